@@ -1,0 +1,165 @@
+#include "database.h"
+#include "fbapi.h"
+#include "transaction.h"
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+
+IXpbBuilder *connectionParams(ThrowStatusWrapper &st, const QString &user, const QString &password,
+                              const QString &charset, int dialect)
+{
+    IXpbBuilder *dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    if (!charset.isEmpty())
+        dpb->insertString(&st, isc_dpb_lc_ctype, charset.toLatin1().constData());
+    dpb->insertInt(&st, isc_dpb_sql_dialect, dialect);
+    return dpb;
+}
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+        forceClose();
+    }
+    for (Transaction *t : m_transactions)
+        t->m_db = nullptr;
+}
+
+void Database::open()
+{
+    if (m_att)
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (m_name.isEmpty())
+        throw DbError(QStringLiteral("Nome do banco de dados não informado."));
+    m_att = fb::call([&](ThrowStatusWrapper &st) {
+        IXpbBuilder *dpb = connectionParams(st, m_user, m_password, m_charset, m_dialect);
+        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
+        IProvider *prov = fb::master()->getDispatcher();
+        struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
+        const QByteArray name = m_name.toLocal8Bit();
+        return prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    });
+    ++m_generation;
+}
+
+void Database::close()
+{
+    if (!m_att)
+        return;
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        if (t->active())
+            t->rollback();
+    dropHandles();
+    IAttachment *att = m_att;
+    m_att = nullptr;
+    fb::call([&](ThrowStatusWrapper &st) { att->detach(&st); });
+}
+
+void Database::forceClose()
+{
+    if (!m_att)
+        return;
+    dropHandles();
+    IAttachment *att = m_att;
+    m_att = nullptr;
+    ThrowStatusWrapper st(fb::master()->getStatus());
+    try {
+        att->detach(&st);
+    } catch (const FbException &) {
+        att->release();
+    }
+}
+
+void Database::dropHandles()
+{
+    for (Transaction *t : m_transactions)
+        t->dropHandle();
+}
+
+void Database::reconnect()
+{
+    forceClose();
+    open();
+}
+
+bool Database::ping()
+{
+    if (!m_att)
+        return false;
+    ThrowStatusWrapper st(fb::master()->getStatus());
+    try {
+        m_att->ping(&st);
+        return true;
+    } catch (const FbException &) {
+        return false;
+    }
+}
+
+void Database::executeImmediate(const QString &sql, Transaction *tr)
+{
+    if (tr) {
+        tr->start();
+        fb::call([&](ThrowStatusWrapper &st) {
+            m_att->execute(&st, tr->handle(), 0, sql.toUtf8().constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
+        });
+        return;
+    }
+    Transaction own(this);
+    own.start();
+    fb::call([&](ThrowStatusWrapper &st) {
+        m_att->execute(&st, own.handle(), 0, sql.toUtf8().constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
+    });
+    own.commit();
+}
+
+void Database::createDatabase(const QString &name, const QString &user, const QString &password,
+                              const QString &charset, int dialect)
+{
+    fb::call([&](ThrowStatusWrapper &st) {
+        IXpbBuilder *dpb = connectionParams(st, user, password, QString(), dialect);
+        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
+        dpb->insertString(&st, isc_dpb_set_db_charset, charset.toLatin1().constData());
+        dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, dialect);
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        IProvider *prov = fb::master()->getDispatcher();
+        struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
+        const QByteArray n = name.toLocal8Bit();
+        IAttachment *att = prov->createDatabase(&st, n.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        att->detach(&st);
+    });
+}
+
+void Database::dropDatabase(const QString &name, const QString &user, const QString &password)
+{
+    fb::call([&](ThrowStatusWrapper &st) {
+        IXpbBuilder *dpb = connectionParams(st, user, password, QString(), 3);
+        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
+        IProvider *prov = fb::master()->getDispatcher();
+        struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
+        const QByteArray n = name.toLocal8Bit();
+        IAttachment *att = prov->attachDatabase(&st, n.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        att->dropDatabase(&st);
+    });
+}
+
+void Database::attachTransaction(Transaction *t) { m_transactions.push_back(t); }
+
+void Database::detachTransaction(Transaction *t)
+{
+    m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
+}
+
+} // namespace db

@@ -1,0 +1,77 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace Firebird { class IAttachment; }
+
+namespace db {
+
+class Transaction;
+
+// One attachment to a Firebird database. A name that is a plain path opens the
+// embedded engine in this process; "host:/path" (or "host/port:/path") reaches
+// a server.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void setDatabaseName(const QString &name) { m_name = name; }
+    QString databaseName() const { return m_name; }
+    void setUserName(const QString &user) { m_user = user; }
+    QString userName() const { return m_user; }
+    void setPassword(const QString &password) { m_password = password; }
+    void setCharset(const QString &lcCtype) { m_charset = lcCtype; }
+    QString charset() const { return m_charset; }
+    void setSqlDialect(int dialect) { m_dialect = dialect; }
+    int sqlDialect() const { return m_dialect; }
+
+    // Called just before every connection, so the owner can point the
+    // database at the current configuration.
+    std::function<void(Database &)> beforeConnect;
+
+    void open();
+    // Ends the transactions (rolling back what is pending), closes their
+    // queries and detaches.
+    void close();
+    // Drops the attachment without asking the server anything: for a
+    // connection that is already lost.
+    void forceClose();
+    void reconnect();
+    bool connected() const { return m_att != nullptr; }
+    // Asks the server whether the attachment is still alive.
+    bool ping();
+
+    // Runs a statement without a result (DDL, SET GENERATOR ...) on `tr`, or
+    // in a transaction of its own committed at once when `tr` is null.
+    void executeImmediate(const QString &sql, Transaction *tr = nullptr);
+
+    // Every reconnection bumps this, so prepared statements know they died.
+    unsigned generation() const { return m_generation; }
+    Firebird::IAttachment *attachment() const { return m_att; }
+
+    static void createDatabase(const QString &name, const QString &user, const QString &password,
+                               const QString &charset = QStringLiteral("ISO8859_1"), int dialect = 3);
+    static void dropDatabase(const QString &name, const QString &user, const QString &password);
+
+private:
+    friend class Transaction;
+    void attachTransaction(Transaction *t);
+    void detachTransaction(Transaction *t);
+    void dropHandles();
+
+    QString m_name;
+    QString m_user = QStringLiteral("SYSDBA");
+    QString m_password;
+    QString m_charset = QStringLiteral("ISO8859_1");
+    int m_dialect = 3;
+    Firebird::IAttachment *m_att = nullptr;
+    unsigned m_generation = 0;
+    std::vector<Transaction *> m_transactions;
+};
+
+} // namespace db

@@ -1,0 +1,35 @@
+#include "fbapi.h"
+#include <ibase.h>
+#include <QVector>
+
+namespace db::fb {
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil *util()
+{
+    static Firebird::IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+DbError toError(const Firebird::IStatus *status)
+{
+    char text[2048];
+    util()->formatStatus(text, sizeof text, const_cast<Firebird::IStatus *>(status));
+    QVector<long> codes;
+    const intptr_t *v = const_cast<Firebird::IStatus *>(status)->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end;) {
+        const intptr_t kind = v[i];
+        if (kind == isc_arg_gds)
+            codes.append(static_cast<long>(v[i + 1]));
+        i += (kind == isc_arg_cstring) ? 3 : 2;
+    }
+    const int sqlCode = v ? static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v))) : 0;
+    return DbError(QString::fromLocal8Bit(text).trimmed(), codes, sqlCode);
+}
+
+} // namespace db::fb

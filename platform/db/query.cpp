@@ -1,0 +1,1052 @@
+#include "query.h"
+#include "cp1252.h"
+#include "database.h"
+#include "fbapi.h"
+#include "transaction.h"
+#include <QLocale>
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace db {
+
+struct Query::Column
+{
+    QString name;
+    unsigned fbType = 0;  // without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    FieldType type = FieldType::Unknown;
+};
+
+struct Query::Impl
+{
+    IStatement *stmt = nullptr;
+    unsigned generation = 0;
+    Database *db = nullptr;
+    bool hasCursor = false;
+    std::vector<Column> columns;
+    unsigned msgLen = 0;
+    IMessageMetadata *outMeta = nullptr;
+    std::vector<char> rows;
+    QHash<qint64, QByteArray> blobCache;  // key: row * columns + column
+
+    void release()
+    {
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
+        if (stmt) {
+            ThrowStatusWrapper st(fb::master()->getStatus());
+            try {
+                stmt->free(&st);
+            } catch (const FbException &) {
+                stmt->release();
+            }
+            stmt = nullptr;
+        }
+        columns.clear();
+        msgLen = 0;
+    }
+    // The attachment is gone: let go of the handles without asking the server.
+    void drop()
+    {
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
+        if (stmt) {
+            stmt->release();
+            stmt = nullptr;
+        }
+        columns.clear();
+        msgLen = 0;
+    }
+};
+
+namespace {
+
+FieldType fieldTypeOf(unsigned fbType, int scale, int subType)
+{
+    switch (fbType) {
+    case SQL_SHORT:
+    case SQL_LONG: return scale < 0 ? FieldType::Float : FieldType::Integer;
+    case SQL_INT64: return scale < 0 ? FieldType::Float : FieldType::LargeInt;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return FieldType::Float;
+    case SQL_TEXT:
+    case SQL_VARYING: return FieldType::String;
+    case SQL_TIMESTAMP: return FieldType::DateTime;
+    case SQL_TYPE_DATE: return FieldType::Date;
+    case SQL_TYPE_TIME: return FieldType::Time;
+    case SQL_BLOB: return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
+    case SQL_BOOLEAN: return FieldType::Boolean;
+    default: return FieldType::Unknown;
+    }
+}
+
+QDate decodeDate(ISC_DATE d)
+{
+    unsigned y = 0, m = 0, day = 0;
+    fb::util()->decodeDate(d, &y, &m, &day);
+    return QDate(int(y), int(m), int(day));
+}
+
+QTime decodeTime(ISC_TIME t)
+{
+    unsigned h = 0, mi = 0, s = 0, frac = 0;
+    fb::util()->decodeTime(t, &h, &mi, &s, &frac);
+    return QTime(int(h), int(mi), int(s), int(frac / 10));
+}
+
+ISC_DATE encodeDate(const QDate &d) { return fb::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+ISC_TIME encodeTime(const QTime &t)
+{
+    return fb::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec() * 10));
+}
+
+double scaled(qint64 v, int scale)
+{
+    double r = double(v);
+    for (int i = 0; i < -scale; ++i)
+        r /= 10.0;
+    return r;
+}
+
+bool isCharText(unsigned fbType) { return fbType == SQL_TEXT || fbType == SQL_VARYING; }
+
+// Names of parameters are found outside string literals, quoted identifiers
+// and comments.
+void splitParams(const QString &sql, QString &out, QStringList &order)
+{
+    out.clear();
+    order.clear();
+    out.reserve(sql.size());
+    const int n = sql.size();
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0) j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            order << sql.mid(i + 1, j - i - 1).toUpper();
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+Query::Query(Transaction *tr) : m_impl(std::make_unique<Impl>()) { setTransaction(tr); }
+
+Query::~Query()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    if (m_impl->db && m_impl->db->connected() && m_impl->generation == m_impl->db->generation())
+        m_impl->release();
+    else
+        m_impl->drop();
+    if (m_tr)
+        m_tr->detachQuery(this);
+}
+
+void Query::setTransaction(Transaction *tr)
+{
+    if (tr == m_tr)
+        return;
+    close();
+    if (m_tr)
+        m_tr->detachQuery(this);
+    m_tr = tr;
+    if (m_tr)
+        m_tr->attachQuery(this);
+}
+
+Database *Query::database() const { return m_tr ? m_tr->defaultDatabase() : nullptr; }
+
+void Query::setSql(const QString &text) { setSqlLines(text.split(QLatin1Char('\n'))); }
+
+void Query::setSqlLines(const QStringList &lines)
+{
+    close();
+    unprepare();
+    m_lines = lines;
+    parseSql();
+}
+
+QString Query::sqlLine(int index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
+    return m_lines.at(index);
+}
+
+void Query::setSqlLine(int index, const QString &text)
+{
+    if (index < 0 || index >= m_lines.size())
+        throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
+    close();
+    unprepare();
+    m_lines[index] = text;
+    parseSql();
+}
+
+void Query::addSqlLine(const QString &text)
+{
+    close();
+    unprepare();
+    m_lines << text;
+    parseSql();
+}
+
+void Query::clearSql() { setSqlLines({}); }
+
+QString Query::sqlText() const { return m_lines.join(QLatin1Char('\n')); }
+
+void Query::parseSql() { splitParams(sqlText(), m_fbSql, m_paramOrder); }
+
+QStringList Query::paramNames() const
+{
+    QStringList out;
+    for (const QString &n : m_paramOrder)
+        if (!out.contains(n))
+            out << n;
+    return out;
+}
+
+bool Query::hasParam(const QString &name) const { return m_paramOrder.contains(name.toUpper()); }
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    const QString key = name.toUpper();
+    if (!m_paramOrder.contains(key))
+        throw DbError(QStringLiteral("Parâmetro não encontrado: %1").arg(name));
+    m_params.insert(key, value);
+}
+
+QVariant Query::param(const QString &name) const { return m_params.value(name.toUpper()); }
+
+void Query::clearParamValues() { m_params.clear(); }
+
+bool Query::prepared() const
+{
+    return m_impl->stmt && m_impl->db && m_impl->db->connected() && m_impl->generation == m_impl->db->generation();
+}
+
+void Query::prepare()
+{
+    if (prepared())
+        return;
+    if (m_impl->stmt)
+        m_impl->drop();
+    if (!m_tr)
+        throw DbError(QStringLiteral("Consulta sem transação."));
+    Database *dbase = database();
+    if (!dbase)
+        throw DbError(QStringLiteral("Consulta sem banco de dados."));
+    m_tr->start();
+    const QByteArray sql = m_fbSql.toUtf8();
+    Impl &im = *m_impl;
+    im.stmt = fb::call([&](ThrowStatusWrapper &st) {
+        return dbase->attachment()->prepare(&st, m_tr->handle(), 0, sql.constData(), unsigned(dbase->sqlDialect()),
+                                            IStatement::PREPARE_PREFETCH_METADATA);
+    });
+    im.db = dbase;
+    im.generation = dbase->generation();
+    fb::call([&](ThrowStatusWrapper &st) {
+        im.hasCursor = (im.stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        im.outMeta = im.stmt->getOutputMetadata(&st);
+        const unsigned count = im.outMeta->getCount(&st);
+        im.msgLen = im.outMeta->getMessageLength(&st);
+        im.columns.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            Column &c = im.columns[i];
+            const char *alias = im.outMeta->getAlias(&st, i);
+            c.name = QString::fromUtf8(alias && *alias ? alias : im.outMeta->getField(&st, i)).trimmed();
+            c.fbType = im.outMeta->getType(&st, i) & ~1u;
+            c.subType = im.outMeta->getSubType(&st, i);
+            c.scale = im.outMeta->getScale(&st, i);
+            c.length = im.outMeta->getLength(&st, i);
+            c.charset = im.outMeta->getCharSet(&st, i);
+            c.offset = im.outMeta->getOffset(&st, i);
+            c.nullOffset = im.outMeta->getNullOffset(&st, i);
+            c.type = fieldTypeOf(c.fbType, c.scale, c.subType);
+        }
+    });
+}
+
+void Query::unprepare()
+{
+    if (m_active)
+        close();
+    if (m_impl->stmt) {
+        if (prepared())
+            m_impl->release();
+        else
+            m_impl->drop();
+    }
+}
+
+void Query::ensurePrepared()
+{
+    if (!prepared())
+        prepare();
+    m_tr->start();
+}
+
+void Query::openCursor(bool executeOnly)
+{
+    ensurePrepared();
+    Impl &im = *m_impl;
+    IAttachment *att = im.db->attachment();
+    ITransaction *tra = m_tr->handle();
+
+    fb::call([&](ThrowStatusWrapper &st) {
+        fb::Ref<IMessageMetadata> serverIn(im.stmt->getInputMetadata(&st));
+        const unsigned n = serverIn->getCount(&st);
+        if (n != unsigned(m_paramOrder.size()))
+            throw DbError(QStringLiteral("Número de parâmetros não confere com o comando."));
+        fb::Ref<IMetadataBuilder> builder(serverIn->getBuilder(&st));
+        std::vector<QVariant> values(n);
+        std::vector<QByteArray> bytes(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant v = m_params.value(m_paramOrder.at(int(i)));
+            values[i] = v;
+            const unsigned serverType = serverIn->getType(&st, i) & ~1u;
+            if (v.isNull() || !v.isValid() || serverType == SQL_BLOB) {
+                builder->setType(&st, i, serverType | 1u);
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                builder->setType(&st, i, SQL_INT64 | 1u);
+                builder->setLength(&st, i, sizeof(ISC_INT64));
+                builder->setScale(&st, i, 0);
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                builder->setType(&st, i, SQL_DOUBLE | 1u);
+                builder->setLength(&st, i, sizeof(double));
+                builder->setScale(&st, i, 0);
+                break;
+            case QMetaType::Bool:
+                if (serverType == SQL_BOOLEAN) {
+                    builder->setType(&st, i, SQL_BOOLEAN | 1u);
+                    builder->setLength(&st, i, 1);
+                } else {
+                    builder->setType(&st, i, SQL_INT64 | 1u);
+                    builder->setLength(&st, i, sizeof(ISC_INT64));
+                    builder->setScale(&st, i, 0);
+                }
+                break;
+            case QMetaType::QDate:
+                if (im.db->sqlDialect() >= 3) {
+                    builder->setType(&st, i, SQL_TYPE_DATE | 1u);
+                    builder->setLength(&st, i, sizeof(ISC_DATE));
+                } else {
+                    builder->setType(&st, i, SQL_TIMESTAMP | 1u);
+                    builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                }
+                break;
+            case QMetaType::QDateTime:
+                builder->setType(&st, i, SQL_TIMESTAMP | 1u);
+                builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                break;
+            case QMetaType::QTime:
+                builder->setType(&st, i, SQL_TYPE_TIME | 1u);
+                builder->setLength(&st, i, sizeof(ISC_TIME));
+                break;
+            case QMetaType::QByteArray:
+                bytes[i] = v.toByteArray();
+                builder->setType(&st, i, SQL_VARYING | 1u);
+                builder->setCharSet(&st, i, 1 /* OCTETS */);
+                builder->setLength(&st, i, unsigned(std::max<qsizetype>(1, bytes[i].size())));
+                break;
+            default: {
+                bytes[i] = encodeCp1252(v.toString());
+                builder->setType(&st, i, SQL_VARYING | 1u);
+                builder->setSubType(&st, i, 0);
+                builder->setCharSet(&st, i, isCharText(serverType) ? serverIn->getCharSet(&st, i) : 0);
+                builder->setLength(&st, i, unsigned(std::max<qsizetype>(1, bytes[i].size())));
+                break;
+            }
+            }
+        }
+        fb::Ref<IMessageMetadata> inMeta(builder->getMetadata(&st));
+        std::vector<char> inBuf(inMeta->getMessageLength(&st) + 8, 0);
+        for (unsigned i = 0; i < n; ++i) {
+            char *field = inBuf.data() + inMeta->getOffset(&st, i);
+            short *isNull = reinterpret_cast<short *>(inBuf.data() + inMeta->getNullOffset(&st, i));
+            const QVariant &v = values[i];
+            if (v.isNull() || !v.isValid()) {
+                *isNull = -1;
+                continue;
+            }
+            *isNull = 0;
+            const unsigned type = inMeta->getType(&st, i) & ~1u;
+            switch (type) {
+            case SQL_INT64: {
+                const ISC_INT64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+                std::memcpy(field, &x, sizeof x);
+                break;
+            }
+            case SQL_DOUBLE: {
+                const double x = v.toDouble();
+                std::memcpy(field, &x, sizeof x);
+                break;
+            }
+            case SQL_BOOLEAN: *reinterpret_cast<FB_BOOLEAN *>(field) = v.toBool() ? FB_TRUE : FB_FALSE; break;
+            case SQL_TYPE_DATE: {
+                const ISC_DATE d = encodeDate(v.toDate());
+                std::memcpy(field, &d, sizeof d);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const ISC_TIME t = encodeTime(v.toTime());
+                std::memcpy(field, &t, sizeof t);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = encodeDate(dt.date());
+                ts.timestamp_time = encodeTime(dt.time());
+                std::memcpy(field, &ts, sizeof ts);
+                break;
+            }
+            case SQL_VARYING: {
+                const QByteArray &b = bytes[i];
+                const ISC_USHORT len = ISC_USHORT(b.size());
+                std::memcpy(field, &len, sizeof len);
+                std::memcpy(field + sizeof len, b.constData(), size_t(b.size()));
+                break;
+            }
+            case SQL_BLOB: {
+                QByteArray data;
+                if (v.typeId() == QMetaType::QByteArray)
+                    data = v.toByteArray();
+                else
+                    data = encodeCp1252(v.toString());
+                ISC_QUAD id;
+                fb::Ref<IBlob> blob(att->createBlob(&st, tra, &id, 0, nullptr));
+                for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
+                    const unsigned chunk = unsigned(std::min<qsizetype>(32768, data.size() - pos));
+                    blob->putSegment(&st, chunk, data.constData() + pos);
+                }
+                blob->close(&st);
+                blob.p = nullptr;  // close releases it
+                std::memcpy(field, &id, sizeof id);
+                break;
+            }
+            default: {
+                // A server type we keep (null handled above): pass the text.
+                const QByteArray b = encodeCp1252(v.toString());
+                Q_UNUSED(b);
+                throw DbError(QStringLiteral("Tipo de parâmetro não suportado: %1").arg(m_paramOrder.at(int(i))));
+            }
+            }
+        }
+
+        im.rows.clear();
+        im.blobCache.clear();
+        m_calcValues.clear();
+        m_rowCount = 0;
+        if (im.hasCursor && !executeOnly) {
+            m_cursor = im.stmt->openCursor(&st, tra, inMeta.get(), inBuf.data(), im.outMeta, 0);
+        } else if (im.columns.empty()) {
+            im.stmt->execute(&st, tra, inMeta.get(), inBuf.data(), nullptr, nullptr);
+            m_rowsAffected = int(im.stmt->getAffectedRecords(&st));
+        } else {
+            im.rows.resize(im.msgLen);
+            im.stmt->execute(&st, tra, inMeta.get(), inBuf.data(), im.outMeta, im.rows.data());
+            m_rowsAffected = int(im.stmt->getAffectedRecords(&st));
+            m_rowCount = 1;
+            if (!m_calcDefs.empty()) {
+                m_calcValues.emplace_back(m_calcDefs.size());
+                if (onCalcFields) {
+                    m_calcRow = 0;
+                    onCalcFields(*this);
+                    m_calcRow = -1;
+                }
+            }
+        }
+    });
+}
+
+void Query::open()
+{
+    if (m_active)
+        return;
+    openCursor(false);
+    if (!m_impl->hasCursor && m_impl->columns.empty())
+        throw DbError(QStringLiteral("O comando não retorna registros."));
+    m_active = true;
+    fetchUntil(0);
+    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    if (afterOpen)
+        afterOpen(*this);
+    scrolled();
+}
+
+void Query::execSql()
+{
+    close();
+    m_rowsAffected = 0;
+    if (m_impl->stmt && prepared() && m_impl->hasCursor) {
+        open();
+        return;
+    }
+    ensurePrepared();
+    if (m_impl->hasCursor) {
+        open();
+        return;
+    }
+    openCursor(true);
+    if (m_rowCount > 0) {
+        m_active = true;
+        m_cur = 0;
+        m_bof = true;
+        m_eof = false;
+    }
+}
+
+void Query::closeCursor()
+{
+    if (!m_cursor)
+        return;
+    auto *cursor = static_cast<IResultSet *>(m_cursor);
+    m_cursor = nullptr;
+    ThrowStatusWrapper st(fb::master()->getStatus());
+    try {
+        cursor->close(&st);
+    } catch (const FbException &) {
+        cursor->release();
+    }
+}
+
+void Query::close()
+{
+    closeCursor();
+    m_active = false;
+    m_impl->rows.clear();
+    m_impl->rows.shrink_to_fit();
+    m_impl->blobCache.clear();
+    m_calcValues.clear();
+    m_rowCount = 0;
+    m_cur = -1;
+    m_eof = m_bof = true;
+}
+
+void Query::dropHandles()
+{
+    if (m_cursor) {
+        static_cast<IResultSet *>(m_cursor)->release();
+        m_cursor = nullptr;
+    }
+    close();
+    m_impl->drop();
+}
+
+bool Query::fetchOne()
+{
+    if (!m_cursor)
+        return false;
+    Impl &im = *m_impl;
+    auto *cursor = static_cast<IResultSet *>(m_cursor);
+    const size_t at = size_t(m_rowCount) * im.msgLen;
+    if (im.rows.size() < at + im.msgLen) {
+        if (im.rows.capacity() < at + im.msgLen)
+            im.rows.reserve(std::max<size_t>(im.msgLen * 64, im.rows.capacity() * 2));
+        im.rows.resize(at + im.msgLen);
+    }
+    const int r = fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + at); });
+    if (r != IStatus::RESULT_OK) {
+        im.rows.resize(at);
+        closeCursor();
+        return false;
+    }
+    ++m_rowCount;
+    if (!m_calcDefs.empty()) {
+        m_calcValues.emplace_back(m_calcDefs.size());
+        if (onCalcFields) {
+            m_calcRow = m_rowCount - 1;
+            try {
+                onCalcFields(*this);
+            } catch (...) {
+                m_calcRow = -1;
+                throw;
+            }
+            m_calcRow = -1;
+        }
+    }
+    return true;
+}
+
+void Query::fetchUntil(qint64 row)
+{
+    while (m_rowCount <= row && fetchOne()) {
+    }
+}
+
+void Query::fetchAll()
+{
+    while (fetchOne()) {
+    }
+}
+
+bool Query::isEmpty() const { return !m_active || m_rowCount == 0; }
+
+void Query::scrolled()
+{
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void Query::first()
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("Consulta fechada."));
+    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    scrolled();
+}
+
+void Query::next()
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("Consulta fechada."));
+    fetchUntil(m_cur + 1);
+    if (m_cur + 1 < m_rowCount) {
+        ++m_cur;
+        m_bof = false;
+        m_eof = false;
+        scrolled();
+    } else {
+        m_eof = true;
+    }
+}
+
+void Query::prior()
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("Consulta fechada."));
+    if (m_cur > 0) {
+        --m_cur;
+        m_eof = false;
+        m_bof = false;
+        scrolled();
+    } else {
+        m_bof = true;
+    }
+}
+
+void Query::last()
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("Consulta fechada."));
+    fetchAll();
+    m_cur = m_rowCount - 1;
+    m_eof = true;
+    m_bof = m_rowCount == 0;
+    scrolled();
+}
+
+int Query::recNo() const { return m_active && m_cur >= 0 ? int(m_cur + 1) : 0; }
+
+bool Query::setRecNo(int recNo)
+{
+    if (!m_active)
+        return false;
+    fetchUntil(recNo - 1);
+    if (m_rowCount == 0)
+        return false;
+    m_cur = std::clamp<qint64>(recNo - 1, 0, m_rowCount - 1);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
+bool Query::locate(const QString &fieldName, const QVariant &value, int options)
+{
+    if (!m_active)
+        return false;
+    const int col = fieldIndex(fieldName);
+    if (col < 0)
+        throw DbError(QStringLiteral("Campo não encontrado: %1").arg(fieldName));
+    const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const FieldType type = field(col).dataType();
+    for (qint64 row = 0;; ++row) {
+        fetchUntil(row);
+        if (row >= m_rowCount)
+            return false;
+        const QVariant v = valueAt(int(row), col);
+        bool match = false;
+        if (v.isNull() || value.isNull()) {
+            match = v.isNull() && value.isNull();
+        } else if (type == FieldType::Integer || type == FieldType::LargeInt) {
+            bool ok = false;
+            const qint64 want = value.toLongLong(&ok);
+            match = ok && v.toLongLong() == want;
+        } else if (type == FieldType::Float) {
+            bool ok = false;
+            const double want = value.toDouble(&ok);
+            match = ok && v.toDouble() == want;
+        } else if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
+            match = v == value || (v.toDateTime().isValid() && v.toDateTime() == value.toDateTime());
+        } else {
+            const QString have = v.toString();
+            const QString want = value.toString();
+            match = (options & LocatePartialKey) ? have.startsWith(want, cs) : have.compare(want, cs) == 0;
+        }
+        if (match) {
+            m_cur = row;
+            m_bof = m_eof = false;
+            scrolled();
+            return true;
+        }
+    }
+}
+
+int Query::fieldCount() const { return int(m_impl->columns.size() + m_calcDefs.size()); }
+
+int Query::fieldIndex(const QString &name) const
+{
+    const auto &cols = m_impl->columns;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    for (size_t i = 0; i < m_calcDefs.size(); ++i)
+        if (m_calcDefs[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return int(cols.size() + i);
+    return -1;
+}
+
+Field Query::field(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo não encontrado: %1").arg(name));
+    return Field(this, i);
+}
+
+Field Query::field(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw DbError(QStringLiteral("Índice de campo fora da faixa: %1").arg(index));
+    return Field(this, index);
+}
+
+FieldMeta &Query::fieldMeta(const QString &name) { return m_meta[name.toUpper()]; }
+
+const FieldMeta *Query::findFieldMeta(const QString &name) const
+{
+    auto it = m_meta.constFind(name.toUpper());
+    return it == m_meta.constEnd() ? nullptr : &it.value();
+}
+
+void Query::addCalculatedField(const QString &name, FieldType type)
+{
+    close();
+    m_calcDefs.emplace_back(name.toUpper(), type);
+}
+
+void Query::setCalcValue(const QString &name, const QVariant &value)
+{
+    const int i = fieldIndex(name) - int(m_impl->columns.size());
+    if (i < 0 || i >= int(m_calcDefs.size()))
+        throw DbError(QStringLiteral("Campo calculado não encontrado: %1").arg(name));
+    const qint64 row = currentRow();
+    if (row < 0 || row >= qint64(m_calcValues.size()))
+        throw DbError(QStringLiteral("Nenhum registro corrente."));
+    m_calcValues[size_t(row)][size_t(i)] = value;
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (!m_active && m_rowCount == 0)
+        return {};
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    const int nCols = int(m_impl->columns.size());
+    if (column >= nCols) {
+        const size_t c = size_t(column - nCols);
+        if (size_t(row) < m_calcValues.size() && c < m_calcValues[size_t(row)].size())
+            return m_calcValues[size_t(row)][c];
+        return {};
+    }
+    return decode(row, column);
+}
+
+QVariant Query::decode(qint64 row, int column) const
+{
+    const Impl &im = *m_impl;
+    const Column &c = im.columns[size_t(column)];
+    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
+    if (*reinterpret_cast<const short *>(msg + c.nullOffset))
+        return QVariant(QMetaType(static_cast<QMetaType::Type>(QMetaType::UnknownType)));
+    const char *p = msg + c.offset;
+    switch (c.fbType) {
+    case SQL_SHORT: {
+        short v; std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+    }
+    case SQL_LONG: {
+        ISC_LONG v; std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+    }
+    case SQL_INT64: {
+        ISC_INT64 v; std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(qint64(v));
+    }
+    case SQL_FLOAT: { float v; std::memcpy(&v, p, sizeof v); return QVariant(double(v)); }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: { double v; std::memcpy(&v, p, sizeof v); return QVariant(v); }
+    case SQL_TEXT: {
+        int len = int(c.length);
+        if (c.charset == 1)
+            return QVariant(QByteArray(p, len));
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        return QVariant(decodeCp1252(p, len));
+    }
+    case SQL_VARYING: {
+        ISC_USHORT len; std::memcpy(&len, p, sizeof len);
+        if (c.charset == 1)
+            return QVariant(QByteArray(p + sizeof len, len));
+        return QVariant(decodeCp1252(p + sizeof len, len));
+    }
+    case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, p, sizeof d); return QVariant(decodeDate(d)); }
+    case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, p, sizeof t); return QVariant(decodeTime(t)); }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts; std::memcpy(&ts, p, sizeof ts);
+        return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+    }
+    case SQL_BOOLEAN: return QVariant(*reinterpret_cast<const FB_BOOLEAN *>(p) != 0);
+    case SQL_BLOB: {
+        const qint64 key = row * qint64(im.columns.size()) + column;
+        QByteArray data;
+        auto it = im.blobCache.constFind(key);
+        if (it != im.blobCache.constEnd()) {
+            data = it.value();
+        } else {
+            if (!m_tr || !m_tr->active() || !im.db || !im.db->connected())
+                throw DbError(QStringLiteral("Campo blob lido fora da transação."));
+            ISC_QUAD id; std::memcpy(&id, p, sizeof id);
+            data = fb::call([&](ThrowStatusWrapper &st) {
+                QByteArray out;
+                fb::Ref<IBlob> blob(im.db->attachment()->openBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                char buf[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(&st, sizeof buf, buf, &got);
+                    if (r == IStatus::RESULT_NO_DATA)
+                        break;
+                    out.append(buf, qsizetype(got));
+                }
+                blob->close(&st);
+                blob.p = nullptr;
+                return out;
+            });
+            const_cast<Impl &>(im).blobCache.insert(key, data);
+        }
+        if (c.subType == 1)
+            return QVariant(decodeCp1252(data));
+        return QVariant(data);
+    }
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- Field
+
+QString Field::fieldName() const
+{
+    const auto &cols = m_q->m_impl->columns;
+    if (m_index < int(cols.size()))
+        return cols[size_t(m_index)].name;
+    return m_q->m_calcDefs[size_t(m_index) - cols.size()].first;
+}
+
+FieldType Field::dataType() const
+{
+    const auto &cols = m_q->m_impl->columns;
+    if (m_index < int(cols.size()))
+        return cols[size_t(m_index)].type;
+    return m_q->m_calcDefs[size_t(m_index) - cols.size()].second;
+}
+
+int Field::size() const
+{
+    const auto &cols = m_q->m_impl->columns;
+    if (m_index < int(cols.size()) && cols[size_t(m_index)].type == FieldType::String)
+        return int(cols[size_t(m_index)].length);
+    return 0;
+}
+
+bool Field::isCalculated() const { return m_index >= int(m_q->m_impl->columns.size()); }
+
+const FieldMeta &Field::meta() const
+{
+    static const FieldMeta none;
+    const FieldMeta *m = m_q->findFieldMeta(fieldName());
+    return m ? *m : none;
+}
+
+QString Field::displayLabel() const
+{
+    const QString label = meta().displayLabel;
+    return label.isEmpty() ? fieldName() : label;
+}
+
+QVariant Field::value() const
+{
+    const qint64 row = m_q->currentRow();
+    if (row < 0)
+        return {};
+    return m_q->valueAt(int(row), m_index);
+}
+
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        // Shortest exact text, with the decimal comma of the practice's locale.
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+        return s;
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return decodeCp1252(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+int Field::asInteger() const { return int(asLargeInt()); }
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 r = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
+        return r;
+    }
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double r = s.toDouble(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(v.toString()));
+        return r;
+    }
+    return v.toDouble();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    return v.toDateTime();
+}
+
+QDate Field::asDate() const { return asDateTime().date(); }
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0 ||
+               v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return v.toBool();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return encodeCp1252(asString());
+}
+
+} // namespace db

@@ -1,0 +1,171 @@
+#include "transaction.h"
+#include "database.h"
+#include "fbapi.h"
+#include "query.h"
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace db {
+
+Transaction::Transaction(Database *db) { setDefaultDatabase(db); }
+
+Transaction::~Transaction()
+{
+    for (Query *q : std::vector<Query *>(m_queries))
+        q->close();
+    if (m_handle) {
+        try {
+            rollback();
+        } catch (...) {
+            dropHandle();
+        }
+    }
+    for (Query *q : m_queries)
+        q->m_tr = nullptr;
+    if (m_db)
+        m_db->detachTransaction(this);
+}
+
+void Transaction::setDefaultDatabase(Database *db)
+{
+    if (db == m_db)
+        return;
+    if (m_handle)
+        throw DbError(QStringLiteral("Não é possível trocar o banco de dados de uma transação ativa."));
+    if (m_db)
+        m_db->detachTransaction(this);
+    m_db = db;
+    if (m_db)
+        m_db->attachTransaction(this);
+}
+
+void Transaction::setParams(const QStringList &params)
+{
+    for (const QString &raw : params) {
+        const QString p = raw.trimmed().toLower();
+        if (p == QLatin1String("read_committed"))
+            m_isolation = Isolation::ReadCommitted;
+        else if (p == QLatin1String("concurrency"))
+            m_isolation = Isolation::Concurrency;
+        else if (p == QLatin1String("consistency"))
+            m_isolation = Isolation::Consistency;
+        else if (p == QLatin1String("rec_version"))
+            m_recVersion = true;
+        else if (p == QLatin1String("no_rec_version"))
+            m_recVersion = false;
+        else if (p == QLatin1String("nowait"))
+            m_wait = false;
+        else if (p == QLatin1String("wait"))
+            m_wait = true;
+        else if (p == QLatin1String("read"))
+            m_readOnly = true;
+        else if (p == QLatin1String("write"))
+            m_readOnly = false;
+        else if (!p.isEmpty())
+            throw DbError(QStringLiteral("Parâmetro de transação desconhecido: %1").arg(raw));
+    }
+}
+
+QStringList Transaction::params() const
+{
+    QStringList out;
+    switch (m_isolation) {
+    case Isolation::ReadCommitted:
+        out << QStringLiteral("read_committed") << (m_recVersion ? QStringLiteral("rec_version") : QStringLiteral("no_rec_version"));
+        break;
+    case Isolation::Concurrency: out << QStringLiteral("concurrency"); break;
+    case Isolation::Consistency: out << QStringLiteral("consistency"); break;
+    }
+    out << (m_wait ? QStringLiteral("wait") : QStringLiteral("nowait"));
+    out << (m_readOnly ? QStringLiteral("read") : QStringLiteral("write"));
+    return out;
+}
+
+void Transaction::start()
+{
+    if (m_handle)
+        return;
+    if (!m_db)
+        throw DbError(QStringLiteral("Transação sem banco de dados."));
+    if (!m_db->connected())
+        m_db->open();
+    m_handle = fb::call([&](ThrowStatusWrapper &st) {
+        IXpbBuilder *tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{tpb};
+        tpb->insertTag(&st, m_readOnly ? isc_tpb_read : isc_tpb_write);
+        switch (m_isolation) {
+        case Isolation::ReadCommitted:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, m_recVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+            break;
+        case Isolation::Concurrency: tpb->insertTag(&st, isc_tpb_concurrency); break;
+        case Isolation::Consistency: tpb->insertTag(&st, isc_tpb_consistency); break;
+        }
+        tpb->insertTag(&st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
+        return m_db->attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    });
+}
+
+void Transaction::commit()
+{
+    closeQueries();
+    if (!m_handle)
+        return;
+    fb::call([&](ThrowStatusWrapper &st) { m_handle->commit(&st); });
+    m_handle = nullptr;
+}
+
+void Transaction::rollback()
+{
+    closeQueries();
+    if (!m_handle)
+        return;
+    ITransaction *h = m_handle;
+    m_handle = nullptr;
+    ThrowStatusWrapper st(fb::master()->getStatus());
+    try {
+        h->rollback(&st);
+    } catch (const FbException &e) {
+        // A rollback that fails leaves nothing to keep: the server drops the
+        // transaction with the lost connection.
+        h->release();
+        throw fb::toError(e.getStatus());
+    }
+}
+
+void Transaction::commitRetaining()
+{
+    if (!m_handle)
+        return;
+    fb::call([&](ThrowStatusWrapper &st) { m_handle->commitRetaining(&st); });
+}
+
+void Transaction::attachQuery(Query *q)
+{
+    if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end())
+        m_queries.push_back(q);
+}
+
+void Transaction::detachQuery(Query *q)
+{
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), q), m_queries.end());
+}
+
+void Transaction::closeQueries()
+{
+    for (Query *q : std::vector<Query *>(m_queries))
+        q->close();
+}
+
+void Transaction::dropHandle()
+{
+    for (Query *q : std::vector<Query *>(m_queries))
+        q->dropHandles();
+    if (m_handle) {
+        m_handle->release();
+        m_handle = nullptr;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,59 @@
+#pragma once
+#include <QStringList>
+#include <vector>
+
+namespace Firebird { class ITransaction; }
+
+namespace db {
+
+class Database;
+class Query;
+
+// A Firebird transaction on one database. Many can be open at once on one
+// connection. Committing or rolling back closes every query opened on it.
+class Transaction
+{
+public:
+    explicit Transaction(Database *db = nullptr);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void setDefaultDatabase(Database *db);
+    Database *defaultDatabase() const { return m_db; }
+
+    // Parameters by their usual names: "read_committed", "rec_version",
+    // "no_rec_version", "nowait", "wait", "read", "write", "concurrency",
+    // "consistency". Unknown names are refused.
+    void setParams(const QStringList &params);
+    QStringList params() const;
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool readOnly() const { return m_readOnly; }
+
+    void start();
+    bool active() const { return m_handle != nullptr; }
+    void commit();
+    void rollback();
+    // Commits what was done so far and keeps the transaction and its queries open.
+    void commitRetaining();
+
+    Firebird::ITransaction *handle() const { return m_handle; }
+
+private:
+    friend class Database;
+    friend class Query;
+    void attachQuery(Query *q);
+    void detachQuery(Query *q);
+    void closeQueries();
+    void dropHandle();
+
+    Database *m_db = nullptr;
+    Firebird::ITransaction *m_handle = nullptr;
+    enum class Isolation { ReadCommitted, Concurrency, Consistency } m_isolation = Isolation::ReadCommitted;
+    bool m_recVersion = true;
+    bool m_wait = false;
+    bool m_readOnly = false;
+    std::vector<Query *> m_queries;
+};
+
+} // namespace db

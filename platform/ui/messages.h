@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+
+enum MsgButton {
+    BtnYes = 0x1, BtnNo = 0x2, BtnOk = 0x4, BtnCancel = 0x8, BtnAbort = 0x10, BtnRetry = 0x20,
+    BtnIgnore = 0x40, BtnAll = 0x80, BtnNoToAll = 0x100, BtnYesToAll = 0x200, BtnHelp = 0x400
+};
+
+enum class ModalResult { None, Ok, Cancel, Abort, Retry, Ignore, Yes, No, All, NoToAll, YesToAll };
+
+// What one shown message was: a test reads it back.
+struct ShownMessage
+{
+    QString text;
+    QString caption;
+    MsgType type = MsgType::Information;
+    int buttons = BtnOk;
+};
+
+// Every message box and question of the program goes through here, with the
+// Portuguese captions and buttons. Tests install a responder that records what
+// was shown and answers, so no test ever waits on a dialog.
+class Messages
+{
+public:
+    using Responder = std::function<ModalResult(const ShownMessage &)>;
+
+    static ModalResult show(const QString &text, MsgType type, int buttons, QWidget *parent = nullptr);
+    static void information(const QString &text, QWidget *parent = nullptr);
+    static void warning(const QString &text, QWidget *parent = nullptr);
+    static void error(const QString &text, QWidget *parent = nullptr);
+    // "&Sim"/"&Não" question; true for yes.
+    static bool confirm(const QString &text, QWidget *parent = nullptr);
+
+    static QString caption(MsgType type);
+    static QString buttonText(MsgButton button);
+
+    // Replaces the dialogs with `responder` (empty: real dialogs again).
+    static void setResponder(Responder responder);
+    static bool hasResponder();
+};
+
+} // namespace ui

@@ -1,0 +1,46 @@
+#include "schema.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/sqlscript.h"
+#include <QDir>
+#include <QFile>
+
+static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+
+namespace schema {
+
+QStringList scriptNames()
+{
+    initSchemaResources();
+    QStringList names = QDir(QStringLiteral(":/schema")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    return names;
+}
+
+QString scriptText(const QString &name)
+{
+    initSchemaResources();
+    QFile f(QStringLiteral(":/schema/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw db::DbError(QStringLiteral("Script do banco não encontrado: %1").arg(name));
+    return QString::fromUtf8(f.readAll());
+}
+
+void createPracticeDatabase(const QString &databaseName, const QString &user, const QString &password)
+{
+    db::Database::createDatabase(databaseName, user, password);
+    db::Database d;
+    d.setDatabaseName(databaseName);
+    d.setUserName(user);
+    d.setPassword(password);
+    d.open();
+    for (const QString &name : scriptNames()) {
+        try {
+            db::runSqlScript(d, scriptText(name));
+        } catch (const db::DbError &e) {
+            throw db::DbError(name + QStringLiteral(": ") + e.message(), e.codes(), e.sqlCode());
+        }
+    }
+    d.close();
+}
+
+} // namespace schema

@@ -1,0 +1,172 @@
+#include "dbfixture.h"
+#include "db/dberror.h"
+#include <QFile>
+
+using db::DbError;
+
+TEST(Database, MissingFileGivesAClearErrorAndStaysClosed)
+{
+    db::Database d;
+    d.setDatabaseName(QStringLiteral("/nonexistent/folder/base.fdb"));
+    try {
+        d.open();
+        FAIL() << "opened a database that does not exist";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_FALSE(e.codes().isEmpty());
+        EXPECT_FALSE(e.isConnectionLost());
+    }
+    EXPECT_FALSE(d.connected());
+}
+
+TEST_F(ScratchDb, BeforeConnectChoosesTheDatabaseAtEachConnection)
+{
+    database.close();
+    db::Database d;
+    int calls = 0;
+    d.setPassword(QStringLiteral("x"));
+    d.beforeConnect = [&](db::Database &self) {
+        ++calls;
+        self.setDatabaseName(path);
+    };
+    d.open();
+    EXPECT_TRUE(d.connected());
+    d.reconnect();
+    EXPECT_TRUE(d.connected());
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ScratchDb, ManyTransactionsOnOneConnection)
+{
+    db::Transaction reader(&database), writer(&database), pending(&database);
+    reader.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    reader.setReadOnly(true);
+    db::Query read(&reader);
+    read.setSql(QStringLiteral("select count(*) as N from T"));
+    read.open();
+    EXPECT_EQ(read.field(QStringLiteral("N")).asInteger(), 0);
+
+    db::Query w(&writer), p(&pending);
+    w.setSql(QStringLiteral("insert into T (NOME) values ('COMMITTED')"));
+    w.execSql();
+    p.setSql(QStringLiteral("insert into T (NOME) values ('PENDING')"));
+    p.execSql();
+    writer.commit();
+
+    // Read committed: a reopen sees the commit, not the pending row.
+    read.close();
+    read.open();
+    EXPECT_EQ(read.field(QStringLiteral("N")).asInteger(), 1);
+
+    pending.rollback();
+    read.close();
+    read.open();
+    EXPECT_EQ(read.field(QStringLiteral("N")).asInteger(), 1);
+}
+
+TEST_F(ScratchDb, CommitAndRollbackCloseTheQueriesOpenedOnThem)
+{
+    insertNames({"A", "B"});
+    for (bool commit : {true, false}) {
+        db::Transaction tr(&database);
+        db::Query q1(&tr), q2(&tr);
+        q1.setSql(QStringLiteral("select * from T"));
+        q2.setSql(QStringLiteral("select NOME from T"));
+        q1.open();
+        q2.open();
+        ASSERT_TRUE(q1.active() && q2.active());
+        commit ? tr.commit() : tr.rollback();
+        EXPECT_FALSE(q1.active());
+        EXPECT_FALSE(q2.active());
+        EXPECT_FALSE(tr.active());
+        // And they can be opened again: the transaction restarts by itself.
+        q1.open();
+        EXPECT_EQ(q1.field(QStringLiteral("NOME")).asString(), QStringLiteral("A"));
+    }
+}
+
+TEST_F(ScratchDb, ReadOnlyTransactionRefusesWrites)
+{
+    db::Transaction tr(&database);
+    tr.setReadOnly(true);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into T (NOME) values ('X')"));
+    EXPECT_THROW(q.execSql(), DbError);
+}
+
+TEST_F(ScratchDb, NowaitConflictFailsAtOnceAndKeepsCommittedData)
+{
+    insertNames({"ORIGINAL"});
+    auto other = std::make_unique<db::Database>();
+    other->setDatabaseName(path);
+    other->setPassword(QStringLiteral("x"));
+    other->open();
+
+    db::Transaction mine(&database);
+    mine.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query up(&mine);
+    up.setSql(QStringLiteral("update T set NOME = 'MINE' where ID = 1"));
+    up.execSql();
+
+    db::Transaction theirs(other.get());
+    theirs.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query clash(&theirs);
+    clash.setSql(QStringLiteral("update T set NOME = 'THEIRS' where ID = 1"));
+    try {
+        clash.execSql();
+        FAIL() << "a conflicting write did not fail";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    theirs.rollback();
+
+    // Rec_version: the other workstation still reads the committed value.
+    db::Query look(&theirs);
+    look.setSql(QStringLiteral("select NOME from T where ID = 1"));
+    look.open();
+    EXPECT_EQ(look.field(QStringLiteral("NOME")).asString(), QStringLiteral("ORIGINAL"));
+    theirs.rollback();
+
+    mine.commit();
+    look.open();
+    EXPECT_EQ(look.field(QStringLiteral("NOME")).asString(), QStringLiteral("MINE"));
+}
+
+TEST_F(ScratchDb, ForcedCloseAndReconnectRevivesQueries)
+{
+    insertNames({"A"});
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select NOME from T"));
+    q.open();
+    database.forceClose();
+    EXPECT_FALSE(database.connected());
+    EXPECT_FALSE(q.active());
+    EXPECT_FALSE(tr.active());
+    database.open();
+    q.open();  // prepared again on the new attachment
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("A"));
+}
+
+TEST_F(ScratchDb, DeletingTheFileUnderAClosedDatabaseIsReportedOnOpen)
+{
+    database.close();
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(database.open(), DbError);
+}
+
+TEST_F(ScratchDb, ErrorsCarryFirebirdCodes)
+{
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into T (ID, NOME) values (1, 'A')"));
+    q.execSql();
+    try {
+        q.execSql();
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
+            << e.message().toStdString();
+    }
+}

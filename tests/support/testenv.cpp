@@ -1,0 +1,82 @@
+#include "testenv.h"
+#include "core/dmdb.h"
+#include "core/futil.h"
+#include "db/database.h"
+#include "schema/schema.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+namespace testenv {
+
+QString templateDatabase()
+{
+    static QString cached;
+    if (!cached.isEmpty())
+        return cached;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &name : schema::scriptNames()) {
+        hash.addData(name.toUtf8());
+        hash.addData(schema::scriptText(name).toUtf8());
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/salvora-tests");
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/template-") + QString::fromLatin1(hash.result().toHex().left(16)) +
+                           QStringLiteral(".fdb");
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        throw std::runtime_error("cannot lock the template database");
+    if (!QFile::exists(target)) {
+        const QString building = target + QStringLiteral(".building");
+        QFile::remove(building);
+        schema::createPracticeDatabase(building, kUser, kPassword);
+        if (!QFile::rename(building, target))
+            throw std::runtime_error("cannot move the template database into place");
+    }
+    cached = target;
+    return cached;
+}
+
+QString freshDatabase(const QString &dir)
+{
+    const QString target = dir + QStringLiteral("/base.fdb");
+    QFile::remove(target);
+    if (!QFile::copy(templateDatabase(), target))
+        throw std::runtime_error("cannot copy the template database");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return target;
+}
+
+std::unique_ptr<db::Database> secondConnection(const QString &path)
+{
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(path);
+    d->setUserName(kUser);
+    d->setPassword(kPassword);
+    d->open();
+    return d;
+}
+
+void DbTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    path = freshDatabase(dir.path());
+    dm = std::make_unique<TDmDB>();
+    util = std::make_unique<TFUtil>();
+    DmDB = dm.get();
+    FUtil = util.get();
+    dm->Caminho_Base = path;
+    dm->Db.open();
+}
+
+void DbTest::TearDown()
+{
+    util.reset();
+    dm.reset();
+    DmDB = nullptr;
+    FUtil = nullptr;
+}
+
+} // namespace testenv

@@ -1,0 +1,40 @@
+#pragma once
+#include "responder.h"
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class TDmDB;
+class TFUtil;
+namespace db { class Database; }
+
+namespace testenv {
+
+inline const QString kUser = QStringLiteral("SYSDBA");
+inline const QString kPassword = QStringLiteral("quolvinbe");
+
+// The database made from the schema scripts: built once per version of the
+// scripts and reused by every test process.
+QString templateDatabase();
+// A private copy of the template at `dir`/base.fdb; returns its path.
+QString freshDatabase(const QString &dir);
+// Opens a second connection to the same file: another workstation.
+std::unique_ptr<db::Database> secondConnection(const QString &path);
+
+// A practice database of the test's own, with DmDB and FUtil on it and the
+// scripted responder answering for the user.
+class DbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<TDmDB> dm;
+    std::unique_ptr<TFUtil> util;
+    ScriptedResponder responder;
+};
+
+} // namespace testenv
