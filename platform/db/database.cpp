@@ -1,6 +1,7 @@
 #include "database.h"
 #include "fbapi.h"
 #include "transaction.h"
+#include "cp1252.h"
 #include <algorithm>
 
 using namespace Firebird;
@@ -113,16 +114,23 @@ void Database::executeImmediate(const QString &sql, Transaction *tr)
     if (tr) {
         tr->start();
         fb::call([&](ThrowStatusWrapper &st) {
-            m_att->execute(&st, tr->handle(), 0, sql.toUtf8().constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
+            m_att->execute(&st, tr->handle(), 0, encodeText(sql).constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
         });
         return;
     }
     Transaction own(this);
     own.start();
     fb::call([&](ThrowStatusWrapper &st) {
-        m_att->execute(&st, own.handle(), 0, sql.toUtf8().constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
+        m_att->execute(&st, own.handle(), 0, encodeText(sql).constData(), m_dialect, nullptr, nullptr, nullptr, nullptr);
     });
     own.commit();
+}
+
+QByteArray Database::encodeText(const QString &text) const
+{
+    if (m_charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return text.toUtf8();
+    return encodeCp1252(text);
 }
 
 void Database::createDatabase(const QString &name, const QString &user, const QString &password,

@@ -50,6 +50,9 @@ public:
     // in a transaction of its own committed at once when `tr` is null.
     void executeImmediate(const QString &sql, Transaction *tr = nullptr);
 
+    // Statement text in the connection's character set.
+    QByteArray encodeText(const QString &text) const;
+
     // Every reconnection bumps this, so prepared statements know they died.
     unsigned generation() const { return m_generation; }
     Firebird::IAttachment *attachment() const { return m_att; }

@@ -280,7 +280,7 @@ void Query::prepare()
     if (!dbase)
         throw DbError(QStringLiteral("Consulta sem banco de dados."));
     m_tr->start();
-    const QByteArray sql = m_fbSql.toUtf8();
+    const QByteArray sql = dbase->encodeText(m_fbSql);
     Impl &im = *m_impl;
     im.stmt = fb::call([&](ThrowStatusWrapper &st) {
         return dbase->attachment()->prepare(&st, m_tr->handle(), 0, sql.constData(), unsigned(dbase->sqlDialect()),

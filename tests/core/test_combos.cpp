@@ -1,1 +1,87 @@
-#include <gtest/gtest.h>
+// The lookup registry.
+#include "core/dmdb.h"
+#include "core/futil.h"
+#include "db/query.h"
+#include "testenv.h"
+
+class Combos : public testenv::DbTest
+{
+protected:
+    std::unique_ptr<db::Query> lookup(const char *sql)
+    {
+        auto q = std::make_unique<db::Query>(&dm->Trans);
+        q->setSql(QString::fromLatin1(sql));
+        q->afterOpen = [this](db::Query &self) { ++opens[&self]; };
+        return q;
+    }
+    QStringList recorded()
+    {
+        db::Transaction tr(&dm->Db);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select TABELA from ATUALIZACOES_COMBOS order by TABELA"));
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString();
+        return out;
+    }
+    std::map<db::Query *, int> opens;
+};
+
+TEST_F(Combos, ReopensByNameInAnyCaseOrAll)
+{
+    auto users = lookup("select COD_USUARIO, NOME from USUARIOS");
+    auto doctors = lookup("select COD_USUARIO, NOME from USUARIOS where DESCRICAO = 'M'");
+    auto exams = lookup("select COD_EXAME, NOME from EXAMES");
+    util->SQL_Add_Combo(QStringLiteral("usuarios"), users.get());
+    util->SQL_Add_Combo(QStringLiteral("Usuarios"), doctors.get());
+    util->SQL_Add_Combo(QStringLiteral("exames"), exams.get());
+    ASSERT_EQ(util->Combos().size(), 2);
+    EXPECT_EQ(util->Combos()[0].Tabela, QStringLiteral("usuarios"));
+
+    for (const char *name : {"USUARIOS", "usuarios", "Usuarios"}) {
+        opens.clear();
+        util->SQL_Open_Combos(QString::fromLatin1(name));
+        EXPECT_EQ(opens[users.get()], 1) << name;
+        EXPECT_EQ(opens[doctors.get()], 1) << name;
+        EXPECT_EQ(opens[exams.get()], 0) << name;
+    }
+    for (const char *name : {"todas", "", "  "}) {
+        opens.clear();
+        util->SQL_Open_Combos(QString::fromLatin1(name));
+        EXPECT_EQ(opens[users.get()] + opens[doctors.get()] + opens[exams.get()], 3) << name;
+    }
+    opens.clear();
+    util->SQL_Open_Combos(QStringLiteral("FOTOS"));
+    EXPECT_EQ(opens[users.get()] + opens[doctors.get()] + opens[exams.get()], 0);
+
+    // A delete reopens the lookups of its table.
+    const QVariant before = users->isEmpty() ? QVariant() : users->field(0).value();
+    db::Query ins(&dm->Trans_Up);
+    ins.setSql(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
+    ins.execSql();
+    const int key = ins.field(0).asInteger();
+    dm->Trans_Up.commit();
+    opens.clear();
+    EXPECT_TRUE(util->SQL_Del(true, QStringLiteral("USUARIOS"), key, nullptr, &dm->Trans_Up, true, false));
+    EXPECT_EQ(opens[users.get()], 1);
+    EXPECT_EQ(opens[exams.get()], 0);
+}
+
+TEST_F(Combos, BookkeepingTableIsCreatedWhenMissingAndNamesRecordedOnce)
+{
+    dm->Db.executeImmediate(QStringLiteral("drop table ATUALIZACOES_COMBOS"));
+    auto a = lookup("select 1 from RDB$DATABASE");
+    auto b = lookup("select 2 from RDB$DATABASE");
+    util->SQL_Add_Combo(QStringLiteral("Pacientes"), a.get());
+    util->SQL_Add_Combo(QStringLiteral("agenda"), b.get());
+    util->SQL_Add_Combo(QStringLiteral("AGENDA"), a.get());
+    EXPECT_EQ(recorded(), (QStringList{QStringLiteral("AGENDA"), QStringLiteral("PACIENTES")}));
+
+    // The next start finds the table and the names: nothing new, no error.
+    TFUtil again;
+    again.SQL_Add_Combo(QStringLiteral("pacientes"), a.get());
+    again.SQL_Add_Combo(QStringLiteral("exames"), b.get());
+    EXPECT_EQ(recorded(), (QStringList{QStringLiteral("AGENDA"), QStringLiteral("EXAMES"), QStringLiteral("PACIENTES")}));
+    EXPECT_TRUE(responder.shown().isEmpty());
+}

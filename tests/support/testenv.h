@@ -1,12 +1,12 @@
 #pragma once
 #include "responder.h"
+#include "core/dmdb.h"
+#include "core/futil.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
-class TDmDB;
-class TFUtil;
 namespace db { class Database; }
 
 namespace testenv {
