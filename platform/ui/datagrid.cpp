@@ -1,0 +1,247 @@
+#include "datagrid.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QPointer>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace ui {
+
+// The query model with the grid's cell and title styles.
+class GridModel : public db::QueryModel
+{
+public:
+    GridModel(DataGrid *grid) : db::QueryModel(nullptr, grid), m_grid(grid) {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole)
+            return db::QueryModel::data(index, role);
+        if (!m_grid->m_styler || !index.isValid() || !query() || index.row() >= rowCount())
+            return {};
+        const int f = fieldOfColumn(index.column());
+        if (f < 0)
+            return {};
+        CellStyle style;
+        m_grid->m_styler(index.row() + 1, query()->field(f).fieldName(), style);
+        switch (role) {
+        case Qt::BackgroundRole:
+            return style.background.isValid() ? QVariant(style.background) : QVariant();
+        case Qt::ForegroundRole:
+            return style.foreground.isValid() ? QVariant(style.foreground) : QVariant();
+        default:
+            return style.fontSet ? QVariant(style.font) : QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && (role == Qt::FontRole || role == Qt::ForegroundRole)) {
+            const auto it = m_grid->m_titles.constFind(m_grid->fieldNameOfColumn(section).toUpper());
+            if (it == m_grid->m_titles.constEnd())
+                return {};
+            if (role == Qt::ForegroundRole)
+                return it->color.isValid() ? QVariant(it->color) : QVariant();
+            QFont f = m_grid->font();
+            f.setBold(it->bold);
+            return f;
+        }
+        return db::QueryModel::headerData(section, orientation, role);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
+{
+    m_model = new GridModel(this);
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QString name = fieldNameOfColumn(section);
+        if (!name.isEmpty())
+            emit titleClicked(name);
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+db::QueryModel *DataGrid::queryModel() const { return m_model; }
+
+void DataGrid::setQuery(db::Query *query)
+{
+    if (query && query != m_query) {
+        QPointer<DataGrid> self(this);
+        auto previousOpen = query->afterOpen;
+        query->afterOpen = [previousOpen, self](db::Query &q) {
+            if (previousOpen)
+                previousOpen(q);
+            if (self && self->m_query == &q)
+                self->reset();
+        };
+        auto previousScroll = query->afterScroll;
+        query->afterScroll = [previousScroll, self](db::Query &q) {
+            if (previousScroll)
+                previousScroll(q);
+            if (self && self->m_query == &q)
+                self->syncFromQuery();
+        };
+    }
+    m_query = query;
+    m_resetting = true;
+    m_model->setQuery(query);
+    m_resetting = false;
+    syncFromQuery();
+}
+
+void DataGrid::reset()
+{
+    if (m_resetting) {
+        // The model's reset arriving back here.
+        QTableView::reset();
+        return;
+    }
+    m_resetting = true;
+    m_model->reset();
+    m_resetting = false;
+    syncFromQuery();
+}
+
+void DataGrid::syncFromQuery()
+{
+    if (m_syncing || !m_query)
+        return;
+    const int rec = m_query->active() ? m_query->recNo() : 0;
+    if (rec <= 0 || m_model->columnCount() == 0)
+        return;
+    const int row = rec - 1;
+    while (m_model->rowCount() <= row && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    if (row >= m_model->rowCount())
+        return;
+    const int column = std::max(0, currentIndex().column());
+    const QModelIndex idx = m_model->index(row, std::min(column, m_model->columnCount() - 1));
+    m_syncing = true;
+    if (multiSelect())
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(idx);
+    m_syncing = false;
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || m_resetting || !current.isValid() || !m_query || !m_query->active())
+        return;
+    if (current.row() + 1 == m_query->recNo())
+        return;
+    m_syncing = true;
+    try {
+        m_query->setRecNo(current.row() + 1);
+    } catch (...) {
+        m_syncing = false;
+        throw;
+    }
+    m_syncing = false;
+}
+
+void DataGrid::setCellStyler(CellStyler styler)
+{
+    m_styler = std::move(styler);
+    viewport()->update();
+}
+
+QVariant DataGrid::valueAt(int recNo, const QString &fieldName) const
+{
+    if (!m_query)
+        return {};
+    const int f = m_query->fieldIndex(fieldName);
+    return f < 0 ? QVariant() : m_query->valueAt(recNo - 1, f);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool DataGrid::multiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+
+QList<int> DataGrid::selectedRecNos() const
+{
+    QList<int> recs;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        recs << i.row() + 1;
+    std::sort(recs.begin(), recs.end());
+    return recs;
+}
+
+void DataGrid::setTitleStyle(const QString &fieldName, bool bold, const QColor &color)
+{
+    m_titles.insert(fieldName.toUpper(), TitleStyle{bold, color});
+    horizontalHeader()->viewport()->update();
+}
+
+void DataGrid::clearTitleStyles()
+{
+    m_titles.clear();
+    horizontalHeader()->viewport()->update();
+}
+
+QString DataGrid::fieldNameOfColumn(int column) const
+{
+    const int f = m_model->fieldOfColumn(column);
+    return f < 0 || !m_query ? QString() : m_query->field(f).fieldName();
+}
+
+int DataGrid::columnOfField(const QString &fieldName) const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (fieldNameOfColumn(c).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int DataGrid::fontPointSize() const
+{
+    const int p = font().pointSize();
+    return p > 0 ? p : QFontInfo(font()).pointSize();
+}
+
+void DataGrid::setFontPointSize(int size)
+{
+    QFont f = font();
+    f.setPointSize(size);
+    setFont(f);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+}
+
+void DataGrid::wheelEvent(QWheelEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (m_zoom && (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
+        const QPoint d = event->angleDelta();
+        const int delta = d.y() != 0 ? d.y() : d.x();
+        if (delta != 0) {
+            const int size = fontPointSize() + (delta > 0 ? 2 : -2);
+            if (size >= 4 && size <= 26)
+                setFontPointSize(size);
+        }
+        event->accept();  // handled even at the limits: the list does not scroll
+        return;
+    }
+    QTableView::wheelEvent(event);
+}
+
+} // namespace ui

@@ -1,0 +1,81 @@
+#pragma once
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QVariant>
+
+namespace db { class Query; }
+
+namespace ui {
+
+// A lookup over the rows of a query: the list shows one field (the display
+// field) of every row, the value is another (the key field). Nothing chosen
+// is key -1 and an empty text.
+//
+// The rows are read from the query's row buffer without moving its current
+// row. They are read again when the query is reopened (the combo chains
+// itself onto the query's afterOpen callback; a callback set on the query
+// later replaces that chain, so set the query's own callbacks first or call
+// refresh() yourself), and each time the list drops down. The chosen key is
+// kept across a refresh while its row is still there.
+//
+// Typing while the list is closed picks the first row whose display text
+// starts with what was typed, ignoring case; a pause of a second starts a new
+// prefix. Delete empties the lookup when its list is closed.
+class LookupCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget *parent = nullptr);
+
+    void setLookupSource(db::Query *query, const QString &keyField, const QString &displayField);
+    db::Query *lookupQuery() const { return m_query; }
+    QString keyField() const { return m_keyField; }
+    QString displayField() const { return m_displayField; }
+
+    // The chosen row's key; QVariant(-1) when nothing is chosen.
+    QVariant keyValue() const;
+    bool hasValue() const { return currentIndex() >= 0; }
+    // Chooses the row with that key; -1, an invalid value or a key not in the
+    // list empties the lookup.
+    void setKeyValue(const QVariant &key);
+    QString displayText() const;
+    // Rows shown in the list at once when dropped down.
+    void setDropDownCount(int rows) { setMaxVisibleItems(rows); }
+
+    bool isDroppedDown() const;
+    // Closes the list, taking its highlighted row as the choice.
+    void closeUpAccepting();
+
+    // The typed prefix of the type-ahead search (for tests and the keyboard
+    // rules).
+    QString searchPrefix() const { return m_prefix; }
+
+public slots:
+    // Empties the lookup: key -1, empty text.
+    void clear();
+    // Re-reads the rows from the query (when it is open).
+    void refresh();
+
+signals:
+    // The chosen key changed, by the user or by the program.
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showPopup() override;
+
+private:
+    void setIndexQuietly(int index);
+    int findKey(const QVariant &key) const;
+    void typeAhead(const QString &text);
+
+    db::Query *m_query = nullptr;
+    QString m_keyField;
+    QString m_displayField;
+    QVariant m_lastKey = -1;
+    bool m_loading = false;
+    QString m_prefix;
+    QElapsedTimer m_prefixClock;
+};
+
+} // namespace ui
