@@ -1,9 +1,144 @@
 #pragma once
 // The part of the shared utility service that handles files, folders, processes, backup and restore and the other system routines.
 // TFUtil (futil.h) inherits it.
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QIODevice;
+class QImage;
+class QObject;
+class QPlainTextEdit;
+class QTableView;
+class QWidget;
+
+namespace db { class Database; class Query; class Transaction; }
+
+// What a file dialog of the service asks: a save or an open dialog with its
+// title, filter (as "Description|*.ext|...") and proposed file name.
+struct Pedido_Arquivo
+{
+    bool Salvar = true;
+    QString Titulo;
+    QString Filtro;
+    QString Nome_Proposto;
+};
 
 class TFUtil_Arquivos
 {
 public:
     virtual ~TFUtil_Arquivos() = default;
+
+    // ---- seams
+    // Chooses a file for a dialog of the service; returns "" when cancelled.
+    // Empty: the platform's file dialog.
+    std::function<QString(const Pedido_Arquivo &)> Escolhe_Arquivo;
+    // The application title the proposed backup names carry.
+    QString Titulo_Aplicacao = QStringLiteral("Salvora 2019");
+    // Folder of the executable (hourglass animation, barcode pictures).
+    QString Pasta_Programa;
+    // Called between copying the database and writing the archive, and after
+    // the database copy is taken: a test uses it to write meanwhile.
+    std::function<void()> Durante_Copia_Base;
+
+    // ---- backup and restore of the shared data folder
+    // 0 = cancelled, 1 = failed, 2 = done. Without Arquivo a save dialog asks.
+    // The database the connection `Banco` uses is copied consistently while
+    // other workstations keep working (the engine's backup lock), and the
+    // archive being written is never put into itself.
+    int Faz_Backup(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo = QString());
+    // 0 = cancelled, no file or refused (other workstations connected),
+    // 1 = failed, 2 = done. Refuses archives with entries that would land
+    // outside the folder; reopens the connection afterwards.
+    int Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo = QString());
+    // The zip engine is linked into the program here: nothing to write.
+    void Extrai_ZipDll() {}
+    // "Backup_" + title + "_" + dd_mm_yyyy + ".zip".
+    QString Nome_Backup_Proposto(const QDate &Data) const;
+    // Number of connections to the database other than `Banco`'s own.
+    static int Outras_Conexoes(db::Database *Banco);
+
+    // ---- streams (blocks framed by a 4-byte little-endian signed length)
+    static bool ReadMemoryStreamFromStream(QIODevice *Stream, QByteArray &Memoria);
+    static void WriteMemoryStreamToStream(QIODevice *Stream, const QByteArray &Memoria);
+    static bool ReadBitmapFromStream(QIODevice *Stream, QImage &Figura);
+    static void WriteBitmapToStream(QIODevice *Stream, const QImage *Figura);
+
+    // ---- files and folders
+    int Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString &Arquivo, bool Silencioso);
+    int Compactar_Arquivos(const QStringList &Arquivos, const QString &Arquivo, bool Mensagens);
+    int Compactar_Arquivos(QPlainTextEdit *Lista, const QString &Arquivo, bool Mensagens);
+    static void Ajusta_Figura(const QString &Origem, const QString &Destino, int Altura, int Largura);
+    // A launcher file Nome + ".desktop" in the special folder (this platform's
+    // shortcut), pointing at Destino and started in its folder.
+    void Cria_Atalho(const QString &Nome, const QString &Destino, int Pasta_Especial, bool Apagar);
+    static void Ler_Arquivo_Unicode(QStringList &Linhas, const QString &Arquivo);
+    static void Ler_Arquivo_Unicode(QPlainTextEdit *Memo, const QString &Arquivo);
+    static void Abre_Arquivo_ShellExecute(const QString &Arquivo);
+    static void CreatePath(const QString &Caminho);
+    static bool Apaga_Diretorio(const QString &Pasta);
+    // Codes of the special folders as the original platform numbers them.
+    static QString GetSpecialFolderPath(int Codigo);
+    QString Get_Save_Path(const QStringList &Itens, int Indice) const;
+    void Extrai_HourGlass();
+
+    // ---- SQL routines on table and column names
+    int SQL_Get_Codigo_PK(const QString &Tabela, const QString &Campo, const QString &Valor, db::Transaction *Transacao);
+    int SQL_Get_Generator_Number(const QString &Generator, db::Transaction *Transacao);
+    void SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tabela, const QString &Campo, double Quantidade,
+                        int Codigo, db::Transaction *Transacao);
+    bool SQL_Check_Estoque(const QString &Tabela, const QString &Campo, double Quantidade, int Codigo,
+                           db::Transaction *Transacao);
+    // The condition is SQL written by the caller's code ("where ..."), never typed text.
+    double SQL_Get_Count(const QString &Tabela, const QString &Campo, const QString &Condicao, db::Transaction *Transacao);
+    QDateTime SQL_Get_Hora_Servidor(db::Transaction *Transacao);
+    void SQL_Active_Trigger(bool Commit, const QString &Trigger, bool Ativar, db::Transaction *Transacao);
+    static void Seta_Qy_Pesquisa_Dinamica(db::Query *Query, db::Query *Modelo, QTableView *Grid);
+    static void Copia_Query(db::Query *Destino, const db::Query *Origem);
+
+    // ---- forms and controls
+    static void OnKeyPress_So_Numeros_Inteiros(QChar &Key);
+    static void OnKeyPress_So_Numeros_Reais(QChar &Key);
+    static void Enabled_Component(QObject *Controle, bool Habilitar);
+    static void Troca_Cor(QWidget *Controle, const QColor &Cor, const QColor &Cor_Check);
+    static void Set_Focus(QObject *Dono, const QString &Nome, bool Frames);
+    static void Traduz(QWidget *Form, const QString &Pasta);
+    static void Combo_Vorn(QComboBox *Origem, QComboBox *Destino);
+
+    // ---- system settings
+    // Instance check: true when another copy of the program holds the lock.
+    bool Nao_Abrir_2_Vezes();
+    static int Get_Altura_Barra_de_Tarefas();
+    static QString Get_Windows_Language();
+    static QString get_variavel_ambiente(const QString &Nome);
+    // Hands the message to the desktop's mail program (no attachment on this platform).
+    static void enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
+                                      const QString &Email, const QString &Anexo);
+
+    // ---- text and numbers
+    static QString Limpa_Acentos(const QString &Texto);
+    static QString Limpa_Formatacao(const QString &Texto);
+    static QString Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda);
+    static int FloatToInt(bool Centavos, double Valor);
+    static QString RealToStr(int Decimais, double Valor);
+    static bool TryStrToInt(const QString &Texto);
+    static QString BlobToString(const QString &Texto);
+    static QString Criptografar(const QString &Texto);
+
+protected:
+    QString Escolhe(const Pedido_Arquivo &Pedido);
+    // Zips `entries` into Arquivo after the existing-file question; shared by
+    // the backup routines.
+    bool Pergunta_Substituir(const QString &Arquivo);
+
+private:
+    struct InstanceLock;
+    std::shared_ptr<InstanceLock> m_instanceLock;
 };

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace db { class Database; }
+
+// A consistent copy of a database file that other connections keep writing
+// to: the engine is told to hold the file still (its changes go to a side
+// file meanwhile), the file is copied, the engine is released, and the copy
+// is marked as an ordinary database again.
+// Returns false (with `error`) when any step fails; the engine is released in
+// every case once it was held. `meanwhile` runs while the file is held.
+bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QString &destino, QString *error,
+                            const std::function<void()> &meanwhile = {});
+
+// Clears the "backup in progress" state from the header of a copied database
+// file, as the engine's own fix-up does. False when the file is not a
+// database of the on-disk structure this engine writes.
+bool Normaliza_Cabecalho_Copia(const QString &arquivo, QString *error);
+
+// The file name (without folder) of the database a connection uses, whether
+// a plain path or "host:/path".
+QString Nome_Arquivo_Base(const QString &databaseName);

@@ -1,0 +1,218 @@
+#include "archive.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <zip.h>
+
+namespace ziparchive {
+
+namespace {
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QString normalised(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n;
+}
+
+} // namespace
+
+bool isSafeEntryName(const QString &rawName)
+{
+    const QString name = normalised(rawName);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;  // "C:..." is absolute on the other platform
+    for (const QChar c : name)
+        if (c.unicode() < 0x20)
+            return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &p = parts.at(i);
+        if (p == QLatin1String(".."))
+            return false;
+        if (p.isEmpty() && i != parts.size() - 1)
+            return false;  // "a//b"
+    }
+    return true;
+}
+
+Result create(const QString &archivePath, const QList<Entry> &entries)
+{
+    Result result;
+    if (entries.isEmpty()) {
+        result.error = QStringLiteral("nothing to archive");
+        return result;
+    }
+    int code = 0;
+    const QByteArray path = QFile::encodeName(archivePath);
+    zip_t *za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        result.error = zipErrorText(code);
+        return result;
+    }
+    for (const Entry &e : entries) {
+        const QByteArray source = QFile::encodeName(e.sourcePath);
+        zip_source_t *src = zip_source_file(za, source.constData(), 0, -1);
+        if (!src) {
+            result.error = QString::fromUtf8(zip_strerror(za));
+            zip_discard(za);
+            return result;
+        }
+        const QByteArray name = normalised(e.name).toUtf8();
+        if (zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            result.error = QString::fromUtf8(zip_strerror(za));
+            zip_source_free(src);
+            zip_discard(za);
+            return result;
+        }
+    }
+    // The files are read here; the archive appears under its name only once
+    // it is whole.
+    if (zip_close(za) != 0) {
+        result.error = QString::fromUtf8(zip_strerror(za));
+        zip_discard(za);
+        return result;
+    }
+    result.ok = true;
+    result.count = static_cast<int>(entries.size());
+    return result;
+}
+
+bool entryNames(const QString &archivePath, QStringList *names, QString *error)
+{
+    int code = 0;
+    const QByteArray path = QFile::encodeName(archivePath);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &code);
+    if (!za) {
+        if (error)
+            *error = zipErrorText(code);
+        return false;
+    }
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char *name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (names)
+            names->append(name ? QString::fromUtf8(name) : QString());
+    }
+    zip_discard(za);
+    return true;
+}
+
+Result extract(const QString &archivePath, const QString &targetFolder)
+{
+    Result result;
+    int code = 0;
+    const QByteArray path = QFile::encodeName(archivePath);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &code);
+    if (!za) {
+        result.error = zipErrorText(code);
+        return result;
+    }
+    struct Closer { zip_t *z; ~Closer() { zip_discard(z); } } closer{za};
+
+    const QDir target(targetFolder);
+    const QString root = QFileInfo(targetFolder).canonicalFilePath();
+    if (root.isEmpty()) {
+        result.error = QStringLiteral("target folder missing");
+        return result;
+    }
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    QStringList names;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char *raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const QString name = raw ? normalised(QString::fromUtf8(raw)) : QString();
+        if (!isSafeEntryName(name)) {
+            result.error = QStringLiteral("unsafe entry name: %1").arg(name);
+            return result;
+        }
+        names << name;
+    }
+    auto inside = [&root](const QString &folder) {
+        const QString c = QFileInfo(folder).canonicalFilePath();
+        return !c.isEmpty() && (c == root || c.startsWith(root + QLatin1Char('/')));
+    };
+    // Every folder the archive names must resolve inside the target before
+    // anything is written: a folder already there may be a link to elsewhere.
+    // Parts that do not exist yet are plain names, created under a checked one.
+    for (const QString &name : names) {
+        const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString current = root;
+        for (int p = 0; p + 1 < parts.size(); ++p) {
+            if (parts.at(p) == QLatin1String("."))
+                continue;
+            const QString next = current + QLatin1Char('/') + parts.at(p);
+            if (!QFileInfo::exists(next))
+                break;
+            if (!inside(next)) {
+                result.error = QStringLiteral("entry outside the target: %1").arg(name);
+                return result;
+            }
+            current = QFileInfo(next).canonicalFilePath();
+        }
+    }
+    for (const QString &name : names) {
+        const QString folder = name.endsWith(QLatin1Char('/')) ? name : QFileInfo(name).path();
+        if (!folder.isEmpty() && folder != QLatin1String(".") && !target.mkpath(folder)) {
+            result.error = QStringLiteral("cannot create folder %1").arg(folder);
+            return result;
+        }
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        const QString finalPath = target.filePath(name);
+        const QString partPath = finalPath + QStringLiteral(".part");
+        zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!zf) {
+            result.error = QString::fromUtf8(zip_strerror(za));
+            return result;
+        }
+        QFile out(partPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            zip_fclose(zf);
+            result.error = out.errorString();
+            return result;
+        }
+        char buffer[64 * 1024];
+        zip_int64_t got;
+        bool ok = true;
+        while ((got = zip_fread(zf, buffer, sizeof buffer)) > 0) {
+            if (out.write(buffer, got) != got) {
+                ok = false;
+                break;
+            }
+        }
+        if (got < 0)
+            ok = false;
+        zip_fclose(zf);
+        out.close();
+        if (!ok) {
+            QFile::remove(partPath);
+            result.error = QStringLiteral("cannot extract %1").arg(name);
+            return result;
+        }
+        if (::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+            QFile::remove(partPath);
+            result.error = QStringLiteral("cannot replace %1").arg(name);
+            return result;
+        }
+        ++result.count;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace ziparchive

@@ -1,0 +1,225 @@
+// The daily reminder e-mail: once per server date, through the mailer in the
+// program folder, with the password kept off its command line.
+#include "services_support.h"
+#include "testenv.h"
+#include "core/dmdb.h"
+#include "core/email_lembretes.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/transaction.h"
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+using services_test::writeScript;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EmailTest : public testenv::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        testenv::DbTest::SetUp();
+        ASSERT_TRUE(programa.isValid());
+        exec("update opcoes set smtp = 'smtp.clinica.test', porta = '587', email_usuario = 'agenda',"
+             " email_senha = 'se''gr3do x', email_remetente = 'Clinica <agenda@clinica.test>'");
+        {
+            db::Transaction t(&dm->Db);
+            t.start();
+            db::Query q(&t);
+            q.setSql(QStringLiteral("select current_date as hoje from rdb$database"));
+            q.open();
+            hoje = q.field(QStringLiteral("HOJE")).asDate();
+        }
+        exec("insert into usuarios (cod_usuario, nome, descricao, email) values (1, 'DR ANA', 'M', 'ana@clinica.test')");
+        exec("insert into usuarios (cod_usuario, nome, descricao, email) values (2, 'DR SEM', 'M', '  ')");
+        exec("insert into exames (cod_exame, nome, lembrete_email) values (10, 'ENDOSCOPIA', 'S')");
+        exec("insert into exames (cod_exame, nome, lembrete_email) values (11, 'RAIO X', 'N')");
+        const char *pacientes[] = {"BRUNO", "ALICE", "CARLA", "DAVI", "EVA"};
+        for (int i = 0; i < 5; ++i)
+            exec(QStringLiteral("insert into pacientes (cod, nome, cod_medico) values (%1, '%2', 1)").arg(i + 1).arg(pacientes[i]));
+        // Yesterday with a time of day, yesterday at midnight, an exam without
+        // reminder, today's, and a doctor without an address.
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (1, 10, dateadd(-870 minute to cast(current_date as timestamp)), 1)");
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (2, 10, current_date - 1, 1)");
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (3, 11, current_date - 1, 1)");
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (4, 10, current_date, 1)");
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (5, 10, current_date - 1, 2)");
+    }
+
+    void exec(const QString &sql) { dm->Db.executeImmediate(sql); }
+
+    // A stand-in mailer that records each run's arguments and standard input.
+    void fakeMailer(const QString &extra = QString())
+    {
+        writeScript(pasta(QStringLiteral("blat")),
+                    QStringLiteral("#!/bin/bash\n"
+                                   "n=$(ls \"%1\" | grep -c '[.]args$')\n"
+                                   "printf '%s\\n' \"$@\" > \"%1/run$n.args\"\n"
+                                   "cat > \"%1/run$n.stdin\"\n"
+                                   "cp email.txt \"%1/run$n.body\"\n"
+                                   "%2\n")
+                        .arg(registro.path(), extra));
+    }
+
+    QString pasta(const QString &nome) const { return QDir(programa.path()).filePath(nome); }
+
+    std::unique_ptr<TEmail_Lembretes> lembretes(db::Database *banco = nullptr, db::Transaction *t = nullptr,
+                                                db::Transaction *tu = nullptr)
+    {
+        auto l = std::make_unique<TEmail_Lembretes>(t ? t : &dm->Trans, tu ? tu : &dm->Trans_Up);
+        l->Pasta_Programa = programa.path();
+        Q_UNUSED(banco)
+        return l;
+    }
+
+    QDate ultimaVerificacao()
+    {
+        db::Transaction t(&dm->Db);
+        t.start();
+        db::Query q(&t);
+        q.setSql(QStringLiteral("select ultima_verificacao, current_date as hoje from opcoes"));
+        q.open();
+        return q.field(QStringLiteral("ULTIMA_VERIFICACAO")).asDate();
+    }
+
+    QTemporaryDir programa;
+    QTemporaryDir registro;
+    QDate hoje;
+};
+
+TEST_F(EmailTest, FirstStartOfTheDaySendsYesterdaysRemindersWithTheMailersArguments)
+{
+    fakeMailer();
+    QFile log(pasta(QStringLiteral("email_log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("old log\n");
+    log.close();
+
+    auto l = lembretes();
+    QStringList memo;
+    l->Mostra_Corpo = [&memo](const QString &c) { memo << c; };
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(pasta(QStringLiteral("email_log.txt"))));
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+
+    const QDate ontem = hoje.addDays(-1);
+    const QStringList pacientesEmOrdem{QStringLiteral("ALICE"), QStringLiteral("BRUNO")};
+    for (int i = 0; i < 2; ++i) {
+        const QString run = registro.filePath(QStringLiteral("run%1").arg(i));
+        const QStringList args = QString::fromUtf8(readAll(run + QStringLiteral(".args"))).split(QLatin1Char('\n'));
+        const QStringList expected{
+            "email.txt", "-subject", "Lembrete Salvora", "-to", "ana@clinica.test", "-server", "smtp.clinica.test",
+            "-port", "587", "-u", "agenda", "-pw", "-", "-f", "Clinica <agenda@clinica.test>", "-log", "email_log.txt", ""};
+        EXPECT_EQ(args, expected);
+        EXPECT_EQ(readAll(run + QStringLiteral(".stdin")), QByteArray("se'gr3do x\n"));
+        const QString corpo = QStringLiteral("Lembrete de procedimento realizado ontem (") +
+                              ontem.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(").\r\nPaciente: ") +
+                              pacientesEmOrdem.at(i) + QStringLiteral("\r\nProcedimento: ENDOSCOPIA");
+        EXPECT_EQ(QString::fromUtf8(readAll(run + QStringLiteral(".body"))), corpo + QStringLiteral("\r\n"));
+        EXPECT_EQ(memo.value(i), corpo);
+    }
+    EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run2.args"))));
+}
+
+TEST_F(EmailTest, ASecondStartOnTheSameDateOnAnyWorkstationSendsNothing)
+{
+    fakeMailer(QStringLiteral("echo sent >> email_log.txt"));
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    const QByteArray logDepois = readAll(pasta(QStringLiteral("email_log.txt")));
+    ASSERT_FALSE(logDepois.isEmpty());
+
+    // The same workstation again, then another one on its own connection.
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 0);
+    auto outra = testenv::secondConnection(path);
+    db::Transaction t(outra.get()), tu(outra.get());
+    tu.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    EXPECT_EQ(lembretes(nullptr, &t, &tu)->Envia_Lembretes_Do_Dia(), 0);
+    EXPECT_EQ(readAll(pasta(QStringLiteral("email_log.txt"))), logDepois);
+    EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run2.args"))));
+}
+
+TEST_F(EmailTest, AnOlderDateIsClaimedAgainAndReadOnlyModeClaimsNothing)
+{
+    fakeMailer();
+    exec("update opcoes set ultima_verificacao = current_date - 3");
+    auto l = lembretes();
+    l->Somente_Leitura = true;
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 0);
+    EXPECT_EQ(ultimaVerificacao(), hoje.addDays(-3));
+    EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run0.args"))));
+
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+}
+
+TEST_F(EmailTest, MissingMailerIsToldOncePerReminderAndTheDayCountsAsDone)
+{
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    const QString texto = QStringLiteral(
+        "Não foi encontrado o programa de envio de e-mail (blat.exe) para o envio dos lembretes.");
+    EXPECT_EQ(responder.texts(), QStringList({texto, texto}));
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+    responder.clear();
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 0);
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+TEST_F(EmailTest, AMailerThatHangsIsKilledAtTheTimeLimit)
+{
+    fakeMailer(QStringLiteral("sleep 20"));
+    auto l = lembretes();
+    l->Tempo_Limite_ms = 300;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(l->enviar_email(QStringLiteral("ana@clinica.test"), QStringLiteral("Lembrete"), QStringLiteral("x")));
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_EQ(responder.texts(), QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes.")}));
+}
+
+// The mailer we ship, through msmtp, to an SMTP server on this computer.
+TEST_F(EmailTest, TheShippedMailerDeliversTheReminderToAnSmtpServer)
+{
+    ASSERT_TRUE(QFile::copy(services_test::sourceRoot() + QStringLiteral("/tools/blat"), pasta(QStringLiteral("blat"))));
+    QFile::setPermissions(pasta(QStringLiteral("blat")), QFile::ReadOwner | QFile::ExeOwner);
+    const int port = services_test::freePort();
+    services_test::ServerProcess smtp(QStringLiteral("/usr/bin/python3"),
+                                      {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("aiosmtpd"),
+                                       QStringLiteral("-n"), QStringLiteral("-l"),
+                                       QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(smtp.started());
+    ASSERT_TRUE(services_test::waitForPort(port, 10000)) << smtp.output().toStdString();
+    // A server without accounts: the reminder goes without a login.
+    exec(QStringLiteral("update opcoes set smtp = '127.0.0.1', porta = '%1', email_usuario = '', email_senha = '',"
+                        " email_remetente = 'agenda@clinica.test'").arg(port));
+
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_TRUE(responder.texts().isEmpty());
+    QByteArray received;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && received.count("END MESSAGE") < 2)
+        received = smtp.output();
+    const QString text = QString::fromUtf8(received);
+    EXPECT_EQ(text.count(QStringLiteral("To: ana@clinica.test")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Subject: Lembrete Salvora")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Lembrete de procedimento realizado ontem (") +
+                              hoje.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(").")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Paciente: ALICE")), text.indexOf(QStringLiteral("Paciente: BRUNO")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Procedimento: ENDOSCOPIA")));
+    const QString log = QString::fromUtf8(readAll(pasta(QStringLiteral("email_log.txt"))));
+    EXPECT_EQ(log.count(QStringLiteral("enviado para <ana@clinica.test>")), 2) << log.toStdString();
+}
+
+} // namespace
