@@ -1,0 +1,168 @@
+#include "dmopcoes_agenda.h"
+#include "core/dmdb.h"
+#include "core/futil.h"
+#include "db/dberror.h"
+
+TDmOpcoes_Agenda *DmOpcoes_Agenda = nullptr;
+
+namespace {
+const char *const Dias[] = {"SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QUINTA-FEIRA",
+                            "SEXTA-FEIRA",   "SÁBADO",      "DOMINGO"};
+}
+
+TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DmOpcoes_Agenda"));
+    if (DmDB)
+        Trans_Opcoes.setDefaultDatabase(&DmDB->Db);
+    Trans_Opcoes.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+
+    auto init = [this](db::Query &q, const char *name, const QStringList &lines) {
+        q.setName(QString::fromLatin1(name));
+        q.setTransaction(&Trans_Opcoes);
+        q.setSqlLines(lines);
+    };
+    init(Qy_Lista, "Qy_Lista",
+         {QStringLiteral("select COD, COD_MEDICO, DIA, HORA_FINAL, HORA_INICIAL, INTERVALO, MIN_FINAL, MIN_INICIAL, TIPO, "
+                         "FILTRAR_EXAMES, obs"),
+          QStringLiteral("from opcoes_agenda"), QString(), QStringLiteral("order by tipo, hora_inicial, min_inicial")});
+    Qy_Lista.addCalculatedField(QStringLiteral("HORARIO_INICIAL"));
+    Qy_Lista.addCalculatedField(QStringLiteral("HORARIO_FINAL"));
+    Qy_Lista.addCalculatedField(QStringLiteral("INTERVALO_STR"));
+    Qy_Lista.onCalcFields = [](db::Query &q) {
+        auto hhmm = [&q](const char *h, const char *m) {
+            return QStringLiteral("%1:%2")
+                .arg(q.field(QString::fromLatin1(h)).asInteger(), 2, 10, QLatin1Char('0'))
+                .arg(q.field(QString::fromLatin1(m)).asInteger(), 2, 10, QLatin1Char('0'));
+        };
+        q.setCalcValue(QStringLiteral("HORARIO_INICIAL"), hhmm("HORA_INICIAL", "MIN_INICIAL"));
+        q.setCalcValue(QStringLiteral("HORARIO_FINAL"), hhmm("HORA_FINAL", "MIN_FINAL"));
+        q.setCalcValue(QStringLiteral("INTERVALO_STR"), q.field(QStringLiteral("INTERVALO")).asString() + QStringLiteral(" Min"));
+    };
+    for (const char *hidden : {"COD", "COD_MEDICO", "HORA_FINAL", "HORA_INICIAL", "INTERVALO", "MIN_FINAL", "MIN_INICIAL",
+                               "TIPO", "FILTRAR_EXAMES", "OBS"})
+        Qy_Lista.fieldMeta(QString::fromLatin1(hidden)).visible = false;
+    Qy_Lista.fieldMeta(QStringLiteral("DIA")).displayLabel = QStringLiteral("Dia");
+    Qy_Lista.fieldMeta(QStringLiteral("HORARIO_INICIAL")).displayLabel = QStringLiteral("Horário Inicial");
+    Qy_Lista.fieldMeta(QStringLiteral("HORARIO_FINAL")).displayLabel = QStringLiteral("Horário Final");
+    Qy_Lista.fieldMeta(QStringLiteral("INTERVALO_STR")).displayLabel = QStringLiteral("Intervalo");
+
+    init(Qy_Ins, "Qy_Ins",
+         {QStringLiteral("insert into opcoes_agenda (cod_medico, dia, hora_final, hora_inicial, intervalo, min_final, "
+                         "min_inicial, tipo)"),
+          QStringLiteral("values (:cod_medico, :dia, :hora_final, :hora_inicial, :intervalo, :min_final, :min_inicial, "
+                         ":tipo)"),
+          QStringLiteral("returning cod")});
+    init(Qy_Up, "Qy_Up",
+         {QStringLiteral("update opcoes_agenda set cod_medico = :cod_medico, dia = :dia, hora_final = :hora_final,"),
+          QStringLiteral("  hora_inicial = :hora_inicial, intervalo = :intervalo, min_final = :min_final,"),
+          QStringLiteral("  min_inicial = :min_inicial, tipo = :tipo"), QStringLiteral("where (cod = :cod)")});
+    init(Qy_exames, "Qy_exames",
+         {QStringLiteral("select e.nome, o.cod"), QStringLiteral("from opcoes_agenda_exames o, exames e"),
+          QStringLiteral("where o.cod_exame = e.cod_exame"), QStringLiteral("and     o.cod_opcao_agenda=:cod_opcao_agenda"),
+          QStringLiteral("order by e.nome")});
+    Qy_exames.fieldMeta(QStringLiteral("COD")).visible = false;
+    Qy_exames.fieldMeta(QStringLiteral("NOME")).displayLabel = QStringLiteral("Exame");
+    init(Qy_ins_exame, "Qy_ins_exame",
+         {QStringLiteral("insert into opcoes_agenda_exames (cod_opcao_agenda, cod_exame)"),
+          QStringLiteral("values (:cod_opcao_agenda, :cod_exame)")});
+    init(Qy_up_exame, "Qy_up_exame",
+         {QStringLiteral("update opcoes_agenda_exames set cod_opcao_agenda = :cod_opcao_agenda, cod_exame = :cod_exame"),
+          QStringLiteral("where (cod = :cod)")});
+    init(Qy_del_exame, "Qy_del_exame",
+         {QStringLiteral("delete from opcoes_agenda_exames"), QStringLiteral("where (cod = :cod)")});
+    init(Qy_up_filtrar_exames, "Qy_up_filtrar_exames",
+         {QStringLiteral("update opcoes_agenda"), QStringLiteral("set filtrar_exames=:filtrar_exames"),
+          QStringLiteral("where (cod = :cod)")});
+    init(Qy_up_obs, "Qy_up_obs",
+         {QStringLiteral("update opcoes_agenda"), QStringLiteral("set obs=:obs"), QStringLiteral("where (cod = :cod)")});
+
+    Ds_Lista.setObjectName(QStringLiteral("Ds_Lista"));
+    Ds_Lista.setQuery(&Qy_Lista);
+    Ds_exames.setObjectName(QStringLiteral("Ds_exames"));
+    Ds_exames.setQuery(&Qy_exames);
+}
+
+TDmOpcoes_Agenda::~TDmOpcoes_Agenda()
+{
+    try {
+        if (Trans_Opcoes.active())
+            Trans_Opcoes.rollback();
+    } catch (...) {
+    }
+}
+
+int TDmOpcoes_Agenda::Tipo_Dia(const QString &Dia)
+{
+    for (int i = 0; i < 7; ++i)
+        if (Dia == QString::fromUtf8(Dias[i]))
+            return i + 1;
+    return 0;
+}
+
+int TDmOpcoes_Agenda::Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final,
+                                    int Hora_Inicial, int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia)
+{
+    if (Alterar && Cod <= 0)
+        return -2;
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    q.close();
+    if (Alterar)
+        q.setParam(QStringLiteral("cod"), Cod);
+    q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    q.setParam(QStringLiteral("dia"), Dia);
+    q.setParam(QStringLiteral("hora_final"), Hora_Final);
+    q.setParam(QStringLiteral("hora_inicial"), Hora_Inicial);
+    q.setParam(QStringLiteral("intervalo"), Intervalo);
+    q.setParam(QStringLiteral("min_final"), Min_Final);
+    q.setParam(QStringLiteral("min_inicial"), Min_Inicial);
+    q.setParam(QStringLiteral("tipo"), Tipo_Dia(Dia));
+    q.execSql();
+    if (!Alterar) {
+        Cod = q.field(QStringLiteral("COD")).asInteger();
+        if (Cod_Medico == -1)
+            m_pendentes.append(Cod);
+    }
+    q.close();
+    if (Commit)
+        this->Commit();
+    return Cod;
+}
+
+void TDmOpcoes_Agenda::Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame)
+{
+    db::Query &q = Alterar ? Qy_up_exame : Qy_ins_exame;
+    q.close();
+    if (Alterar)
+        q.setParam(QStringLiteral("cod"), Cod);
+    q.setParam(QStringLiteral("cod_opcao_agenda"), Cod_Opcao_Agenda);
+    q.setParam(QStringLiteral("cod_exame"), Cod_Exame);
+    q.execSql();
+}
+
+void TDmOpcoes_Agenda::Confirma_Pendentes(int Cod_Medico)
+{
+    if (!m_pendentes.isEmpty()) {
+        QStringList keys;
+        for (int k : m_pendentes)
+            keys << QString::number(k);
+        FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("opcoes_agenda"), QStringLiteral("cod_medico"),
+                                  QStringLiteral("-1"), QString::number(Cod_Medico), &Trans_Opcoes,
+                                  QStringLiteral(" and cod in (") + keys.join(QLatin1Char(',')) + QStringLiteral(")"));
+    }
+    Commit();
+}
+
+void TDmOpcoes_Agenda::Commit()
+{
+    if (Trans_Opcoes.active())
+        Trans_Opcoes.commit();
+    m_pendentes.clear();
+}
+
+void TDmOpcoes_Agenda::Rollback()
+{
+    m_pendentes.clear();
+    if (Trans_Opcoes.active())
+        Trans_Opcoes.rollback();
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "db/transaction.h"
+#include <QList>
+#include <QObject>
+
+// The doctors' weekly schedule template rows (OPCOES_AGENDA) and the exams
+// allowed in each (OPCOES_AGENDA_EXAMES), as the users form edits them.
+// Every write waits on Trans_Opcoes until the users form commits it.
+class TDmOpcoes_Agenda : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDmOpcoes_Agenda(QObject *parent = nullptr);
+    ~TDmOpcoes_Agenda() override;
+
+    db::Transaction Trans_Opcoes;
+
+    db::Query Qy_Lista;   // template rows; SQL line 2 is the filter, 3 the order
+    db::Query Qy_Ins;
+    db::Query Qy_Up;
+    db::Query Qy_exames;  // exams of one template row
+    db::Query Qy_ins_exame;
+    db::Query Qy_up_exame;
+    db::Query Qy_del_exame;
+    db::Query Qy_up_filtrar_exames;
+    db::Query Qy_up_obs;
+    db::QueryModel Ds_Lista;
+    db::QueryModel Ds_exames;
+
+    // Writes one template row on Trans_Opcoes; returns its key (-2 for an
+    // update without a key). The key of an insert comes from the insert.
+    int Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final, int Hora_Inicial,
+                      int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia);
+    void Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame);
+
+    // Weekday order of a day name: 1 "SEGUNDA-FEIRA" ... 7 "DOMINGO", 0 for others.
+    static int Tipo_Dia(const QString &Dia);
+
+    // Keys of the rows inserted on Trans_Opcoes for a user not saved yet
+    // (doctor -1) since the last commit or rollback: only these move to the
+    // new user, never another workstation's.
+    const QList<int> &Pendentes() const { return m_pendentes; }
+    // Moves the pending rows to `Cod_Medico` and commits Trans_Opcoes.
+    void Confirma_Pendentes(int Cod_Medico);
+    // Commits / rolls back Trans_Opcoes (what the users form does on
+    // confirmation and on closing); both forget the pending rows.
+    void Commit();
+    void Rollback();
+
+private:
+    QList<int> m_pendentes;
+};
+
+extern TDmOpcoes_Agenda *DmOpcoes_Agenda;

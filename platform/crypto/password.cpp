@@ -1,0 +1,65 @@
+#include "password.h"
+#include <sodium.h>
+#include <stdexcept>
+
+namespace crypto {
+
+namespace {
+
+void ensureInitialised()
+{
+    static const bool ok = sodium_init() >= 0;
+    if (!ok)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+// A stored value older versions wrote fits their 10-character column; a hash
+// is far longer, so a short value that merely starts like a hash is still a
+// plain-text password.
+constexpr int LegacyColumnLength = 10;
+
+} // namespace
+
+QString hashPassword(const QString &password)
+{
+    if (password.size() > MaxPasswordLength)
+        throw std::length_error("password too long");
+    ensureInitialised();
+    const QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("password hashing failed (out of memory)");
+    return QString::fromLatin1(out);
+}
+
+bool isPasswordHash(const QString &stored)
+{
+    return stored.size() > LegacyColumnLength && stored.startsWith(QLatin1String("$argon2"));
+}
+
+bool verifyPassword(const QString &stored, const QString &typed, bool *needsRehash)
+{
+    if (needsRehash)
+        *needsRehash = false;
+    if (!isPasswordHash(stored)) {
+        // Legacy plain text: exact comparison, as the older program did.
+        const bool ok = stored == typed;
+        if (ok && needsRehash)
+            *needsRehash = true;
+        return ok;
+    }
+    if (typed.size() > MaxPasswordLength)
+        return false;
+    ensureInitialised();
+    const QByteArray hash = stored.toLatin1();
+    const QByteArray utf8 = typed.toUtf8();
+    if (crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) != 0)
+        return false;
+    if (needsRehash)
+        *needsRehash = crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                      crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+    return true;
+}
+
+} // namespace crypto

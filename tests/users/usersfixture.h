@@ -1,0 +1,97 @@
+#pragma once
+// A practice database with the users' data modules on it.
+#include "testenv.h"
+#include "agenda/dmopcoes_agenda.h"
+#include "core/dmdb.h"
+#include "core/dmlogs.h"
+#include "core/dmopcoes.h"
+#include "core/dmusuarios.h"
+#include "core/futil.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/transaction.h"
+#include <QVariant>
+#include <memory>
+
+class UsersDbTest : public testenv::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        testenv::DbTest::SetUp();
+        usuarios = std::make_unique<TDmUsuarios>();
+        DmUsuarios = usuarios.get();
+        opcoes = std::make_unique<TDmOpcoes>();
+        DmOpcoes = opcoes.get();
+        logs = std::make_unique<TDmLogs>();
+        DmLogs = logs.get();
+        opcoesAgenda = std::make_unique<TDmOpcoes_Agenda>();
+        DmOpcoes_Agenda = opcoesAgenda.get();
+        FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Usuarios);
+        FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Medicos);
+        FUtil->SQL_Add_Combo(QStringLiteral("opcoes"), &DmOpcoes->Qy_Lista);
+    }
+    void TearDown() override
+    {
+        opcoesAgenda.reset();
+        logs.reset();
+        opcoes.reset();
+        usuarios.reset();
+        DmOpcoes_Agenda = nullptr;
+        DmLogs = nullptr;
+        DmOpcoes = nullptr;
+        DmUsuarios = nullptr;
+        testenv::DbTest::TearDown();
+    }
+
+    // Runs a statement in a transaction of its own, committed.
+    void exec(const QString &sql) { DmDB->Db.executeImmediate(sql); }
+
+    // The first column of the first row, as another reader sees it now.
+    QVariant scalar(const QString &sql)
+    {
+        db::Transaction tr(&DmDB->Db);
+        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.open();
+        const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
+        q.close();
+        tr.commit();
+        return v;
+    }
+    int count(const QString &sql) { return scalar(QStringLiteral("select count(*) from ") + sql).toInt(); }
+
+    // A user written directly, as a seed or an older version would have.
+    int addUser(const QString &nome, const QString &descricao, const QString &admin,
+                const QVariant &senhaPlana = QVariant())
+    {
+        db::Transaction tr(&DmDB->Db);
+        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("insert into usuarios (nome, senha, descricao, administrador) "
+                                "values (:nome, :senha, :descricao, :admin) returning cod_usuario"));
+        q.setParam(QStringLiteral("nome"), nome);
+        q.setParam(QStringLiteral("senha"), senhaPlana);
+        q.setParam(QStringLiteral("descricao"), descricao);
+        q.setParam(QStringLiteral("admin"), admin);
+        q.execSql();
+        const int cod = q.field(0).asInteger();
+        q.close();
+        tr.commit();
+        return cod;
+    }
+
+    // A user through the program's writer.
+    int writeUser(const QString &nome, const QString &descricao, bool admin, const QString &senha = QString())
+    {
+        return DmUsuarios->Insere_Altera(false, true, false, -1, 0, QString(), senha, QString(), QString(), nome,
+                                         descricao, QString(), admin ? QStringLiteral("S") : QStringLiteral("N"),
+                                         QStringLiteral("N"), QStringLiteral("N"));
+    }
+
+    std::unique_ptr<TDmUsuarios> usuarios;
+    std::unique_ptr<TDmOpcoes> opcoes;
+    std::unique_ptr<TDmLogs> logs;
+    std::unique_ptr<TDmOpcoes_Agenda> opcoesAgenda;
+};
