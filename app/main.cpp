@@ -1,57 +1,88 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "splash.h"
+#include "core/application.h"
 #include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/dberror.h"
-#include "platform/ui/messages.h"
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QMainWindow>
-#include <QTextStream>
+#include "core/principal.h"
+#include "core/startup.h"
+#include "agenda/dmagenda.h"
+#include "clinical/dm_grupos.h"
+#include "clinical/dmatestados.h"
+#include "clinical/dmmodelos_evolucoes.h"
+#include "clinical/dmremedios.h"
+#include "clinical/dmselecao_exames.h"
+#include "clinical/dmtratamentos.h"
+#include "documents/dmimpressao.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include <QList>
+#include <QObject>
+#include <exception>
 
 namespace {
 
-QStringList readLines(const QString &path)
+// Every singleton in its order of creation; destroyed in reverse order.
+QList<QObject *> criados;
+
+template <typename T>
+T *cria(T *&instancia)
 {
-    QFile f(path);
-    QStringList lines;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return lines;
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
+    instancia = new T(nullptr);
+    criados.append(instancia);
+    return instancia;
+}
+
+void destroiTodos()
+{
+    while (!criados.isEmpty())
+        delete criados.takeLast();
+}
+
+// Screens built elsewhere, given to the main window as they exist.
+void ligaTelas(TFPrincipal *principal)
+{
+    Q_UNUSED(principal);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Salvora"));
+    TApplication app(argc, argv);
 
-    const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    const QStringList config = readLines(programFolder + QStringLiteral("config.ini"));
-    if (config.size() < 3) {
-        ui::Messages::error(QStringLiteral("Arquivo de configuração \"config.ini\" ausente ou incompleto em %1.").arg(programFolder));
-        return 1;
-    }
+    auto *splash = new TFSplash;
+    splash->show();
+    TApplication::processEvents();
 
-    DmDB = new TDmDB(&app);
-    FUtil = new TFUtil(&app);
-    DmDB->Caminho_Base = config.at(0).trimmed();
-    DmDB->Configura_Login(config.value(3).trimmed(), config.value(4));
+    TApplication::setApplicationName(QStringLiteral("Salvora"));
+    startup::Define_Pasta_Programa(TApplication::applicationDirPath());
+
+    int codigo = 1;
     try {
-        DmDB->Db.open();
-    } catch (const db::DbError &e) {
-        ui::Messages::error(e.message());
-        return 1;
-    }
+        cria(DmDB);
+        cria(DmPacientes);
+        cria(Dm_Grupos);
+        cria(DmRemedios);
+        cria(DmAtestados);
+        cria(DmAgenda);
+        cria(DmSelecao_Exames);
+        cria(dmImpressao);
+        cria(DmConvenios);
+        cria(DmTratamentos);
+        cria(DmModelos_Evolucoes);
+        cria(FPrincipal);
+        FPrincipal->Splash = splash;
+        ligaTelas(FPrincipal);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("FPrincipal"));
-    window.setWindowTitle(QStringLiteral("Salvora"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+        if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+            FPrincipal->show();
+            codigo = app.exec();
+        } else {
+            codigo = startup::Codigo_Encerramento();
+        }
+    } catch (...) {
+        TApplication::Trata_Erro(std::current_exception());
+    }
+    delete splash;
+    destroiTodos();
+    return codigo;
 }

@@ -1,0 +1,244 @@
+#pragma once
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QToolButton;
+namespace db { class DbError; class Query; }
+namespace ui { class FormStorage; }
+
+// A timer that, like the original platform's, never fires while its interval
+// is 0: it runs only when enabled with a positive interval.
+class TTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTimer(QObject *parent = nullptr);
+    void setEnabled(bool enabled);
+    bool enabled() const { return m_enabled; }
+    void setInterval(int ms);
+    int interval() const { return m_interval; }
+    // Running: enabled with a positive interval.
+    bool isActive() const { return m_timer.isActive(); }
+
+signals:
+    void timeout();
+
+private:
+    void apply();
+    QTimer m_timer;
+    bool m_enabled = false;
+    int m_interval = 0;
+};
+
+// The status bar of the main window: four fixed panels; the third one is drawn
+// by the main window (the unread-message notice) and answers clicks.
+class TStatusPaineis : public QStatusBar
+{
+    Q_OBJECT
+public:
+    explicit TStatusPaineis(QWidget *parent = nullptr);
+    static constexpr int Larguras[4] = {250, 288, 150, 500};
+    void setPanelText(int panel, const QString &text);
+    QString panelText(int panel) const { return m_texts[panel]; }
+    QRect panelRect(int panel) const;
+    // The panel under x, -1 past the last one.
+    int panelAt(int x) const;
+
+    std::function<void(QPainter &, const QRect &)> drawPanel;  // panel 2
+    std::function<void(int panel)> clicked;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QString m_texts[4];
+};
+
+// The program-wide flag: the main window's placement file did not exist at
+// start-up (first start on this computer). Never reset while the program runs.
+extern bool Primeiro_Layout;
+
+// The main window: menus, toolbar, the hosted list frames, the logged-user
+// state every screen reads, the timers, start-up and shut-down.
+class TFPrincipal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr const char *Ano = "2019";
+    static constexpr const char *Numero_Versao = "1.30.05";
+
+    explicit TFPrincipal(QWidget *parent = nullptr);
+    ~TFPrincipal() override;
+
+    // ---- logged-user state
+    bool Usuario_Administrador = false;
+    int Qtd_Recados = 0;
+    int Usuario_Cod = -1;
+    QString Usuario_Descricao;
+    QString Usuario_Nome;
+    bool Somente_Leitura = false;
+    bool Opcao_Separar_Pacientes = false;
+    bool Opcao_Separar_Info_Adicional = false;
+    bool Usuario_Acesso_Info_Adicional = false;
+    bool Usuario_Acesso_Agendar = false;
+
+    // ---- configuration lines and hidden helpers
+    QStringList LsConfig;       // "config.ini", or "local_config.ini" in read-only mode
+    QStringList lsconfig2;      // "local_config.ini"
+    QStringList LsConfig_Vorn;  // "config_vorn.ini"; empty: no Vorn link
+    QStringList LsRecado;
+    QStringList lscaminho;
+    QPlainTextEdit *MeEmail;    // body of the reminder e-mail
+    QPlainTextEdit *Memo;       // scratch memo lent to the appointment data module
+    QLineEdit *EdAno;
+    QLineEdit *EdVersao;
+
+    QString Caminho_Base() const { return LsConfig.value(0); }
+    QString Pasta_Copia_Fluxograma() const { return LsConfig.value(1); }
+    // The shared data folder, with its trailing separator.
+    QString Pasta_Dados() const { return LsConfig.value(2); }
+    QString Arquivo_Por_Computador(const QString &Sufixo) const;
+    QString Arquivo_Por_Usuario(int Codigo, const QString &Sufixo) const;
+    QString Versao() const;
+    // The placement file of this window on this computer, and its keeper.
+    QString Arquivo_Posicao;
+    ui::FormStorage *FormStorage;
+
+    // ---- what screens built elsewhere provide; each stays empty (and its
+    // command disabled) until the screen exists.
+    struct Hooks
+    {
+        std::function<bool()> createFirstUser;      // users form, insert; true when it saved
+        std::function<void()> showLogin;            // log-in dialog, modal
+        std::function<void()> sendDailyReminders;   // the day's reminder e-mails (when due)
+        std::function<void()> countMessages;        // recount of unread messages into Qtd_Recados
+        std::function<void()> openMessages;         // unread-messages window (status-bar click)
+        std::function<void()> openDailyNote;        // the daily note
+        std::function<bool()> dailyNoteVisible;
+        std::function<void()> closeDailyNote;       // closes (and saves) the daily note
+        std::function<void()> showBirthdays;        // birthdays dialog, when it has something to show
+        std::function<void(int user, bool logged)> setLoggedIn;  // USUARIOS.LOGADO
+        std::function<void(const QString &file)> saveDayViewColumns;  // only with more than one column
+    } hooks;
+
+    // ---- creation, start-up and shut-down
+    // The creation steps; false when the program must end (already told).
+    bool FormCreate();
+    void TimerTimer();
+    void Carrega_Querys();
+    void Carrega_Local_Config(QWidget *Form);
+    void btnovoClick();
+    void LogOff1Click();
+    void Sair3Click();
+    void AtualizarDadosLocaiscomoServidor1Click();
+    // The shut-down writes (done when the window closes).
+    void FormClose();
+
+    // The splash window, hidden by the first start-up sequence.
+    QPointer<QWidget> Splash;
+
+    // ---- hosted list frames
+    // Hosts a list frame (its objectName is one of the fifteen frame names);
+    // `inicializa` is the frame's Inicializa.
+    void Adiciona_Frame(QWidget *Frame, std::function<void()> Inicializa);
+    QWidget *Frame(const QString &Nome) const;
+    // Shows a hosted frame over the client area with its title, presses its
+    // toolbar button and initialises it. False when the frame is not hosted.
+    bool Mostra_Frame(const QString &Nome);
+    QWidget *Frame_Visivel() const;
+    // Clicks the enabled button of that name on the visible frame.
+    void Clica_Botao_Frame(const QString &Nome);
+
+    void btagendaClick();
+    void PacientesClick();
+    void UsuariosClick();
+    void Grupos1Click();
+    void SelecaodeexamesClick();
+    void Agenda21Click();
+
+    // ---- menu commands
+    QAction *Acao(const QString &Nome) const;
+    // Gives a menu command its screen; administrative commands check the
+    // right first.
+    void Define_Comando(const QString &Nome, std::function<void()> Acao);
+    bool Comando_Administrativo(const QString &Nome) const;
+
+    void Atualizarautomaticamente1Click();
+    void Timer_LembreteTimer();
+    void StatusClick(int Painel);
+    QString Texto_Aviso_Recados() const;
+    void StatusDrawPanel(QPainter &Painter, const QRect &Rect);
+
+    // ---- errors not handled anywhere else
+    void ApplicationEvents1Exception(const QString &Texto, bool Conexao_Perdida);
+    bool Reconectando() const { return m_reconectando; }
+
+    // ---- components other screens reach by name
+    QMenu *MenuAbrir, *MenuRelatorios, *MenuOpcoes, *MenuAjuda, *MenuSair, *MenuAtualizar;
+    QAction *Usuarios;
+    QAction *MeConfiguracoes;
+    QAction *Atualizarautomaticamente1;
+    QAction *Agenda21;
+    QAction *ConfigurarModelosdeImpresso1;
+    QAction *AtualizarDadosLocaiscomoServidor1;
+    QToolButton *BtPacientes, *btagenda, *Btremedios, *bttexto, *btexame, *BtRecibos, *BtSair, *btaux;
+    QLabel *LbTitulo;
+    QWidget *PnCliente;
+    TStatusPaineis *Status;
+    TTimer *Timer;
+    TTimer *Timer_Lembrete;
+    TTimer *Timer_Atualizacao_Automatica;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+
+private:
+    struct FrameInfo
+    {
+        QString nome;
+        QString titulo;
+        QString acao;        // menu item that shows it
+        QToolButton *botao;  // toolbar button pressed while it shows
+        QPointer<QWidget> frame;
+        std::function<void()> inicializa;
+    };
+    void criaMenus();
+    void criaBarra();
+    QAction *item(QMenu *menu, const QString &nome, const QString &texto, const QKeySequence &atalho = {});
+    FrameInfo *info(const QString &nome);
+    const FrameInfo *info(const QString &nome) const;
+    void atualizaComandos();
+    void configuraBanco();
+    bool verificaVorn();
+    void registraCombos();
+    db::Query *opcoes();
+    db::Query *usuarios();
+    void FormResize();
+
+    QList<FrameInfo> m_frames;
+    QMap<QString, QAction *> m_acoes;
+    QMap<QString, std::function<void()>> m_comandos;
+    QButtonGroup *m_grupoBotoes;
+    std::unique_ptr<db::Query> m_opcoes;
+    std::unique_ptr<db::Query> m_usuarios;
+    bool m_reconectando = false;
+    bool m_fechado = false;
+};
+
+extern TFPrincipal *FPrincipal;

@@ -1,0 +1,84 @@
+#pragma once
+// Start-up services of the program: where its files are, the configuration
+// files and the checks of the data folder and of the database connection, the
+// repair of the window-placement file, the end of the program after a failed
+// check, and the forced reconnection after a lost connection.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QObject;
+class QWidget;
+namespace db { class Database; }
+
+namespace startup {
+
+// The folder of the executable, without a trailing separator. Tests point it
+// at a folder of their own.
+QString Pasta_Programa();
+void Define_Pasta_Programa(const QString &pasta);
+// A file of the program folder.
+QString Arquivo_Programa(const QString &nome);
+
+// The computer name in lower case.
+QString Get_Nome_Computador();
+
+// The database login: optional lines 4 (user) and 5 (password) of the
+// configuration; empty values fall back to the program's default.
+QString Usuario_Banco(const QStringList &config);
+QString Senha_Banco(const QStringList &config);
+
+// ---- ending the program after a failed check
+// Ends this copy of the program only (other users' programs are never
+// touched). The default asks the event loop to exit with `codigo` and marks
+// the request, so code that runs before the loop can stop too.
+void Encerrar_Programa(int codigo = 1);
+bool Encerramento_Pedido();
+int Codigo_Encerramento();
+void Limpa_Encerramento();
+// Replaces what ending the program does (tests record it instead).
+void Define_Encerramento(std::function<void(int)> acao);
+
+// ---- configuration files
+// Loads a settings file into Lista. An unreadable file: "Não foi encontrado
+// o arquivo de configuração." when Mostrar, and the program ends. A file
+// with fewer than Linhas_Minimas lines is a configuration failure too, told
+// whatever Mostrar is.
+bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mostrar, int Linhas_Minimas = 3);
+// Succeeds when the folder of line Linha (0-based) holds "base.gdb" or
+// "base.fdb"; otherwise, when Mostrar, tells why and ends the program.
+bool Verifica_Config(const QStringList &Lista, int Linha, bool Mostrar);
+// Why a data folder cannot be used: one of the reasons of the file-server
+// message, or empty when the folder is there and readable.
+QString Motivo_Pasta(const QString &Pasta);
+QString Mensagem_Servidor_Arquivos(const QStringList &Lista, int Linha, const QString &Motivo);
+// Connects Banco. On failure writes the error text to Arquivo_Log (when
+// given) and, when Mostrar, shows the connection message and ends the program.
+bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool Mostrar);
+QString Mensagem_Conexao_DB();
+extern const char *const Mensagem_Config_Ausente;
+QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas);
+
+// A window closed while minimised reopens in its normal state.
+void Normaliza_Form_Storage(const QString &Arquivo);
+
+// ---- lost connection
+// Closes the connection and opens it again, up to 11 times with a pause of
+// 2000 ms before each attempt; true when an attempt connected.
+bool Forca_Abertura_Base_De_Dados(db::Database &Banco);
+constexpr int Tentativas_Reconexao = 11;
+constexpr int Pausa_Reconexao_Ms = 2000;
+// The pause between attempts (tests make it short and count the attempts).
+void Define_Pausa_Reconexao(std::function<void(int ms)> pausa);
+// Plain forms of the application closed before reconnecting (all but the main
+// and the wait window).
+void Fecha_Formularios_Abertos();
+
+// Keeps at least 150 pixels of a window on the desktop and its top edge on it.
+void OnMove(QWidget *Form);
+
+// The buttons the read-only mode and the frame commands act on: the one
+// button class that stands for the original bitmap buttons.
+bool E_Botao_Bitmap(const QObject *o);
+
+} // namespace startup

@@ -1,0 +1,175 @@
+#pragma once
+// A program folder and a shared data folder of the test's own, with a fresh
+// practice database in the data folder and the program's singletons created
+// as the program creates them.
+#include "core/dmdb.h"
+#include "core/futil.h"
+#include "core/principal.h"
+#include "core/startup.h"
+#include "agenda/dmagenda.h"
+#include "clinical/dm_grupos.h"
+#include "clinical/dmatestados.h"
+#include "clinical/dmmodelos_evolucoes.h"
+#include "clinical/dmremedios.h"
+#include "clinical/dmselecao_exames.h"
+#include "clinical/dmtratamentos.h"
+#include "documents/dmimpressao.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/transaction.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/props.h"
+#include "testenv.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+class Inicio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programa.isValid());
+        ASSERT_TRUE(dados.isValid());
+        startup::Define_Pasta_Programa(programa.path());
+        startup::Limpa_Encerramento();
+        startup::Define_Encerramento([this](int codigo) { encerramentos << codigo; });
+        startup::Define_Pausa_Reconexao([this](int ms) {
+            pausas << ms;
+            if (aoPausar)
+                aoPausar(pausas.size());
+        });
+        Primeiro_Layout = false;
+        banco = testenv::freshDatabase(dados.path());
+        pastaDados = dados.path() + QLatin1Char('/');
+        pastaFluxo = dados.path() + QStringLiteral("/fluxo/");
+    }
+
+    void TearDown() override
+    {
+        destroi();
+        startup::Define_Encerramento({});
+        startup::Define_Pausa_Reconexao({});
+        startup::Limpa_Encerramento();
+        Primeiro_Layout = false;
+    }
+
+    // The singletons in the program's order (those that exist).
+    void cria()
+    {
+        DmDB = new TDmDB;
+        FUtil = new TFUtil;
+        DmPacientes = new TDmPacientes;
+        Dm_Grupos = new TDm_Grupos;
+        DmRemedios = new TDmRemedios;
+        DmAtestados = new TDmAtestados;
+        DmAgenda = new TDmAgenda;
+        DmSelecao_Exames = new TDmSelecao_Exames;
+        dmImpressao = new TdmImpressao;
+        DmConvenios = new TDmConvenios;
+        DmTratamentos = new TDmTratamentos;
+        DmModelos_Evolucoes = new TDmModelos_Evolucoes;
+        new TFPrincipal;
+    }
+
+    void destroi()
+    {
+        delete FPrincipal;
+        delete DmModelos_Evolucoes;
+        delete DmTratamentos;
+        delete DmConvenios;
+        delete dmImpressao;
+        delete DmSelecao_Exames;
+        delete DmAgenda;
+        delete DmAtestados;
+        delete DmRemedios;
+        delete Dm_Grupos;
+        delete DmPacientes;
+        delete FUtil;
+        FUtil = nullptr;
+        delete DmDB;
+        DmDB = nullptr;
+    }
+
+    QString arquivo(const QString &nome) const { return programa.path() + QLatin1Char('/') + nome; }
+
+    void escreve(const QString &caminho, const QStringList &linhas)
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        for (const QString &l : linhas)
+            f.write((l + QLatin1Char('\n')).toUtf8());
+    }
+
+    QString le(const QString &caminho)
+    {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("<ausente>");
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void configNormal() { escreve(arquivo(QStringLiteral("config.ini")), {banco, pastaFluxo, pastaDados}); }
+
+    QString porComputador(const QString &sufixo) const
+    {
+        return pastaDados + startup::Get_Nome_Computador() + sufixo;
+    }
+
+    // Runs a statement on a connection of its own (another workstation).
+    void executa(const QString &sql)
+    {
+        auto outro = testenv::secondConnection(banco);
+        outro->executeImmediate(sql);
+    }
+
+    int conta(const QString &sql)
+    {
+        auto outro = testenv::secondConnection(banco);
+        db::Transaction tr(outro.get());
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.open();
+        return q.field(0).asInteger();
+    }
+
+    // A user who can log in.
+    void insereUsuario(const QString &nome = QStringLiteral("DR TESTE"))
+    {
+        executa(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('%1', 'M', 'S')").arg(nome));
+    }
+
+    QTemporaryDir programa;
+    QTemporaryDir dados;
+    QString banco;
+    QString pastaDados;
+    QString pastaFluxo;
+    QList<int> encerramentos;
+    QList<int> pausas;
+    std::function<void(int tentativa)> aoPausar;
+    ScriptedResponder responder;
+};
+
+// A list frame like the hosted ones: the command buttons by their names, each
+// counting its clicks.
+class FrameTeste : public QWidget
+{
+public:
+    FrameTeste(const QString &nome, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(nome);
+        for (const char *b : {"btpesquisar", "btlimpar", "btinserir", "btalterar"}) {
+            auto *botao = new ui::BitBtn(QString::fromLatin1(b), this);
+            botao->setObjectName(QString::fromLatin1(b));
+            if (QByteArray(b) != "btpesquisar" && QByteArray(b) != "btlimpar")
+                ui::setTag(botao, 2);
+            QObject::connect(botao, &QPushButton::clicked, [this, b] { cliques << QString::fromLatin1(b); });
+        }
+    }
+    ui::BitBtn *botao(const char *nome) { return findChild<ui::BitBtn *>(QString::fromLatin1(nome)); }
+    QStringList cliques;
+    int inicializacoes = 0;
+};
