@@ -73,7 +73,12 @@ void DirectOnFirebird(benchmark::State &state)
     IProvider *prov = master->getDispatcher();
     const QByteArray name = databasePath().toLocal8Bit();
     IAttachment *att = prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    ITransaction *tra = att->startTransaction(&st, 0, nullptr);
+    // The same transaction the program reads on.
+    IXpbBuilder *tpb = util->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    for (unsigned char tag : {isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait})
+        tpb->insertTag(&st, tag);
+    ITransaction *tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    tpb->dispose();
     IStatement *stmt = att->prepare(&st, tra, 0, kSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata *meta = stmt->getOutputMetadata(&st);
     std::vector<char> buf(meta->getMessageLength(&st));

@@ -76,12 +76,8 @@ void Database::forceClose()
     dropHandles();
     IAttachment *att = m_att;
     m_att = nullptr;
-    ThrowStatusWrapper st(fb::master()->getStatus());
-    try {
-        att->detach(&st);
-    } catch (const FbException &) {
+    if (!fb::quietly([&](ThrowStatusWrapper &st) { att->detach(&st); }))
         att->release();
-    }
 }
 
 void Database::dropHandles()
@@ -100,13 +96,7 @@ bool Database::ping()
 {
     if (!m_att)
         return false;
-    ThrowStatusWrapper st(fb::master()->getStatus());
-    try {
-        m_att->ping(&st);
-        return true;
-    } catch (const FbException &) {
-        return false;
-    }
+    return fb::quietly([&](ThrowStatusWrapper &st) { m_att->ping(&st); });
 }
 
 void Database::executeImmediate(const QString &sql, Transaction *tr)

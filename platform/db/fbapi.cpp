@@ -16,6 +16,12 @@ Firebird::IUtil *util()
     return u;
 }
 
+Firebird::IStatus *sharedStatus()
+{
+    static Firebird::IStatus *s = master()->getStatus();
+    return s;
+}
+
 DbError toError(const Firebird::IStatus *status)
 {
     char text[2048];

@@ -10,15 +10,37 @@ Firebird::IUtil *util();
 
 DbError toError(const Firebird::IStatus *status);
 
+// One status object reused by every call: the wrapper checks it right after
+// each interface call, so calls made between them may clear it freely.
+Firebird::IStatus *sharedStatus();
+
 // Runs `f` with a throwing status wrapper; Firebird errors come out as DbError.
 template <typename F>
 auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
 {
-    Firebird::ThrowStatusWrapper status(master()->getStatus());
+    Firebird::IStatus *shared = sharedStatus();
+    shared->init();
+    Firebird::ThrowStatusWrapper status(shared);
     try {
         return f(status);
     } catch (const Firebird::FbException &e) {
         throw toError(e.getStatus());
+    }
+}
+
+// Runs `f` and swallows Firebird errors: for letting go of handles whose
+// connection may already be gone. Returns false when `f` failed.
+template <typename F>
+bool quietly(F &&f)
+{
+    Firebird::IStatus *shared = sharedStatus();
+    shared->init();
+    Firebird::ThrowStatusWrapper status(shared);
+    try {
+        f(status);
+        return true;
+    } catch (const Firebird::FbException &) {
+        return false;
     }
 }
 

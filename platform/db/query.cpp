@@ -5,6 +5,7 @@
 #include "transaction.h"
 #include <QLocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace Firebird;
@@ -24,6 +25,50 @@ struct Query::Column
     FieldType type = FieldType::Unknown;
 };
 
+// The fetched rows, message after message. Grows with realloc (large blocks
+// move without copying) and keeps its memory across reopening, so a list that
+// is reloaded again and again does not fault its pages in each time.
+class RowBuffer
+{
+public:
+    RowBuffer() = default;
+    RowBuffer(const RowBuffer &) = delete;
+    RowBuffer &operator=(const RowBuffer &) = delete;
+    ~RowBuffer() { std::free(m_data); }
+
+    char *data() { return m_data; }
+    const char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+    // Makes room for `n` bytes (contents beyond the old size are undefined).
+    void resize(size_t n)
+    {
+        if (n > m_cap) {
+            const size_t cap = std::max<size_t>({n, m_cap * 2, 4096});
+            char *p = static_cast<char *>(std::realloc(m_data, cap));
+            if (!p)
+                throw std::bad_alloc();
+            m_data = p;
+            m_cap = cap;
+        }
+        m_size = n;
+    }
+    // Gives memory back when a large result is closed.
+    void trim()
+    {
+        if (m_cap > (size_t(64) << 20)) {
+            std::free(m_data);
+            m_data = nullptr;
+            m_cap = m_size = 0;
+        }
+    }
+
+private:
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_cap = 0;
+};
+
 struct Query::Impl
 {
     IStatement *stmt = nullptr;
@@ -33,7 +78,7 @@ struct Query::Impl
     std::vector<Column> columns;
     unsigned msgLen = 0;
     IMessageMetadata *outMeta = nullptr;
-    std::vector<char> rows;
+    RowBuffer rows;
     QHash<qint64, QByteArray> blobCache;  // key: row * columns + column
 
     void release()
@@ -43,12 +88,8 @@ struct Query::Impl
             outMeta = nullptr;
         }
         if (stmt) {
-            ThrowStatusWrapper st(fb::master()->getStatus());
-            try {
-                stmt->free(&st);
-            } catch (const FbException &) {
+            if (!fb::quietly([&](ThrowStatusWrapper &st) { stmt->free(&st); }))
                 stmt->release();
-            }
             stmt = nullptr;
         }
         columns.clear();
@@ -558,12 +599,8 @@ void Query::closeCursor()
         return;
     auto *cursor = static_cast<IResultSet *>(m_cursor);
     m_cursor = nullptr;
-    ThrowStatusWrapper st(fb::master()->getStatus());
-    try {
-        cursor->close(&st);
-    } catch (const FbException &) {
+    if (!fb::quietly([&](ThrowStatusWrapper &st) { cursor->close(&st); }))
         cursor->release();
-    }
 }
 
 void Query::close()
@@ -571,7 +608,7 @@ void Query::close()
     closeCursor();
     m_active = false;
     m_impl->rows.clear();
-    m_impl->rows.shrink_to_fit();
+    m_impl->rows.trim();
     m_impl->blobCache.clear();
     m_calcValues.clear();
     m_rowCount = 0;
@@ -596,11 +633,7 @@ bool Query::fetchOne()
     Impl &im = *m_impl;
     auto *cursor = static_cast<IResultSet *>(m_cursor);
     const size_t at = size_t(m_rowCount) * im.msgLen;
-    if (im.rows.size() < at + im.msgLen) {
-        if (im.rows.capacity() < at + im.msgLen)
-            im.rows.reserve(std::max<size_t>(im.msgLen * 64, im.rows.capacity() * 2));
-        im.rows.resize(at + im.msgLen);
-    }
+    im.rows.resize(at + im.msgLen);
     const int r = fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + at); });
     if (r != IStatus::RESULT_OK) {
         im.rows.resize(at);
@@ -901,6 +934,67 @@ QVariant Query::decode(qint64 row, int column) const
     }
 }
 
+bool Query::fastText(int column, QString *out) const
+{
+    const Impl &im = *m_impl;
+    if (column >= int(im.columns.size()))
+        return false;
+    const Column &c = im.columns[size_t(column)];
+    if ((c.fbType != SQL_VARYING && c.fbType != SQL_TEXT) || c.charset == 1)
+        return false;
+    const qint64 row = currentRow();
+    if (row < 0 || row >= m_rowCount) {
+        *out = QString();
+        return true;
+    }
+    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
+    if (*reinterpret_cast<const short *>(msg + c.nullOffset)) {
+        *out = QString();
+        return true;
+    }
+    const char *p = msg + c.offset;
+    if (c.fbType == SQL_VARYING) {
+        ISC_USHORT len;
+        std::memcpy(&len, p, sizeof len);
+        *out = decodeCp1252(p + sizeof len, len);
+    } else {
+        int len = int(c.length);
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        *out = decodeCp1252(p, len);
+    }
+    return true;
+}
+
+bool Query::fastInteger(int column, qint64 *out) const
+{
+    const Impl &im = *m_impl;
+    if (column >= int(im.columns.size()))
+        return false;
+    const Column &c = im.columns[size_t(column)];
+    if ((c.fbType != SQL_LONG && c.fbType != SQL_SHORT && c.fbType != SQL_INT64) || c.scale != 0)
+        return false;
+    const qint64 row = currentRow();
+    if (row < 0 || row >= m_rowCount) {
+        *out = 0;
+        return true;
+    }
+    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
+    if (*reinterpret_cast<const short *>(msg + c.nullOffset)) {
+        *out = 0;
+        return true;
+    }
+    const char *p = msg + c.offset;
+    if (c.fbType == SQL_LONG) {
+        ISC_LONG v; std::memcpy(&v, p, sizeof v); *out = v;
+    } else if (c.fbType == SQL_SHORT) {
+        short v; std::memcpy(&v, p, sizeof v); *out = v;
+    } else {
+        ISC_INT64 v; std::memcpy(&v, p, sizeof v); *out = v;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- Field
 
 QString Field::fieldName() const
@@ -954,6 +1048,9 @@ bool Field::isNull() const { return value().isNull(); }
 
 QString Field::asString() const
 {
+    QString fast;
+    if (m_q->fastText(m_index, &fast))
+        return fast;
     const QVariant v = value();
     if (v.isNull())
         return QString();
@@ -982,6 +1079,9 @@ int Field::asInteger() const { return int(asLargeInt()); }
 
 qint64 Field::asLargeInt() const
 {
+    qint64 fast = 0;
+    if (m_q->fastInteger(m_index, &fast))
+        return fast;
     const QVariant v = value();
     if (v.isNull())
         return 0;

@@ -160,6 +160,10 @@ private:
     void dropHandles();
     void scrolled();
     QVariant decode(qint64 row, int column) const;
+    // Straight from the row buffer for the common column kinds; false when
+    // the column needs the general path.
+    bool fastText(int column, QString *out) const;
+    bool fastInteger(int column, qint64 *out) const;
     qint64 currentRow() const { return m_calcRow >= 0 ? m_calcRow : m_cur; }
     void openCursor(bool executeOnly);
 

@@ -123,14 +123,13 @@ void Transaction::rollback()
         return;
     ITransaction *h = m_handle;
     m_handle = nullptr;
-    ThrowStatusWrapper st(fb::master()->getStatus());
     try {
-        h->rollback(&st);
-    } catch (const FbException &e) {
+        fb::call([&](ThrowStatusWrapper &st) { h->rollback(&st); });
+    } catch (const DbError &) {
         // A rollback that fails leaves nothing to keep: the server drops the
         // transaction with the lost connection.
         h->release();
-        throw fb::toError(e.getStatus());
+        throw;
     }
 }
 
