@@ -15,8 +15,14 @@ class GridModel : public db::QueryModel
 public:
     GridModel(DataGrid *grid) : db::QueryModel(nullptr, grid), m_grid(grid) {}
 
+    // A query closed or rewritten since the last reset has no rows or fields
+    // to show (a commit closes the queries of its transaction).
+    bool usable() const { return query() && query()->active(); }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (!usable())
+            return {};
         if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole)
             return db::QueryModel::data(index, role);
         if (!m_grid->m_styler || !index.isValid() || !query() || index.row() >= rowCount())
@@ -38,6 +44,8 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Horizontal && !usable())
+            return {};
         if (orientation == Qt::Horizontal && (role == Qt::FontRole || role == Qt::ForegroundRole)) {
             const auto it = m_grid->m_titles.constFind(m_grid->fieldNameOfColumn(section).toUpper());
             if (it == m_grid->m_titles.constEnd())
@@ -202,7 +210,7 @@ void DataGrid::clearTitleStyles()
 QString DataGrid::fieldNameOfColumn(int column) const
 {
     const int f = m_model->fieldOfColumn(column);
-    return f < 0 || !m_query ? QString() : m_query->field(f).fieldName();
+    return f < 0 || !m_query || !m_query->active() ? QString() : m_query->field(f).fieldName();
 }
 
 int DataGrid::columnOfField(const QString &fieldName) const

@@ -103,7 +103,7 @@ void LookupCombo::setKeyValue(const QVariant &key)
     }
     int i = findKey(key);
     if (i < 0) {
-        // The row may be newer than the list.
+        // The query may have been reopened without our hearing of it.
         refresh();
         i = findKey(key);
     }

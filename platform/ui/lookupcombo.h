@@ -42,6 +42,8 @@ public:
     // Rows shown in the list at once when dropped down.
     void setDropDownCount(int rows) { setMaxVisibleItems(rows); }
 
+    // Reads the rows again, then drops the list down.
+    void showPopup() override;
     bool isDroppedDown() const;
     // Closes the list, taking its highlighted row as the choice.
     void closeUpAccepting();
@@ -62,7 +64,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showPopup() override;
 
 private:
     void setIndexQuietly(int index);

@@ -208,7 +208,8 @@ QString MaskEdit::layOut(const ParsedMask &mask, const QString &value)
 
 void MaskEdit::setEditMask(const QString &editMask)
 {
-    const QString current = text();
+    // An empty masked value stays empty (not its literals) without a mask.
+    const QString current = isMasked() && isEmptyMasked() ? QString() : text();
     const ParsedMask m = parseMask(editMask);
     m_editMask = editMask;
     m_positions = m.positions;

@@ -1,0 +1,117 @@
+// The window placement file.
+#include "input.h"
+#include "ui/formstorage.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+void writeAll(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+class Placement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file = dir.filePath(QStringLiteral("estacao_form_principal.ini"));
+        storage.setIniFileName(file);
+        form.setObjectName(QStringLiteral("FPrincipal"));
+    }
+    QTemporaryDir dir;
+    QString file;
+    ui::FormStorage storage;
+    QWidget form;
+};
+
+TEST_F(Placement, WritesTheSectionInTheIniLayout)
+{
+    form.setGeometry(30, 40, 640, 480);
+    ASSERT_TRUE(storage.save(&form));
+    EXPECT_EQ(readAll(file), QStringLiteral("[FPrincipal]\r\n"
+                                            "Flags=0\r\n"
+                                            "ShowCmd=1\r\n"
+                                            "MinMaxPos=-1,-1,-1,-1\r\n"
+                                            "NormPos=30,40,670,520\r\n"
+                                            "PixelsPerInch=%1\r\n")
+                                 .arg(form.logicalDpiX()));
+}
+
+TEST_F(Placement, RoundTripKeepsOtherSectionsAndTheNormalRectangle)
+{
+    writeAll(file, "[Outra]\r\nChave=valor\r\n\r\n[FPrincipal]\r\nShowCmd=1\r\nNormPos=1,1,2,2\r\nVelha=1\r\n[Fim]\r\nX=1\r\n");
+    form.setGeometry(50, 60, 700, 500);
+    input::activate(&form);
+    form.showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(storage.save(&form));
+    const QString text = readAll(file);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Outra]\r\nChave=valor\r\n\r\n[FPrincipal]\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nShowCmd=3\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Velha")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("[Fim]\r\nX=1\r\n")));
+    EXPECT_EQ(ui::FormStorage::readValue(file, QStringLiteral("fprincipal"), QStringLiteral("normpos")),
+              QStringLiteral("%1,%2,%3,%4")
+                  .arg(form.normalGeometry().left())
+                  .arg(form.normalGeometry().top())
+                  .arg(form.normalGeometry().right() + 1)
+                  .arg(form.normalGeometry().bottom() + 1));
+
+    QWidget again;
+    again.setObjectName(QStringLiteral("FPrincipal"));
+    ASSERT_TRUE(storage.restore(&again));
+    EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(again.geometry().size(), form.normalGeometry().size());
+}
+
+TEST_F(Placement, ShowCommandsRestoreTheirState)
+{
+    const struct
+    {
+        const char *showCmd;
+        Qt::WindowStates state;
+    } cases[] = {
+        {"1", Qt::WindowNoState},
+        {"2", Qt::WindowMinimized},
+        {"3", Qt::WindowMaximized},
+    };
+    for (const auto &c : cases) {
+        writeAll(file, QByteArray("[FPrincipal]\r\nFlags=0\r\nShowCmd=") + c.showCmd +
+                           "\r\nMinMaxPos=-1,-1,-1,-1\r\nNormPos=10,20,810,620\r\nPixelsPerInch=96\r\n");
+        QWidget w;
+        w.setObjectName(QStringLiteral("FPrincipal"));
+        ASSERT_TRUE(storage.restore(&w));
+        EXPECT_EQ(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), c.state) << c.showCmd;
+        EXPECT_EQ(w.geometry(), QRect(10, 20, 800, 600)) << c.showCmd;
+    }
+}
+
+TEST_F(Placement, MissingOrForeignFileLeavesTheFormAlone)
+{
+    form.setGeometry(5, 6, 300, 200);
+    EXPECT_FALSE(storage.restore(&form));  // no file yet
+    writeAll(file, "[OutroForm]\r\nShowCmd=3\r\nNormPos=1,2,3,4\r\n");
+    EXPECT_FALSE(storage.restore(&form));
+    writeAll(file, "[FPrincipal]\r\nNormPos=lixo\r\n");
+    EXPECT_FALSE(storage.restore(&form));
+    EXPECT_EQ(form.geometry(), QRect(5, 6, 300, 200));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+
+    // A section of its own name when one is set.
+    storage.setIniSection(QStringLiteral("Janela"));
+    ASSERT_TRUE(storage.save(&form));
+    EXPECT_TRUE(readAll(file).contains(QStringLiteral("[Janela]\r\nFlags=0\r\nShowCmd=1\r\n")));
+}
+
+} // namespace
