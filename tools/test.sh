@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_packages
+build -DSALVORA_BENCH=ON
+
+# A Firebird server on the loopback address for the tests that reach a server.
+if [ -x "$ROOT/tools/fbserver.sh" ]; then
+  "$ROOT/tools/fbserver.sh" start || echo "Firebird server not started: its tests will say why they skip"
+fi
+status=0
+(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
+if [ -x "$ROOT/tools/fbserver.sh" ]; then
+  "$ROOT/tools/fbserver.sh" stop || true
+fi
+exit $status
