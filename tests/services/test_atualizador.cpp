@@ -1,0 +1,218 @@
+// The updater window: the version page, then the download over FTP from a
+// server on this computer, checked against the digest of the settings.
+#include "services_support.h"
+#include "testenv.h"
+#include "core/atualizador.h"
+#include "net/transfer.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(data);
+}
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programa.isValid() && dados.isValid() && web.isValid());
+        janela.Pasta_Programa = programa.path();
+        janela.Pasta_Dados = dados.path() + QLatin1Char('/');
+        janela.Inicia_Programa = [this](const QString &p) {
+            iniciados << p;
+            return true;
+        };
+        janela.Encerra_Programa = [this] { ++encerrado; };
+    }
+
+    void config(const QString &pagina, const QString &servidor = QString(), const QString &sha = QString(),
+                const QString &senha = QStringLiteral("s3nha"))
+    {
+        writeFile(QDir(programa.path()).filePath(QStringLiteral("atualizador.ini")),
+                  QStringLiteral("[Atualizacao]\nPagina=%1\nServidor=%2\nUsuario=salvora\nSenha=%3\nSHA256=%4\n")
+                      .arg(pagina, servidor, senha, sha)
+                      .toUtf8());
+    }
+
+    QString pagina(const QString &corpo)
+    {
+        const QString p = web.filePath(QStringLiteral("versao.html"));
+        writeFile(p, corpo.toUtf8());
+        return QUrl::fromLocalFile(p).toString();
+    }
+
+    void instalada(const QByteArray &v) { writeFile(dados.filePath(QStringLiteral("versao.ini")), v + "\r\n"); }
+
+    QTemporaryDir programa, dados, web;
+    TFAtualizador janela;
+    QStringList iniciados;
+    int encerrado = 0;
+    ScriptedResponder responder;
+};
+
+TEST_F(UpdaterTest, TheVersionPageDecidesWhetherAnUpdateIsOffered)
+{
+    const QString erro = QStringLiteral(
+        "Erro ao buscar informação sobre novas versões na internet. O servidor do programa pode estar fora do ar, "
+        "ou você pode estar sem conexão com a internet.");
+    const QString igual = QStringLiteral(
+        "Não existem novas versões disponíveis na internet. Você já está utilizando a versão mais atual do programa.");
+    struct Case { const char *installed; const char *page; QString message; bool offered; const char *published; };
+    const Case cases[] = {
+        {"1.30.05", "<html><body><p>versao;1.30.05;a;b;c;</p></body></html>", igual, false, "1.30.05"},
+        {"1.30.05", "<html><body><p>versao;1.30.04;a;b;c;</p></body></html>", QString(), true, "1.30.04"},
+        {nullptr, "<html><body>versao;1.02.00;x;y;z;</body></html>", QString(), true, "1.02.00"},
+        {"1.30.05", "<html><body><h1>404 Not Found</h1></body></html>", erro, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        QFile::remove(dados.filePath(QStringLiteral("versao.ini")));
+        if (c.installed)
+            instalada(c.installed);
+        config(pagina(QString::fromUtf8(c.page)));
+        responder.clear();
+        janela.FormShow();
+        EXPECT_FALSE(janela.BtAtualizar->isVisibleTo(&janela));
+        janela.TimerTimer();
+        EXPECT_EQ(janela.LbVersao_Atual->text(),
+                  c.installed ? QString::fromLatin1(c.installed) : QStringLiteral("Anterior a 1.02.00"));
+        EXPECT_EQ(janela.LbVersao_Internet->text(), QString::fromLatin1(c.published));
+        EXPECT_EQ(responder.texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
+        EXPECT_EQ(janela.BtAtualizar->isVisibleTo(&janela), c.offered);
+        EXPECT_EQ(janela.Fechado(), !c.offered);
+        if (c.offered)
+            EXPECT_TRUE(janela.LbStatus->text().startsWith(
+                QStringLiteral("Existe uma nova versão disponível na internet para você atualizar o programa.")));
+    }
+    // An unreachable page is the same error.
+    config(QStringLiteral("http://127.0.0.1:%1/versao.html").arg(services_test::freePort()));
+    responder.clear();
+    janela.FormShow();
+    janela.TimerTimer();
+    EXPECT_EQ(responder.texts(), QStringList({erro}));
+}
+
+TEST_F(UpdaterTest, ListingsOfBothServerKindsGiveNamesAndSizes)
+{
+    const QByteArray listing =
+        "-rw-r--r--   1 owner    group      123456 Dec 12 14:00 Atualizador Salvora.exe\r\n"
+        "drwxr-xr-x   2 owner    group        4096 Jan  1  2019 pasta\r\n"
+        "01-31-19  10:00AM               777 outro.txt\r\n"
+        "01-31-19  10:00AM       <DIR>          Sub Pasta\r\n"
+        "total 12\r\n";
+    const QList<net::ListingEntry> e = net::parseListing(listing);
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_EQ(e[0].name, QStringLiteral("Atualizador Salvora.exe"));
+    EXPECT_EQ(e[0].size, 123456);
+    EXPECT_FALSE(e[0].folder);
+    EXPECT_TRUE(e[1].folder);
+    EXPECT_EQ(e[2].name, QStringLiteral("outro.txt"));
+    EXPECT_EQ(e[2].size, 777);
+    EXPECT_EQ(e[3].name, QStringLiteral("Sub Pasta"));
+    EXPECT_TRUE(e[3].folder);
+}
+
+class FtpUpdaterTest : public UpdaterTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        ASSERT_TRUE(ftpDir.isValid());
+        port = services_test::freePort();
+        server = std::make_unique<services_test::ServerProcess>(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), ftpDir.path(),
+                        QStringLiteral("-u"), QStringLiteral("salvora"), QStringLiteral("-P"), QStringLiteral("s3nha")});
+        ASSERT_TRUE(server->started());
+        ASSERT_TRUE(services_test::waitForPort(port, 10000)) << server->output().toStdString();
+        instalada("1.30.05");
+    }
+
+    // The published program: big enough to arrive in several blocks.
+    QByteArray publica()
+    {
+        QByteArray program = "#!/bin/sh\necho atualizado\n";
+        program += QByteArray(3 * 1024 * 1024, '#');
+        writeFile(QDir(ftpDir.path()).filePath(QStringLiteral("Atualizador Salvora.exe")), program);
+        return QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex();
+    }
+
+    void oferece(const QString &sha, const QString &senha = QStringLiteral("s3nha"))
+    {
+        config(pagina(QStringLiteral("<p>versao;1.31.00;a;b;c;</p>")), QStringLiteral("ftp://127.0.0.1:%1/").arg(port), sha,
+               senha);
+        janela.FormShow();
+        janela.TimerTimer();
+        ASSERT_TRUE(janela.BtAtualizar->isVisibleTo(&janela));
+        responder.clear();
+    }
+
+    QString baixado() const { return QDir(programa.path()).filePath(QStringLiteral("Atualizador Salvora.exe")); }
+
+    QTemporaryDir ftpDir;
+    int port = 0;
+    std::unique_ptr<services_test::ServerProcess> server;
+};
+
+TEST_F(FtpUpdaterTest, TheCheckedDownloadIsStartedAndTheProgramEnds)
+{
+    const QString sha = QString::fromLatin1(publica());
+    oferece(sha);
+    janela.BtAtualizar->click();
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(iniciados, QStringList({baixado()}));
+    EXPECT_EQ(encerrado, 1);
+    QFile f(baixado());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex(), sha.toLatin1());
+    // Whole percentages, rising, ending at 100%.
+    const QList<int> &p = janela.Percentuais();
+    ASSERT_GE(p.size(), 2);
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_EQ(p.last(), 100);
+    EXPECT_EQ(janela.LbProgress->text(), QStringLiteral("100%"));
+    EXPECT_EQ(janela.Progress->value(), janela.Progress->maximum());
+}
+
+TEST_F(FtpUpdaterTest, NothingRunsUnlessTheServerAndTheDigestAgree)
+{
+    const QString sha = QString::fromLatin1(publica());
+    struct Case { QString sha; QString senha; bool apagar; QString message; };
+    const Case cases[] = {
+        {QString(64, QLatin1Char('0')), QStringLiteral("s3nha"), false,
+         QStringLiteral("O arquivo de atualização recebido não confere com o publicado. A atualização foi cancelada.")},
+        {QString(), QStringLiteral("s3nha"), false,
+         QStringLiteral("A atualização não está configurada neste computador (servidor e código de verificação do arquivo).")},
+        {sha, QStringLiteral("errada"), false, QStringLiteral("Erro ao conectar-se no servidor.")},
+        {sha, QStringLiteral("s3nha"), true, QStringLiteral("Erro ao buscar arquivo no servidor.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        if (c.apagar)
+            QFile::remove(QDir(ftpDir.path()).filePath(QStringLiteral("Atualizador Salvora.exe")));
+        oferece(c.sha, c.senha);
+        janela.BtAtualizar->click();
+        EXPECT_EQ(responder.texts(), QStringList({c.message}));
+        EXPECT_TRUE(janela.Fechado());
+        EXPECT_TRUE(iniciados.isEmpty());
+        EXPECT_EQ(encerrado, 0);
+        EXPECT_FALSE(QFile::exists(baixado()));
+        EXPECT_FALSE(QFile::exists(baixado() + QStringLiteral(".part")));
+    }
+}
+
+} // namespace
