@@ -6,8 +6,6 @@
 #include "platform/crypto/password.h"
 #include "platform/ui/messages.h"
 #include <QAction>
-#include <QApplication>
-#include <QWidget>
 
 TDmUsuarios *DmUsuarios = nullptr;
 
@@ -101,18 +99,6 @@ TDmUsuarios::TDmUsuarios(QObject *parent) : QObject(parent)
 
 TDmUsuarios::~TDmUsuarios() = default;
 
-// The main window's refresh command reloads whichever list is on screen.
-void TDmUsuarios::clicaAtualizar()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *a = w->findChild<QAction *>(QStringLiteral("Atualizarautomaticamente1"))) {
-            if (a->isEnabled())
-                a->trigger();
-            return;
-        }
-    }
-}
-
 int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, double Valor_Consulta,
                                const QString &CPF, const QString &Senha, const QString &CRM,
                                const QString &Especialidade, const QString &Nome, const QString &Descricao,
@@ -149,7 +135,7 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
     if (Commit)
         q.transaction()->commit();
     if (Atualizar)
-        clicaAtualizar();
+        TFUtil::Clica_Atualizar();
     if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
     return Codigo;
@@ -234,8 +220,14 @@ void TDmUsuarios::Altera_Senha(int Codigo, const QString &Senha)
 
 bool TDmUsuarios::Exclui_Usuario(int Codigo, QAction *Menu)
 {
-    if (Codigo <= 0)
+    if (Codigo <= 0 || !Exclui_Dependentes_Usuario(Codigo))
         return false;
+    // Deletes the user row and commits the whole unit (rolls it all back on a refusal).
+    return FUtil->SQL_Del(true, QStringLiteral("usuarios"), Codigo, Menu, &DmDB->Trans_Up, true, true);
+}
+
+bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
+{
     db::Transaction &tr = DmDB->Trans_Up;
     struct Step { const char *sql; };
     static const Step steps[] = {
@@ -266,6 +258,5 @@ bool TDmUsuarios::Exclui_Usuario(int Codigo, QAction *Menu)
             "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
         return false;
     }
-    // Deletes the user row and commits the whole unit (rolls it all back on a refusal).
-    return FUtil->SQL_Del(true, QStringLiteral("usuarios"), Codigo, Menu, &tr, true, true);
+    return true;
 }

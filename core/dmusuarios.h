@@ -56,9 +56,12 @@ public:
     // a refused step rolls the whole unit back and is shown. True when the
     // user was deleted.
     bool Exclui_Usuario(int Codigo, QAction *Menu);
+    // The first part of that: the user's dependent rows, left pending on
+    // Trans_Up for the user row's own delete to commit. On a failure the
+    // transaction is rolled back, a refusal is shown and false returned;
+    // other errors are rolled back and thrown on.
+    bool Exclui_Dependentes_Usuario(int Codigo);
 
-private:
-    static void clicaAtualizar();
 };
 
 extern TDmUsuarios *DmUsuarios;
