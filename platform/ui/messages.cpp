@@ -1,7 +1,10 @@
 #include "messages.h"
 #include <QApplication>
+#include <QHash>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace ui {
 
@@ -26,37 +29,95 @@ const ButtonDef kButtons[] = {
     {BtnYesToAll, ModalResult::YesToAll, QMessageBox::YesRole},
     {BtnHelp, ModalResult::None, QMessageBox::HelpRole},
 };
+
+// The rewritable texts, with the program's Portuguese wording from the start.
+struct Texts
+{
+    QHash<int, QString> captions{
+        {int(MsgType::Warning), QStringLiteral("Atenção")},
+        {int(MsgType::Error), QStringLiteral("Erro")},
+        {int(MsgType::Information), QStringLiteral("Informação")},
+        {int(MsgType::Confirmation), QStringLiteral("Confirme")},
+    };
+    QHash<int, QString> buttons{
+        {BtnYes, QStringLiteral("&Sim")},
+        {BtnNo, QStringLiteral("&Não")},
+        {BtnOk, QStringLiteral("OK")},
+        {BtnCancel, QStringLiteral("Cancela")},
+        {BtnAbort, QStringLiteral("&Abortar")},
+        {BtnRetry, QStringLiteral("&Repetir")},
+        {BtnIgnore, QStringLiteral("&Ignorar")},
+        {BtnAll, QStringLiteral("&Todos")},
+        {BtnNoToAll, QStringLiteral("N&ão para todos")},
+        {BtnYesToAll, QStringLiteral("S&im para todos")},
+        {BtnHelp, QStringLiteral("&Ajuda")},
+    };
+    QHash<int, QString> stock{
+        {int(StockButton::Ok), QStringLiteral("OK")},
+        {int(StockButton::Cancel), QStringLiteral("Cancelar")},
+        {int(StockButton::Yes), QStringLiteral("&Sim")},
+        {int(StockButton::No), QStringLiteral("&Não")},
+        {int(StockButton::Help), QStringLiteral("&Ajuda")},
+        {int(StockButton::Close), QStringLiteral("&Fechar")},
+        {int(StockButton::Ignore), QStringLiteral("&Ignorar")},
+        {int(StockButton::Retry), QStringLiteral("&Repetir")},
+        {int(StockButton::Abort), QStringLiteral("&Abortar")},
+        {int(StockButton::All), QStringLiteral("&Todos")},
+    };
+    QHash<QString, QString> resources;
+};
+
+Texts &texts()
+{
+    static Texts t;
+    return t;
+}
+
+// Key names in shortcut texts keep the short wording the program always
+// showed, whatever the toolkit's Portuguese file says.
+class KeyNameTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QShortcut") != 0)
+            return QString();
+        static const QHash<QString, QString> names{
+            {QStringLiteral("Backspace"), QStringLiteral("BkSp")}, {QStringLiteral("Tab"), QStringLiteral("Tab")},
+            {QStringLiteral("Esc"), QStringLiteral("Esc")},        {QStringLiteral("Return"), QStringLiteral("Enter")},
+            {QStringLiteral("Enter"), QStringLiteral("Enter")},    {QStringLiteral("Space"), QStringLiteral("Space")},
+            {QStringLiteral("PgUp"), QStringLiteral("PgUp")},      {QStringLiteral("PgDown"), QStringLiteral("PgDn")},
+            {QStringLiteral("End"), QStringLiteral("End")},        {QStringLiteral("Home"), QStringLiteral("Home")},
+            {QStringLiteral("Left"), QStringLiteral("Left")},      {QStringLiteral("Up"), QStringLiteral("Up")},
+            {QStringLiteral("Right"), QStringLiteral("Right")},    {QStringLiteral("Down"), QStringLiteral("Down")},
+            {QStringLiteral("Ins"), QStringLiteral("Ins")},        {QStringLiteral("Del"), QStringLiteral("Del")},
+            {QStringLiteral("Shift"), QStringLiteral("Shift")},    {QStringLiteral("Ctrl"), QStringLiteral("Ctrl")},
+            {QStringLiteral("Alt"), QStringLiteral("Alt")},
+        };
+        return names.value(QString::fromLatin1(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 QString Messages::caption(MsgType type)
 {
-    switch (type) {
-    case MsgType::Warning: return QStringLiteral("Aviso");
-    case MsgType::Error: return QStringLiteral("Erro");
-    case MsgType::Information: return QStringLiteral("Informação");
-    case MsgType::Confirmation: return QStringLiteral("Confirme");
-    case MsgType::Custom: break;
-    }
-    return QApplication::applicationName();
+    if (type == MsgType::Custom)
+        return QApplication::applicationName();
+    return texts().captions.value(int(type));
 }
 
-QString Messages::buttonText(MsgButton button)
-{
-    switch (button) {
-    case BtnYes: return QStringLiteral("&Sim");
-    case BtnNo: return QStringLiteral("&Não");
-    case BtnOk: return QStringLiteral("OK");
-    case BtnCancel: return QStringLiteral("Cancelar");
-    case BtnAbort: return QStringLiteral("&Abortar");
-    case BtnRetry: return QStringLiteral("&Repetir");
-    case BtnIgnore: return QStringLiteral("&Ignorar");
-    case BtnAll: return QStringLiteral("&Todos");
-    case BtnNoToAll: return QStringLiteral("N&ão para todos");
-    case BtnYesToAll: return QStringLiteral("Sim para &todos");
-    case BtnHelp: return QStringLiteral("&Ajuda");
-    }
-    return QString();
-}
+QString Messages::buttonText(MsgButton button) { return texts().buttons.value(button); }
+QString Messages::stockButtonText(StockButton button) { return texts().stock.value(int(button)); }
+
+void Messages::setCaption(MsgType type, const QString &text) { texts().captions.insert(int(type), text); }
+void Messages::setButtonText(MsgButton button, const QString &text) { texts().buttons.insert(button, text); }
+void Messages::setStockButtonText(StockButton button, const QString &text) { texts().stock.insert(int(button), text); }
+
+QString Messages::resourceText(const QString &id) { return texts().resources.value(id); }
+void Messages::setResourceText(const QString &id, const QString &text) { texts().resources.insert(id, text); }
 
 ModalResult Messages::show(const QString &text, MsgType type, int buttons, QWidget *parent)
 {
@@ -99,5 +160,31 @@ bool Messages::confirm(const QString &text, QWidget *parent)
 
 void Messages::setResponder(Responder responder) { responderSlot() = std::move(responder); }
 bool Messages::hasResponder() { return bool(responderSlot()); }
+
+bool installPortugueseTranslations()
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    static QTranslator *qtbase = nullptr;
+    static KeyNameTranslator *keys = nullptr;
+    bool loaded = qtbase != nullptr;
+    if (!qtbase) {
+        auto *t = new QTranslator(app);
+        if (t->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            qtbase = t;
+            loaded = true;
+        } else {
+            delete t;
+        }
+    }
+    // Installed last, so it is asked first.
+    if (!keys) {
+        keys = new KeyNameTranslator(app);
+        QCoreApplication::installTranslator(keys);
+    }
+    return loaded;
+}
 
 } // namespace ui

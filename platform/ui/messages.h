@@ -15,6 +15,9 @@ enum MsgButton {
 
 enum class ModalResult { None, Ok, Cancel, Abort, Retry, Ignore, Yes, No, All, NoToAll, YesToAll };
 
+// The stock kinds of bitmap buttons, each with its caption.
+enum class StockButton { Ok, Cancel, Yes, No, Help, Close, Ignore, Retry, Abort, All };
+
 // What one shown message was: a test reads it back.
 struct ShownMessage
 {
@@ -27,6 +30,10 @@ struct ShownMessage
 // Every message box and question of the program goes through here, with the
 // Portuguese captions and buttons. Tests install a responder that records what
 // was shown and answers, so no test ever waits on a dialog.
+//
+// The captions and button texts are kept as rewritable texts: the utility
+// service replaces them once at start-up (through its dictionary), and every
+// box shown afterwards uses them.
 class Messages
 {
 public:
@@ -41,10 +48,27 @@ public:
 
     static QString caption(MsgType type);
     static QString buttonText(MsgButton button);
+    static QString stockButtonText(StockButton button);
+
+    static void setCaption(MsgType type, const QString &text);
+    static void setButtonText(MsgButton button, const QString &text);
+    static void setStockButtonText(StockButton button, const QString &text);
+
+    // Further stored texts of the toolkit layer, addressed by an identifier
+    // (such as "SInvalidNumber" or "SHelpNotAvailable"); empty when never set.
+    static QString resourceText(const QString &id);
+    static void setResourceText(const QString &id, const QString &text);
 
     // Replaces the dialogs with `responder` (empty: real dialogs again).
     static void setResponder(Responder responder);
     static bool hasResponder();
 };
+
+// Loads the toolkit's own Brazilian Portuguese translations (file, colour,
+// font and print dialogs, context menus of edits) and our wording of the key
+// names shown in shortcut texts. Call once, after the QApplication exists.
+// Returns false when the toolkit's translation file was not found (the key
+// names are installed all the same).
+bool installPortugueseTranslations();
 
 } // namespace ui

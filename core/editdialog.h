@@ -1,0 +1,81 @@
+#pragma once
+// The edit dialog of the catalogue family: inserts or alters one record of a
+// table for a list frame (or, with Externo, for another screen).
+//
+// A member builds its fields in Area_Campos and says which table it edits,
+// how a row fills its fields, which checks its confirmation runs and how its
+// data module writes. The dialog's logic runs without exec(): tests set the
+// fields and click btconfirmar.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QShowEvent;
+
+namespace db { class Query; }
+namespace ui { class BitBtn; }
+
+class TFCad_Base : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFCad_Base(QWidget *parent = nullptr);
+
+    // Opened from another screen: a successful insert closes the dialog and
+    // the writer does not refresh the visible list.
+    bool Externo = false;
+    // Clear the fields when shown (only when inserting).
+    bool Limpar_Ao_Mostrar = false;
+    bool Inserindo = true;
+    // Key of the record being edited, -1 when none; after a save, the key written.
+    int Codigo_Registro = -1;
+    // A record was saved since the dialog was last shown.
+    bool Salvou = false;
+
+    ui::BitBtn *btconfirmar = nullptr;
+    ui::BitBtn *btvoltar = nullptr;
+
+    // Prepares the dialog before it is shown; Caption goes on btconfirmar.
+    virtual void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro,
+                                const QString &Caption);
+    // Clears the dialog for a new record.
+    virtual void Limpa_Campos();
+    // What btconfirmar does.
+    void Confirma();
+
+protected:
+    // The table this dialog edits (as the data-access routines take it).
+    virtual QString Tabela() const = 0;
+    // Fills the fields from the record read by Carrega_Campos.
+    virtual void Preenche_Campos(db::Query &Registro) = 0;
+    // The checks of the confirmation in their order, each through
+    // FUtil->Alerta; false at the first failure.
+    virtual bool Valida() = 0;
+    // Calls the data module's writer; returns the key written.
+    virtual int Grava() = 0;
+    // Member defaults after the form was cleared.
+    virtual void Valores_Padrao() {}
+    // Member preparations at the start of the show event.
+    virtual void Prepara_Exibicao() {}
+    virtual QWidget *Primeiro_Campo() const = 0;
+
+    void showEvent(QShowEvent *event) override;
+
+    // The member's fields go here; the buttons sit below.
+    QWidget *Area_Campos = nullptr;
+    QHBoxLayout *Barra_Botoes = nullptr;
+
+private:
+    QVBoxLayout *m_layout = nullptr;
+};
+
+// Shows a dialog modally. Tests install an executor so that no test blocks:
+// it receives the dialog (already shown, not modal) and answers for the user.
+int Mostra_Modal(QDialog *Dialogo);
+void Define_Executor_Modal(std::function<int(QDialog *)> Executor);
+
+// Upper-case typing for a line edit (the forms' upper-case name fields).
+class QLineEdit;
+void Maiusculas(QLineEdit *Edit);
