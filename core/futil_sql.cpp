@@ -416,8 +416,7 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
         Query->setRecNo(std::max(1, posicao));
 
     // 7.
-    if (Query->afterScroll)
-        Query->afterScroll(*Query);
+    Query->notifyScrolled();
 
     // 8. Count on the server.
     int count = 0;

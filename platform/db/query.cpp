@@ -5,6 +5,7 @@
 #include "transaction.h"
 #include <QLocale>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -566,9 +567,38 @@ void Query::open()
     m_cur = m_rowCount > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_rowCount == 0;
+    opened();
+    scrolled();
+}
+
+int Query::listenAfterOpen(std::function<void(Query &)> listener)
+{
+    m_listeners.push_back({m_nextListener, true, std::move(listener)});
+    return m_nextListener++;
+}
+
+int Query::listenAfterScroll(std::function<void(Query &)> listener)
+{
+    m_listeners.push_back({m_nextListener, false, std::move(listener)});
+    return m_nextListener++;
+}
+
+void Query::unlisten(int id)
+{
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [id](const Listener &l) { return l.id == id; }),
+                      m_listeners.end());
+}
+
+void Query::opened()
+{
     if (afterOpen)
         afterOpen(*this);
-    scrolled();
+    // A listener may remove itself: walk a copy.
+    const auto listeners = m_listeners;
+    for (const Listener &l : listeners)
+        if (l.onOpen)
+            l.fn(*this);
 }
 
 void Query::execSql()
@@ -675,6 +705,10 @@ void Query::scrolled()
 {
     if (afterScroll)
         afterScroll(*this);
+    const auto listeners = m_listeners;
+    for (const Listener &l : listeners)
+        if (!l.onOpen)
+            l.fn(*this);
 }
 
 void Query::first()

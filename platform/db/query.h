@@ -143,8 +143,17 @@ public:
     void setCalcValue(const QString &name, const QVariant &value);
     std::function<void(Query &)> onCalcFields;
 
+    // The owner's handlers.
     std::function<void(Query &)> afterOpen;
     std::function<void(Query &)> afterScroll;
+
+    // Further listeners (grids and lookups showing the query), called after
+    // the owner's handler. The id removes one again.
+    int listenAfterOpen(std::function<void(Query &)> listener);
+    int listenAfterScroll(std::function<void(Query &)> listener);
+    void unlisten(int id);
+    // Runs the after-scroll handler and listeners, as a move would.
+    void notifyScrolled() { scrolled(); }
 
 private:
     friend class Field;
@@ -185,6 +194,10 @@ private:
     QHash<QString, FieldMeta> m_meta;
     std::vector<std::pair<QString, FieldType>> m_calcDefs;
     std::vector<std::vector<QVariant>> m_calcValues;
+    struct Listener { int id; bool onOpen; std::function<void(Query &)> fn; };
+    std::vector<Listener> m_listeners;
+    int m_nextListener = 1;
+    void opened();
 };
 
 } // namespace db

@@ -76,7 +76,8 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     if (!m_query || !index.isValid() || index.row() >= m_rows)
         return {};
     const int f = m_columns.value(index.column(), -1);
-    if (f < 0)
+    // The query may have been closed or rewritten before reset() came.
+    if (f < 0 || f >= m_query->fieldCount())
         return {};
     const QVariant v = m_query->valueAt(index.row(), f);
     switch (role) {
@@ -102,7 +103,7 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Vertical)
         return section + 1;
     const int f = m_columns.value(section, -1);
-    return f < 0 ? QVariant() : QVariant(m_query->field(f).displayLabel());
+    return f < 0 || f >= m_query->fieldCount() ? QVariant() : QVariant(m_query->field(f).displayLabel());
 }
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const

@@ -89,21 +89,17 @@ db::QueryModel *DataGrid::queryModel() const { return m_model; }
 void DataGrid::setQuery(db::Query *query)
 {
     if (query && query != m_query) {
+        // The grid may go before the query (the data modules outlive every
+        // form): the listeners check it is still there.
         QPointer<DataGrid> self(this);
-        auto previousOpen = query->afterOpen;
-        query->afterOpen = [previousOpen, self](db::Query &q) {
-            if (previousOpen)
-                previousOpen(q);
+        query->listenAfterOpen([self](db::Query &q) {
             if (self && self->m_query == &q)
                 self->reset();
-        };
-        auto previousScroll = query->afterScroll;
-        query->afterScroll = [previousScroll, self](db::Query &q) {
-            if (previousScroll)
-                previousScroll(q);
+        });
+        query->listenAfterScroll([self](db::Query &q) {
             if (self && self->m_query == &q)
                 self->syncFromQuery();
-        };
+        });
     }
     m_query = query;
     m_resetting = true;

@@ -41,13 +41,10 @@ void LookupCombo::setLookupSource(db::Query *query, const QString &keyField, con
     m_displayField = displayField;
     if (query && query != m_query) {
         QPointer<LookupCombo> self(this);
-        auto previous = query->afterOpen;
-        query->afterOpen = [previous, self](db::Query &q) {
-            if (previous)
-                previous(q);
+        query->listenAfterOpen([self](db::Query &q) {
             if (self && self->m_query == &q)
                 self->refresh();
-        };
+        });
     }
     m_query = query;
     refresh();

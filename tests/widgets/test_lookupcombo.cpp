@@ -153,13 +153,12 @@ TEST_F(Lookup, FollowsTheQueryWhenTheRegistryReopensIt)
     EXPECT_EQ(combo.displayText(), QStringLiteral("ULTRASSOM"));
     EXPECT_EQ(changes, 0);
 
-    // Someone replaced the query's afterOpen (the combo no longer hears of
-    // reopening): a key newer than the list is still found, by reading the
-    // rows again.
+    // The owner of the query replacing its own handler does not cut the
+    // combo off: it listens beside the owner.
     exams->afterOpen = nullptr;
     const int newer = addExam(QStringLiteral("HOLTER"));
     util->SQL_Open_Combos(QStringLiteral("EXAMES"));
-    EXPECT_EQ(combo.count(), 7);
+    EXPECT_EQ(combo.count(), 8);
     combo.setKeyValue(newer);
     EXPECT_EQ(combo.displayText(), QStringLiteral("HOLTER"));
     EXPECT_EQ(combo.count(), 8);
