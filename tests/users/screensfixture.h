@@ -1,0 +1,56 @@
+#pragma once
+// The users' screens over a practice database, with a main window holding
+// the logged-user state.
+#include "usersfixture.h"
+#include "clinical/dmexames.h"
+#include "core/agendastate.h"
+#include "core/cad_usuarios.h"
+#include "core/frlogs.h"
+#include "core/frusuarios.h"
+#include "core/login.h"
+#include "core/opcoes.h"
+#include "core/principal.h"
+#include "core/trocar_senha.h"
+#include <QCoreApplication>
+
+class ScreensTest : public UsersDbTest
+{
+protected:
+    void SetUp() override
+    {
+        UsersDbTest::SetUp();
+        exames = std::make_unique<TDmExames>();
+        DmExames = exames.get();
+        FUtil->SQL_Add_Combo(QStringLiteral("exames"), &DmExames->Qy_Exames);
+        principal = new TFPrincipal;
+        principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
+        Agenda_Estado()->Reinicia();
+    }
+    void TearDown() override
+    {
+        delete FCad_usuarios;
+        delete FrUsuarios;
+        delete FrLogs;
+        delete FLogin;
+        delete FTrocar_Senha;
+        delete FOpcoes;
+        delete principal;
+        exames.reset();
+        DmExames = nullptr;
+        UsersDbTest::TearDown();
+    }
+
+    // Logs a user in as the log-in's "Ok" does (the password checked).
+    void logIn(int cod, const QString &nome, const QString &senha = QString())
+    {
+        ASSERT_TRUE(login::Efetua_Login(cod, nome, senha));
+    }
+
+    QString senhaDe(int cod)
+    {
+        return scalar(QStringLiteral("select senha from usuarios where cod_usuario = %1").arg(cod)).toString();
+    }
+
+    std::unique_ptr<TDmExames> exames;
+    TFPrincipal *principal = nullptr;
+};

@@ -1,0 +1,200 @@
+// Log-in and password change.
+#include "screensfixture.h"
+#include "platform/crypto/password.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/lookupcombo.h"
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+using Login = ScreensTest;
+
+TEST_F(Login, RefusalsComeInOrderAndChangeNothing)
+{
+    const int ana = writeUser(QStringLiteral("ANA"), QStringLiteral("M"), true, QStringLiteral("Segredo"));
+    struct Case { const char *name; int cod; QString nome; QString senha; QString message; };
+    const QList<Case> cases{
+        {"no user chosen", -1, QString(), QStringLiteral("Segredo"), QStringLiteral("Você deve informar o nome do usuário.")},
+        {"wrong password", ana, QStringLiteral("ANA"), QStringLiteral("errada"), QStringLiteral("Senha atual incorreta")},
+        {"other letter case", ana, QStringLiteral("ANA"), QStringLiteral("segredo"), QStringLiteral("Senha atual incorreta")},
+        {"trailing space", ana, QStringLiteral("ANA"), QStringLiteral("Segredo "), QStringLiteral("Senha atual incorreta")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.clear();
+        EXPECT_FALSE(login::Efetua_Login(c.cod, c.nome, c.senha));
+        EXPECT_EQ(responder.texts(), QStringList{c.message});
+        EXPECT_EQ(principal->Usuario_Cod, -1);
+        EXPECT_FALSE(DmUsuarios->Logado(ana));
+    }
+}
+
+TEST_F(Login, DialogFocusesTheFieldOfTheRefusal)
+{
+    const int ana = writeUser(QStringLiteral("ANA"), QStringLiteral("M"), true, QStringLiteral("x"));
+    TFLogin *d = Cria_FLogin();
+    d->show();
+    d->btok->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Você deve informar o nome do usuário."));
+    d->EdNome->setKeyValue(ana);
+    d->EdSenha->setText(QStringLiteral("y"));
+    d->btok->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Senha atual incorreta"));
+    EXPECT_TRUE(d->isVisible());
+    d->EdSenha->setText(QStringLiteral("x"));
+    d->btok->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(principal->Usuario_Cod, ana);
+    EXPECT_EQ(principal->Usuario_Nome, QStringLiteral("ANA"));
+}
+
+TEST_F(Login, SuccessSetsTheLoggedUserStateAndRights)
+{
+    exec(QStringLiteral("update opcoes set tempo_atualizacao = 30"));
+    const int medico = writeUser(QStringLiteral("DR ADM"), QStringLiteral("M"), true, QStringLiteral("a"));
+    const int recepcao = DmUsuarios->Insere_Altera(false, true, false, -1, 0, {}, QStringLiteral("b"), {}, {},
+                                                   QStringLiteral("RECEPCAO"), QStringLiteral("S"), {},
+                                                   QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("S"));
+    // First log-in: the day view chooses its doctor itself.
+    logIn(recepcao, QStringLiteral("RECEPCAO"), QStringLiteral("b"));
+    EXPECT_EQ(principal->Usuario_Cod, recepcao);
+    EXPECT_EQ(principal->Usuario_Descricao, QStringLiteral("S"));
+    EXPECT_FALSE(principal->Usuario_Administrador);
+    EXPECT_TRUE(principal->Usuario_Acesso_Info_Adicional);
+    EXPECT_TRUE(principal->Usuario_Acesso_Agendar);
+    EXPECT_FALSE(principal->Usuarios->isVisible());
+    EXPECT_FALSE(principal->MeConfiguracoes->isVisible());
+    EXPECT_EQ(principal->Status->panelText(0), QStringLiteral("Usuário: RECEPCAO"));
+    EXPECT_TRUE(DmUsuarios->Logado(recepcao));
+    EXPECT_TRUE(principal->Timer_Atualizacao_Automatica->enabled());
+    EXPECT_EQ(principal->Timer_Atualizacao_Automatica->interval(), 30000);
+    EXPECT_EQ(Agenda_Estado()->Cod_Medico(), -1);
+    EXPECT_TRUE(Agenda_Estado()->Primeira_Exibicao_Apos_Login());
+    // The day view's first showing moves to today; a receptionist is no doctor.
+    const QDate hoje(2024, 3, 15);
+    EXPECT_TRUE(Agenda_Estado()->Consome_Primeira_Exibicao(hoje, -1));
+    EXPECT_EQ(Agenda_Estado()->Data(), hoje);
+
+    // Change of user to a doctor administrator, refresh off.
+    exec(QStringLiteral("update opcoes set tempo_atualizacao = 0"));
+    logIn(medico, QStringLiteral("DR ADM"), QStringLiteral("a"));
+    EXPECT_FALSE(DmUsuarios->Logado(recepcao));
+    EXPECT_TRUE(DmUsuarios->Logado(medico));
+    EXPECT_TRUE(principal->Usuario_Administrador);
+    EXPECT_TRUE(principal->Usuarios->isVisible());
+    EXPECT_TRUE(principal->MeConfiguracoes->isVisible());
+    EXPECT_FALSE(principal->Timer_Atualizacao_Automatica->enabled());
+    EXPECT_EQ(Agenda_Estado()->Cod_Medico(), medico);
+    EXPECT_TRUE(Agenda_Estado()->Primeira_Exibicao_Apos_Login());
+    EXPECT_TRUE(Agenda_Estado()->Consome_Primeira_Exibicao(hoje.addDays(1), medico));
+    EXPECT_EQ(Agenda_Estado()->Data(), hoje.addDays(1));
+
+    // Logging in again as the same user leaves the agenda's day where it is
+    // (the callers see no change of user and do not reopen the day view).
+    Agenda_Estado()->Define_Data(QDate(2024, 5, 2));
+    logIn(medico, QStringLiteral("DR ADM"), QStringLiteral("a"));
+    EXPECT_FALSE(Agenda_Estado()->Primeira_Exibicao_Apos_Login());
+    EXPECT_EQ(Agenda_Estado()->Data(), QDate(2024, 5, 2));
+    EXPECT_TRUE(DmUsuarios->Logado(medico));
+}
+
+TEST_F(Login, LegacyPlainTextRowIsUpgradedAtLogIn)
+{
+    const int velho = addUser(QStringLiteral("VELHO"), QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("Abc"));
+    EXPECT_FALSE(login::Efetua_Login(velho, QStringLiteral("VELHO"), QStringLiteral("abc")));
+    EXPECT_EQ(senhaDe(velho), QStringLiteral("Abc"));
+    logIn(velho, QStringLiteral("VELHO"), QStringLiteral("Abc"));
+    EXPECT_TRUE(crypto::isPasswordHash(senhaDe(velho)));
+    logIn(velho, QStringLiteral("VELHO"), QStringLiteral("Abc"));
+}
+
+TEST_F(Login, DailyNoteMarkerOfThePreviousUser)
+{
+    const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true);
+    const int b = writeUser(QStringLiteral("B"), QStringLiteral("M"), true);
+    bool visivel = true;
+    int fechou = 0;
+    principal->hooks.dailyNoteVisible = [&] { return visivel; };
+    principal->hooks.closeDailyNote = [&] { ++fechou; };
+    logIn(a, QStringLiteral("A"));
+    logIn(b, QStringLiteral("B"));
+    const QString marcadorA = principal->Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
+    EXPECT_TRUE(QFile::exists(marcadorA));
+    visivel = false;
+    const QString marcadorB = principal->Arquivo_Por_Usuario(b, QStringLiteral("_mostrar_recado.ini"));
+    QFile(marcadorB).open(QIODevice::WriteOnly);
+    logIn(a, QStringLiteral("A"));
+    EXPECT_FALSE(QFile::exists(marcadorB));
+    EXPECT_EQ(fechou, 3);
+}
+
+TEST_F(Login, CancellingAsksOnlyWhenNobodyIsLoggedIn)
+{
+    const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true);
+    int encerrou = 0;
+    TFLogin::Define_Encerramento([&] { ++encerrou; });
+    TFLogin *d = Cria_FLogin();
+    d->show();
+    responder.answerNo();
+    d->btcancelar->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Você realmente deseja sair do sistema?"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(encerrou, 0);
+    responder.answerYes();
+    d->btcancelar->click();
+    EXPECT_EQ(encerrou, 1);
+    // "Trocar de Usuário": cancelling keeps the logged user, no question.
+    logIn(a, QStringLiteral("A"));
+    responder.clear();
+    d->show();
+    d->btcancelar->click();
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(principal->Usuario_Cod, a);
+    TFLogin::Define_Encerramento({});
+}
+
+TEST_F(Login, PasswordChange)
+{
+    const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true, QStringLiteral("velha"));
+    logIn(a, QStringLiteral("A"), QStringLiteral("velha"));
+    TFTrocar_Senha *d = Cria_FTrocar_Senha();
+    EXPECT_EQ(d->EdNova->maxLength(), crypto::MaxPasswordLength);
+    struct Case { const char *name; QString atual, nova, confirma, message; };
+    const QList<Case> refusals{
+        {"wrong current", QStringLiteral("VELHA"), QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("Senha atual incorreta")},
+        {"confirmation differs", QStringLiteral("velha"), QStringLiteral("nova"), QStringLiteral("Nova"),
+         QStringLiteral("Confirmação de senha incorreta.")},
+    };
+    for (const Case &c : refusals) {
+        SCOPED_TRACE(c.name);
+        d->show();
+        d->EdAtual->setText(c.atual);
+        d->EdNova->setText(c.nova);
+        d->EdConfirma->setText(c.confirma);
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.last(), c.message);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(DmUsuarios->Confere_Senha(a, QStringLiteral("velha")));
+        d->hide();
+    }
+    // "null" is a password like any other, and the longest one fits.
+    for (const QString &nova : {QStringLiteral("null"), QString(crypto::MaxPasswordLength, QLatin1Char('k'))}) {
+        const QString atual = nova == QLatin1String("null") ? QStringLiteral("velha") : QStringLiteral("null");
+        d->show();
+        EXPECT_TRUE(d->EdAtual->text().isEmpty()) << "cleared when shown";
+        d->EdAtual->setText(atual);
+        d->EdNova->setText(nova);
+        d->EdConfirma->setText(nova);
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.last(), QStringLiteral("Senha alterada com sucesso."));
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(crypto::isPasswordHash(senhaDe(a)));
+        EXPECT_TRUE(DmUsuarios->Confere_Senha(a, nova));
+        EXPECT_FALSE(DmUsuarios->Confere_Senha(a, QString()));
+    }
+}
+
+} // namespace
