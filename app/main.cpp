@@ -2,9 +2,14 @@
 #include "splash.h"
 #include "core/application.h"
 #include "core/dmdb.h"
+#include "core/dmlogs.h"
+#include "core/dmopcoes.h"
+#include "core/dmusuarios.h"
+#include "core/email_lembretes.h"
 #include "core/principal.h"
 #include "core/startup.h"
 #include "agenda/dmagenda.h"
+#include "agenda/dmopcoes_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
@@ -15,6 +20,7 @@
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include <QList>
+#include <QPlainTextEdit>
 #include <QObject>
 #include <exception>
 
@@ -37,10 +43,16 @@ void destroiTodos()
         delete criados.takeLast();
 }
 
-// Screens built elsewhere, given to the main window as they exist.
+// Screens and services built elsewhere, given to the main window as they exist.
 void ligaTelas(TFPrincipal *principal)
 {
-    Q_UNUSED(principal);
+    principal->hooks.sendDailyReminders = [principal] {
+        TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
+        email.Pasta_Programa = startup::Pasta_Programa();
+        email.Somente_Leitura = principal->Somente_Leitura;
+        email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
+        email.Envia_Lembretes_Do_Dia();
+    };
 }
 
 } // namespace
@@ -59,6 +71,7 @@ int main(int argc, char **argv)
     int codigo = 1;
     try {
         cria(DmDB);
+        cria(DmUsuarios);
         cria(DmPacientes);
         cria(Dm_Grupos);
         cria(DmRemedios);
@@ -66,9 +79,12 @@ int main(int argc, char **argv)
         cria(DmAgenda);
         cria(DmSelecao_Exames);
         cria(dmImpressao);
+        cria(DmOpcoes_Agenda);
+        cria(DmOpcoes);
         cria(DmConvenios);
         cria(DmTratamentos);
         cria(DmModelos_Evolucoes);
+        cria(DmLogs);
         cria(FPrincipal);
         FPrincipal->Splash = splash;
         ligaTelas(FPrincipal);

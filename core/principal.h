@@ -131,7 +131,6 @@ public:
         std::function<bool()> dailyNoteVisible;
         std::function<void()> closeDailyNote;       // closes (and saves) the daily note
         std::function<void()> showBirthdays;        // birthdays dialog, when it has something to show
-        std::function<void(int user, bool logged)> setLoggedIn;  // USUARIOS.LOGADO
         std::function<void(const QString &file)> saveDayViewColumns;  // only with more than one column
     } hooks;
 
@@ -235,8 +234,6 @@ private:
     QMap<QString, QAction *> m_acoes;
     QMap<QString, std::function<void()>> m_comandos;
     QButtonGroup *m_grupoBotoes;
-    std::unique_ptr<db::Query> m_opcoes;
-    std::unique_ptr<db::Query> m_usuarios;
     bool m_reconectando = false;
     bool m_fechado = false;
 };

@@ -1,6 +1,8 @@
 // The lookups the main window registers at start-up: fifteen queries of all
 // subsystems under fourteen table names, in this order.
 #include "principal.h"
+#include "dmopcoes.h"
+#include "dmusuarios.h"
 #include "futil.h"
 #include "db/query.h"
 #include "agenda/dmagenda.h"
@@ -39,7 +41,11 @@ void TFPrincipal::registraCombos()
     registra("tratamentos", DmTratamentos, DmTratamentos ? &DmTratamentos->Qy_Tratamentos : nullptr);
     registra("atestados", DmAtestados, DmAtestados ? &DmAtestados->Qy_Textos : nullptr);
     registra("modelos_evolucoes", DmModelos_Evolucoes, DmModelos_Evolucoes ? &DmModelos_Evolucoes->Qy_modelos : nullptr);
+    // "exames" (DmExames.Qy_Exames) comes here, once its module exists.
     registra("Selecao_exames", DmSelecao_Exames, DmSelecao_Exames ? &DmSelecao_Exames->Qy_Selecoes : nullptr);
+    registra("opcoes", DmOpcoes, DmOpcoes ? &DmOpcoes->Qy_Lista : nullptr);
+    registra("usuarios", DmUsuarios, DmUsuarios ? &DmUsuarios->Qy_Usuarios : nullptr);
+    registra("usuarios", DmUsuarios, DmUsuarios ? &DmUsuarios->Qy_Medicos : nullptr);
     registra("modelos", dmImpressao, dmImpressao ? &dmImpressao->qy_modelos : nullptr);
     registra("agenda", DmAgenda, DmAgenda ? &DmAgenda->Qy_Situacoes : nullptr);
     registra("formas_pagamento", DmAgenda, DmAgenda ? &DmAgenda->Qy_formas_pag : nullptr);

@@ -3,6 +3,8 @@
 // shut-down with the files it leaves behind.
 #include "principal.h"
 #include "dmdb.h"
+#include "dmopcoes.h"
+#include "dmusuarios.h"
 #include "futil.h"
 #include "startup.h"
 #include "db/database.h"
@@ -37,26 +39,9 @@ QString texto_de(const QObject *o)
 
 } // namespace
 
-db::Query *TFPrincipal::opcoes()
-{
-    if (!m_opcoes) {
-        m_opcoes = std::make_unique<db::Query>(&DmDB->Trans);
-        m_opcoes->setName(QStringLiteral("Qy_Opcoes"));
-        m_opcoes->setSqlLines({QStringLiteral("select o.*, current_date as hoje"), QStringLiteral("from opcoes o")});
-    }
-    return m_opcoes.get();
-}
+db::Query *TFPrincipal::opcoes() { return &DmOpcoes->Qy_Lista; }
 
-db::Query *TFPrincipal::usuarios()
-{
-    if (!m_usuarios) {
-        m_usuarios = std::make_unique<db::Query>(&DmDB->Trans);
-        m_usuarios->setName(QStringLiteral("Qy_Usuarios_Inicio"));
-        m_usuarios->setSqlLines({QStringLiteral("select cod_usuario, nome"), QStringLiteral("from usuarios"),
-                                 QStringLiteral("where cod_usuario > 0"), QStringLiteral("order by nome")});
-    }
-    return m_usuarios.get();
-}
+db::Query *TFPrincipal::usuarios() { return &DmUsuarios->Qy_Usuarios; }
 
 void TFPrincipal::configuraBanco()
 {
@@ -309,10 +294,11 @@ void TFPrincipal::FormClose()
         return;
     m_fechado = true;
 
-    // The logged user leaves (never written on the read-only copy).
-    if (!Somente_Leitura && hooks.setLoggedIn) {
+    // The logged user leaves (never written on the read-only copy). A
+    // failure here must not keep the program from closing.
+    if (!Somente_Leitura && DmUsuarios) {
         try {
-            hooks.setLoggedIn(Usuario_Cod, false);
+            DmUsuarios->Altera_Logado(Usuario_Cod, false);
         } catch (const std::exception &) {
         }
     }

@@ -352,20 +352,22 @@ void OnMove(QWidget *Form)
     const QRect area = tela->virtualGeometry();
     const int largura = area.width();
     const int altura = area.height();
-    if (Form->x() > largura - 150) {
-        Form->move(largura - 150, Form->y());
+    // Left, Top and Width of the whole window, frame included (what move() places).
+    auto janela = [Form] { return Form->frameGeometry(); };
+    if (janela().x() > largura - 150) {
+        Form->move(largura - 150, janela().y());
         processaMensagens();
     }
-    if (Form->y() > altura - 150) {
-        Form->move(Form->x(), altura - 150);
+    if (janela().y() > altura - 150) {
+        Form->move(janela().x(), altura - 150);
         processaMensagens();
     }
-    if (Form->x() < 150 - Form->width()) {
-        Form->move(150 - Form->width(), Form->y());
+    if (janela().x() < 150 - janela().width()) {
+        Form->move(150 - janela().width(), janela().y());
         processaMensagens();
     }
-    if (Form->y() < 0) {
-        Form->move(Form->x(), 0);
+    if (janela().y() < 0) {
+        Form->move(janela().x(), 0);
         processaMensagens();
     }
 }

@@ -3,6 +3,8 @@
 // practice database in the data folder and the program's singletons created
 // as the program creates them.
 #include "core/dmdb.h"
+#include "core/dmopcoes.h"
+#include "core/dmusuarios.h"
 #include "core/futil.h"
 #include "core/principal.h"
 #include "core/startup.h"
@@ -62,6 +64,7 @@ protected:
     {
         DmDB = new TDmDB;
         FUtil = new TFUtil;
+        DmUsuarios = new TDmUsuarios;
         DmPacientes = new TDmPacientes;
         Dm_Grupos = new TDm_Grupos;
         DmRemedios = new TDmRemedios;
@@ -69,6 +72,7 @@ protected:
         DmAgenda = new TDmAgenda;
         DmSelecao_Exames = new TDmSelecao_Exames;
         dmImpressao = new TdmImpressao;
+        DmOpcoes = new TDmOpcoes;
         DmConvenios = new TDmConvenios;
         DmTratamentos = new TDmTratamentos;
         DmModelos_Evolucoes = new TDmModelos_Evolucoes;
@@ -79,15 +83,29 @@ protected:
     {
         delete FPrincipal;
         delete DmModelos_Evolucoes;
+        DmModelos_Evolucoes = nullptr;
         delete DmTratamentos;
+        DmTratamentos = nullptr;
         delete DmConvenios;
+        DmConvenios = nullptr;
+        delete DmOpcoes;
+        DmOpcoes = nullptr;
         delete dmImpressao;
+        dmImpressao = nullptr;
         delete DmSelecao_Exames;
+        DmSelecao_Exames = nullptr;
         delete DmAgenda;
+        DmAgenda = nullptr;
         delete DmAtestados;
+        DmAtestados = nullptr;
         delete DmRemedios;
+        DmRemedios = nullptr;
         delete Dm_Grupos;
+        Dm_Grupos = nullptr;
         delete DmPacientes;
+        DmPacientes = nullptr;
+        delete DmUsuarios;
+        DmUsuarios = nullptr;
         delete FUtil;
         FUtil = nullptr;
         delete DmDB;

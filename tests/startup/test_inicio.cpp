@@ -1,0 +1,347 @@
+// The read-only fallback, the start-up sequence with the first-run path, the
+// change of user, the shut-down files and the window placement.
+#include "inicio_fixture.h"
+#include "db/dberror.h"
+#include "platform/ui/speedbutton.h"
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+
+class SomenteLeitura : public Inicio
+{
+protected:
+    // A server that cannot be reached and a local copy that can.
+    void configuraLocal(const QString &servidor)
+    {
+        escreve(arquivo(QStringLiteral("config.ini")), {servidor, pastaFluxo, servidorDados});
+        escreve(arquivo(QStringLiteral("local_config.ini")), {banco, pastaFluxo, pastaDados});
+    }
+    QString servidorDados = dados.path() + QStringLiteral("/servidor/");
+};
+
+TEST_F(SomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWritingAnything)
+{
+    executa(QStringLiteral("delete from atualizacoes_combos"));
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    executa(QStringLiteral("update usuarios set logado = 'S' where cod_usuario = %1").arg(usuario));
+    configuraLocal(dados.path() + QStringLiteral("/servidor/nao_existe.fdb"));
+    cria();
+    // A hosted frame and a read-only aware form of the window.
+    auto *frame = new FrameTeste(QStringLiteral("FrPacientes"));
+    auto *velocidade = new ui::SpeedButton(frame);
+    ui::setTag(velocidade, 2);
+    FPrincipal->Adiciona_Frame(frame, {});
+    ASSERT_TRUE(FPrincipal->FormCreate());
+
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    EXPECT_TRUE(FPrincipal->Somente_Leitura);
+    EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
+    EXPECT_EQ(DmDB->Caminho_Base, banco);
+    EXPECT_EQ(FPrincipal->Pasta_Dados(), pastaDados);
+    EXPECT_FALSE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
+    EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
+    // Tag-2 bitmap buttons are disabled; other buttons and speed buttons stay.
+    EXPECT_FALSE(frame->botao("btinserir")->isEnabled());
+    EXPECT_FALSE(frame->botao("btalterar")->isEnabled());
+    EXPECT_TRUE(frame->botao("btpesquisar")->isEnabled());
+    EXPECT_TRUE(velocidade->isEnabled());
+    // Neither quiet attempt leaves a log.
+    EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("log_db.txt"))));
+
+    // Nothing reaches the local copy: not the lookup bookkeeping, not the
+    // day's e-mails, not a write of a screen, not the shut-down.
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from atualizacoes_combos")), 0);
+    int lembretes = 0;
+    FPrincipal->hooks.sendDailyReminders = [&] { ++lembretes; };
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(lembretes, 0);
+    db::Query escrita(&DmDB->Trans_Up);
+    escrita.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
+    EXPECT_THROW(escrita.execSql(), db::DbError);
+    FPrincipal->Usuario_Cod = usuario;
+    FPrincipal->FormClose();
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
+}
+
+TEST_F(SomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdateOnlyWithoutItsFile)
+{
+    // The server's data folder lacks the database file: tolerated silently.
+    configuraLocal(banco);
+    QDir().mkpath(servidorDados);
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_FALSE(FPrincipal->Somente_Leitura);
+    EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
+    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled() == false);  // no designer screen yet
+    EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
+    destroi();
+
+    // With the file on the server the update copies it over the local one.
+    QFile::copy(banco, servidorDados + QStringLiteral("Base.gdb"));
+    QFile::copy(banco, servidorDados + QStringLiteral("base.gdb"));
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    ASSERT_TRUE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
+    FPrincipal->AtualizarDadosLocaiscomoServidor1->trigger();
+    EXPECT_EQ(responder.last(), QStringLiteral("Atualização finalizada com sucesso."));
+    EXPECT_TRUE(QFile::exists(pastaDados + QStringLiteral("Base.gdb")));
+    // Without a source it says so.
+    QFile::remove(servidorDados + QStringLiteral("Base.gdb"));
+    FPrincipal->AtualizarDadosLocaiscomoServidor1Click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Não foi possível fazer a atualização."));
+}
+
+class SequenciaInicio : public Inicio
+{
+protected:
+    void SetUp() override
+    {
+        Inicio::SetUp();
+        configNormal();
+        cria();
+        agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+        FPrincipal->Adiciona_Frame(agenda, [this] { ++agenda->inicializacoes; });
+        ASSERT_TRUE(FPrincipal->FormCreate());
+        FPrincipal->hooks.showLogin = [this] {
+            ++logins;
+            if (proximoUsuario != -1)
+                FPrincipal->Usuario_Cod = proximoUsuario;
+        };
+        FPrincipal->hooks.countMessages = [this] { ++recontagens; };
+        FPrincipal->hooks.showBirthdays = [this] { ++aniversarios; };
+        FPrincipal->hooks.openDailyNote = [this] { ++recados; };
+    }
+    FrameTeste *agenda = nullptr;
+    int logins = 0, recontagens = 0, aniversarios = 0, recados = 0;
+    int proximoUsuario = -1;
+};
+
+TEST_F(SequenciaInicio, TheFirstRunLoopsOnTheUsersFormUntilAUserIsSaved)
+{
+    int formularios = 0;
+    FPrincipal->hooks.createFirstUser = [&] {
+        ++formularios;
+        if (formularios < 3)
+            return false;
+        insereUsuario();
+        return true;
+    };
+    responder.answer(ui::ModalResult::Ok);  // the first-run notice
+    responder.answerNo();
+    responder.answerNo();
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(responder.pendingAnswers(), 0);
+    EXPECT_EQ(responder.texts(),
+              (QStringList{QStringLiteral("Esta é a primeira vez que você utiliza este sistema. Para começar você deve "
+                                          "cadastrar um usuário médico."),
+                           QStringLiteral("Você realmente deseja sair do sistema?"),
+                           QStringLiteral("Você realmente deseja sair do sistema?")}));
+    EXPECT_EQ(formularios, 3);
+    EXPECT_EQ(logins, 0);
+    EXPECT_TRUE(FPrincipal->Timer->enabled());
+    EXPECT_TRUE(encerramentos.isEmpty());
+
+    // The timer runs the sequence again, which now reaches the log-in.
+    proximoUsuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    responder.clear();
+    FPrincipal->TimerTimer();
+    EXPECT_FALSE(FPrincipal->Timer->enabled());
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(FPrincipal->Usuario_Cod, proximoUsuario);
+    // Once after the log-in and once by the message timer's first run.
+    EXPECT_EQ(recontagens, 2);
+    EXPECT_EQ(aniversarios, 1);
+    EXPECT_TRUE(FPrincipal->Timer_Lembrete->isActive());
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+    EXPECT_EQ(agenda->inicializacoes, 1);
+    EXPECT_EQ(FPrincipal->LbTitulo->text(), QStringLiteral("Agenda"));
+}
+
+TEST_F(SequenciaInicio, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
+{
+    FPrincipal->hooks.createFirstUser = [] { return false; };
+    responder.answer(ui::ModalResult::Ok);  // the first-run notice
+    responder.answerYes();
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(encerramentos, QList<int>{0});
+    EXPECT_FALSE(FPrincipal->Timer->enabled());
+
+    // A log-in closed without a user: nothing more happens.
+    insereUsuario();
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+    EXPECT_EQ(recontagens, 0);
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
+}
+
+TEST_F(SequenciaInicio, MarkersDecideTheBirthdaysAndTheDailyNote)
+{
+    insereUsuario();
+    proximoUsuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    escreve(arquivo(QStringLiteral("aniversariantes_off.ini")), {});
+    escreve(pastaDados + QString::number(proximoUsuario) + QStringLiteral("_mostrar_recado.ini"), {});
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(aniversarios, 0);
+    EXPECT_EQ(recados, 1);
+}
+
+TEST_F(SequenciaInicio, ChangingUserReloadsOnlyForAnotherUser)
+{
+    insereUsuario(QStringLiteral("DR UM"));
+    insereUsuario(QStringLiteral("DR DOIS"));
+    const int um = conta(QStringLiteral("select cod_usuario from usuarios where nome = 'DR UM'"));
+    const int dois = conta(QStringLiteral("select cod_usuario from usuarios where nome = 'DR DOIS'"));
+    proximoUsuario = um;
+    FPrincipal->TimerTimer();
+    ASSERT_EQ(recontagens, 2);
+    FPrincipal->Mostra_Frame(QStringLiteral("FrAgenda"));
+    const int inicializacoes = agenda->inicializacoes;
+
+    FPrincipal->LogOff1Click();  // the same user again
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(recontagens, 2);
+    EXPECT_EQ(agenda->inicializacoes, inicializacoes);
+
+    proximoUsuario = dois;
+    FPrincipal->LogOff1Click();
+    EXPECT_EQ(recontagens, 4);
+    EXPECT_EQ(agenda->inicializacoes, inicializacoes + 1);
+}
+
+TEST_F(SequenciaInicio, TheRemindersAreSentOncePerServerDate)
+{
+    insereUsuario();
+    int envios = 0;
+    FPrincipal->hooks.sendDailyReminders = [&] {
+        ++envios;
+        executa(QStringLiteral("update opcoes set ultima_verificacao = current_date"));
+    };
+    FPrincipal->TimerTimer();
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(envios, 1);
+}
+
+class Encerramento : public SequenciaInicio
+{
+};
+
+TEST_F(Encerramento, ShutDownWritesTheWorkstationAndUserFiles)
+{
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    executa(QStringLiteral("update usuarios set logado = 'S' where cod_usuario = %1").arg(usuario));
+    auto *coluna = new QSpinBox(agenda);
+    coluna->setObjectName(QStringLiteral("EdColuna_order"));
+    coluna->setValue(3);
+    auto *direcao = new QLineEdit(QStringLiteral("desc"), agenda);
+    direcao->setObjectName(QStringLiteral("EdAsc_Desc"));
+
+    struct Caso { const char *nome; bool notaVisivel; bool marcadorAntes; };
+    const Caso casos[] = {{"nota aberta", true, false}, {"nota fechada", false, true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString marcador = pastaDados + QString::number(usuario) + QStringLiteral("_mostrar_recado.ini");
+        if (c.marcadorAntes)
+            escreve(marcador, {});
+        QString colunasEm;
+        int fechamentos = 0;
+        FPrincipal->hooks.saveDayViewColumns = [&](const QString &f) { colunasEm = f; };
+        FPrincipal->hooks.dailyNoteVisible = [&] { return c.notaVisivel; };
+        FPrincipal->hooks.closeDailyNote = [&] { ++fechamentos; };
+        FPrincipal->Usuario_Cod = usuario;
+        FPrincipal->close();
+
+        EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'N' and cod_usuario = %1").arg(usuario)), 1);
+        EXPECT_EQ(colunasEm, porComputador(QStringLiteral("_tamanho.ini")));
+        EXPECT_EQ(QFile::exists(marcador), c.notaVisivel);
+        if (c.notaVisivel)
+            EXPECT_EQ(QFileInfo(marcador).size(), 0);
+        EXPECT_EQ(fechamentos, 1);
+        EXPECT_EQ(le(porComputador(QStringLiteral("_fragenda.ini"))), QStringLiteral("3\ndesc\n"));
+        // The placement is saved as the window goes.
+        EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_form_principal.ini"))));
+        // Another start for the next case.
+        destroi();
+        cria();
+        agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+        coluna = new QSpinBox(agenda);
+        coluna->setObjectName(QStringLiteral("EdColuna_order"));
+        coluna->setValue(3);
+        direcao = new QLineEdit(QStringLiteral("desc"), agenda);
+        direcao->setObjectName(QStringLiteral("EdAsc_Desc"));
+        FPrincipal->Adiciona_Frame(agenda, {});
+        ASSERT_TRUE(FPrincipal->FormCreate());
+    }
+}
+
+class Posicao : public Inicio
+{
+};
+
+TEST_F(Posicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHolds)
+{
+    configNormal();
+    const QString arquivoPosicao = porComputador(QStringLiteral("_form_principal.ini"));
+    escreve(arquivoPosicao, {QStringLiteral("[FPrincipal]"), QStringLiteral("Flags=0"), QStringLiteral("showcmd=2"),
+                             QStringLiteral("MinMaxPos=-1,-1,-1,-1"), QStringLiteral("NormPos=200,100,900,500"),
+                             QStringLiteral("PixelsPerInch=96")});
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    EXPECT_FALSE(Primeiro_Layout);
+    EXPECT_TRUE(le(arquivoPosicao).contains(QStringLiteral("ShowCmd=1")));
+    EXPECT_FALSE(le(arquivoPosicao).contains(QStringLiteral("ShowCmd=2"), Qt::CaseInsensitive));
+    FPrincipal->show();
+    EXPECT_FALSE(FPrincipal->isMinimized());
+    EXPECT_EQ(FPrincipal->size(), QSize(809, 566));
+    EXPECT_EQ(FPrincipal->geometry().topLeft(), QPoint(200, 100));
+}
+
+TEST_F(Posicao, TheFirstStartOnAComputerKeepsTheWindowAtTheTopLeftCorner)
+{
+    configNormal();
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    EXPECT_TRUE(Primeiro_Layout);
+    FPrincipal->show();
+    FPrincipal->move(300, 200);
+    FPrincipal->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(FPrincipal->pos(), QPoint(0, 0));
+    EXPECT_EQ(FPrincipal->size(), QSize(900, 600));
+}
+
+TEST_F(Posicao, TheWindowStaysReachableOnTheDesktop)
+{
+    configNormal();
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->show();
+    const QRect desktop = FPrincipal->screen()->virtualGeometry();
+    struct Caso { QPoint para; QPoint esperado; };
+    const Caso casos[] = {
+        {QPoint(desktop.width() - 100, 50), QPoint(desktop.width() - 150, 50)},
+        {QPoint(40, -30), QPoint(40, 0)},
+        {QPoint(60, desktop.height() - 20), QPoint(60, desktop.height() - 150)},
+    };
+    for (const Caso &c : casos) {
+        FPrincipal->move(c.para);
+        QApplication::processEvents();
+        EXPECT_EQ(FPrincipal->pos(), c.esperado);
+    }
+    // Dragged off to the left, 150 pixels of it stay on the desktop (the
+    // frame's border may add its own few pixels).
+    FPrincipal->move(100 - FPrincipal->frameGeometry().width(), 60);
+    QApplication::processEvents();
+    const int visivel = FPrincipal->frameGeometry().right() + 1;
+    EXPECT_GE(visivel, 150);
+    EXPECT_LE(visivel, 154);
+}
