@@ -1,0 +1,314 @@
+// The main window shell: frame commands by shortcut, administrator gating,
+// the unread-message notice, the lookups it registers and the handler of
+// errors nobody caught.
+#include "inicio_fixture.h"
+#include "core/application.h"
+#include "core/espera.h"
+#include "db/dberror.h"
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QWindow>
+#include <QMouseEvent>
+#include <QToolButton>
+
+// What a key press does through the application's shortcut map.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false, ushort count = 1);
+
+class Janela : public Inicio
+{
+protected:
+    void SetUp() override
+    {
+        Inicio::SetUp();
+        configNormal();
+        cria();
+        pacientes = new FrameTeste(QStringLiteral("FrPacientes"));
+        convenios = new FrameTeste(QStringLiteral("FrConvenios"));
+        FPrincipal->Adiciona_Frame(pacientes, [this] { ++pacientes->inicializacoes; });
+        FPrincipal->Adiciona_Frame(convenios, [this] { ++convenios->inicializacoes; });
+        ASSERT_TRUE(FPrincipal->FormCreate());
+        FPrincipal->Timer->setEnabled(false);
+        FPrincipal->show();
+        FPrincipal->activateWindow();
+        QApplication::processEvents();
+    }
+    void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        qt_sendShortcutOverrideEvent(FPrincipal->windowHandle(), 0, k, m);
+    }
+    FrameTeste *pacientes = nullptr;
+    FrameTeste *convenios = nullptr;
+};
+
+TEST_F(Janela, FrameCommandsReachOnlyTheVisibleFrame)
+{
+    // Before any frame is shown nothing answers.
+    tecla(Qt::Key_F5);
+    EXPECT_TRUE(pacientes->cliques.isEmpty());
+    EXPECT_TRUE(convenios->cliques.isEmpty());
+
+    FPrincipal->Acao(QStringLiteral("Convnios1"))->trigger();
+    ASSERT_EQ(FPrincipal->Frame_Visivel(), convenios);
+    EXPECT_EQ(FPrincipal->LbTitulo->text(), QStringLiteral("Convênios"));
+    EXPECT_TRUE(FPrincipal->btaux->isChecked());
+    EXPECT_EQ(convenios->inicializacoes, 1);
+    FPrincipal->PacientesClick();
+    ASSERT_EQ(FPrincipal->Frame_Visivel(), pacientes);
+    EXPECT_TRUE(convenios->isHidden());
+    EXPECT_TRUE(FPrincipal->BtPacientes->isChecked());
+
+    struct Caso { int tecla; Qt::KeyboardModifiers mod; const char *botao; };
+    const Caso casos[] = {
+        {Qt::Key_F5, Qt::NoModifier, "btpesquisar"},
+        {Qt::Key_F8, Qt::NoModifier, "btlimpar"},
+        {Qt::Key_N, Qt::ControlModifier, "btinserir"},
+        {Qt::Key_A, Qt::ControlModifier, "btalterar"},
+    };
+    for (const Caso &c : casos) {
+        pacientes->cliques.clear();
+        tecla(c.tecla, c.mod);
+        EXPECT_EQ(pacientes->cliques, QStringList{QString::fromLatin1(c.botao)});
+        // A disabled button (read-only mode) is not clicked.
+        pacientes->botao(c.botao)->setEnabled(false);
+        tecla(c.tecla, c.mod);
+        EXPECT_EQ(pacientes->cliques.size(), 1);
+        pacientes->botao(c.botao)->setEnabled(true);
+    }
+    EXPECT_TRUE(convenios->cliques.isEmpty());
+
+    // Writers press the refresh command, which reloads the frame on screen.
+    pacientes->cliques.clear();
+    FPrincipal->Atualizarautomaticamente1->trigger();
+    EXPECT_EQ(pacientes->cliques, QStringList{QStringLiteral("btpesquisar")});
+}
+
+TEST_F(Janela, CommandsWithoutTheirScreenAreDisabled)
+{
+    EXPECT_TRUE(FPrincipal->Acao(QStringLiteral("Pacientes"))->isEnabled());
+    EXPECT_TRUE(FPrincipal->BtPacientes->isEnabled());
+    EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("remedios"))->isEnabled());
+    EXPECT_FALSE(FPrincipal->Btremedios->isEnabled());
+    EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
+    EXPECT_TRUE(FPrincipal->Acao(QStringLiteral("SobreoSalvora1"))->isEnabled());
+    EXPECT_TRUE(FPrincipal->BtSair->isEnabled());
+    // Every named item exists with its caption.
+    EXPECT_EQ(FPrincipal->Acao(QStringLiteral("LimparPesquisa1"))->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(FPrincipal->Acao(QStringLiteral("FazerCpiadeSegurana1"))->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_FALSE(FPrincipal->Agenda21->isVisible());
+    FPrincipal->Define_Comando(QStringLiteral("TrocarSenha1"), [] {});
+    EXPECT_TRUE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
+}
+
+TEST_F(Janela, AdministrativeCommandsRefuseOtherUsers)
+{
+    const char *const administrativos[] = {
+        "ConfigurarModelosdeImpresso1", "InformaesAdicionais1", "ExamesLaboratoriais1", "FazerCpiadeSegurana1",
+        "RestaurarCpiadeSegurana1", "MeConfiguracoes", "ConfigurarWebcamPlacadeCaptura1", "CorrigirCadastrodeConvnios1"};
+    const char *const abertos[] = {"RelatriodeConsultas1", "TrocarSenha1", "EscreverRecado1"};
+    QMap<QString, int> abertas;
+    for (const char *c : administrativos)
+        FPrincipal->Define_Comando(QString::fromLatin1(c), [&abertas, c] { ++abertas[QString::fromLatin1(c)]; });
+    for (const char *c : abertos)
+        FPrincipal->Define_Comando(QString::fromLatin1(c), [&abertas, c] { ++abertas[QString::fromLatin1(c)]; });
+    auto usuarios = new FrameTeste(QStringLiteral("FrUsuarios"));
+    FPrincipal->Adiciona_Frame(usuarios, {});
+
+    for (bool administrador : {false, true}) {
+        SCOPED_TRACE(administrador ? "administrador" : "outro usuário");
+        FPrincipal->Usuario_Administrador = administrador;
+        abertas.clear();
+        responder.clear();
+        for (const char *c : administrativos)
+            FPrincipal->Acao(QString::fromLatin1(c))->trigger();
+        for (const char *c : abertos)
+            FPrincipal->Acao(QString::fromLatin1(c))->trigger();
+        FPrincipal->Usuarios->trigger();
+        for (const char *c : administrativos)
+            EXPECT_EQ(abertas.value(QString::fromLatin1(c)), administrador ? 1 : 0) << c;
+        for (const char *c : abertos)
+            EXPECT_EQ(abertas.value(QString::fromLatin1(c)), 1) << c;
+        EXPECT_EQ(responder.shown().size(), administrador ? 0 : 8);
+        for (const auto &m : responder.shown())
+            EXPECT_EQ(m.text, QStringLiteral("Você não possui acesso a este módulo."));
+        // "Usuários" answers administrators only, and silently.
+        EXPECT_EQ(FPrincipal->Frame_Visivel() == usuarios, administrador);
+    }
+}
+
+TEST_F(Janela, TheStatusBarTellsTheUnreadMessages)
+{
+    struct Caso { int quantidade; QString texto; };
+    const Caso casos[] = {{0, QString()}, {1, QStringLiteral("Você tem 1 recado")}, {3, QStringLiteral("Você tem 3 recados")}};
+    QImage sem;
+    for (const Caso &c : casos) {
+        FPrincipal->hooks.countMessages = [&] { FPrincipal->Qtd_Recados = c.quantidade; };
+        FPrincipal->Timer_LembreteTimer();
+        EXPECT_EQ(FPrincipal->Qtd_Recados, c.quantidade);
+        EXPECT_EQ(FPrincipal->Texto_Aviso_Recados(), c.texto);
+        const QImage painel = FPrincipal->Status->grab(FPrincipal->Status->panelRect(2)).toImage();
+        if (c.quantidade == 0)
+            sem = painel;
+        else
+            EXPECT_NE(painel, sem);  // the notice is drawn
+    }
+    // Only a click on the third panel opens the messages.
+    int aberturas = 0;
+    FPrincipal->hooks.openMessages = [&] { ++aberturas; };
+    for (int x : {10, 300, 540, 600, 700}) {
+        QMouseEvent clique(QEvent::MouseButtonRelease, QPointF(x, 5), QPointF(x, 5), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(FPrincipal->Status, &clique);
+    }
+    EXPECT_EQ(aberturas, 2);  // 540 and 600 fall in 538..687
+    EXPECT_EQ(FPrincipal->Status->panelAt(537), 1);
+    EXPECT_EQ(FPrincipal->Status->panelAt(538), 2);
+}
+
+TEST_F(Janela, AutoRefreshNeverFiresAtZero)
+{
+    FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
+    FPrincipal->Timer_Atualizacao_Automatica->setInterval(0);
+    FPrincipal->Timer_Atualizacao_Automatica->setEnabled(true);
+    EXPECT_FALSE(FPrincipal->Timer_Atualizacao_Automatica->isActive());
+    QApplication::processEvents();
+    EXPECT_TRUE(pacientes->cliques.isEmpty());
+    FPrincipal->Timer_Atualizacao_Automatica->setInterval(20);
+    EXPECT_TRUE(FPrincipal->Timer_Atualizacao_Automatica->isActive());
+    QEventLoop espera;
+    QTimer::singleShot(120, &espera, &QEventLoop::quit);
+    espera.exec();
+    EXPECT_FALSE(pacientes->cliques.isEmpty());
+    EXPECT_EQ(pacientes->cliques.front(), QStringLiteral("btpesquisar"));
+}
+
+class Combos : public Inicio
+{
+protected:
+    QStringList registrados()
+    {
+        auto outro = testenv::secondConnection(banco);
+        db::Transaction tr(outro.get());
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select tabela from atualizacoes_combos order by tabela"));
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString();
+        return out;
+    }
+};
+
+TEST_F(Combos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
+{
+    executa(QStringLiteral("drop table atualizacoes_combos"));
+    configNormal();
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    QStringList nomes;
+    QStringList consultas;
+    for (const Lista_Combos &e : FUtil->Combos()) {
+        nomes << e.Tabela;
+        for (db::Query *q : e.Querys)
+            consultas << e.Tabela + QLatin1Char('.') + q->name();
+    }
+    // Until the exam catalogue's module exists its lookup ("exames") is missing.
+    const QStringList esperadas{
+        QStringLiteral("pacientes.Qy_Pacientes"),        QStringLiteral("convenios.Qy_Convenios"),
+        QStringLiteral("grupo_remedios.Qy_Grupos"),      QStringLiteral("remedios.Qy_Remedios"),
+        QStringLiteral("tratamentos.Qy_Tratamentos"),    QStringLiteral("atestados.Qy_Textos"),
+        QStringLiteral("modelos_evolucoes.Qy_modelos"),  QStringLiteral("selecao_exames.Qy_Selecoes"),
+        QStringLiteral("opcoes.Qy_Lista"),               QStringLiteral("usuarios.Qy_Usuarios"),
+        QStringLiteral("usuarios.Qy_Medicos"),           QStringLiteral("modelos.qy_modelos"),
+        QStringLiteral("agenda.Qy_Situacoes"),           QStringLiteral("formas_pagamento.Qy_formas_pag")};
+    EXPECT_EQ(consultas, esperadas);
+    EXPECT_EQ(nomes.size(), esperadas.size() - 1);  // "usuarios" carries two
+    QStringList maiusculas;
+    for (const QString &n : nomes)
+        maiusculas << n.toUpper();
+    maiusculas.sort();
+    EXPECT_EQ(registrados(), maiusculas);
+
+    // Every lookup opens on the database as it is; by name only its table's.
+    FUtil->SQL_Open_Combos(QStringLiteral("todas"));
+    for (const Lista_Combos &e : FUtil->Combos())
+        for (db::Query *q : e.Querys)
+            EXPECT_TRUE(q->active()) << q->name().toStdString();
+    DmAgenda->Qy_Situacoes.close();
+    DmAgenda->Qy_formas_pag.close();
+    FUtil->SQL_Open_Combos(QStringLiteral("AGENDA"));
+    EXPECT_TRUE(DmAgenda->Qy_Situacoes.active());
+    EXPECT_FALSE(DmAgenda->Qy_formas_pag.active());
+    DmUsuarios->Qy_Usuarios.close();
+    DmUsuarios->Qy_Medicos.close();
+    FUtil->SQL_Open_Combos(QStringLiteral("Usuarios"));
+    EXPECT_TRUE(DmUsuarios->Qy_Usuarios.active());
+    EXPECT_TRUE(DmUsuarios->Qy_Medicos.active());
+
+    // A second start records nothing new and tells nothing.
+    destroi();
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    EXPECT_EQ(registrados(), maiusculas);
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+class Erros : public Janela
+{
+};
+
+TEST_F(Erros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
+{
+    struct Caso { QString texto; bool reconecta; };
+    const Caso casos[] = {
+        {QStringLiteral("violation of FOREIGN KEY constraint"), false},
+        {QStringLiteral("Unable to complete network request to host \"srv\"."), true},
+        {QStringLiteral("UNABLE TO COMPLETE NETWORK REQUEST "), true},
+        {QStringLiteral("unable to complete network request"), false},  // the trailing space counts
+    };
+    auto agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+    FPrincipal->Adiciona_Frame(agenda, {});
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        responder.clear();
+        pausas.clear();
+        agenda->cliques.clear();
+        TApplication::Trata_Erro(std::make_exception_ptr(db::DbError(c.texto)));
+        if (!c.reconecta) {
+            EXPECT_EQ(responder.texts(), QStringList{c.texto});
+            EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Error);
+            EXPECT_TRUE(pausas.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                                  QStringLiteral("Conexão com o servidor restabelecida.")}));
+        EXPECT_EQ(pausas, QList<int>{2000});
+        EXPECT_TRUE(DmDB->Db.connected());
+        // The day view comes back and reloads; every lookup is open again.
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+        EXPECT_EQ(agenda->cliques, QStringList{QStringLiteral("btpesquisar")});
+        EXPECT_TRUE(DmPacientes->Qy_Pacientes.active());
+        EXPECT_EQ(FWait, nullptr);
+    }
+    // Any other exception shows its text too.
+    responder.clear();
+    TApplication::Trata_Erro(std::make_exception_ptr(std::runtime_error("falhou")));
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("falhou")});
+}
+
+TEST_F(Erros, TheWaitWindowShowsWhileReconnecting)
+{
+    bool visivel = false;
+    aoPausar = [&](int) { visivel = FWait && FWait->isVisible() && FWait->Animate1->Ativa(); };
+    TApplication::Trata_Erro(std::make_exception_ptr(db::DbError(QStringLiteral("unable to complete network request "))));
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(FWait, nullptr);
+    TFWait::Mostra();
+    ASSERT_NE(FWait, nullptr);
+    EXPECT_EQ(FWait->windowTitle(), QStringLiteral("Aguarde..."));
+    EXPECT_EQ(FWait->size(), QSize(256, 75));
+    TFWait::Fecha();
+    EXPECT_EQ(FWait, nullptr);
+}
