@@ -164,6 +164,40 @@ double scaled(qint64 v, int scale)
 
 bool isCharText(unsigned fbType) { return fbType == SQL_TEXT || fbType == SQL_VARYING; }
 
+} // namespace
+
+bool Query::isPlainText(const Column &c) { return isCharText(c.fbType) && c.charset != 1; }
+
+bool Query::isWholeNumber(const Column &c)
+{
+    return (c.fbType == SQL_SHORT || c.fbType == SQL_LONG || c.fbType == SQL_INT64) && c.scale == 0;
+}
+
+// CHAR values come without their padding.
+QString Query::textOf(const Column &c, const char *p)
+{
+    if (c.fbType == SQL_VARYING) {
+        ISC_USHORT len;
+        std::memcpy(&len, p, sizeof len);
+        return decodeCp1252(p + sizeof len, len);
+    }
+    int len = int(c.length);
+    while (len > 0 && p[len - 1] == ' ')
+        --len;
+    return decodeCp1252(p, len);
+}
+
+qint64 Query::integerOf(const Column &c, const char *p)
+{
+    switch (c.fbType) {
+    case SQL_SHORT: { short v; std::memcpy(&v, p, sizeof v); return v; }
+    case SQL_LONG: { ISC_LONG v; std::memcpy(&v, p, sizeof v); return v; }
+    default: { ISC_INT64 v; std::memcpy(&v, p, sizeof v); return v; }
+    }
+}
+
+namespace {
+
 // Names of parameters are found outside string literals, quoted identifiers
 // and comments.
 void splitParams(const QString &sql, QString &out, QStringList &order)
@@ -896,35 +930,27 @@ QVariant Query::decode(qint64 row, int column) const
         return QVariant(QMetaType(static_cast<QMetaType::Type>(QMetaType::UnknownType)));
     const char *p = msg + c.offset;
     switch (c.fbType) {
-    case SQL_SHORT: {
-        short v; std::memcpy(&v, p, sizeof v);
-        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
-    }
-    case SQL_LONG: {
-        ISC_LONG v; std::memcpy(&v, p, sizeof v);
-        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
-    }
+    case SQL_SHORT:
+    case SQL_LONG:
     case SQL_INT64: {
-        ISC_INT64 v; std::memcpy(&v, p, sizeof v);
-        return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(qint64(v));
+        const qint64 v = integerOf(c, p);
+        if (c.scale < 0)
+            return QVariant(scaled(v, c.scale));
+        return c.fbType == SQL_INT64 ? QVariant(v) : QVariant(int(v));
     }
     case SQL_FLOAT: { float v; std::memcpy(&v, p, sizeof v); return QVariant(double(v)); }
     case SQL_DOUBLE:
     case SQL_D_FLOAT: { double v; std::memcpy(&v, p, sizeof v); return QVariant(v); }
-    case SQL_TEXT: {
-        int len = int(c.length);
+    case SQL_TEXT:
         if (c.charset == 1)
-            return QVariant(QByteArray(p, len));
-        while (len > 0 && p[len - 1] == ' ')
-            --len;
-        return QVariant(decodeCp1252(p, len));
-    }
-    case SQL_VARYING: {
-        ISC_USHORT len; std::memcpy(&len, p, sizeof len);
-        if (c.charset == 1)
+            return QVariant(QByteArray(p, int(c.length)));
+        return QVariant(textOf(c, p));
+    case SQL_VARYING:
+        if (c.charset == 1) {
+            ISC_USHORT len; std::memcpy(&len, p, sizeof len);
             return QVariant(QByteArray(p + sizeof len, len));
-        return QVariant(decodeCp1252(p + sizeof len, len));
-    }
+        }
+        return QVariant(textOf(c, p));
     case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, p, sizeof d); return QVariant(decodeDate(d)); }
     case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, p, sizeof t); return QVariant(decodeTime(t)); }
     case SQL_TIMESTAMP: {
@@ -968,64 +994,34 @@ QVariant Query::decode(qint64 row, int column) const
     }
 }
 
-bool Query::fastText(int column, QString *out) const
+const char *Query::currentCell(int column) const
 {
     const Impl &im = *m_impl;
-    if (column >= int(im.columns.size()))
-        return false;
-    const Column &c = im.columns[size_t(column)];
-    if ((c.fbType != SQL_VARYING && c.fbType != SQL_TEXT) || c.charset == 1)
-        return false;
     const qint64 row = currentRow();
-    if (row < 0 || row >= m_rowCount) {
-        *out = QString();
-        return true;
-    }
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const Column &c = im.columns[size_t(column)];
     const char *msg = im.rows.data() + size_t(row) * im.msgLen;
-    if (*reinterpret_cast<const short *>(msg + c.nullOffset)) {
-        *out = QString();
-        return true;
-    }
-    const char *p = msg + c.offset;
-    if (c.fbType == SQL_VARYING) {
-        ISC_USHORT len;
-        std::memcpy(&len, p, sizeof len);
-        *out = decodeCp1252(p + sizeof len, len);
-    } else {
-        int len = int(c.length);
-        while (len > 0 && p[len - 1] == ' ')
-            --len;
-        *out = decodeCp1252(p, len);
-    }
+    if (*reinterpret_cast<const short *>(msg + c.nullOffset))
+        return nullptr;
+    return msg + c.offset;
+}
+
+bool Query::fastText(int column, QString *out) const
+{
+    if (column >= int(m_impl->columns.size()) || !isPlainText(m_impl->columns[size_t(column)]))
+        return false;
+    const char *p = currentCell(column);
+    *out = p ? textOf(m_impl->columns[size_t(column)], p) : QString();
     return true;
 }
 
 bool Query::fastInteger(int column, qint64 *out) const
 {
-    const Impl &im = *m_impl;
-    if (column >= int(im.columns.size()))
+    if (column >= int(m_impl->columns.size()) || !isWholeNumber(m_impl->columns[size_t(column)]))
         return false;
-    const Column &c = im.columns[size_t(column)];
-    if ((c.fbType != SQL_LONG && c.fbType != SQL_SHORT && c.fbType != SQL_INT64) || c.scale != 0)
-        return false;
-    const qint64 row = currentRow();
-    if (row < 0 || row >= m_rowCount) {
-        *out = 0;
-        return true;
-    }
-    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
-    if (*reinterpret_cast<const short *>(msg + c.nullOffset)) {
-        *out = 0;
-        return true;
-    }
-    const char *p = msg + c.offset;
-    if (c.fbType == SQL_LONG) {
-        ISC_LONG v; std::memcpy(&v, p, sizeof v); *out = v;
-    } else if (c.fbType == SQL_SHORT) {
-        short v; std::memcpy(&v, p, sizeof v); *out = v;
-    } else {
-        ISC_INT64 v; std::memcpy(&v, p, sizeof v); *out = v;
-    }
+    const char *p = currentCell(column);
+    *out = p ? integerOf(m_impl->columns[size_t(column)], p) : 0;
     return true;
 }
 

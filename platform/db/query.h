@@ -173,6 +173,11 @@ private:
     // the column needs the general path.
     bool fastText(int column, QString *out) const;
     bool fastInteger(int column, qint64 *out) const;
+    const char *currentCell(int column) const;  // null for NULL or no row
+    static bool isPlainText(const Column &c);
+    static bool isWholeNumber(const Column &c);
+    static QString textOf(const Column &c, const char *p);
+    static qint64 integerOf(const Column &c, const char *p);
     qint64 currentRow() const { return m_calcRow >= 0 ? m_calcRow : m_cur; }
     void openCursor(bool executeOnly);
 
