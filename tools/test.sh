@@ -8,8 +8,11 @@ build -DSALVORA_BENCH=ON
 if [ -x "$ROOT/tools/fbserver.sh" ]; then
   "$ROOT/tools/fbserver.sh" start || echo "Firebird server not started: its tests will say why they skip"
 fi
+# Tests named Servidor* stop and start that server: they run one at a time,
+# after the others.
 status=0
-(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
+(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^Servidor') || status=$?
+(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^Servidor') || status=$?
 if [ -x "$ROOT/tools/fbserver.sh" ]; then
   "$ROOT/tools/fbserver.sh" stop || true
 fi

@@ -1,4 +1,5 @@
 #include "services_support.h"
+#include "testenv.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,25 +13,7 @@
 
 namespace services_test {
 
-QString sourceRoot()
-{
-    // __FILE__ may be relative to the build folder, which ctest does not run in:
-    // try it from the current folder and from the test program's folders upwards.
-    const QString relative = QFileInfo(QStringLiteral(__FILE__)).path() + QStringLiteral("/../..");
-    QStringList bases{QDir::currentPath()};
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 5; ++i) {
-        bases << d.absolutePath();
-        if (!d.cdUp())
-            break;
-    }
-    for (const QString &base : bases) {
-        const QString root = QDir::cleanPath(QDir(base).absoluteFilePath(relative));
-        if (QFileInfo::exists(root + QStringLiteral("/tools/blat")))
-            return root;
-    }
-    return QDir::cleanPath(relative);
-}
+QString sourceRoot() { return testenv::sourceRoot(); }
 
 namespace {
 bool connectTo(int port)

@@ -7,8 +7,26 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 
 namespace testenv {
+
+QString sourceRoot() { return QStringLiteral(SALVORA_SOURCE_DIR); }
+
+int fbServer(const QString &command, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {sourceRoot() + QStringLiteral("/tools/fbserver.sh"), command});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(p.readAll()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 QString templateDatabase()
 {

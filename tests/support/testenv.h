@@ -14,6 +14,13 @@ namespace testenv {
 inline const QString kUser = QStringLiteral("SYSDBA");
 inline const QString kPassword = QStringLiteral("quolvinbe");
 
+// The source tree (for the scripts and programs the tests run).
+QString sourceRoot();
+
+// Runs tools/fbserver.sh with `command` (start, stop, status): its exit code,
+// its output in `output`. -1 when it could not run.
+int fbServer(const QString &command, QString *output = nullptr);
+
 // The database made from the schema scripts: built once per version of the
 // scripts and reused by every test process.
 QString templateDatabase();
