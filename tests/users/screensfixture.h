@@ -30,7 +30,9 @@ protected:
     {
         delete FCad_usuarios;
         delete FrUsuarios;
+        FrUsuarios = nullptr;
         delete FrLogs;
+        FrLogs = nullptr;
         delete FLogin;
         delete FTrocar_Senha;
         delete FOpcoes;

@@ -1,0 +1,400 @@
+// The users form and list frame.
+#include "screensfixture.h"
+#include "platform/crypto/password.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/calcedit.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/lookupcombo.h"
+#include "core/controls/checkdocedit.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+class UsersForm : public ScreensTest
+{
+protected:
+    TFCad_usuarios *abre(bool inserindo, int cod = -1, bool externo = false)
+    {
+        TFCad_usuarios *f = Cria_FCad_usuarios();
+        f->Carrega_Campos(externo, true, inserindo, cod, inserindo ? QStringLiteral("Inserir") : QStringLiteral("Alterar"));
+        f->show();
+        return f;
+    }
+    void preenche(TFCad_usuarios *f, bool medico, const QString &nome, bool admin, const QString &senha = QString())
+    {
+        (medico ? f->RbMedico : f->RbOutro)->click();
+        f->EdNome->setText(nome);
+        f->EdSenha->setText(senha);
+        f->EdConfirma->setText(senha);
+        if (medico)
+            f->EdCrm->setText(QStringLiteral("CRM-1"));
+        f->CkAdministrador->setChecked(admin);
+    }
+    void horario(TFCad_usuarios *f, int dia, int hi, int hf)
+    {
+        f->CbDia->setCurrentIndex(dia);
+        f->CbHora_Inicial->setCurrentIndex(hi);
+        f->CbMin_Inicial->setCurrentIndex(0);
+        f->CbHora_Final->setCurrentIndex(hf);
+        f->CbMin_Final->setCurrentIndex(0);
+        f->BtInserir_Horario->click();
+    }
+    int codigoDe(const QString &nome)
+    {
+        return scalar(QStringLiteral("select cod_usuario from usuarios where nome = '%1'").arg(nome)).toInt();
+    }
+};
+
+TEST_F(UsersForm, AdministratorRuleThroughTheForm)
+{
+    const QString regra = QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador.");
+    // First user of an empty system: must be an administrator.
+    TFCad_usuarios *f = abre(true, -1, true);
+    preenche(f, true, QStringLiteral("PRIMEIRO"), false);
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.last(), regra);
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario > 0")), 0);
+    // A seed row marked administrator does not count either.
+    exec(QStringLiteral("update usuarios set administrador = 'S' where cod_usuario = -1"));
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{regra});
+    f->CkAdministrador->setChecked(true);
+    f->btconfirmar->click();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_FALSE(f->isVisible()) << "Externo: closes after the insert";
+    const int primeiro = f->Codigo_Registro;
+    EXPECT_EQ(codigoDe(QStringLiteral("PRIMEIRO")), primeiro);
+
+    // Unticking the only administrator is refused; with a second one it is allowed.
+    f = abre(false, primeiro);
+    EXPECT_TRUE(f->CkAdministrador->isChecked());
+    f->CkAdministrador->setChecked(false);
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{regra});
+    EXPECT_EQ(scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(primeiro)).toString(),
+              QStringLiteral("S"));
+    f->hide();
+    writeUser(QStringLiteral("SEGUNDO"), QStringLiteral("S"), true);
+    f = abre(false, primeiro);
+    f->CkAdministrador->setChecked(false);
+    f->btconfirmar->click();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(primeiro)).toString(),
+              QStringLiteral("N"));
+}
+
+TEST_F(UsersForm, ChecksRunInOrder)
+{
+    writeUser(QStringLiteral("OUTRO"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    struct Step { const char *name; std::function<void()> fix; QString message; };
+    // Each step shows its message with everything before it fixed; then it is fixed too.
+    const QList<Step> steps{
+        {"role", [f] { f->RbMedico->click(); }, QStringLiteral("Você deve informar a função do usuário.")},
+        {"name", [f] { f->EdNome->setText(QStringLiteral("OUTRO")); }, QStringLiteral("Você deve informar o nome do usuário.")},
+        {"crm", [f] { f->EdCrm->setText(QStringLiteral("123")); }, QStringLiteral("Você deve informar o CRM do médico.")},
+        {"duplicate", [f] { f->EdNome->setText(QStringLiteral("NOVO")); }, QStringLiteral("Nome já existente.")},
+        {"confirmation", [f] {
+             f->EdSenha->setText(QStringLiteral("Abc"));
+             f->EdConfirma->setText(QStringLiteral("Abc"));
+         }, QStringLiteral("A confirmação da senha não equivale a senha.")},
+    };
+    f->EdNome->setText(QStringLiteral("   "));
+    f->EdSenha->setText(QStringLiteral("Abc"));
+    f->EdConfirma->setText(QStringLiteral("abc"));  // differs only in letter case
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        responder.clear();
+        f->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList{s.message});
+        EXPECT_FALSE(f->Salvou);
+        s.fix();
+    }
+    EXPECT_EQ(f->PageControl->currentWidget(), f->TsUsuario);
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_TRUE(f->isVisible()) << "from the list: stays open, cleared";
+    EXPECT_TRUE(f->EdNome->text().isEmpty());
+    EXPECT_FALSE(f->RbMedico->isChecked() || f->RbOutro->isChecked());
+    EXPECT_EQ(f->Codigo_Registro, -1);
+    const int novo = codigoDe(QStringLiteral("NOVO"));
+    EXPECT_TRUE(DmUsuarios->Confere_Senha(novo, QStringLiteral("Abc")));
+    // Keeping one's own name is no duplicate; renaming to another's is.
+    f = abre(false, novo);
+    EXPECT_TRUE(f->EdSenha->text().isEmpty()) << "the password is never loaded back";
+    f->EdNome->setText(QStringLiteral("OUTRO"));
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Nome já existente.")});
+    f->EdNome->setText(QStringLiteral("NOVO"));
+    f->btconfirmar->click();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_FALSE(f->isVisible()) << "an alteration closes silently";
+    EXPECT_TRUE(DmUsuarios->Confere_Senha(novo, QStringLiteral("Abc"))) << "empty password fields keep the password";
+}
+
+TEST_F(UsersForm, RoleHandling)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    const int agenda = f->PageControl->indexOf(f->TsAgenda);
+    EXPECT_TRUE(f->RbMedico->isEnabled());
+    EXPECT_FALSE(f->PageControl->isTabVisible(agenda));
+    f->RbMedico->click();
+    EXPECT_TRUE(f->PageControl->isTabVisible(agenda));
+    EXPECT_TRUE(f->EdCrm->isEnabled());
+    f->EdCrm->setText(QStringLiteral("9"));
+    f->EdEspecialidade->setText(QStringLiteral("CLINICA"));
+    f->EdEmail->setText(QStringLiteral("a@b.c"));
+    f->EdValor->setValue(120);
+    f->RbOutro->click();
+    for (QLineEdit *e : {f->EdCrm, f->EdEspecialidade, f->EdEmail}) {
+        EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    }
+    EXPECT_FALSE(f->EdValor->isEnabled());
+    EXPECT_FALSE(f->EdCpf->isEnabled());
+    EXPECT_FALSE(f->PageControl->isTabVisible(agenda));
+    // The CRM is not required of another function.
+    f->EdNome->setText(QStringLiteral("RECEPCAO"));
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Cadastrado efetuado com sucesso."));
+    const int cod = codigoDe(QStringLiteral("RECEPCAO"));
+    EXPECT_EQ(scalar(QStringLiteral("select descricao || coalesce(crm, '') from usuarios where cod_usuario = %1").arg(cod))
+                  .toString(),
+              QStringLiteral("S"));
+    // Altering keeps the role: both buttons disabled.
+    f->hide();
+    f = abre(false, cod);
+    EXPECT_TRUE(f->RbOutro->isChecked());
+    EXPECT_FALSE(f->RbMedico->isEnabled());
+    EXPECT_FALSE(f->RbOutro->isEnabled());
+}
+
+TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    preenche(f, true, QStringLiteral("DR NOVO"), false);
+    // Checks of a template row, in order.
+    const QStringList msgs{QStringLiteral("Você deve informar o dia."), QStringLiteral("Você deve a hora inicial."),
+                           QStringLiteral("Você deve o minuto inicial."), QStringLiteral("Você deve a hora final."),
+                           QStringLiteral("Você deve o minuto final.")};
+    QList<QComboBox *> combos{f->CbDia, f->CbHora_Inicial, f->CbMin_Inicial, f->CbHora_Final, f->CbMin_Final};
+    for (int i = 0; i < msgs.size(); ++i) {
+        responder.clear();
+        f->BtInserir_Horario->click();
+        EXPECT_EQ(responder.texts(), QStringList{msgs.at(i)});
+        combos.at(i)->setCurrentIndex(1);
+    }
+    responder.clear();
+    horario(f, 0, 8, 12);   // SEGUNDA 08:00-12:00
+    horario(f, 4, 14, 18);  // SEXTA
+    EXPECT_TRUE(responder.texts().isEmpty());
+    // The staged rows show in the list at once, in weekday order.
+    DmOpcoes_Agenda->Qy_Lista.fetchAll();
+    EXPECT_EQ(DmOpcoes_Agenda->Qy_Lista.fetchedCount(), 2);
+    DmOpcoes_Agenda->Qy_Lista.first();
+    EXPECT_EQ(DmOpcoes_Agenda->Qy_Lista.field(QStringLiteral("HORARIO_INICIAL")).asString(), QStringLiteral("08:00"));
+    EXPECT_EQ(DmOpcoes_Agenda->Qy_Lista.field(QStringLiteral("INTERVALO_STR")).asString(), QStringLiteral("30 Min"));
+    // Nobody else sees the staged rows.
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+
+    // Meanwhile another workstation inserts a user with a higher key.
+    auto other = testenv::secondConnection(path);
+    other->executeImmediate(QStringLiteral(
+        "insert into usuarios (cod_usuario, nome, descricao, administrador) values (900, 'OUTRA ESTACAO', 'M', 'N')"));
+
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Cadastrado efetuado com sucesso."));
+    const int novo = codigoDe(QStringLiteral("DR NOVO"));
+    EXPECT_NE(novo, 900);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1").arg(novo)), 2);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico <> %1").arg(novo)), 0);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1 and dia = 'SEXTA-FEIRA' and tipo = 5 "
+                                   "and hora_inicial = 14 and hora_final = 18 and intervalo = 30").arg(novo)),
+              1);
+
+    // "Voltar" drops what was staged for the next new user.
+    f = abre(true);
+    preenche(f, true, QStringLiteral("DR DESISTE"), false);
+    horario(f, 1, 9, 10);
+    f->btvoltar->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 2);
+    EXPECT_EQ(count(QStringLiteral("usuarios where nome = 'DR DESISTE'")), 0);
+    // Reopened for the doctor, the list shows his rows; altering one and
+    // closing without confirming leaves it as it was.
+    f = abre(false, novo);
+    EXPECT_EQ(f->PageControl->isTabVisible(f->PageControl->indexOf(f->TsAgenda)), true);
+    db::Query &q = DmOpcoes_Agenda->Qy_Lista;
+    q.fetchAll();
+    EXPECT_EQ(q.fetchedCount(), 2);
+    q.first();
+    f->Mostra_Horario();
+    EXPECT_EQ(f->CbDia->currentText(), QStringLiteral("SEGUNDA-FEIRA"));
+    EXPECT_EQ(f->CbHora_Inicial->currentText(), QStringLiteral("08"));
+    f->CbHora_Final->setCurrentIndex(11);
+    f->BtAlterar_Horario->click();
+    f->btvoltar->click();
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 12")), 1);
+    // Confirming the alteration commits it.
+    f = abre(false, novo);
+    q.first();
+    f->Mostra_Horario();
+    f->CbHora_Final->setCurrentIndex(11);
+    f->BtAlterar_Horario->click();
+    f->btconfirmar->click();
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 11")), 1);
+}
+
+TEST_F(UsersForm, TemplateExamsTodosAndObservation)
+{
+    const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), true);
+    exec(QStringLiteral("insert into exames (nome) values ('RAIO X')"));
+    FUtil->Reabre_Query(&DmExames->Qy_Exames);
+    exec(QStringLiteral("update usuarios set crm = '77' where cod_usuario = %1").arg(dr));
+    TFCad_usuarios *f = abre(false, dr);
+    horario(f, 2, 8, 9);
+    const int linha = DmOpcoes_Agenda->Qy_Lista.field(QStringLiteral("COD")).asInteger();
+    EXPECT_TRUE(f->CkTodos->isChecked());
+    EXPECT_TRUE(f->PaExames->isHidden());
+    f->CkTodos->click();  // untick: only chosen exams
+    EXPECT_FALSE(f->CkTodos->isChecked());
+    EXPECT_FALSE(f->PaExames->isHidden());
+    responder.clear();
+    f->BtAdicionar_Exame->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar o exame.")});
+    f->EdExame->setKeyValue(scalar(QStringLiteral("select cod_exame from exames where nome = 'RAIO X'")));
+    ASSERT_TRUE(f->EdExame->hasValue());
+    f->BtAdicionar_Exame->click();
+    EXPECT_FALSE(f->EdExame->hasValue());
+    EXPECT_EQ(DmOpcoes_Agenda->Qy_exames.field(QStringLiteral("NOME")).asString(), QStringLiteral("RAIO X"));
+    f->MeObs->setPlainText(QStringLiteral("só retornos"));
+    f->Grava_Obs();
+    f->btconfirmar->click();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select filtrar_exames from opcoes_agenda where cod = %1").arg(linha)).toString(),
+              QStringLiteral("S"));
+    EXPECT_EQ(scalar(QStringLiteral("select obs from opcoes_agenda where cod = %1").arg(linha)).toString(),
+              QStringLiteral("só retornos"));
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda_exames where cod_opcao_agenda = %1").arg(linha)), 1);
+    // Removing the exam asks first.
+    f = abre(false, dr);
+    responder.answerYes();
+    f->BtExcluir_Exame->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Você realmente deseja excluir este exame do horário?"));
+    responder.answerYes();
+    f->BtExcluir_Horario->click();
+    f->btconfirmar->click();
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda_exames")), 0);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+}
+
+// ---------------------------------------------------------------- list frame
+
+class UsersFrame : public UsersForm
+{
+protected:
+    void SetUp() override
+    {
+        UsersForm::SetUp();
+        FrUsuarios = new TFrUsuarios;
+    }
+    void seleciona(int cod)
+    {
+        FrUsuarios->Inicializa();
+        ASSERT_TRUE(DmUsuarios->Qy_Lista.locate(QStringLiteral("COD_USUARIO"), cod));
+    }
+};
+
+TEST_F(UsersFrame, ListHidesSeedRowsAndSearchesWithQuotes)
+{
+    writeUser(QStringLiteral("D'AVILA"), QStringLiteral("M"), true);
+    writeUser(QStringLiteral("BRUNO"), QStringLiteral("S"), false);
+    FrUsuarios->Inicializa();
+    EXPECT_EQ(FrUsuarios->lbtotal->text().trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(DmUsuarios->Qy_Lista.field(QStringLiteral("NOME")).asString(), QStringLiteral("BRUNO"));
+    EXPECT_EQ(DmUsuarios->Qy_Lista.field(QStringLiteral("DESCRICAO2")).asString(), QStringLiteral("OUTRO"));
+    FrUsuarios->EdNome->setText(QStringLiteral("D'A"));
+    FrUsuarios->BtPesquisar->click();
+    EXPECT_EQ(FrUsuarios->lbtotal->text().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(DmUsuarios->Qy_Lista.field(QStringLiteral("DESCRICAO2")).asString(), QStringLiteral("MÉDICO"));
+}
+
+TEST_F(UsersFrame, DeleteRefusalsQuestionsAndCascade)
+{
+    const int adm = writeUser(QStringLiteral("ADM"), QStringLiteral("M"), true);
+    const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), false);
+    exec(QStringLiteral("insert into pacientes (nome, cod_medico) values ('P', %1)").arg(dr));
+    exec(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) "
+                        "values (current_timestamp, %1, 'INCLUSÃO', 'NOME: P', 'PACIENTES')").arg(dr));
+    logIn(adm, QStringLiteral("ADM"));
+
+    // The logged user cannot be deleted; nor the only administrator.
+    seleciona(adm);
+    responder.clear();
+    FrUsuarios->BtExcluir->click();
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Você não pode excluir este usuário. Este usuário está logado no momento.")});
+    principal->Usuario_Cod = dr;  // someone else at this workstation
+    seleciona(adm);
+    responder.clear();
+    FrUsuarios->BtExcluir->click();
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador.")});
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(adm)), 1);
+    principal->Usuario_Cod = adm;
+
+    // Either question answered no stops.
+    for (int noAt : {0, 1}) {
+        seleciona(dr);
+        responder.clear();
+        if (noAt == 1)
+            responder.answerYes();
+        responder.answerNo();
+        FrUsuarios->BtExcluir->click();
+        EXPECT_EQ(responder.texts().size(), noAt + 1);
+        EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 1);
+    }
+    seleciona(dr);
+    responder.clear();
+    responder.answerYes();
+    responder.answerYes();
+    FrUsuarios->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), (QStringList{
+        QStringLiteral("Você realmente deseja excluir este registro?"),
+        QStringLiteral("Esta operação excluirá o usuário, sua agenda e seus pacientes. Você realmente deseja continuar?"),
+        QStringLiteral("Registro excluído com sucesso.")}));
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 0);
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod_medico = %1").arg(dr)), 0);
+    EXPECT_EQ(count(QStringLiteral("logs where registro = 'NOME: P' and cod_usuario = -1")), 1);
+}
+
+TEST_F(UsersFrame, F11MarksTheSelectedUserLoggedOutOnlyForDoctors)
+{
+    const int adm = writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), true);
+    DmUsuarios->Altera_Logado(adm, true);
+    logIn(adm, QStringLiteral("ADM"));  // not a doctor
+    seleciona(adm);
+    FrUsuarios->Marca_Deslogado();
+    EXPECT_TRUE(DmUsuarios->Logado(adm));
+    logIn(dr, QStringLiteral("DR"));
+    DmUsuarios->Altera_Logado(adm, true);
+    seleciona(adm);
+    FrUsuarios->Marca_Deslogado();
+    EXPECT_FALSE(DmUsuarios->Logado(adm));
+}
+
+} // namespace
