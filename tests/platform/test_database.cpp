@@ -1,6 +1,7 @@
 #include "dbfixture.h"
 #include "db/dberror.h"
 #include <QFile>
+#include <QTemporaryDir>
 
 using db::DbError;
 
@@ -169,4 +170,36 @@ TEST_F(ScratchDb, ErrorsCarryFirebirdCodes)
         EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
             << e.message().toStdString();
     }
+}
+
+TEST(Database, DialectOneDatabaseForTheSiblingProgram)
+{
+    // The sibling program's database speaks dialect 1: DATE holds a time too.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/vorn.fdb");
+    db::Database::createDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 1);
+    db::Database d;
+    d.setDatabaseName(path);
+    d.setPassword(QStringLiteral("x"));
+    d.setSqlDialect(1);
+    d.open();
+    d.executeImmediate(QStringLiteral("create table LAUDOS (COD integer, DATA date, NOME varchar(40))"));
+    db::Transaction tr(&d);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into LAUDOS (COD, DATA, NOME) values (:cod, :data, :nome)"));
+    q.setParam(QStringLiteral("cod"), 7);
+    q.setParam(QStringLiteral("data"), QDateTime(QDate(2026, 12, 12), QTime(9, 30)));
+    q.setParam(QStringLiteral("nome"), QStringLiteral("JOÃO"));
+    q.execSql();
+    q.setParam(QStringLiteral("cod"), 8);
+    q.setParam(QStringLiteral("data"), QDate(2026, 12, 13));
+    q.execSql();
+    tr.commit();
+    q.setSql(QStringLiteral("select * from LAUDOS order by COD"));
+    q.open();
+    EXPECT_EQ(q.field(QStringLiteral("DATA")).asDateTime(), QDateTime(QDate(2026, 12, 12), QTime(9, 30)));
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("JOÃO"));
+    q.next();
+    EXPECT_EQ(q.field(QStringLiteral("DATA")).asDate(), QDate(2026, 12, 13));
 }
