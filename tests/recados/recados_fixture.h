@@ -1,0 +1,143 @@
+#pragma once
+// Messages between users and the daily note over a practice database of the
+// test's own: the users', messages' and notes' data modules, a main window
+// holding the logged-user state with the message and note commands wired in,
+// and modal dialogs answered by a script instead of exec().
+#include "testenv.h"
+#include "core/agendastate.h"
+#include "core/cad_lembretes.h"
+#include "core/dmdb.h"
+#include "core/dmlembretes.h"
+#include "core/dmlogs.h"
+#include "core/dmopcoes.h"
+#include "core/dmrecados_usuarios.h"
+#include "core/dmusuarios.h"
+#include "core/editdialog.h"
+#include "core/frlembretes.h"
+#include "core/futil.h"
+#include "core/lembretes_janela.h"
+#include "core/lembretes_principal.h"
+#include "core/login.h"
+#include "core/principal.h"
+#include "core/recado_principal.h"
+#include "core/recados.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/transaction.h"
+#include <QAction>
+#include <QDateTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class RecadosTest : public testenv::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        testenv::DbTest::SetUp();
+        usuarios = std::make_unique<TDmUsuarios>();
+        DmUsuarios = usuarios.get();
+        opcoes = std::make_unique<TDmOpcoes>();
+        DmOpcoes = opcoes.get();
+        logs = std::make_unique<TDmLogs>();
+        DmLogs = logs.get();
+        lembretes = std::make_unique<TDmLembretes>();
+        DmLembretes = lembretes.get();
+        recados = std::make_unique<TDmRecados_Usuarios>();
+        DmRecados_Usuarios = recados.get();
+        FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Usuarios);
+        FUtil->SQL_Add_Combo(QStringLiteral("opcoes"), &DmOpcoes->Qy_Lista);
+        Agenda_Estado()->Reinicia();
+        principal = new TFPrincipal;
+        principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
+        principal->resize(1000, 700);
+        Liga_Lembretes(principal);
+        Liga_Recado(principal);
+        Define_Executor_Modal([this](QDialog *d) {
+            ++modais;
+            return roteiro ? roteiro(d) : int(QDialog::Rejected);
+        });
+    }
+
+    void TearDown() override
+    {
+        Define_Executor_Modal({});
+        delete FRecados;
+        delete FLembretes;
+        delete FCad_Lembretes;
+        delete principal;
+        Agenda_Estado()->Reinicia();
+        recados.reset();
+        lembretes.reset();
+        logs.reset();
+        opcoes.reset();
+        usuarios.reset();
+        DmRecados_Usuarios = nullptr;
+        DmLembretes = nullptr;
+        DmLogs = nullptr;
+        DmOpcoes = nullptr;
+        DmUsuarios = nullptr;
+        testenv::DbTest::TearDown();
+    }
+
+    // A user through the program's writer, password "x".
+    int usuario(const QString &nome, const QString &descricao = QStringLiteral("S"))
+    {
+        return DmUsuarios->Insere_Altera(false, true, false, -1, 0, QString(), QStringLiteral("x"), QString(), QString(),
+                                         nome, descricao, QString(), QStringLiteral("S"), QStringLiteral("N"),
+                                         QStringLiteral("N"));
+    }
+
+    void entra(int cod, const QString &nome) { ASSERT_TRUE(login::Efetua_Login(cod, nome, QStringLiteral("x"))); }
+
+    // A message written straight into the table, committed; returns its key.
+    int recado(int para, int de, const QDateTime &data, const QString &texto, const QString &lido = QStringLiteral("N"))
+    {
+        db::Query q(&DmDB->Trans_Up);
+        q.setSql(QStringLiteral("insert into lembretes (data, descricao, cod_usuario, cod_usuario2, lido) "
+                                "values (:d, :t, :para, :de, :lido) returning cod_lembrete"));
+        q.setParam(QStringLiteral("d"), data);
+        q.setParam(QStringLiteral("t"), texto);
+        q.setParam(QStringLiteral("para"), para);
+        q.setParam(QStringLiteral("de"), de);
+        q.setParam(QStringLiteral("lido"), lido);
+        q.execSql();
+        const int cod = q.field(0).asInteger();
+        q.close();
+        DmDB->Trans_Up.commit();
+        return cod;
+    }
+
+    // The first column of the first row, as another reader sees it now.
+    QVariant valor(const QString &sql)
+    {
+        db::Transaction tr(&DmDB->Db);
+        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.open();
+        const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
+        q.close();
+        tr.commit();
+        return v;
+    }
+    int conta(const QString &sql) { return valor(QStringLiteral("select count(*) from ") + sql).toInt(); }
+
+    void aciona(const QString &comando)
+    {
+        QAction *a = principal->Acao(comando);
+        ASSERT_NE(a, nullptr) << comando.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << comando.toStdString();
+        a->trigger();
+    }
+
+    std::unique_ptr<TDmUsuarios> usuarios;
+    std::unique_ptr<TDmOpcoes> opcoes;
+    std::unique_ptr<TDmLogs> logs;
+    std::unique_ptr<TDmLembretes> lembretes;
+    std::unique_ptr<TDmRecados_Usuarios> recados;
+    TFPrincipal *principal = nullptr;
+    std::function<int(QDialog *)> roteiro;
+    int modais = 0;
+};
