@@ -43,13 +43,13 @@ struct CasoFalha
     bool logDb = false;
 };
 
-class FalhasConfiguracao : public Inicio
+class InicioConfiguracao : public Inicio
 {
 public:
     void escreveConfig(const QStringList &linhas) { escreve(arquivo(QStringLiteral("config.ini")), linhas); }
 };
 
-TEST_F(FalhasConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
+TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
 {
     const QString semBase = dados.path() + QStringLiteral("/vazia/");
     QDir().mkpath(semBase);
@@ -112,7 +112,7 @@ TEST_F(FalhasConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
     }
 }
 
-TEST_F(FalhasConfiguracao, ANormalStartConnectsWithTheDefaultLoginAndArmsTheTimer)
+TEST_F(InicioConfiguracao, ANormalStartConnectsWithTheDefaultLoginAndArmsTheTimer)
 {
     configNormal();
     cria();
@@ -132,7 +132,7 @@ TEST_F(FalhasConfiguracao, ANormalStartConnectsWithTheDefaultLoginAndArmsTheTime
     EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("log_db.txt"))));
 }
 
-TEST_F(FalhasConfiguracao, TheVornProbeEndsTheProgramWhenItsDatabaseIsUnreachable)
+TEST_F(InicioConfiguracao, TheVornProbeEndsTheProgramWhenItsDatabaseIsUnreachable)
 {
     configNormal();
     struct Caso { const char *nome; QString vorn; bool conecta; };
@@ -161,7 +161,7 @@ TEST_F(FalhasConfiguracao, TheVornProbeEndsTheProgramWhenItsDatabaseIsUnreachabl
     }
 }
 
-TEST_F(FalhasConfiguracao, TheDataFolderCheckNamesWhyTheFolderCannotBeUsed)
+TEST_F(InicioConfiguracao, TheDataFolderCheckNamesWhyTheFolderCannotBeUsed)
 {
     QTemporaryDir raiz;
     const QString arquivoComum = raiz.path() + QStringLiteral("/arquivo");

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
-class SomenteLeitura : public Inicio
+class InicioSomenteLeitura : public Inicio
 {
 protected:
     // A server that cannot be reached and a local copy that can.
@@ -21,7 +21,7 @@ protected:
     QString servidorDados = dados.path() + QStringLiteral("/servidor/");
 };
 
-TEST_F(SomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWritingAnything)
+TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWritingAnything)
 {
     executa(QStringLiteral("delete from atualizacoes_combos"));
     insereUsuario();
@@ -66,7 +66,7 @@ TEST_F(SomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWritingA
     EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
 }
 
-TEST_F(SomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdateOnlyWithoutItsFile)
+TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdateOnlyWithoutItsFile)
 {
     // The server's data folder lacks the database file: tolerated silently.
     configuraLocal(banco);
@@ -95,7 +95,7 @@ TEST_F(SomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdateOnlyWi
     EXPECT_EQ(responder.last(), QStringLiteral("Não foi possível fazer a atualização."));
 }
 
-class SequenciaInicio : public Inicio
+class InicioSequencia : public Inicio
 {
 protected:
     void SetUp() override
@@ -120,7 +120,7 @@ protected:
     int proximoUsuario = -1;
 };
 
-TEST_F(SequenciaInicio, TheFirstRunLoopsOnTheUsersFormUntilAUserIsSaved)
+TEST_F(InicioSequencia, TheFirstRunLoopsOnTheUsersFormUntilAUserIsSaved)
 {
     int formularios = 0;
     FPrincipal->hooks.createFirstUser = [&] {
@@ -162,7 +162,7 @@ TEST_F(SequenciaInicio, TheFirstRunLoopsOnTheUsersFormUntilAUserIsSaved)
     EXPECT_EQ(FPrincipal->LbTitulo->text(), QStringLiteral("Agenda"));
 }
 
-TEST_F(SequenciaInicio, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
+TEST_F(InicioSequencia, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
 {
     FPrincipal->hooks.createFirstUser = [] { return false; };
     responder.answer(ui::ModalResult::Ok);  // the first-run notice
@@ -180,7 +180,7 @@ TEST_F(SequenciaInicio, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
     EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
 }
 
-TEST_F(SequenciaInicio, MarkersDecideTheBirthdaysAndTheDailyNote)
+TEST_F(InicioSequencia, MarkersDecideTheBirthdaysAndTheDailyNote)
 {
     insereUsuario();
     proximoUsuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
@@ -191,7 +191,7 @@ TEST_F(SequenciaInicio, MarkersDecideTheBirthdaysAndTheDailyNote)
     EXPECT_EQ(recados, 1);
 }
 
-TEST_F(SequenciaInicio, ChangingUserReloadsOnlyForAnotherUser)
+TEST_F(InicioSequencia, ChangingUserReloadsOnlyForAnotherUser)
 {
     insereUsuario(QStringLiteral("DR UM"));
     insereUsuario(QStringLiteral("DR DOIS"));
@@ -214,7 +214,7 @@ TEST_F(SequenciaInicio, ChangingUserReloadsOnlyForAnotherUser)
     EXPECT_EQ(agenda->inicializacoes, inicializacoes + 1);
 }
 
-TEST_F(SequenciaInicio, TheRemindersAreSentOncePerServerDate)
+TEST_F(InicioSequencia, TheRemindersAreSentOncePerServerDate)
 {
     insereUsuario();
     int envios = 0;
@@ -227,11 +227,11 @@ TEST_F(SequenciaInicio, TheRemindersAreSentOncePerServerDate)
     EXPECT_EQ(envios, 1);
 }
 
-class Encerramento : public SequenciaInicio
+class InicioEncerramento : public InicioSequencia
 {
 };
 
-TEST_F(Encerramento, ShutDownWritesTheWorkstationAndUserFiles)
+TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
 {
     insereUsuario();
     const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
@@ -280,11 +280,11 @@ TEST_F(Encerramento, ShutDownWritesTheWorkstationAndUserFiles)
     }
 }
 
-class Posicao : public Inicio
+class InicioPosicao : public Inicio
 {
 };
 
-TEST_F(Posicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHolds)
+TEST_F(InicioPosicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHolds)
 {
     configNormal();
     const QString arquivoPosicao = porComputador(QStringLiteral("_form_principal.ini"));
@@ -303,7 +303,7 @@ TEST_F(Posicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHolds)
     EXPECT_EQ(FPrincipal->geometry().topLeft(), QPoint(200, 100));
 }
 
-TEST_F(Posicao, TheFirstStartOnAComputerKeepsTheWindowAtTheTopLeftCorner)
+TEST_F(InicioPosicao, TheFirstStartOnAComputerKeepsTheWindowAtTheTopLeftCorner)
 {
     configNormal();
     cria();
@@ -318,7 +318,7 @@ TEST_F(Posicao, TheFirstStartOnAComputerKeepsTheWindowAtTheTopLeftCorner)
     EXPECT_EQ(FPrincipal->size(), QSize(900, 600));
 }
 
-TEST_F(Posicao, TheWindowStaysReachableOnTheDesktop)
+TEST_F(InicioPosicao, TheWindowStaysReachableOnTheDesktop)
 {
     configNormal();
     cria();

@@ -17,7 +17,7 @@
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString &text = QString(), bool autorep = false, ushort count = 1);
 
-class Janela : public Inicio
+class InicioJanela : public Inicio
 {
 protected:
     void SetUp() override
@@ -43,7 +43,7 @@ protected:
     FrameTeste *convenios = nullptr;
 };
 
-TEST_F(Janela, FrameCommandsReachOnlyTheVisibleFrame)
+TEST_F(InicioJanela, FrameCommandsReachOnlyTheVisibleFrame)
 {
     // Before any frame is shown nothing answers.
     tecla(Qt::Key_F5);
@@ -85,7 +85,7 @@ TEST_F(Janela, FrameCommandsReachOnlyTheVisibleFrame)
     EXPECT_EQ(pacientes->cliques, QStringList{QStringLiteral("btpesquisar")});
 }
 
-TEST_F(Janela, CommandsWithoutTheirScreenAreDisabled)
+TEST_F(InicioJanela, CommandsWithoutTheirScreenAreDisabled)
 {
     EXPECT_TRUE(FPrincipal->Acao(QStringLiteral("Pacientes"))->isEnabled());
     EXPECT_TRUE(FPrincipal->BtPacientes->isEnabled());
@@ -102,7 +102,7 @@ TEST_F(Janela, CommandsWithoutTheirScreenAreDisabled)
     EXPECT_TRUE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
 }
 
-TEST_F(Janela, AdministrativeCommandsRefuseOtherUsers)
+TEST_F(InicioJanela, AdministrativeCommandsRefuseOtherUsers)
 {
     const char *const administrativos[] = {
         "ConfigurarModelosdeImpresso1", "InformaesAdicionais1", "ExamesLaboratoriais1", "FazerCpiadeSegurana1",
@@ -138,7 +138,7 @@ TEST_F(Janela, AdministrativeCommandsRefuseOtherUsers)
     }
 }
 
-TEST_F(Janela, TheStatusBarTellsTheUnreadMessages)
+TEST_F(InicioJanela, TheStatusBarTellsTheUnreadMessages)
 {
     struct Caso { int quantidade; QString texto; };
     const Caso casos[] = {{0, QString()}, {1, QStringLiteral("Você tem 1 recado")}, {3, QStringLiteral("Você tem 3 recados")}};
@@ -167,7 +167,7 @@ TEST_F(Janela, TheStatusBarTellsTheUnreadMessages)
     EXPECT_EQ(FPrincipal->Status->panelAt(538), 2);
 }
 
-TEST_F(Janela, AutoRefreshNeverFiresAtZero)
+TEST_F(InicioJanela, AutoRefreshNeverFiresAtZero)
 {
     FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
     FPrincipal->Timer_Atualizacao_Automatica->setInterval(0);
@@ -184,7 +184,7 @@ TEST_F(Janela, AutoRefreshNeverFiresAtZero)
     EXPECT_EQ(pacientes->cliques.front(), QStringLiteral("btpesquisar"));
 }
 
-class Combos : public Inicio
+class InicioCombos : public Inicio
 {
 protected:
     QStringList registrados()
@@ -201,7 +201,7 @@ protected:
     }
 };
 
-TEST_F(Combos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
+TEST_F(InicioCombos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
 {
     executa(QStringLiteral("drop table atualizacoes_combos"));
     configNormal();
@@ -255,11 +255,11 @@ TEST_F(Combos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
     EXPECT_TRUE(responder.shown().isEmpty());
 }
 
-class Erros : public Janela
+class InicioErros : public InicioJanela
 {
 };
 
-TEST_F(Erros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
+TEST_F(InicioErros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
 {
     struct Caso { QString texto; bool reconecta; };
     const Caso casos[] = {
@@ -298,7 +298,7 @@ TEST_F(Erros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("falhou")});
 }
 
-TEST_F(Erros, TheWaitWindowShowsWhileReconnecting)
+TEST_F(InicioErros, TheWaitWindowShowsWhileReconnecting)
 {
     bool visivel = false;
     aoPausar = [&](int) { visivel = FWait && FWait->isVisible() && FWait->Animate1->Ativa(); };

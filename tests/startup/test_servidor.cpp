@@ -1,0 +1,199 @@
+// Against a real Firebird server on this machine (tools/fbserver.sh): the
+// database login of the configuration, and the recovery of a connection lost
+// because the server went away.
+#include "inicio_fixture.h"
+#include "core/application.h"
+#include "core/espera.h"
+#include "db/dberror.h"
+#include "schema/schema.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+QString scriptServidor()
+{
+    QStringList inicios{QCoreApplication::applicationDirPath(), QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()};
+    for (QString pasta : inicios) {
+        for (int i = 0; i < 6 && !pasta.isEmpty(); ++i) {
+            const QString candidato = pasta + QStringLiteral("/tools/fbserver.sh");
+            if (QFileInfo::exists(candidato))
+                return candidato;
+            pasta = QFileInfo(pasta).absolutePath();
+        }
+    }
+    return QString();
+}
+
+// Runs the server script; the exit code, with its output in `saida`.
+int servidor(const QString &comando, QString *saida = nullptr)
+{
+    const QString script = scriptServidor();
+    if (script.isEmpty()) {
+        if (saida)
+            *saida = QStringLiteral("tools/fbserver.sh not found");
+        return -1;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {script, comando});
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (saida)
+        *saida = QString::fromUtf8(p.readAll()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+class InicioServidor : public Inicio
+{
+protected:
+    void SetUp() override
+    {
+        Inicio::SetUp();
+        // One server for the machine: tests that stop it take turns.
+        trava.setStaleLockTime(0);
+        ASSERT_TRUE(trava.tryLock(600000)) << "the server lock is held elsewhere";
+        jaRodava = servidor(QStringLiteral("status")) == 0;
+        QString saida;
+        if (!jaRodava && servidor(QStringLiteral("start"), &saida) != 0)
+            GTEST_SKIP() << "the Firebird server cannot be started on this machine: " << saida.toStdString();
+        // A folder the server's own user can write.
+        ASSERT_TRUE(pastaServidor.isValid());
+        QFile::setPermissions(pastaServidor.path(), QFileDevice::Permissions(0x7777));
+        caminho = pastaServidor.path() + QStringLiteral("/base.fdb");
+        try {
+            schema::createPracticeDatabase(QStringLiteral("localhost:") + caminho, testenv::kUser, testenv::kPassword);
+        } catch (const std::exception &e) {
+            FAIL() << "cannot create the database on the server: " << e.what();
+        }
+    }
+
+    void TearDown() override
+    {
+        destroi();
+        // Leave the server as it was found.
+        if (jaRodava)
+            servidor(QStringLiteral("start"));
+        else
+            servidor(QStringLiteral("stop"));
+        trava.unlock();
+        Inicio::TearDown();
+    }
+
+    void configuraServidor(const QStringList &login = {})
+    {
+        escreve(arquivo(QStringLiteral("config.ini")),
+                QStringList{QStringLiteral("localhost:") + caminho, pastaFluxo, pastaServidor.path() + QLatin1Char('/')} + login);
+    }
+
+    // A read on the main connection, as any screen would do.
+    std::exception_ptr leitura()
+    {
+        try {
+            db::Query q(&DmDB->Trans);
+            q.setSql(QStringLiteral("select count(*) from usuarios"));
+            q.open();
+            q.field(0).asInteger();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+    QLockFile trava{QDir::tempPath() + QStringLiteral("/salvora-fbserver-testes.lock")};
+    QTemporaryDir pastaServidor{QStringLiteral("/tmp/salvora-servidor-XXXXXX")};
+    QString caminho;
+    bool jaRodava = false;
+};
+
+TEST_F(InicioServidor, TheConfigurationGivesTheDatabaseLogin)
+{
+    struct Caso { const char *nome; QStringList login; bool conecta; };
+    const Caso casos[] = {
+        {"login padrão", {}, true},
+        {"login informado", {QStringLiteral("SYSDBA"), QStringLiteral("quolvinbe")}, true},
+        {"senha errada", {QStringLiteral("sysdba"), QStringLiteral("errada")}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        encerramentos.clear();
+        startup::Limpa_Encerramento();
+        QFile::remove(arquivo(QStringLiteral("log_db.txt")));
+        configuraServidor(c.login);
+        cria();
+        EXPECT_EQ(FPrincipal->FormCreate(), c.conecta);
+        EXPECT_EQ(DmDB->Db.connected(), c.conecta);
+        if (!c.conecta) {
+            ASSERT_EQ(responder.shown().size(), 1);
+            EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Não foi possível estabelecer conexão com a base de dados.")));
+            EXPECT_EQ(encerramentos, QList<int>{1});
+            EXPECT_TRUE(le(arquivo(QStringLiteral("log_db.txt"))).contains(QStringLiteral("password"), Qt::CaseInsensitive))
+                << le(arquivo(QStringLiteral("log_db.txt"))).toStdString();
+        }
+        destroi();
+    }
+}
+
+TEST_F(InicioServidor, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenUpAfterElevenAttempts)
+{
+    configuraServidor();
+    cria();
+    auto *agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+    FPrincipal->Adiciona_Frame(agenda, {});
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    ASSERT_EQ(leitura(), nullptr);
+
+    // The server goes away while the program holds its connection.
+    ASSERT_EQ(servidor(QStringLiteral("stop")), 0);
+    std::exception_ptr erro = leitura();
+    ASSERT_NE(erro, nullptr);
+    try {
+        std::rethrow_exception(erro);
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+    }
+
+    // It comes back during the third pause.
+    QString partida = QStringLiteral("not started");
+    aoPausar = [&partida](int tentativa) {
+        if (tentativa == 3) {
+            servidor(QStringLiteral("start"), &partida);
+        } else if (tentativa > 3) {
+            // From here on the pauses take time, as they do in the program.
+            QThread::msleep(300);
+        }
+    };
+    TApplication::Trata_Erro(erro);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                              QStringLiteral("Conexão com o servidor restabelecida.")}))
+        << partida.toStdString();
+    EXPECT_GE(pausas.size(), 3);
+    EXPECT_LT(pausas.size(), 11);
+    EXPECT_EQ(FWait, nullptr);
+    EXPECT_EQ(leitura(), nullptr);
+    EXPECT_TRUE(DmUsuarios->Qy_Usuarios.active());
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+    EXPECT_EQ(agenda->cliques, QStringList{QStringLiteral("btpesquisar")});
+
+    // Left down: exactly eleven attempts, then the user is told and the
+    // program goes on without the wait window.
+    ASSERT_EQ(servidor(QStringLiteral("stop")), 0);
+    erro = leitura();
+    ASSERT_NE(erro, nullptr);
+    responder.clear();
+    pausas.clear();
+    aoPausar = {};
+    TApplication::Trata_Erro(erro);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                              QStringLiteral("Falha ao restabelecer a conexão com o servidor.")}));
+    EXPECT_EQ(pausas, QList<int>(11, 2000));
+    EXPECT_FALSE(DmDB->Db.connected());
+    EXPECT_EQ(FWait, nullptr);
+}
