@@ -1,0 +1,13 @@
+#include "recado_principal.h"
+#include "principal.h"
+#include "recados.h"
+
+void Liga_Recado(TFPrincipal *Principal)
+{
+    if (!Principal)
+        return;
+    Principal->hooks.openDailyNote = [] { Abre_Recado(); };
+    Principal->hooks.dailyNoteVisible = [] { return Recado_Visivel(); };
+    Principal->hooks.closeDailyNote = [] { Fecha_Recado(); };
+    Principal->Define_Comando(QStringLiteral("VisualizarLembrete1"), [] { VisualizarLembrete1Click(); });
+}

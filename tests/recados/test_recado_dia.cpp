@@ -1,0 +1,278 @@
+// The daily note: one row per user and day, the window that follows the
+// agenda's day, its position file and the marker that reopens it at the
+// next log-in.
+#include "recados_fixture.h"
+#include "db/dberror.h"
+#include <QFile>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextStream>
+
+namespace {
+
+using RecadoDia = RecadosTest;
+
+const QDate kDia(2024, 3, 5);
+
+
+TEST_F(RecadoDia, OneRowPerUserAndDayTheLaterSaveUpdates)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    const int bia = usuario(QStringLiteral("BIA"));
+    struct Save { int usuario; QDate dia; QString texto; };
+    const QList<Save> saves{
+        {ana, kDia, QStringLiteral("primeira")},
+        {ana, kDia, QStringLiteral("  segunda, com brancos  ")},
+        {ana, kDia.addDays(1), QStringLiteral("outro dia")},
+        {bia, kDia, QStringLiteral("outra pessoa")},
+        {bia, kDia, QString()},
+    };
+    for (const Save &s : saves)
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(s.usuario, s.texto, s.dia);
+
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 3);
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod is null")), 0);
+    EXPECT_EQ(valor(QStringLiteral("select count(distinct cod) from recados_usuarios")).toInt(), 3);
+    // Stored as typed; an empty note is a note.
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("  segunda, com brancos  "));
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, QDateTime(kDia.addDays(1), QTime(17, 45))), QStringLiteral("outro dia"));
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(bia, kDia), QString());
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod_usuario = %1 and data = '2024-03-05'").arg(bia)), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(bia, kDia.addDays(3)), QString());
+}
+
+TEST_F(RecadoDia, ThePlaceholderNeverReachesTheDatabase)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("guardada"), kDia);
+    for (const QString &texto : {QStringLiteral("°¬¢£"), QStringLiteral("  °¬¢£ \n")}) {
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, texto, kDia);
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, texto, kDia.addDays(1));
+    }
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("guardada"));
+}
+
+TEST_F(RecadoDia, AnotherWorkstationsNoteOfTheSameDayIsUpdatedNotDoubled)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("insert into recados_usuarios (cod_usuario, data, recado) "
+                                           "values (%1, '2024-03-05', 'do outro posto')").arg(ana));
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("deste posto"), kDia);
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("deste posto"));
+
+    // The other workstation is writing the same day's note right now: ours
+    // fails rather than add a second row, and goes through once theirs is in.
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into recados_usuarios (cod_usuario, data, recado) values (:u, :d, 'concorrente')"));
+    q.setParam(QStringLiteral("u"), ana);
+    q.setParam(QStringLiteral("d"), kDia.addDays(1));
+    q.execSql();
+    EXPECT_THROW(DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1)),
+                 db::DbError);
+    tr.commit();
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1));
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 2);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("minha"));
+}
+
+// ---------------------------------------------------------------- window
+
+class JanelaRecado : public RecadosTest
+{
+protected:
+    void SetUp() override
+    {
+        RecadosTest::SetUp();
+        ana = usuario(QStringLiteral("ANA"));
+        bia = usuario(QStringLiteral("BIA"));
+        entra(ana, QStringLiteral("ANA"));
+        Agenda_Estado()->Define_Data(kDia);
+    }
+    QString marcador(int cod) const { return principal->Arquivo_Por_Usuario(cod, QStringLiteral("_mostrar_recado.ini")); }
+    void digita(const QString &texto) { FRecados->eddescricao->setPlainText(texto); }
+
+    int ana = 0, bia = 0;
+};
+
+TEST_F(JanelaRecado, F2ShowsTheDaysNoteAndHidesItSaving)
+{
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->windowTitle(), QStringLiteral("Lembrete do dia 05/03/2024"));
+    // A day without a note: an empty box, not the placeholder.
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QString());
+
+    // Leaving the text box saves (here an empty note for the day).
+    QFocusEvent saida(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(FRecados->eddescricao, &saida);
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod_usuario = %1").arg(ana)), 1);
+
+    digita(QStringLiteral("ligar para o fornecedor"));
+    FRecados->FormDeactivate();
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("ligar para o fornecedor"));
+
+    digita(QStringLiteral("ligar para o fornecedor às 15h"));
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("ligar para o fornecedor às 15h"));
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("ligar para o fornecedor às 15h"));
+}
+
+TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
+{
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("nota do dia 6"), kDia.addDays(1));
+    Abre_Recado();
+    ASSERT_TRUE(Recado_Visivel());
+    digita(QStringLiteral("nota do dia 5"));
+
+    Agenda_Estado()->Define_Data(kDia.addDays(1));
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->Data_Recado(), kDia.addDays(1));
+    EXPECT_EQ(FRecados->windowTitle(), QStringLiteral("Lembrete do dia 06/03/2024"));
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("nota do dia 6"));
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("nota do dia 5"));
+
+    // The day view reopening it for the same day changes nothing.
+    digita(QStringLiteral("nota do dia 6, revista"));
+    Abre_Recado();
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("nota do dia 6, revista"));
+
+    // A hidden note does not follow the agenda.
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    Agenda_Estado()->Define_Data(kDia.addDays(2));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 2);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("nota do dia 6, revista"));
+}
+
+TEST_F(JanelaRecado, TheMarkerReopensTheNoteAtTheUsersNextLogIn)
+{
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    digita(QStringLiteral("nota da ana"));
+
+    // Ana leaves with the note shown: it is saved, closed and remembered.
+    entra(bia, QStringLiteral("BIA"));
+    EXPECT_TRUE(QFile::exists(marcador(ana)));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("nota da ana"));
+    principal->Carrega_Querys();
+    EXPECT_FALSE(Recado_Visivel());
+
+    // Bia leaves without it; Ana comes back and gets hers.
+    entra(ana, QStringLiteral("ANA"));
+    EXPECT_FALSE(QFile::exists(marcador(bia)));
+    principal->Carrega_Querys();
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->Usuario_Recado(), ana);
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("nota da ana"));
+
+    // Hidden when she leaves: the marker goes.
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    entra(bia, QStringLiteral("BIA"));
+    EXPECT_FALSE(QFile::exists(marcador(ana)));
+    entra(ana, QStringLiteral("ANA"));
+    principal->Carrega_Querys();
+    EXPECT_FALSE(Recado_Visivel());
+}
+
+TEST_F(JanelaRecado, ShutDownWithTheNoteShownReopensItAtTheNextRun)
+{
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    digita(QStringLiteral("antes de sair"));
+    principal->FormClose();
+    EXPECT_TRUE(QFile::exists(marcador(ana)));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("antes de sair"));
+
+    // The next run: the same user logs in again.
+    delete FRecados;
+    principal->Usuario_Cod = -1;
+    entra(ana, QStringLiteral("ANA"));
+    principal->Carrega_Querys();
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("antes de sair"));
+}
+
+TEST_F(JanelaRecado, PositionFileIsWrittenOnCloseAndReadOnOpen)
+{
+    const QString arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
+    // Its right edge on the (small) test screen, so the default place is not clipped.
+    principal->move(-300, 30);
+    const QRect p = principal->frameGeometry();
+
+    struct Case { const char *name; QByteArray conteudo; bool existe; QRect esperado; };
+    const QRect padrao(p.x() + p.width() - 309, p.y() + 20, 309, 99);
+    const QList<Case> cases{
+        {"no file", QByteArray(), false, padrao},
+        {"three lines", "120\n140\n250\n", true, padrao},
+        {"a line that is not a number", "120\n140\nlargo\n90\n", true, padrao},
+        {"four numbers", "120\n140\n250\n90\n", true, QRect(120, 140, 250, 90)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fecha_Recado();
+        QFile::remove(arquivo);
+        if (c.existe) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.conteudo);
+        }
+        Abre_Recado();
+        ASSERT_TRUE(Recado_Visivel());
+        EXPECT_EQ(QRect(FRecados->pos(), FRecados->size()), c.esperado);
+    }
+
+    // Closing writes where it is; another user on this computer gets it back.
+    FRecados->resize(280, 120);
+    FRecados->move(200, 150);
+    Fecha_Recado();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("280"), QStringLiteral("120")}));
+    entra(bia, QStringLiteral("BIA"));
+    Abre_Recado();
+    EXPECT_EQ(QRect(FRecados->pos(), FRecados->size()), QRect(200, 150, 280, 120));
+}
+
+TEST_F(JanelaRecado, StaysOnTheScreenAndAboveTheMinimumSize)
+{
+    const QRect tela(0, 0, 1024, 768);
+    const QSize tamanho(309, 99);
+    struct Case { const char *name; QPoint de; QPoint para; };
+    const QList<Case> cases{
+        {"inside", {300, 200}, {300, 200}},
+        {"past the right edge", {1000, 200}, {924, 200}},
+        {"past the bottom", {300, 760}, {300, 668}},
+        {"past the left edge", {-250, 200}, {-209, 200}},
+        {"above the top", {300, -40}, {300, 0}},
+        {"a corner", {2000, -5}, {924, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TFRecados::Limita_Posicao(c.de, tamanho, tela), c.para);
+    }
+    // On a screen that does not start at 0,0 the limits move with it.
+    EXPECT_EQ(TFRecados::Limita_Posicao({3000, -40}, tamanho, QRect(1024, 0, 1280, 1024)), QPoint(2204, 0));
+
+    Abre_Recado();
+    ASSERT_TRUE(Recado_Visivel());
+    FRecados->move(-1000, -1000);
+    EXPECT_EQ(FRecados->pos().y(), FRecados->screen()->geometry().y());
+    EXPECT_EQ(FRecados->pos().x(), FRecados->screen()->geometry().x() + 100 - FRecados->frameGeometry().width());
+    FRecados->resize(50, 10);
+    EXPECT_EQ(FRecados->size(), QSize(200, 50));
+}
+
+} // namespace
