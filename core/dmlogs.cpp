@@ -1,16 +1,13 @@
 #include "dmlogs.h"
 #include "dmdb.h"
+#include "principal.h"
 #include "db/transaction.h"
 #include <QDateTime>
 
 TDmLogs *DmLogs = nullptr;
 
-#if __has_include("principal.h")
-#include "principal.h"
+// The logged user; -1 while nobody is logged in.
 static int usuarioLogado() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
-#else
-static int usuarioLogado() { return -1; }
-#endif
 
 TDmLogs::TDmLogs(QObject *parent) : QObject(parent)
 {
@@ -20,7 +17,8 @@ TDmLogs::TDmLogs(QObject *parent) : QObject(parent)
     Qy_lista.setName(QStringLiteral("Qy_lista"));
     Qy_lista.setTransaction(trans);
     Qy_lista.setSqlLines({
-        QStringLiteral("select l.*, u.nome"),
+        // Every column of LOGS, named so the grid shows Cadastro before Registro.
+        QStringLiteral("select l.cod_log, l.data_hora, l.tabela, l.registro, l.cod_usuario, l.operacao, u.nome"),
         QStringLiteral("from logs l"),
         QStringLiteral("join usuarios u on u.cod_usuario = l.cod_usuario"),
         QString(),

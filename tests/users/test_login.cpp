@@ -1,11 +1,15 @@
 // Log-in and password change.
 #include "screensfixture.h"
+#include "core/login_telas.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include <QAction>
 #include <QFile>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace {
 
@@ -195,6 +199,42 @@ TEST_F(Login, PasswordChange)
         EXPECT_TRUE(DmUsuarios->Confere_Senha(a, nova));
         EXPECT_FALSE(DmUsuarios->Confere_Senha(a, QString()));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Login, MainWindowGetsTheScreens)
+{
+    Liga_Telas_Usuarios(principal);
+    // First start: the users form, as the first doctor and administrator.
+    Define_Executor_Modal([](QDialog *d) {
+        auto *f = qobject_cast<TFCad_usuarios *>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->RbMedico->click();
+        f->EdNome->setText(QStringLiteral("DR PRIMEIRO"));
+        f->EdCrm->setText(QStringLiteral("1"));
+        f->EdSenha->setText(QStringLiteral("s"));
+        f->EdConfirma->setText(QStringLiteral("s"));
+        f->CkAdministrador->setChecked(true);
+        f->btconfirmar->click();
+        return f->result();
+    });
+    ASSERT_TRUE(principal->hooks.createFirstUser);
+    EXPECT_TRUE(principal->hooks.createFirstUser());
+    Define_Executor_Modal({});
+    const int cod = scalar(QStringLiteral("select cod_usuario from usuarios where nome = 'DR PRIMEIRO'")).toInt();
+    ASSERT_GT(cod, 0);
+    logIn(cod, QStringLiteral("DR PRIMEIRO"), QStringLiteral("s"));
+    EXPECT_TRUE(principal->Mostra_Frame(QStringLiteral("FrUsuarios")));
+    EXPECT_EQ(principal->Frame_Visivel(), FrUsuarios);
+    EXPECT_EQ(FrUsuarios->lbtotal->text().trimmed(), QStringLiteral("1"));
+    EXPECT_TRUE(principal->Mostra_Frame(QStringLiteral("FrLogs")));
+    EXPECT_EQ(principal->Frame_Visivel(), FrLogs);
+    EXPECT_TRUE(principal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
+    EXPECT_TRUE(principal->Acao(QStringLiteral("MeConfiguracoes"))->isEnabled());
 }
 
 } // namespace
