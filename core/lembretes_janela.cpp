@@ -70,7 +70,7 @@ TFLembretes::TFLembretes(QWidget *parent)
     EdDescricao = new QTextEdit(this);
     EdDescricao->setObjectName(QStringLiteral("EdDescricao"));
     EdDescricao->setReadOnly(true);
-    EdDescricao->setAcceptRichText(true);
+    EdDescricao->setAcceptRichText(false);
     layout->addWidget(EdDescricao, 2, 0, 1, 4);
 
     auto *botoes = new QHBoxLayout;
@@ -141,12 +141,9 @@ void TFLembretes::Carrega()
     const Recado &r = m_recados.at(m_atual);
     EdData->setText(r.data.isValid() ? r.data.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString());
     Edde->setText(r.de);
-    // Read-only rich text: a message written as rich text shows formatted,
-    // any other as it was typed.
-    if (Qt::mightBeRichText(r.texto))
-        EdDescricao->setHtml(r.texto);
-    else
-        EdDescricao->setPlainText(r.texto);
+    // Messages are typed as plain text and shown exactly so: markup in a
+    // message is never interpreted.
+    EdDescricao->setPlainText(r.texto);
     BtLido->setFocus(Qt::OtherFocusReason);
 }
 
