@@ -2,7 +2,19 @@
 #include "splash.h"
 #include "core/application.h"
 #include "core/dmdb.h"
+#include "core/backup.h"
+#include "core/cad_usuarios.h"
+#include "core/dmlembretes.h"
 #include "core/dmlogs.h"
+#include "core/editdialog.h"
+#include "core/espera.h"
+#include "core/frlogs.h"
+#include "core/frusuarios.h"
+#include "core/futil.h"
+#include "core/lembretes_principal.h"
+#include "core/login.h"
+#include "core/opcoes.h"
+#include "core/trocar_senha.h"
 #include "core/dmopcoes.h"
 #include "core/dmusuarios.h"
 #include "core/email_lembretes.h"
@@ -11,6 +23,8 @@
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "clinical/dm_grupos.h"
+#include "clinical/dmexames.h"
+#include "clinical/frexames.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
@@ -46,6 +60,13 @@ void destroiTodos()
 // Screens and services built elsewhere, given to the main window as they exist.
 void ligaTelas(TFPrincipal *principal)
 {
+    principal->hooks.showLogin = [] { Mostra_Login(); };
+    principal->hooks.createFirstUser = [] {
+        TFCad_usuarios *cadastro = Cria_FCad_usuarios();
+        cadastro->Carrega_Campos(true, true, true, -1, QStringLiteral("Inserir"));
+        Mostra_Modal(cadastro);
+        return cadastro->Salvou;
+    };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -53,6 +74,36 @@ void ligaTelas(TFPrincipal *principal)
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };
+
+    // The hosted list frames.
+    FrUsuarios = new TFrUsuarios(principal);
+    principal->Adiciona_Frame(FrUsuarios, [] { FrUsuarios->Inicializa(); });
+    FrLogs = new TFrLogs(principal);
+    principal->Adiciona_Frame(FrLogs, [] { FrLogs->Inicializa(); });
+    FrExames = new TFrExames(principal);
+    principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
+    Liga_Lembretes(principal);
+
+    // Menu commands.
+    principal->Define_Comando(QStringLiteral("MeConfiguracoes"), [] { Mostra_Modal(Cria_FOpcoes()); });
+    principal->Define_Comando(QStringLiteral("TrocarSenha1"), [] { Mostra_Modal(Cria_FTrocar_Senha()); });
+    auto backup = [principal] {
+        Comando_Backup c;
+        c.Util = FUtil;
+        c.Banco = &DmDB->Db;
+        c.Pasta_Dados = principal->Pasta_Dados();
+        c.Administrador = principal->Usuario_Administrador;
+        c.Mostra_Espera = [] { TFWait::Mostra(); };
+        c.Fecha_Espera = [] { TFWait::Fecha(); };
+        c.Recarrega = [principal] {
+            principal->Carrega_Querys();
+            principal->resize(principal->size());
+            principal->btagendaClick();
+        };
+        return c;
+    };
+    principal->Define_Comando(QStringLiteral("FazerCpiadeSegurana1"), [backup] { FazerCopiaDeSeguranca(backup()); });
+    principal->Define_Comando(QStringLiteral("RestaurarCpiadeSegurana1"), [backup] { RestaurarCopiaDeSeguranca(backup()); });
 }
 
 } // namespace
@@ -75,6 +126,8 @@ int main(int argc, char **argv)
         cria(DmPacientes);
         cria(Dm_Grupos);
         cria(DmRemedios);
+        cria(DmExames);
+        cria(DmLembretes);
         cria(DmAtestados);
         cria(DmAgenda);
         cria(DmSelecao_Exames);

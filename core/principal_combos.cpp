@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "agenda/dmagenda.h"
 #include "clinical/dm_grupos.h"
+#include "clinical/dmexames.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
@@ -41,7 +42,7 @@ void TFPrincipal::registraCombos()
     registra("tratamentos", DmTratamentos, DmTratamentos ? &DmTratamentos->Qy_Tratamentos : nullptr);
     registra("atestados", DmAtestados, DmAtestados ? &DmAtestados->Qy_Textos : nullptr);
     registra("modelos_evolucoes", DmModelos_Evolucoes, DmModelos_Evolucoes ? &DmModelos_Evolucoes->Qy_modelos : nullptr);
-    // "exames" (DmExames.Qy_Exames) comes here, once its module exists.
+    registra("exames", DmExames, DmExames ? &DmExames->Qy_Exames : nullptr);
     registra("Selecao_exames", DmSelecao_Exames, DmSelecao_Exames ? &DmSelecao_Exames->Qy_Selecoes : nullptr);
     registra("opcoes", DmOpcoes, DmOpcoes ? &DmOpcoes->Qy_Lista : nullptr);
     registra("usuarios", DmUsuarios, DmUsuarios ? &DmUsuarios->Qy_Usuarios : nullptr);

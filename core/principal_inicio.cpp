@@ -80,6 +80,8 @@ bool TFPrincipal::FormCreate()
 {
     if (!FUtil)
         FUtil = new TFUtil(qApp);
+    // Forms and frames ask the utility service for the read-only treatment.
+    FUtil->Tratamento_Somente_Leitura = [this](QWidget *Form) { Carrega_Local_Config(Form); };
     const QString titulo = QStringLiteral("Salvora ") + QString::fromLatin1(Ano);
     QCoreApplication::setApplicationName(titulo);
     setWindowTitle(titulo);

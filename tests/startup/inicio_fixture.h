@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "agenda/dmagenda.h"
 #include "clinical/dm_grupos.h"
+#include "clinical/dmexames.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
@@ -68,6 +69,7 @@ protected:
         DmPacientes = new TDmPacientes;
         Dm_Grupos = new TDm_Grupos;
         DmRemedios = new TDmRemedios;
+        DmExames = new TDmExames;
         DmAtestados = new TDmAtestados;
         DmAgenda = new TDmAgenda;
         DmSelecao_Exames = new TDmSelecao_Exames;
@@ -98,6 +100,8 @@ protected:
         DmAgenda = nullptr;
         delete DmAtestados;
         DmAtestados = nullptr;
+        delete DmExames;
+        DmExames = nullptr;
         delete DmRemedios;
         DmRemedios = nullptr;
         delete Dm_Grupos;

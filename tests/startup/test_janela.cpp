@@ -214,17 +214,18 @@ TEST_F(InicioCombos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
         for (db::Query *q : e.Querys)
             consultas << e.Tabela + QLatin1Char('.') + q->name();
     }
-    // Until the exam catalogue's module exists its lookup ("exames") is missing.
     const QStringList esperadas{
         QStringLiteral("pacientes.Qy_Pacientes"),        QStringLiteral("convenios.Qy_Convenios"),
         QStringLiteral("grupo_remedios.Qy_Grupos"),      QStringLiteral("remedios.Qy_Remedios"),
         QStringLiteral("tratamentos.Qy_Tratamentos"),    QStringLiteral("atestados.Qy_Textos"),
-        QStringLiteral("modelos_evolucoes.Qy_modelos"),  QStringLiteral("selecao_exames.Qy_Selecoes"),
+        QStringLiteral("modelos_evolucoes.Qy_modelos"),  QStringLiteral("exames.Qy_Exames"),
+        QStringLiteral("selecao_exames.Qy_Selecoes"),
         QStringLiteral("opcoes.Qy_Lista"),               QStringLiteral("usuarios.Qy_Usuarios"),
         QStringLiteral("usuarios.Qy_Medicos"),           QStringLiteral("modelos.qy_modelos"),
         QStringLiteral("agenda.Qy_Situacoes"),           QStringLiteral("formas_pagamento.Qy_formas_pag")};
     EXPECT_EQ(consultas, esperadas);
-    EXPECT_EQ(nomes.size(), esperadas.size() - 1);  // "usuarios" carries two
+    ASSERT_EQ(esperadas.size(), 15);
+    EXPECT_EQ(nomes.size(), 14);  // "usuarios" carries two
     QStringList maiusculas;
     for (const QString &n : nomes)
         maiusculas << n.toUpper();

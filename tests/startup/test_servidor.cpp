@@ -14,42 +14,11 @@
 
 namespace {
 
-QString scriptServidor()
-{
-    QStringList inicios{QCoreApplication::applicationDirPath(), QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()};
-    for (QString pasta : inicios) {
-        for (int i = 0; i < 6 && !pasta.isEmpty(); ++i) {
-            const QString candidato = pasta + QStringLiteral("/tools/fbserver.sh");
-            if (QFileInfo::exists(candidato))
-                return candidato;
-            pasta = QFileInfo(pasta).absolutePath();
-        }
-    }
-    return QString();
-}
-
-// Runs the server script; the exit code, with its output in `saida`.
-int servidor(const QString &comando, QString *saida = nullptr)
-{
-    const QString script = scriptServidor();
-    if (script.isEmpty()) {
-        if (saida)
-            *saida = QStringLiteral("tools/fbserver.sh not found");
-        return -1;
-    }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {script, comando});
-    if (!p.waitForFinished(60000))
-        return -1;
-    if (saida)
-        *saida = QString::fromUtf8(p.readAll()).trimmed();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+int servidor(const QString &comando, QString *saida = nullptr) { return testenv::fbServer(comando, saida); }
 
 } // namespace
 
-class InicioServidor : public Inicio
+class ServidorInicio : public Inicio
 {
 protected:
     void SetUp() override
@@ -111,7 +80,7 @@ protected:
     bool jaRodava = false;
 };
 
-TEST_F(InicioServidor, TheConfigurationGivesTheDatabaseLogin)
+TEST_F(ServidorInicio, TheConfigurationGivesTheDatabaseLogin)
 {
     struct Caso { const char *nome; QStringList login; bool conecta; };
     const Caso casos[] = {
@@ -140,7 +109,7 @@ TEST_F(InicioServidor, TheConfigurationGivesTheDatabaseLogin)
     }
 }
 
-TEST_F(InicioServidor, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenUpAfterElevenAttempts)
+TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenUpAfterElevenAttempts)
 {
     configuraServidor();
     cria();
