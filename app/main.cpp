@@ -3,18 +3,12 @@
 #include "core/application.h"
 #include "core/dmdb.h"
 #include "core/backup.h"
-#include "core/cad_usuarios.h"
 #include "core/dmlembretes.h"
 #include "core/dmlogs.h"
-#include "core/editdialog.h"
 #include "core/espera.h"
-#include "core/frlogs.h"
-#include "core/frusuarios.h"
 #include "core/futil.h"
 #include "core/lembretes_principal.h"
-#include "core/login.h"
-#include "core/opcoes.h"
-#include "core/trocar_senha.h"
+#include "core/login_telas.h"
 #include "core/dmopcoes.h"
 #include "core/dmusuarios.h"
 #include "core/email_lembretes.h"
@@ -60,13 +54,10 @@ void destroiTodos()
 // Screens and services built elsewhere, given to the main window as they exist.
 void ligaTelas(TFPrincipal *principal)
 {
-    principal->hooks.showLogin = [] { Mostra_Login(); };
-    principal->hooks.createFirstUser = [] {
-        TFCad_usuarios *cadastro = Cria_FCad_usuarios();
-        cadastro->Carrega_Campos(true, true, true, -1, QStringLiteral("Inserir"));
-        Mostra_Modal(cadastro);
-        return cadastro->Salvou;
-    };
+    // Log-in, first user, "Usuários" and "Log" frames, settings and password.
+    Liga_Telas_Usuarios(principal);
+    // Unread-message count and window, "Escrever Recado", "Recados" frame.
+    Liga_Lembretes(principal);
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -75,18 +66,9 @@ void ligaTelas(TFPrincipal *principal)
         email.Envia_Lembretes_Do_Dia();
     };
 
-    // The hosted list frames.
-    FrUsuarios = new TFrUsuarios(principal);
-    principal->Adiciona_Frame(FrUsuarios, [] { FrUsuarios->Inicializa(); });
-    FrLogs = new TFrLogs(principal);
-    principal->Adiciona_Frame(FrLogs, [] { FrLogs->Inicializa(); });
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
-    Liga_Lembretes(principal);
 
-    // Menu commands.
-    principal->Define_Comando(QStringLiteral("MeConfiguracoes"), [] { Mostra_Modal(Cria_FOpcoes()); });
-    principal->Define_Comando(QStringLiteral("TrocarSenha1"), [] { Mostra_Modal(Cria_FTrocar_Senha()); });
     auto backup = [principal] {
         Comando_Backup c;
         c.Util = FUtil;
