@@ -8,6 +8,10 @@
 #include "core/espera.h"
 #include "core/futil.h"
 #include "core/lembretes_principal.h"
+#include "core/dmrecados_usuarios.h"
+#include "core/recado_principal.h"
+#include "clinical/cad_exames.h"
+#include "platform/ui/messages.h"
 #include "core/login_telas.h"
 #include "core/dmopcoes.h"
 #include "core/dmusuarios.h"
@@ -58,6 +62,9 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Telas_Usuarios(principal);
     // Unread-message count and window, "Escrever Recado", "Recados" frame.
     Liga_Lembretes(principal);
+    // Daily note: F2, the log-in marker, following the agenda's day.
+    Liga_Recado(principal);
+    TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -99,6 +106,8 @@ int main(int argc, char **argv)
     TApplication::processEvents();
 
     TApplication::setApplicationName(QStringLiteral("Salvora"));
+    // Qt's own dialogs in Portuguese.
+    ui::installPortugueseTranslations();
     startup::Define_Pasta_Programa(TApplication::applicationDirPath());
 
     int codigo = 1;
@@ -116,6 +125,7 @@ int main(int argc, char **argv)
         cria(dmImpressao);
         cria(DmOpcoes_Agenda);
         cria(DmOpcoes);
+        cria(DmRecados_Usuarios);
         cria(DmConvenios);
         cria(DmTratamentos);
         cria(DmModelos_Evolucoes);

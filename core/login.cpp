@@ -71,9 +71,12 @@ void Entra(int Cod_Usuario, const QString &Nome)
     TFPrincipal *p = FPrincipal;
     const int anterior = p ? p->Usuario_Cod : -1;
 
-    if (anterior != -1)
-        DmUsuarios->Altera_Logado(anterior, false);
-    DmUsuarios->Altera_Logado(Cod_Usuario, true);
+    // Nothing is written to the local copy of read-only mode.
+    if (!(p && p->Somente_Leitura)) {
+        if (anterior != -1)
+            DmUsuarios->Altera_Logado(anterior, false);
+        DmUsuarios->Altera_Logado(Cod_Usuario, true);
+    }
 
     passaRecado(anterior);
 

@@ -162,12 +162,16 @@ public:
     // Clicks the enabled button of that name on the visible frame.
     void Clica_Botao_Frame(const QString &Nome);
 
+public slots:
+    // Frames call these by name (the exam frame's "Seleções" button).
     void btagendaClick();
     void PacientesClick();
     void UsuariosClick();
     void Grupos1Click();
     void SelecaodeexamesClick();
     void Agenda21Click();
+
+public:
 
     // ---- menu commands
     QAction *Acao(const QString &Nome) const;

@@ -78,8 +78,11 @@ bool TFPrincipal::verificaVorn()
 
 bool TFPrincipal::FormCreate()
 {
-    if (!FUtil)
+    if (!FUtil) {
         FUtil = new TFUtil(qApp);
+        // The dialogs' standard captions and buttons, in Portuguese.
+        FUtil->Atualiza_Textos_Dialogos();
+    }
     // Forms and frames ask the utility service for the read-only treatment.
     FUtil->Tratamento_Somente_Leitura = [this](QWidget *Form) { Carrega_Local_Config(Form); };
     const QString titulo = QStringLiteral("Salvora ") + QString::fromLatin1(Ano);

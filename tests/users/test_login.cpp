@@ -104,6 +104,19 @@ TEST_F(Login, SuccessSetsTheLoggedUserStateAndRights)
     EXPECT_TRUE(DmUsuarios->Logado(medico));
 }
 
+TEST_F(Login, ReadOnlyCopyLogsInWithoutWriting)
+{
+    const int medico = writeUser(QStringLiteral("DR ADM"), QStringLiteral("M"), true, QStringLiteral("a"));
+    // The local copy: the write transactions refuse every write, as the main
+    // window makes them in read-only mode.
+    principal->Somente_Leitura = true;
+    DmDB->Trans_Up.setReadOnly(true);
+    logIn(medico, QStringLiteral("DR ADM"), QStringLiteral("a"));
+    EXPECT_EQ(principal->Usuario_Cod, medico);
+    EXPECT_FALSE(DmUsuarios->Logado(medico));  // LOGADO left as it was
+    DmDB->Trans_Up.setReadOnly(false);
+}
+
 TEST_F(Login, LegacyPlainTextRowIsUpgradedAtLogIn)
 {
     const int velho = addUser(QStringLiteral("VELHO"), QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("Abc"));
