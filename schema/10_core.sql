@@ -44,7 +44,8 @@ VALUES (-1, '', NULL, 'S', 0, 0, 0, 0, '', '', 0, '', '', 'N', 'N', 'N', 'N');
 -- constraint allows no other key, so the table can never hold a second row.
 CREATE TABLE OPCOES (
     COD_OPCAO              INTEGER NOT NULL,
-    COPIAR                 BLOB SUB_TYPE 1,
+    -- The copied print-model object, kept byte for byte.
+    COPIAR                 BLOB SUB_TYPE 0,
     OBEJETO_COPIA          VARCHAR(10),
     SEPARAR_PACIENTES      CHAR(1) DEFAULT 'N',
     TEMPO_ATUALIZACAO      INTEGER DEFAULT 0,
