@@ -1,4 +1,5 @@
 #include "cad_exames.h"
+#include "core/forma_unica.h"
 #include "dmexames.h"
 #include "core/dmdb.h"
 #include "core/futil.h"
@@ -17,11 +18,7 @@ TFCad_Exames *FCad_Exames = nullptr;
 
 TFCad_Exames *Cria_FCad_Exames()
 {
-    if (!FCad_Exames) {
-        FCad_Exames = new TFCad_Exames;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FCad_Exames, &QObject::deleteLater);
-    }
-    return FCad_Exames;
+    return Cria_Forma_Unica(FCad_Exames);
 }
 
 TFCad_Exames::TFCad_Exames(QWidget *parent) : TFCad_Base(parent)

@@ -1,4 +1,5 @@
 #include "cad_lembretes.h"
+#include "core/forma_unica.h"
 #include "dmdb.h"
 #include "dmlembretes.h"
 #include "dmusuarios.h"
@@ -20,11 +21,7 @@ TFCad_Lembretes *FCad_Lembretes = nullptr;
 
 TFCad_Lembretes *Cria_FCad_Lembretes()
 {
-    if (!FCad_Lembretes) {
-        FCad_Lembretes = new TFCad_Lembretes;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FCad_Lembretes, &QObject::deleteLater);
-    }
-    return FCad_Lembretes;
+    return Cria_Forma_Unica(FCad_Lembretes);
 }
 
 namespace {

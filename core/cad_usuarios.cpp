@@ -1,4 +1,5 @@
 #include "cad_usuarios.h"
+#include "core/forma_unica.h"
 #include "dmdb.h"
 #include "dmusuarios.h"
 #include "futil.h"
@@ -35,12 +36,7 @@ TFCad_usuarios *FCad_usuarios = nullptr;
 
 TFCad_usuarios *Cria_FCad_usuarios()
 {
-    if (!FCad_usuarios) {
-        FCad_usuarios = new TFCad_usuarios;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FCad_usuarios, &QObject::deleteLater);
-        QObject::connect(FCad_usuarios, &QObject::destroyed, [] { FCad_usuarios = nullptr; });
-    }
-    return FCad_usuarios;
+    return Cria_Forma_Unica(FCad_usuarios);
 }
 
 namespace {

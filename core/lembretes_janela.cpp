@@ -1,4 +1,5 @@
 #include "lembretes_janela.h"
+#include "core/forma_unica.h"
 #include "dmlembretes.h"
 #include "principal.h"
 #include "db/query.h"
@@ -16,11 +17,7 @@ TFLembretes *FLembretes = nullptr;
 
 TFLembretes *Cria_FLembretes()
 {
-    if (!FLembretes) {
-        FLembretes = new TFLembretes;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FLembretes, &QObject::deleteLater);
-    }
-    return FLembretes;
+    return Cria_Forma_Unica(FLembretes);
 }
 
 bool Abre_Lembretes_Nao_Lidos()

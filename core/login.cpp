@@ -1,4 +1,5 @@
 #include "login.h"
+#include "core/forma_unica.h"
 #include "agendastate.h"
 #include "dmdb.h"
 #include "dmusuarios.h"
@@ -148,12 +149,7 @@ void TFLogin::Define_Encerramento(std::function<void()> Encerrar) { encerramento
 
 TFLogin *Cria_FLogin()
 {
-    if (!FLogin) {
-        FLogin = new TFLogin;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FLogin, &QObject::deleteLater);
-        QObject::connect(FLogin, &QObject::destroyed, [] { FLogin = nullptr; });
-    }
-    return FLogin;
+    return Cria_Forma_Unica(FLogin);
 }
 
 void Mostra_Login() { Mostra_Modal(Cria_FLogin()); }

@@ -1,4 +1,5 @@
 #include "opcoes.h"
+#include "core/forma_unica.h"
 #include "dmopcoes.h"
 #include "futil.h"
 #include "principal.h"
@@ -18,12 +19,7 @@ TFOpcoes *FOpcoes = nullptr;
 
 TFOpcoes *Cria_FOpcoes()
 {
-    if (!FOpcoes) {
-        FOpcoes = new TFOpcoes;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FOpcoes, &QObject::deleteLater);
-        QObject::connect(FOpcoes, &QObject::destroyed, [] { FOpcoes = nullptr; });
-    }
-    return FOpcoes;
+    return Cria_Forma_Unica(FOpcoes);
 }
 
 TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)

@@ -1,4 +1,5 @@
 #include "trocar_senha.h"
+#include "core/forma_unica.h"
 #include "dmusuarios.h"
 #include "futil.h"
 #include "principal.h"
@@ -17,12 +18,7 @@ TFTrocar_Senha *FTrocar_Senha = nullptr;
 
 TFTrocar_Senha *Cria_FTrocar_Senha()
 {
-    if (!FTrocar_Senha) {
-        FTrocar_Senha = new TFTrocar_Senha;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FTrocar_Senha, &QObject::deleteLater);
-        QObject::connect(FTrocar_Senha, &QObject::destroyed, [] { FTrocar_Senha = nullptr; });
-    }
-    return FTrocar_Senha;
+    return Cria_Forma_Unica(FTrocar_Senha);
 }
 
 TFTrocar_Senha::TFTrocar_Senha(QWidget *parent) : QDialog(parent)
