@@ -15,6 +15,7 @@ class QComboBox;
 class QIODevice;
 class QImage;
 class QObject;
+class QPoint;
 class QPlainTextEdit;
 class QTableView;
 class QWidget;
@@ -141,4 +142,33 @@ protected:
 private:
     struct InstanceLock;
     std::shared_ptr<InstanceLock> m_instanceLock;
+
+public:
+    // ---- language, password box, grid export and layouts, dynamic forms, dragging
+    // Selects the dictionary language (1 Portuguese, 2 English) and rewrites
+    // the dialogs' texts in it.
+    void Set_Language(int Idioma);
+    // Modal box with a password edit; the typed text on OK, "" otherwise.
+    // Shown through Mostra_Modal, so tests answer it with the modal executor.
+    static QString PasswordInputBox(const QString &Caption, const QString &Prompt);
+    // Chooses the export file and its format (1-based filter index); false
+    // when cancelled. Empty: the platform's save dialog.
+    std::function<bool(const Pedido_Arquivo &, QString &Arquivo, int &Filtro)> Escolhe_Exportacao;
+    // Exports the grid's visible columns (titles, then rows) in the format
+    // chosen in the "Exportar Registros" dialog; true when a file was written.
+    bool Exportar_DBGrid(QTableView *Grid, bool Mensagem);
+    // Writes the grid in one of the seven formats (filter order: 1 xls,
+    // 2 csv ",", 3 csv ";", 4 doc, 5 html, 6 txt ",", 7 txt ";") to Arquivo as named.
+    static bool Exporta_Grid_Arquivo(QTableView *Grid, const QString &Arquivo, int Formato, QString *Erro = nullptr);
+    // Saves (Salvar) or loads the column layout of each data grid of the main
+    // window's visible frame: Pasta + frame title + "_" + grid + ".ini".
+    void Save_Colunas_Grid(QWidget *Principal, const QString &Pasta, bool Salvar);
+    // Creates one more form with the factory. When forms of the class "T" +
+    // Nome (or named Nome, Nome_N) exist, the one named Nome is renamed
+    // Nome + "_" + (their count + 1) first, so the new form can take Nome.
+    static QWidget *Cria_Form_Dinamico(const std::function<QWidget *()> &Classe, QWidget *&Form, const QString &Nome);
+    // Called on a mouse press: while Ctrl is held the control follows the
+    // mouse (within its parent) until the button is released. Inicio_Global is
+    // the press point on the screen; without it, the cursor's position.
+    static void MoveObject(QWidget *Controle, Qt::KeyboardModifiers Shift, const QPoint *Inicio_Global = nullptr);
 };
