@@ -1,5 +1,7 @@
 #include "sobre.h"
 #include "principal.h"
+#include "startup.h"
+#include <QFile>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -14,10 +16,20 @@
 TFSobre *FSobre = nullptr;
 
 namespace {
-const char *const kSuporteNome = "Suporte Salvora";
-const char *const kSuporteFone = "(11) 4000-0000";
-const char *const kSuporteSite = "www.salvora.com.br";
-const char *const kSuporteEmail = "suporte@salvora.com.br";
+// The installation's support contact, from "suporte.ini" in the program
+// folder: name, telephone, web page and e-mail address, one per line.
+QStringList contatoSuporte()
+{
+    QStringList linhas;
+    QFile f(startup::Pasta_Programa() + QStringLiteral("/suporte.ini"));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+        linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    while (linhas.size() < 4)
+        linhas << QString();
+    for (QString &l : linhas)
+        l = l.trimmed();
+    return linhas;
+}
 } // namespace
 
 TFSobre::TFSobre(QWidget *parent) : QDialog(parent)
@@ -49,12 +61,14 @@ TFSobre::TFSobre(QWidget *parent) : QDialog(parent)
     auto *suporte = new QGroupBox(QStringLiteral(" >>Suporte "), this);
     suporte->setObjectName(QStringLiteral("GrSuporte"));
     suporte->setGeometry(6, 266, 300, 70);
-    auto *nome = new QLabel(QString::fromUtf8(kSuporteNome) + QStringLiteral(" - ") + QString::fromUtf8(kSuporteFone), suporte);
+    const QStringList contato = contatoSuporte();
+    const QString nomeFone = contato[1].isEmpty() ? contato[0] : contato[0] + QStringLiteral(" - ") + contato[1];
+    auto *nome = new QLabel(nomeFone, suporte);
     nome->setGeometry(8, 16, 285, 16);
-    LbSite = new QLabel(QString::fromUtf8(kSuporteSite), suporte);
+    LbSite = new QLabel(contato[2], suporte);
     LbSite->setObjectName(QStringLiteral("LbSite"));
     LbSite->setGeometry(8, 33, 285, 16);
-    LbEmail = new QLabel(QString::fromUtf8(kSuporteEmail), suporte);
+    LbEmail = new QLabel(contato[3], suporte);
     LbEmail->setObjectName(QStringLiteral("LbEmail"));
     LbEmail->setGeometry(8, 50, 285, 16);
     for (QLabel *l : {LbSite, LbEmail}) {
