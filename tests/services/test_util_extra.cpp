@@ -3,6 +3,7 @@
 #include "testenv.h"
 #include "core/editdialog.h"
 #include "core/futil.h"
+#include "core/principal.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/transaction.h"
@@ -251,6 +252,29 @@ TEST_F(UtilExtraTest, GridLayoutsOfTheVisibleFrameRoundTrip)
     util->Save_Colunas_Grid(&terceiro, vazia.path() + QLatin1Char('/'), false);
     EXPECT_EQ(g3->horizontalHeader()->saveState(), antes);
     EXPECT_TRUE(QDir(vazia.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UtilExtraTest, GridLayoutsFollowTheMainWindowsVisibleFrame)
+{
+    QTemporaryDir pasta;
+    const QString base = pasta.path() + QLatin1Char('/');
+    auto *principal = new TFPrincipal;
+    std::unique_ptr<TFPrincipal> dono(principal);
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("FrConvenios"));
+    auto *grid = new ui::DataGrid(frame);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setQuery(q.get());
+    principal->Adiciona_Frame(frame, {});
+    util->Save_Colunas_Grid(principal, base, true);  // no frame shown yet
+    EXPECT_TRUE(QDir(base).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(principal->Mostra_Frame(QStringLiteral("FrConvenios")));
+    grid->horizontalHeader()->resizeSection(1, 177);
+    util->Save_Colunas_Grid(principal, base, true);
+    EXPECT_EQ(QDir(base).entryList(QDir::Files), QStringList{QStringLiteral("Convênios_DBGrid1.ini")});
+    grid->horizontalHeader()->resizeSection(1, 40);
+    util->Save_Colunas_Grid(principal, base, false);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), 177);
 }
 
 TEST(UtilExtraForms, DynamicFormsKeepTheirNamesUnique)
