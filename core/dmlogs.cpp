@@ -18,9 +18,11 @@ TDmLogs::TDmLogs(QObject *parent) : QObject(parent)
     Qy_lista.setTransaction(trans);
     Qy_lista.setSqlLines({
         // Every column of LOGS, named so the grid shows Cadastro before Registro.
-        QStringLiteral("select l.cod_log, l.data_hora, l.tabela, l.registro, l.cod_usuario, l.operacao, u.nome"),
+        // The rows of a user deleted since stay in the list.
+        QStringLiteral("select l.cod_log, l.data_hora, l.tabela, l.registro, l.cod_usuario, l.operacao,"
+                       " coalesce(u.nome, 'USUÁRIO EXCLUÍDO') as nome"),
         QStringLiteral("from logs l"),
-        QStringLiteral("join usuarios u on u.cod_usuario = l.cod_usuario"),
+        QStringLiteral("left join usuarios u on u.cod_usuario = l.cod_usuario"),
         QString(),
         QStringLiteral("order by l.data_hora desc"),
         QString(),

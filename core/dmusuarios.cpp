@@ -237,8 +237,7 @@ bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
         {"delete from agenda where cod_medico = :codigo"},
         {"delete from pacientes where cod_medico = :codigo"},
         {"delete from recados_usuarios where cod_usuario = :codigo"},
-        // The audit trail outlives the user: his rows pass to the seed user.
-        {"update logs set cod_usuario = -1 where cod_usuario = :codigo"},
+        // The audit trail outlives the user: LOGS keeps his code.
     };
     try {
         for (const Step &s : steps) {

@@ -13,10 +13,10 @@
 --     print model leaves the users' default models untouched.
 --   PACIENTES.CONVENIO holds a plan NAME, not a key.
 --   RELATORIO_EVOLUCAO: scratch rows on a transaction never committed.
+--   LOGS.COD_USUARIO: the audit trail keeps the code of a user who was
+--     deleted since.
 --
 -- Users (subsystem 1).
-ALTER TABLE LOGS ADD CONSTRAINT FK_LOGS_USUARIO
-    FOREIGN KEY (COD_USUARIO) REFERENCES USUARIOS (COD_USUARIO);
 ALTER TABLE LEMBRETES ADD CONSTRAINT FK_LEMBRETES_PARA
     FOREIGN KEY (COD_USUARIO) REFERENCES USUARIOS (COD_USUARIO);
 ALTER TABLE LEMBRETES ADD CONSTRAINT FK_LEMBRETES_DE

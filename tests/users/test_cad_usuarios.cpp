@@ -378,7 +378,7 @@ TEST_F(UsersFrame, DeleteRefusalsQuestionsAndCascade)
         QStringLiteral("Registro excluído com sucesso.")}));
     EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 0);
     EXPECT_EQ(count(QStringLiteral("pacientes where cod_medico = %1").arg(dr)), 0);
-    EXPECT_EQ(count(QStringLiteral("logs where registro = 'NOME: P' and cod_usuario = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("logs where registro = 'NOME: P' and cod_usuario = %1").arg(dr)), 1);
 }
 
 TEST_F(UsersFrame, F11MarksTheSelectedUserLoggedOutOnlyForDoctors)

@@ -196,12 +196,18 @@ TEST_F(UserDelete, RemovesEverythingOfTheUserKeepsTheAuditRows)
 {
     const int logsBefore = count(QStringLiteral("logs"));
     EXPECT_TRUE(DmUsuarios->Exclui_Usuario(doctor, nullptr));
-    EXPECT_EQ(rowsOf(doctor), (QList<int>{0, 0, 0, 0, 0, 0, 0, 0}));
+    // Everything of the doctor goes but his audit rows, which keep his code.
+    EXPECT_EQ(rowsOf(doctor), (QList<int>{0, 0, 0, 0, 0, 0, 1, 0}));
     // The colleague keeps his own rows; the messages he exchanged with the
     // deleted doctor went with the doctor.
     EXPECT_EQ(rowsOf(colleague), (QList<int>{1, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(count(QStringLiteral("logs")), logsBefore);
-    EXPECT_EQ(count(QStringLiteral("logs where cod_usuario = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("logs where cod_usuario = -1")), 0);
+    // The audit list still shows them.
+    DmLogs->Qy_lista.close();
+    DmLogs->Qy_lista.open();
+    ASSERT_TRUE(DmLogs->Qy_lista.locate(QStringLiteral("COD_USUARIO"), doctor));
+    EXPECT_EQ(DmLogs->Qy_lista.field(QStringLiteral("NOME")).asString(), QStringLiteral("USUÁRIO EXCLUÍDO"));
     EXPECT_EQ(responder.last(), QStringLiteral("Registro excluído com sucesso."));
 }
 
