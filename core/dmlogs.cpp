@@ -22,7 +22,8 @@ TDmLogs::TDmLogs(QObject *parent) : QObject(parent)
         QStringLiteral("select l.cod_log, l.data_hora, l.tabela, l.registro, l.cod_usuario, l.operacao,"
                        " coalesce(u.nome, 'USUÁRIO EXCLUÍDO') as nome"),
         QStringLiteral("from logs l"),
-        QStringLiteral("left join usuarios u on u.cod_usuario = l.cod_usuario"),
+        // The filter line that follows adds its conditions with " and ".
+        QStringLiteral("left join usuarios u on u.cod_usuario = l.cod_usuario where 1=1"),
         QString(),
         QStringLiteral("order by l.data_hora desc"),
         QString(),
