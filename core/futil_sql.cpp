@@ -22,13 +22,6 @@ bool isIdentifier(const QString &name, bool allowQualified)
     return (allowQualified ? qualified : plain).match(name).hasMatch();
 }
 
-// A query of the routine's own, on the given transaction, freed on return.
-struct OwnQuery
-{
-    db::Query q;
-    explicit OwnQuery(db::Transaction *tr) : q(tr) {}
-};
-
 bool isNullWord(const QString &v) { return v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
 
 } // namespace
@@ -80,15 +73,15 @@ void TFUtil::Abre(db::Query *Query)
 
 QString TFUtil::SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao)
 {
-    OwnQuery own(Transacao);
-    own.q.setSql(QStringLiteral(
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
         " select RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
         " where C.RDB$RELATION_NAME = :tabela  and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
         "  and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
-    own.q.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
-    Prepara(&own.q);
-    Abre(&own.q);
-    return own.q.isEmpty() ? QString() : own.q.field(QStringLiteral("pk")).asString().trimmed();
+    own.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
+    Prepara(&own);
+    Abre(&own);
+    return own.isEmpty() ? QString() : own.field(QStringLiteral("pk")).asString().trimmed();
 }
 
 // The routines that address rows by key refuse a table whose key is not one
@@ -96,17 +89,17 @@ QString TFUtil::SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao)
 QString TFUtil::requireSingleColumnPk(const QString &Tabela, db::Transaction *Transacao)
 {
     const QString table = tableName(Tabela);
-    OwnQuery own(Transacao);
-    own.q.setSql(QStringLiteral(
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
         " select S.RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
         " where C.RDB$RELATION_NAME = :tabela and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
         "  and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
-    own.q.setParam(QStringLiteral("tabela"), table);
-    Abre(&own.q);
-    own.q.fetchAll();
-    if (own.q.fetchedCount() != 1)
+    own.setParam(QStringLiteral("tabela"), table);
+    Abre(&own);
+    own.fetchAll();
+    if (own.fetchedCount() != 1)
         throw db::DbError(QStringLiteral("A tabela %1 não possui chave primária de uma só coluna.").arg(table));
-    return own.q.field(QStringLiteral("pk")).asString().trimmed();
+    return own.field(QStringLiteral("pk")).asString().trimmed();
 }
 
 db::Query *TFUtil::SQL_Open_Registro(const QString &Tabela, int Codigo, db::Transaction *Transacao)
@@ -134,10 +127,10 @@ int TFUtil::SQL_Get_Max(const QString &Tabela, const QString &Campo, db::Transac
 {
     const QString table = tableName(Tabela);
     const QString column = columnName(Campo);
-    OwnQuery own(Transacao);
-    own.q.setSql(QStringLiteral("select max(") + column + QStringLiteral(") from ") + table);
-    Abre(&own.q);
-    return own.q.isEmpty() ? 0 : own.q.field(QStringLiteral("Max")).asInteger();
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral("select max(") + column + QStringLiteral(") from ") + table);
+    Abre(&own);
+    return own.isEmpty() ? 0 : own.field(QStringLiteral("Max")).asInteger();
 }
 
 bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Menu, db::Transaction *Transacao,
@@ -148,10 +141,10 @@ bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Me
     const QString pk = requireSingleColumnPk(Tabela, Transacao);
     const QString table = tableName(Tabela);
     try {
-        OwnQuery own(Transacao);
-        own.q.setSql(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk + QStringLiteral(" = :codigo"));
-        own.q.setParam(QStringLiteral("codigo"), Codigo);
-        own.q.execSql();
+        db::Query own(Transacao);
+        own.setSql(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk + QStringLiteral(" = :codigo"));
+        own.setParam(QStringLiteral("codigo"), Codigo);
+        own.execSql();
         if (Commit)
             Transacao->commit();
     } catch (const db::DbError &e) {
@@ -198,11 +191,11 @@ bool TFUtil::SQL_Del_Lixo(bool Commit, const QString &Tabela, const QStringList 
             lines << QStringLiteral(" and ") + columnName(campo) + QStringLiteral(" = :") + name;
             params.append({name, valor});
         }
-        OwnQuery own(Transacao);
-        own.q.setSqlLines(lines);
+        db::Query own(Transacao);
+        own.setSqlLines(lines);
         for (const auto &p : params)
-            own.q.setParam(p.first, p.second);
-        own.q.execSql();
+            own.setParam(p.first, p.second);
+        own.execSql();
         if (Commit)
             Transacao->commit();
         return true;
@@ -234,20 +227,20 @@ bool TFUtil::SQL_Check_Campo_Duplicado(const QString &Tabela, const QStringList 
         params.append({name, Valores.value(i)});
     }
     lines << (Campos.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + pk + QStringLiteral(" <> :codigo");
-    OwnQuery own(Transacao);
-    own.q.setSqlLines(lines);
+    db::Query own(Transacao);
+    own.setSqlLines(lines);
     for (const auto &p : params)
-        own.q.setParam(p.first, p.second);
-    own.q.setParam(QStringLiteral("codigo"), Codigo);
-    Abre(&own.q);
-    Codigo_Encontrado = own.q.isEmpty() ? -1 : own.q.field(0).asInteger();
-    return !own.q.isEmpty();
+        own.setParam(p.first, p.second);
+    own.setParam(QStringLiteral("codigo"), Codigo);
+    Abre(&own);
+    Codigo_Encontrado = own.isEmpty() ? -1 : own.field(0).asInteger();
+    return !own.isEmpty();
 }
 
 QString TFUtil::SQL_Get_Tipo_Campo(const QString &Tabela, const QString &Campo, db::Transaction *Transacao)
 {
-    OwnQuery own(Transacao);
-    own.q.setSql(QStringLiteral(
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
         "select distinct"
         " case when coalesce(F.RDB$FIELD_PRECISION, 0) > 0 then 'FLOAT'"
         "      when T.RDB$TYPE_NAME in ('LONG', 'SHORT', 'INT64') then 'INTEGER'"
@@ -259,10 +252,10 @@ QString TFUtil::SQL_Get_Tipo_Campo(const QString &Tabela, const QString &Campo, 
         "  and F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
         "  and T.RDB$TYPE = F.RDB$FIELD_TYPE and T.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'"
         "  and R.RDB$RELATION_NAME = :tabela and RF.RDB$FIELD_NAME = :campo"));
-    own.q.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
-    own.q.setParam(QStringLiteral("campo"), Normaliza_Sql(Campo, false).toUpper());
-    Abre(&own.q);
-    return own.q.isEmpty() ? QString() : own.q.field(QStringLiteral("tipo")).asString().trimmed();
+    own.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
+    own.setParam(QStringLiteral("campo"), Normaliza_Sql(Campo, false).toUpper());
+    Abre(&own);
+    return own.isEmpty() ? QString() : own.field(QStringLiteral("tipo")).asString().trimmed();
 }
 
 void TFUtil::SQL_Up_Campo_Especifico(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor,
@@ -310,10 +303,10 @@ void TFUtil::SQL_Up_Campo_Especifico(bool Commit, const QString &Tabela, const Q
             value = Valor;
         }
     }
-    OwnQuery own(Transacao);
-    own.q.setSql(sql);
-    own.q.setParam(column, value);
-    own.q.execSql();
+    db::Query own(Transacao);
+    own.setSql(sql);
+    own.setParam(column, value);
+    own.execSql();
     if (Commit)
         Transacao->commit();
 }
@@ -324,13 +317,13 @@ void TFUtil::SQL_Up_Foreign_Key(bool Commit, const QString &Tabela, const QStrin
     const QString table = tableName(Tabela);
     const QString column = columnName(Campo).toUpper();
     const QString pk = requireSingleColumnPk(table, Transacao);
-    OwnQuery own(Transacao);
+    db::Query own(Transacao);
     // Complemento is a condition composed by the program itself.
-    own.q.setSql(QStringLiteral(" update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=:novo where ") +
+    own.setSql(QStringLiteral(" update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=:novo where ") +
                  column + QStringLiteral("=:antigo and ") + pk + QStringLiteral(" > 0 ") + Complemento);
-    own.q.setParam(QStringLiteral("novo"), Valor_Novo.toUpper());
-    own.q.setParam(QStringLiteral("antigo"), Valor_Antigo.toUpper());
-    own.q.execSql();
+    own.setParam(QStringLiteral("novo"), Valor_Novo.toUpper());
+    own.setParam(QStringLiteral("antigo"), Valor_Antigo.toUpper());
+    own.execSql();
     if (Commit)
         Transacao->commit();
 }
