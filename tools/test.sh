@@ -2,7 +2,7 @@
 # Installs what is needed, builds and runs every test.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build -DSALVORA_BENCH=ON
+build -DSALVORA_TESTS=ON -DSALVORA_BENCH=ON
 
 # A Firebird server on the loopback address for the tests that reach a server.
 if [ -x "$ROOT/tools/fbserver.sh" ]; then

@@ -74,19 +74,6 @@ protected:
         return key;
     }
 
-    // One value read on a transaction of its own (what is committed).
-    QVariant valor(const QString &sql)
-    {
-        db::Transaction tr(&DmDB->Db);
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.open();
-        const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
-        q.close();
-        tr.commit();
-        return v;
-    }
-
     void carregaFrame()
     {
         FUtil->Carrega_Frame(principal.get(), QString(), frame, titulo, nullptr);

@@ -145,11 +145,11 @@ TEST_F(ExamesTest, LookupListsTheDefaultExamFirstAndIsReopenedByTheWriter)
     EXPECT_EQ(nomes(), (QStringList{QStringLiteral("CONSULTA"), QStringLiteral("ABDOME")}));
     const int key = DmExames->Insere_Altera(false, true, false, -1, QStringLiteral("AAA"), 3, true, false);
     EXPECT_EQ(nomes(), (QStringList{QStringLiteral("CONSULTA"), QStringLiteral("AAA"), QStringLiteral("ABDOME")}));
-    EXPECT_EQ(valor(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where cod_exame = %1").arg(key)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where cod_exame = %1").arg(key)).toString(),
               QStringLiteral("3SN"));
     // An update without a key writes nothing.
     EXPECT_EQ(DmExames->Insere_Altera(false, true, true, 0, QStringLiteral("X"), 1, false, false), -2);
-    EXPECT_EQ(valor(QStringLiteral("select count(*) from exames where nome = 'X'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from exames where nome = 'X'")).toInt(), 0);
 }
 
 TEST_F(ExamesTest, ExternalInsertReturnsItsOwnKeyWhileAnotherWorkstationInserts)
@@ -176,7 +176,7 @@ TEST_F(ExamesTest, ExternalInsertReturnsItsOwnKeyWhileAnotherWorkstationInserts)
     EXPECT_FALSE(d->isVisible());  // Externo: closes after the insert
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
     EXPECT_NE(d->Codigo_Registro, 5000);
-    EXPECT_EQ(valor(QStringLiteral("select nome from exames where cod_exame = %1").arg(d->Codigo_Registro)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select nome from exames where cod_exame = %1").arg(d->Codigo_Registro)).toString(),
               QStringLiteral("ELETRO"));
 }
 
@@ -207,7 +207,7 @@ TEST_F(ExamesTest, InsertFromTheFrameStaysOpenEmptyAndTheListReloads)
     ASSERT_NE(visto, nullptr);
     EXPECT_TRUE(visto->Salvou);
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
-    EXPECT_EQ(valor(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where nome = 'HOLTER'")).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where nome = 'HOLTER'")).toString(),
               QStringLiteral("1NS"));
     // The writer pressed the refresh command: the visible frame reloaded.
     EXPECT_EQ(nomesDaLista(), QStringList{QStringLiteral("HOLTER")});
@@ -246,7 +246,7 @@ TEST_F(ExamesTest, ConfirmationChecksRunInOrderAndFocusTheName)
         EXPECT_EQ(d->focusWidget(), d->EdNome);
         d->hide();
     }
-    EXPECT_EQ(valor(QStringLiteral("select nome from exames where cod_exame = %1").arg(mapa)).toString(), QStringLiteral("MAPA"));
+    EXPECT_EQ(scalar(QStringLiteral("select nome from exames where cod_exame = %1").arg(mapa)).toString(), QStringLiteral("MAPA"));
 }
 
 TEST_F(ExamesTest, AlterationKeepsItsOwnNameClosesSilentlyAndWritesHiddenFlagsBack)
@@ -270,7 +270,7 @@ TEST_F(ExamesTest, AlterationKeepsItsOwnNameClosesSilentlyAndWritesHiddenFlagsBa
     tecla(frame->grid, Qt::Key_Return);  // Enter in the grid opens
     EXPECT_EQ(modais, 1);
     EXPECT_TRUE(responder.shown().isEmpty());
-    EXPECT_EQ(valor(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where cod_exame = %1").arg(key)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select sms || agendar_vorn || lembrete_email from exames where cod_exame = %1").arg(key)).toString(),
               QStringLiteral("7SN"));
 }
 
@@ -316,7 +316,7 @@ TEST_F(ExamesTest, DeleteOfAnExamUsedInAProcedureIsRefusedBeforeAnyQuestion)
     tecla(frame->grid, Qt::Key_Delete);
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral(
         "Você não pode excluir este exame pois ele esta associado a um procedimento de um paciente.")});
-    EXPECT_EQ(valor(QStringLiteral("select count(*) from exames where cod_exame = %1").arg(key)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from exames where cod_exame = %1").arg(key)).toInt(), 1);
 }
 
 class ExamesDeleteTest : public ExamesTest
@@ -337,9 +337,9 @@ protected:
     }
     int linhasDaSelecao()
     {
-        return valor(QStringLiteral("select count(*) from exames_da_selecao_de_exames where cod_exame = %1").arg(key)).toInt();
+        return scalar(QStringLiteral("select count(*) from exames_da_selecao_de_exames where cod_exame = %1").arg(key)).toInt();
     }
-    int exames() { return valor(QStringLiteral("select count(*) from exames where cod_exame = %1").arg(key)).toInt(); }
+    int exames() { return scalar(QStringLiteral("select count(*) from exames where cod_exame = %1").arg(key)).toInt(); }
 };
 
 TEST_F(ExamesDeleteTest, DeleteRemovesTheExamFromEverySetInOneCommit)

@@ -13,7 +13,8 @@ using testenv::DbTest;
 class FUtilSql : public DbTest
 {
 protected:
-    int exec(const QString &sql)
+    // Runs a statement, committed; the key an INSERT ... RETURNING gave.
+    int write(const QString &sql)
     {
         db::Query q(&dm->Trans_Up);
         q.setSql(sql);
@@ -22,21 +23,9 @@ protected:
         dm->Trans_Up.commit();
         return key;
     }
-    QVariant scalar(const QString &sql)
-    {
-        db::Transaction tr(&dm->Db);
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? QVariant() : q.field(0).value();
-    }
-    int count(const QString &table, const QString &where = QStringLiteral("1=1"))
-    {
-        return scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
-    }
     int newGroup(const char *name)
     {
-        return exec(QStringLiteral("insert into GRUPO_REMEDIOS (GRUPO) values ('%1') returning COD_GRUPO").arg(QLatin1String(name)));
+        return write(QStringLiteral("insert into GRUPO_REMEDIOS (GRUPO) values ('%1') returning COD_GRUPO").arg(QLatin1String(name)));
     }
 };
 
@@ -78,7 +67,7 @@ TEST_F(FUtilSql, HighestKey)
 {
     EXPECT_EQ(util->SQL_Get_Max(QStringLiteral("LOGS"), QStringLiteral("COD_LOG"), &dm->Trans), 0);
     EXPECT_EQ(util->SQL_Get_Max(QStringLiteral("exames"), QStringLiteral("cod_exame"), &dm->Trans), 1);
-    const int key = exec(QStringLiteral("insert into EXAMES (NOME) values ('ECG') returning COD_EXAME"));
+    const int key = write(QStringLiteral("insert into EXAMES (NOME) values ('ECG') returning COD_EXAME"));
     EXPECT_EQ(util->SQL_Get_Max(QStringLiteral("EXAMES"), QStringLiteral("COD_EXAME"), &dm->Trans), key);
 }
 
@@ -86,7 +75,7 @@ TEST_F(FUtilSql, DeleteByKey)
 {
     const int group = newGroup("ANTIBIOTICOS");
     const int free = newGroup("LIVRE");
-    exec(QStringLiteral("insert into REMEDIOS (NOME, COD_GRUPO) values ('AMOXICILINA', %1)").arg(group));
+    write(QStringLiteral("insert into REMEDIOS (NOME, COD_GRUPO) values ('AMOXICILINA', %1)").arg(group));
     QAction refresh(nullptr);
     int refreshed = 0;
     QObject::connect(&refresh, &QAction::triggered, [&] { ++refreshed; });
@@ -103,14 +92,14 @@ TEST_F(FUtilSql, DeleteByKey)
     EXPECT_FALSE(util->SQL_Del(true, QStringLiteral("grupo_remedios"), group, &refresh, &dm->Trans_Up, true, true));
     EXPECT_EQ(responder.last(), QStringLiteral(
         "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
-    EXPECT_EQ(count(QStringLiteral("GRUPO_REMEDIOS"), QStringLiteral("COD_GRUPO = %1").arg(group)), 1);
+    EXPECT_EQ(count(QStringLiteral("GRUPO_REMEDIOS where COD_GRUPO = %1").arg(group)), 1);
     EXPECT_FALSE(dm->Trans_Up.active());
     EXPECT_EQ(refreshed, 0);
 
     // A free row goes, the refresh command is clicked, the message shown.
     EXPECT_TRUE(util->SQL_Del(true, QStringLiteral("grupo_remedios"), free, &refresh, &dm->Trans_Up, true, true));
     EXPECT_EQ(responder.last(), QStringLiteral("Registro excluído com sucesso."));
-    EXPECT_EQ(count(QStringLiteral("GRUPO_REMEDIOS"), QStringLiteral("COD_GRUPO = %1").arg(free)), 0);
+    EXPECT_EQ(count(QStringLiteral("GRUPO_REMEDIOS where COD_GRUPO = %1").arg(free)), 0);
     EXPECT_EQ(refreshed, 1);
 
     // A disabled refresh command is not clicked; no message without Mensagem.
@@ -127,17 +116,17 @@ TEST_F(FUtilSql, DeleteByKey)
 
 TEST_F(FUtilSql, DeleteByValuesWithADayRange)
 {
-    const int doctor = exec(QStringLiteral("insert into USUARIOS (NOME, DESCRICAO) values ('DR A', 'M') returning COD_USUARIO"));
-    const int other = exec(QStringLiteral("insert into USUARIOS (NOME, DESCRICAO) values ('DR B', 'M') returning COD_USUARIO"));
+    const int doctor = write(QStringLiteral("insert into USUARIOS (NOME, DESCRICAO) values ('DR A', 'M') returning COD_USUARIO"));
+    const int other = write(QStringLiteral("insert into USUARIOS (NOME, DESCRICAO) values ('DR B', 'M') returning COD_USUARIO"));
     for (int d : {doctor, other})
         for (const char *when : {"2026-12-11 18:00", "2026-12-12 08:00", "2026-12-12 23:59:59", "2026-12-13 00:00"})
-            exec(QStringLiteral("insert into AGENDA (COD_MEDICO, DATA) values (%1, '%2')").arg(d).arg(QLatin1String(when)));
+            write(QStringLiteral("insert into AGENDA (COD_MEDICO, DATA) values (%1, '%2')").arg(d).arg(QLatin1String(when)));
 
     const QString dayRange = QStringLiteral(" and data >= '12/12/2026 00:00:00 ' and data <= '12/12/2026 23:59:59 '");
     EXPECT_TRUE(util->SQL_Del_Lixo(true, QStringLiteral("agenda"), {QStringLiteral("cod_medico"), QStringLiteral("**")},
                                    {QString::number(doctor), dayRange}, &dm->Trans_Up));
-    EXPECT_EQ(count(QStringLiteral("AGENDA"), QStringLiteral("COD_MEDICO = %1").arg(doctor)), 2);
-    EXPECT_EQ(count(QStringLiteral("AGENDA"), QStringLiteral("COD_MEDICO = %1").arg(other)), 4);
+    EXPECT_EQ(count(QStringLiteral("AGENDA where COD_MEDICO = %1").arg(doctor)), 2);
+    EXPECT_EQ(count(QStringLiteral("AGENDA where COD_MEDICO = %1").arg(other)), 4);
 
     // A typed value is a value, never SQL.
     EXPECT_TRUE(util->SQL_Del_Lixo(true, QStringLiteral("AGENDA"), {QStringLiteral("PACIENTE")},
@@ -151,14 +140,14 @@ TEST_F(FUtilSql, DeleteByValuesWithADayRange)
     EXPECT_FALSE(util->SQL_Del_Lixo(false, QStringLiteral("AGENDA"), {QStringLiteral("NO_SUCH_COLUMN")},
                                     {QStringLiteral("1")}, &dm->Trans_Up));
     EXPECT_FALSE(dm->Trans_Up.active());
-    EXPECT_EQ(count(QStringLiteral("EXAMES"), QStringLiteral("NOME = 'PENDENTE'")), 0);
+    EXPECT_EQ(count(QStringLiteral("EXAMES where NOME = 'PENDENTE'")), 0);
     EXPECT_TRUE(responder.shown().isEmpty());
 }
 
 TEST_F(FUtilSql, DuplicateCheck)
 {
-    const int key = exec(QStringLiteral("insert into EXAMES (NOME) values ('D''ÁVILA') returning COD_EXAME"));
-    exec(QStringLiteral("insert into EXAMES (NOME, SMS) values ('HOLTER', 2)"));
+    const int key = write(QStringLiteral("insert into EXAMES (NOME) values ('D''ÁVILA') returning COD_EXAME"));
+    write(QStringLiteral("insert into EXAMES (NOME, SMS) values ('HOLTER', 2)"));
     struct Case { QStringList campos, valores; int codigo; bool found; int encontrado; };
     const Case cases[] = {
         {{"NOME"}, {"D'ÁVILA"}, -1, true, key},                       // apostrophe found as a duplicate
@@ -191,9 +180,9 @@ TEST_F(FUtilSql, ColumnTypes)
 
 TEST_F(FUtilSql, UpdateOneColumnTypedByTheColumn)
 {
-    const int user = exec(QStringLiteral("insert into USUARIOS (NOME, VALOR_CONSULTA) values ('ANA', 10) returning COD_USUARIO"));
-    const int obs = exec(QStringLiteral("insert into OBS (COD_MEDICO, DATA) values (1, '2026-01-01') returning COD_OBS"));
-    const int slot = exec(QStringLiteral("insert into AGENDA (COD_MEDICO, DATA) values (1, '2026-01-01 08:00') returning COD_AGENDA"));
+    const int user = write(QStringLiteral("insert into USUARIOS (NOME, VALOR_CONSULTA) values ('ANA', 10) returning COD_USUARIO"));
+    const int obs = write(QStringLiteral("insert into OBS (COD_MEDICO, DATA) values (1, '2026-01-01') returning COD_OBS"));
+    const int slot = write(QStringLiteral("insert into AGENDA (COD_MEDICO, DATA) values (1, '2026-01-01 08:00') returning COD_AGENDA"));
     struct Case { const char *table, *column, *valor; int key; QVariant expected; };
     const Case cases[] = {
         {"USUARIOS", "SENHA", "it's 'quoted'", user, QStringLiteral("it's 'quoted'")},
@@ -225,9 +214,9 @@ TEST_F(FUtilSql, UpdateOneColumnTypedByTheColumn)
 
 TEST_F(FUtilSql, UpdateOneColumnRowSelection)
 {
-    const int user = exec(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
-    exec(QStringLiteral("insert into USUARIOS (NOME) values ('BIA')"));
-    auto logged = [&](const QString &where) { return count(QStringLiteral("USUARIOS"), QStringLiteral("LOGADO = 'S' and ") + where); };
+    const int user = write(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
+    write(QStringLiteral("insert into USUARIOS (NOME) values ('BIA')"));
+    auto logged = [&](const QString &where) { return count(QStringLiteral("USUARIOS where LOGADO = 'S' and ") + where); };
 
     // A single code touches that row only, and never a seed row.
     util->SQL_Up_Campo_Especifico(true, QStringLiteral("usuarios"), QStringLiteral("logado"), QStringLiteral("S"), user, &dm->Trans_Up);
@@ -243,27 +232,27 @@ TEST_F(FUtilSql, UpdateOneColumnRowSelection)
                                   TFUtil::TodosRegistros, &dm->Trans_Up);
     EXPECT_EQ(logged(QStringLiteral("1=1")), 3);
     // No one-column key: refused instead of updating every row.
-    exec(QStringLiteral("insert into PAGINAS (NUMERO, COD_USUARIO) values (1, 1)"));
+    write(QStringLiteral("insert into PAGINAS (NUMERO, COD_USUARIO) values (1, 1)"));
     EXPECT_THROW(util->SQL_Up_Campo_Especifico(true, QStringLiteral("PAGINAS"), QStringLiteral("NUMERO"),
                                                QStringLiteral("9"), 1, &dm->Trans_Up), db::DbError);
-    EXPECT_EQ(count(QStringLiteral("PAGINAS"), QStringLiteral("NUMERO = 9")), 0);
+    EXPECT_EQ(count(QStringLiteral("PAGINAS where NUMERO = 9")), 0);
 }
 
 TEST_F(FUtilSql, ForeignKeyRewriteSparesSeedRows)
 {
-    exec(QStringLiteral("insert into PACIENTES (NOME, CONVENIO) values ('ANA', 'UNIMED')"));
-    exec(QStringLiteral("insert into PACIENTES (NOME, CONVENIO) values ('BIA', 'unimed')"));
-    exec(QStringLiteral("update PACIENTES set CONVENIO = 'UNIMED' where COD = -2"));
+    write(QStringLiteral("insert into PACIENTES (NOME, CONVENIO) values ('ANA', 'UNIMED')"));
+    write(QStringLiteral("insert into PACIENTES (NOME, CONVENIO) values ('BIA', 'unimed')"));
+    write(QStringLiteral("update PACIENTES set CONVENIO = 'UNIMED' where COD = -2"));
     util->SQL_Up_Foreign_Key(true, QStringLiteral("pacientes"), QStringLiteral("convenio"), QStringLiteral("unimed"),
                              QStringLiteral("Sul'America"), &dm->Trans_Up);
-    EXPECT_EQ(count(QStringLiteral("PACIENTES"), QStringLiteral("CONVENIO = 'SUL''AMERICA'")), 1);
-    EXPECT_EQ(count(QStringLiteral("PACIENTES"), QStringLiteral("CONVENIO = 'unimed'")), 1);  // exact match only
+    EXPECT_EQ(count(QStringLiteral("PACIENTES where CONVENIO = 'SUL''AMERICA'")), 1);
+    EXPECT_EQ(count(QStringLiteral("PACIENTES where CONVENIO = 'unimed'")), 1);  // exact match only
     EXPECT_EQ(scalar(QStringLiteral("select CONVENIO from PACIENTES where COD = -2")).toString(), QStringLiteral("UNIMED"));
 }
 
 TEST_F(FUtilSql, NowaitConflictWithAnotherWorkstation)
 {
-    const int user = exec(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
+    const int user = write(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
     auto other = testenv::secondConnection(path);
     db::Transaction theirs(other.get());
     theirs.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});

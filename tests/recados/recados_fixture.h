@@ -109,21 +109,6 @@ protected:
         return cod;
     }
 
-    // The first column of the first row, as another reader sees it now.
-    QVariant valor(const QString &sql)
-    {
-        db::Transaction tr(&DmDB->Db);
-        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.open();
-        const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
-        q.close();
-        tr.commit();
-        return v;
-    }
-    int conta(const QString &sql) { return valor(QStringLiteral("select count(*) from ") + sql).toInt(); }
-
     void aciona(const QString &comando)
     {
         QAction *a = principal->Acao(comando);

@@ -39,11 +39,11 @@ TEST_F(Lembretes, WriterInsertsUnreadWithItsOwnKeyAndStoresOldDatesAsNull)
         const int cod = DmLembretes->Insere_Altera(false, true, false, -1, bia, ana, c.data, texto);
         ASSERT_GT(cod, 0);
         const QString onde = QStringLiteral(" from lembretes where cod_lembrete = %1").arg(cod);
-        EXPECT_EQ(valor(QStringLiteral("select descricao") + onde).toString(), texto);
-        EXPECT_EQ(valor(QStringLiteral("select lido") + onde).toString(), QStringLiteral("N"));
-        EXPECT_EQ(valor(QStringLiteral("select cod_usuario") + onde).toInt(), bia);
-        EXPECT_EQ(valor(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
-        const QVariant data = valor(QStringLiteral("select data") + onde);
+        EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), texto);
+        EXPECT_EQ(scalar(QStringLiteral("select lido") + onde).toString(), QStringLiteral("N"));
+        EXPECT_EQ(scalar(QStringLiteral("select cod_usuario") + onde).toInt(), bia);
+        EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
+        const QVariant data = scalar(QStringLiteral("select data") + onde);
         EXPECT_EQ(data.isNull(), c.nulo);
         if (!c.nulo)
             EXPECT_EQ(data.toDateTime(), c.data);
@@ -61,18 +61,18 @@ TEST_F(Lembretes, UpdateChangesDateTextAndRecipientOnly)
     const QDateTime nova(QDate(2024, 4, 1), QTime(9, 15));
     EXPECT_EQ(DmLembretes->Insere_Altera(false, true, true, cod, caio, bia, nova, QStringLiteral("depois")), cod);
     const QString onde = QStringLiteral(" from lembretes where cod_lembrete = %1").arg(cod);
-    EXPECT_EQ(valor(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("depois"));
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario") + onde).toInt(), caio);
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
-    EXPECT_EQ(valor(QStringLiteral("select lido") + onde).toString(), QStringLiteral("S"));
-    EXPECT_EQ(valor(QStringLiteral("select data") + onde).toDateTime(), nova);
+    EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("depois"));
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario") + onde).toInt(), caio);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
+    EXPECT_EQ(scalar(QStringLiteral("select lido") + onde).toString(), QStringLiteral("S"));
+    EXPECT_EQ(scalar(QStringLiteral("select data") + onde).toDateTime(), nova);
 
     for (int semChave : {0, -1}) {
         SCOPED_TRACE(semChave);
         EXPECT_EQ(DmLembretes->Insere_Altera(false, true, true, semChave, ana, ana, kQuando, QStringLiteral("x")), -2);
     }
-    EXPECT_EQ(conta(QStringLiteral("lembretes")), 1);
-    EXPECT_EQ(valor(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("depois"));
+    EXPECT_EQ(count(QStringLiteral("lembretes")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("depois"));
 }
 
 TEST_F(Lembretes, UnreadCountFollowsTheLoggedUserAndReachesTheStatusBar)
@@ -129,7 +129,7 @@ protected:
         principal->Timer_Lembrete->setEnabled(true);
         ASSERT_EQ(principal->Qtd_Recados, 3);
     }
-    QString lido(int cod) { return valor(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(cod)).toString(); }
+    QString lido(int cod) { return scalar(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(cod)).toString(); }
 
     int ana = 0, bia = 0, caio = 0, r1 = 0, r2 = 0, r3 = 0;
 };
@@ -252,7 +252,7 @@ TEST_F(Lembretes, DialogChecksStopAtTheFirstFailure)
     };
     aciona(QStringLiteral("EscreverRecado1"));
     EXPECT_EQ(modais, 1);
-    EXPECT_EQ(conta(QStringLiteral("lembretes")), 0);
+    EXPECT_EQ(count(QStringLiteral("lembretes")), 0);
 }
 
 TEST_F(Lembretes, WritingFromTheMenuClosesAfterTheSuccessMessage)
@@ -278,10 +278,10 @@ TEST_F(Lembretes, WritingFromTheMenuClosesAfterTheSuccessMessage)
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
     ASSERT_GT(chave, 0);
     const QString onde = QStringLiteral(" from lembretes where cod_lembrete = %1").arg(chave);
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario") + onde).toInt(), bia);
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
-    EXPECT_EQ(valor(QStringLiteral("select data") + onde).toDateTime(), kQuando);
-    EXPECT_EQ(valor(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Ligar para o laboratório"));
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario") + onde).toInt(), bia);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
+    EXPECT_EQ(scalar(QStringLiteral("select data") + onde).toDateTime(), kQuando);
+    EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Ligar para o laboratório"));
 }
 
 // ---------------------------------------------------------------- frame
@@ -363,7 +363,7 @@ TEST_F(FrameRecados, ToggleReadAndDeleteRecountTheLoggedUser)
     EXPECT_EQ(principal->Qtd_Recados, 1);
     seleciona(exame);
     frame->BtLido->click();
-    EXPECT_EQ(valor(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(exame)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(exame)).toString(),
               QStringLiteral("S"));
     EXPECT_EQ(principal->Qtd_Recados, 0);
     EXPECT_EQ(chaves(), QList<int>{cafe});
@@ -371,7 +371,7 @@ TEST_F(FrameRecados, ToggleReadAndDeleteRecountTheLoggedUser)
     frame->RbAmbos->click();
     seleciona(exame);
     frame->BtLido->click();
-    EXPECT_EQ(valor(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(exame)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(exame)).toString(),
               QStringLiteral("N"));
     EXPECT_EQ(principal->Qtd_Recados, 1);
 
@@ -380,12 +380,12 @@ TEST_F(FrameRecados, ToggleReadAndDeleteRecountTheLoggedUser)
     responder.answerNo();
     frame->BtExcluir->click();
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você realmente deseja excluir este registro?")});
-    EXPECT_EQ(conta(QStringLiteral("lembretes")), 3);
+    EXPECT_EQ(count(QStringLiteral("lembretes")), 3);
     responder.clear();
     seleciona(exame);
     responder.answerYes();
     frame->BtExcluir->click();
-    EXPECT_EQ(conta(QStringLiteral("lembretes where cod_lembrete = ") + QString::number(exame)), 0);
+    EXPECT_EQ(count(QStringLiteral("lembretes where cod_lembrete = ") + QString::number(exame)), 0);
     EXPECT_EQ(principal->Qtd_Recados, 0);
     EXPECT_EQ(chaves(), (QList<int>{cafe, agua}));
 }
@@ -411,11 +411,11 @@ TEST_F(FrameRecados, EditingKeepsRecipientSenderAndReadFlag)
     EXPECT_EQ(modais, 1);
     EXPECT_TRUE(responder.texts().isEmpty());
     const QString onde = QStringLiteral(" from lembretes where cod_lembrete = %1").arg(agua);
-    EXPECT_EQ(valor(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo d'água na sala 3"));
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario") + onde).toInt(), ana);
-    EXPECT_EQ(valor(QStringLiteral("select cod_usuario2") + onde).toInt(), bia);
-    EXPECT_EQ(valor(QStringLiteral("select lido") + onde).toString(), QStringLiteral("S"));
-    EXPECT_EQ(conta(QStringLiteral("lembretes")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo d'água na sala 3"));
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario") + onde).toInt(), ana);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), bia);
+    EXPECT_EQ(scalar(QStringLiteral("select lido") + onde).toString(), QStringLiteral("S"));
+    EXPECT_EQ(count(QStringLiteral("lembretes")), 3);
 }
 
 TEST_F(FrameRecados, NewFromTheFrameStaysOpenClearedAndReloadsTheList)
@@ -438,7 +438,7 @@ TEST_F(FrameRecados, NewFromTheFrameStaysOpenClearedAndReloadsTheList)
     EXPECT_EQ(inseridos, 2);
     EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Cadastrado efetuado com sucesso."),
                                               QStringLiteral("Cadastrado efetuado com sucesso.")}));
-    EXPECT_EQ(conta(QStringLiteral("lembretes where cod_usuario2 = ") + QString::number(caio)), 2);
+    EXPECT_EQ(count(QStringLiteral("lembretes where cod_usuario2 = ") + QString::number(caio)), 2);
     // The writer's refresh reloaded the frame on screen.
     EXPECT_EQ(chaves().size(), 4);
     EXPECT_EQ(frame->lbtotal->text().trimmed(), QStringLiteral("4"));

@@ -32,14 +32,14 @@ TEST_F(RecadoDia, OneRowPerUserAndDayTheLaterSaveUpdates)
     for (const Save &s : saves)
         DmRecados_Usuarios->Insere_Altera_Recado_Usuario(s.usuario, s.texto, s.dia);
 
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 3);
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod is null")), 0);
-    EXPECT_EQ(valor(QStringLiteral("select count(distinct cod) from recados_usuarios")).toInt(), 3);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 3);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios where cod is null")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct cod) from recados_usuarios")).toInt(), 3);
     // Stored as typed; an empty note is a note.
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("  segunda, com brancos  "));
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, QDateTime(kDia.addDays(1), QTime(17, 45))), QStringLiteral("outro dia"));
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(bia, kDia), QString());
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod_usuario = %1 and data = '2024-03-05'").arg(bia)), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios where cod_usuario = %1 and data = '2024-03-05'").arg(bia)), 1);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(bia, kDia.addDays(3)), QString());
 }
 
@@ -51,7 +51,7 @@ TEST_F(RecadoDia, ThePlaceholderNeverReachesTheDatabase)
         DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, texto, kDia);
         DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, texto, kDia.addDays(1));
     }
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("guardada"));
 }
 
@@ -62,7 +62,7 @@ TEST_F(RecadoDia, AnotherWorkstationsNoteOfTheSameDayIsUpdatedNotDoubled)
     outra->executeImmediate(QStringLiteral("insert into recados_usuarios (cod_usuario, data, recado) "
                                            "values (%1, '2024-03-05', 'do outro posto')").arg(ana));
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("deste posto"), kDia);
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("deste posto"));
 
     // The other workstation is writing the same day's note right now: ours
@@ -78,7 +78,7 @@ TEST_F(RecadoDia, AnotherWorkstationsNoteOfTheSameDayIsUpdatedNotDoubled)
                  db::DbError);
     tr.commit();
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1));
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 2);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 2);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("minha"));
 }
 
@@ -112,7 +112,7 @@ TEST_F(JanelaRecado, F2ShowsTheDaysNoteAndHidesItSaving)
     // Leaving the text box saves (here an empty note for the day).
     QFocusEvent saida(QEvent::FocusOut, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(FRecados->eddescricao, &saida);
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios where cod_usuario = %1").arg(ana)), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios where cod_usuario = %1").arg(ana)), 1);
 
     digita(QStringLiteral("ligar para o fornecedor"));
     FRecados->FormDeactivate();
@@ -122,7 +122,7 @@ TEST_F(JanelaRecado, F2ShowsTheDaysNoteAndHidesItSaving)
     aciona(QStringLiteral("VisualizarLembrete1"));
     EXPECT_FALSE(Recado_Visivel());
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("ligar para o fornecedor às 15h"));
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
 
     aciona(QStringLiteral("VisualizarLembrete1"));
     ASSERT_TRUE(Recado_Visivel());
@@ -152,7 +152,7 @@ TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
     aciona(QStringLiteral("VisualizarLembrete1"));
     Agenda_Estado()->Define_Data(kDia.addDays(2));
     EXPECT_FALSE(Recado_Visivel());
-    EXPECT_EQ(conta(QStringLiteral("recados_usuarios")), 2);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 2);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("nota do dia 6, revista"));
 }
 

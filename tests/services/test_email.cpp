@@ -57,7 +57,6 @@ protected:
         exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (5, 10, current_date - 1, 2)");
     }
 
-    void exec(const QString &sql) { dm->Db.executeImmediate(sql); }
 
     // A stand-in mailer that records each run's arguments and standard input.
     void fakeMailer(const QString &extra = QString())

@@ -2,6 +2,8 @@
 #include "core/dmdb.h"
 #include "core/futil.h"
 #include "db/database.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "schema/schema.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -88,6 +90,23 @@ void DbTest::SetUp()
     dm->Caminho_Base = path;
     dm->Db.open();
 }
+
+void DbTest::exec(const QString &sql) { dm->Db.executeImmediate(sql); }
+
+QVariant DbTest::scalar(const QString &sql)
+{
+    db::Transaction tr(&dm->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(sql);
+    q.open();
+    const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
+    q.close();
+    tr.commit();
+    return v;
+}
+
+int DbTest::count(const QString &fromWhere) { return scalar(QStringLiteral("select count(*) from ") + fromWhere).toInt(); }
 
 void DbTest::TearDown()
 {

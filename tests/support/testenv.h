@@ -37,6 +37,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Runs a statement in a transaction of its own, committed.
+    void exec(const QString &sql);
+    // The first column of the first row as another reader sees it now; null
+    // when there is no row.
+    QVariant scalar(const QString &sql);
+    // Rows of "table [where ...]", e.g. count("usuarios where cod_usuario > 0").
+    int count(const QString &fromWhere);
+
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<TDmDB> dm;

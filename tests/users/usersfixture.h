@@ -44,24 +44,6 @@ protected:
         testenv::DbTest::TearDown();
     }
 
-    // Runs a statement in a transaction of its own, committed.
-    void exec(const QString &sql) { DmDB->Db.executeImmediate(sql); }
-
-    // The first column of the first row, as another reader sees it now.
-    QVariant scalar(const QString &sql)
-    {
-        db::Transaction tr(&DmDB->Db);
-        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.open();
-        const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
-        q.close();
-        tr.commit();
-        return v;
-    }
-    int count(const QString &sql) { return scalar(QStringLiteral("select count(*) from ") + sql).toInt(); }
-
     // A user written directly, as a seed or an older version would have.
     int addUser(const QString &nome, const QString &descricao, const QString &admin,
                 const QVariant &senhaPlana = QVariant())
