@@ -3,7 +3,7 @@
 // test's own: the users', messages' and notes' data modules, a main window
 // holding the logged-user state with the message and note commands wired in,
 // and modal dialogs answered by a script instead of exec().
-#include "testenv.h"
+#include "users/usersfixture.h"
 #include "core/agendastate.h"
 #include "core/cad_lembretes.h"
 #include "core/dmdb.h"
@@ -30,24 +30,16 @@
 #include <functional>
 #include <memory>
 
-class RecadosTest : public testenv::DbTest
+class RecadosTest : public UsersDbTest
 {
 protected:
     void SetUp() override
     {
-        testenv::DbTest::SetUp();
-        usuarios = std::make_unique<TDmUsuarios>();
-        DmUsuarios = usuarios.get();
-        opcoes = std::make_unique<TDmOpcoes>();
-        DmOpcoes = opcoes.get();
-        logs = std::make_unique<TDmLogs>();
-        DmLogs = logs.get();
+        UsersDbTest::SetUp();
         lembretes = std::make_unique<TDmLembretes>();
         DmLembretes = lembretes.get();
         recados = std::make_unique<TDmRecados_Usuarios>();
         DmRecados_Usuarios = recados.get();
-        FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Usuarios);
-        FUtil->SQL_Add_Combo(QStringLiteral("opcoes"), &DmOpcoes->Qy_Lista);
         Agenda_Estado()->Reinicia();
         principal = new TFPrincipal;
         principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
@@ -70,15 +62,9 @@ protected:
         Agenda_Estado()->Reinicia();
         recados.reset();
         lembretes.reset();
-        logs.reset();
-        opcoes.reset();
-        usuarios.reset();
         DmRecados_Usuarios = nullptr;
         DmLembretes = nullptr;
-        DmLogs = nullptr;
-        DmOpcoes = nullptr;
-        DmUsuarios = nullptr;
-        testenv::DbTest::TearDown();
+        UsersDbTest::TearDown();
     }
 
     // A user through the program's writer, password "x".
@@ -117,9 +103,6 @@ protected:
         a->trigger();
     }
 
-    std::unique_ptr<TDmUsuarios> usuarios;
-    std::unique_ptr<TDmOpcoes> opcoes;
-    std::unique_ptr<TDmLogs> logs;
     std::unique_ptr<TDmLembretes> lembretes;
     std::unique_ptr<TDmRecados_Usuarios> recados;
     TFPrincipal *principal = nullptr;
