@@ -1,4 +1,5 @@
 #include "dmusuarios.h"
+#include "insere_altera.h"
 #include "dmdb.h"
 #include "futil.h"
 #include "db/dberror.h"
@@ -105,40 +106,24 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
                                const QString &Email, const QString &Administrador,
                                const QString &Acesso_Info_Adicional, const QString &Acesso_Agendar)
 {
-    if (Alterar && Codigo <= 0)
-        return -2;
-    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    q.close();
-    if (Alterar)
-        q.setParam(QStringLiteral("cod_usuario"), Codigo);
-    // Hash first: a refused password writes nothing.
-    if (Alterar && Senha.isEmpty())
-        q.setParam(QStringLiteral("senha"), QVariant());
-    else
-        q.setParam(QStringLiteral("senha"), crypto::hashPassword(Senha));
-    q.setParam(QStringLiteral("nome"), Nome);
-    q.setParam(QStringLiteral("descricao"), Descricao);
-    q.setParam(QStringLiteral("crm"), CRM);
-    q.setParam(QStringLiteral("especialidade"), Especialidade);
-    q.setParam(QStringLiteral("valor_consulta"), Valor_Consulta);
-    q.setParam(QStringLiteral("cpf"), CPF);
-    q.setParam(QStringLiteral("email"), Email);
-    q.setParam(QStringLiteral("administrador"), Administrador);
-    q.setParam(QStringLiteral("acesso_info_adicional"), Acesso_Info_Adicional);
-    q.setParam(QStringLiteral("acesso_agendar"), Acesso_Agendar);
-    q.execSql();
+    // Hash first: a refused password writes nothing. On an alteration an
+    // empty password keeps the stored one (a NULL :senha).
+    const QVariant senha = Alterar && Senha.isEmpty() ? QVariant() : QVariant(crypto::hashPassword(Senha));
     // The key comes from the insert itself: another workstation inserting at
     // the same moment cannot hand us its row.
-    if (!Alterar)
-        Codigo = q.field(QStringLiteral("COD_USUARIO")).asInteger();
-    q.close();
-    if (Commit)
-        q.transaction()->commit();
-    if (Atualizar)
-        TFUtil::Clica_Atualizar();
-    if (FUtil)
-        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-    return Codigo;
+    return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("usuarios"), QStringLiteral("cod_usuario"), Atualizar,
+                                  Commit, Alterar, Codigo,
+                                  {{QStringLiteral("senha"), senha},
+                                   {QStringLiteral("nome"), Nome},
+                                   {QStringLiteral("descricao"), Descricao},
+                                   {QStringLiteral("crm"), CRM},
+                                   {QStringLiteral("especialidade"), Especialidade},
+                                   {QStringLiteral("valor_consulta"), Valor_Consulta},
+                                   {QStringLiteral("cpf"), CPF},
+                                   {QStringLiteral("email"), Email},
+                                   {QStringLiteral("administrador"), Administrador},
+                                   {QStringLiteral("acesso_info_adicional"), Acesso_Info_Adicional},
+                                   {QStringLiteral("acesso_agendar"), Acesso_Agendar}});
 }
 
 bool TDmUsuarios::existe_administrador(int Codigo)
