@@ -111,7 +111,8 @@ TEST_F(Lembretes, UnreadCountFollowsTheLoggedUserAndReachesTheStatusBar)
     EXPECT_EQ(principal->Qtd_Recados, 1);
 }
 
-class JanelaRecados : public RecadosTest
+// Three users of the practice, for the window and the frame.
+class TresUsuarios : public RecadosTest
 {
 protected:
     void SetUp() override
@@ -120,6 +121,16 @@ protected:
         ana = usuario(QStringLiteral("ANA"));
         bia = usuario(QStringLiteral("BIA"));
         caio = usuario(QStringLiteral("CAIO"));
+    }
+    int ana = 0, bia = 0, caio = 0;
+};
+
+class JanelaRecados : public TresUsuarios
+{
+protected:
+    void SetUp() override
+    {
+        TresUsuarios::SetUp();
         entra(ana, QStringLiteral("ANA"));
         // Written out of order: the window shows them oldest first.
         r2 = recado(ana, caio, kQuando.addDays(1), QStringLiteral("segundo"));
@@ -131,7 +142,7 @@ protected:
     }
     QString lido(int cod) { return scalar(QStringLiteral("select lido from lembretes where cod_lembrete = %1").arg(cod)).toString(); }
 
-    int ana = 0, bia = 0, caio = 0, r1 = 0, r2 = 0, r3 = 0;
+    int r1 = 0, r2 = 0, r3 = 0;
 };
 
 TEST_F(JanelaRecados, ShowsOneByOneOldestFirstAndMarksEachRead)
@@ -286,15 +297,12 @@ TEST_F(Lembretes, WritingFromTheMenuClosesAfterTheSuccessMessage)
 
 // ---------------------------------------------------------------- frame
 
-class FrameRecados : public RecadosTest
+class FrameRecados : public TresUsuarios
 {
 protected:
     void SetUp() override
     {
-        RecadosTest::SetUp();
-        ana = usuario(QStringLiteral("ANA"));
-        bia = usuario(QStringLiteral("BIA"));
-        caio = usuario(QStringLiteral("CAIO"));
+        TresUsuarios::SetUp();
         entra(caio, QStringLiteral("CAIO"));
         cafe = recado(bia, ana, kQuando, QStringLiteral("Comprar café"));
         agua = recado(ana, bia, kQuando.addDays(1), QStringLiteral("Copo d'água na sala 2"), QStringLiteral("S"));
@@ -318,7 +326,7 @@ protected:
     }
     void seleciona(int cod) { ASSERT_TRUE(frame->Qy_Lista_Frame->locate(QStringLiteral("COD_LEMBRETE"), cod)); }
 
-    int ana = 0, bia = 0, caio = 0, cafe = 0, agua = 0, exame = 0;
+    int cafe = 0, agua = 0, exame = 0;
     TFrLembretes *frame = nullptr;
 };
 
