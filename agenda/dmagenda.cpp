@@ -1,5 +1,5 @@
-#include "dmagenda.h"
-#include "core/dmdb.h"
+#include "agenda/dmagenda.h"
+#include "core/shell/dmdb.h"
 
 TDmAgenda *DmAgenda = nullptr;
 

@@ -1,7 +1,7 @@
-#include "dmopcoes_agenda.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/dberror.h"
+#include "agenda/dmopcoes_agenda.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/dberror.h"
 
 TDmOpcoes_Agenda *DmOpcoes_Agenda = nullptr;
 

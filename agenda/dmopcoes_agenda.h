@@ -1,7 +1,7 @@
 #pragma once
-#include "db/query.h"
-#include "db/querymodel.h"
-#include "db/transaction.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
+#include "platform/db/transaction.h"
 #include <QList>
 #include <QObject>
 

@@ -1,11 +1,11 @@
 // Fetching 100,000 patient rows through our database layer against the same
 // fetch written directly on Firebird's interface, and the list driver's count.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/cp1252.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/cp1252.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "schema/schema.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // The exam dialog: inserts or alters one exam of the catalogue.
-#include "core/editdialog.h"
+#include "core/family/editdialog.h"
 #include <functional>
 
 class QCheckBox;

@@ -1,5 +1,5 @@
-#include "dm_grupos.h"
-#include "core/dmdb.h"
+#include "clinical/dm_grupos.h"
+#include "core/shell/dmdb.h"
 
 TDm_Grupos *Dm_Grupos = nullptr;
 

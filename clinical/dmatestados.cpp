@@ -1,5 +1,5 @@
-#include "dmatestados.h"
-#include "core/dmdb.h"
+#include "clinical/dmatestados.h"
+#include "core/shell/dmdb.h"
 
 TDmAtestados *DmAtestados = nullptr;
 

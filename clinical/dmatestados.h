@@ -1,5 +1,5 @@
 #pragma once
-#include "db/query.h"
+#include "platform/db/query.h"
 #include <QObject>
 
 // Text templates: the lookup of templates by name.

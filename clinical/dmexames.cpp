@@ -1,7 +1,7 @@
-#include "dmexames.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "core/insere_altera.h"
+#include "clinical/dmexames.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "core/family/insere_altera.h"
 
 TDmExames *DmExames = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The exam catalogue's data: the list of its frame, the exam lookup of every
 // exam picker, the exam names of an exam set, and the writer.
-#include "db/query.h"
-#include "db/querymodel.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QObject>
 
 class TDmExames : public QObject

@@ -1,5 +1,5 @@
-#include "dmmodelos_evolucoes.h"
-#include "core/dmdb.h"
+#include "clinical/dmmodelos_evolucoes.h"
+#include "core/shell/dmdb.h"
 
 TDmModelos_Evolucoes *DmModelos_Evolucoes = nullptr;
 

@@ -1,5 +1,5 @@
-#include "dmremedios.h"
-#include "core/dmdb.h"
+#include "clinical/dmremedios.h"
+#include "core/shell/dmdb.h"
 
 TDmRemedios *DmRemedios = nullptr;
 

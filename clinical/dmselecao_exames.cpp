@@ -1,5 +1,5 @@
-#include "dmselecao_exames.h"
-#include "core/dmdb.h"
+#include "clinical/dmselecao_exames.h"
+#include "core/shell/dmdb.h"
 
 TDmSelecao_Exames *DmSelecao_Exames = nullptr;
 

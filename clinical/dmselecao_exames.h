@@ -1,5 +1,5 @@
 #pragma once
-#include "db/query.h"
+#include "platform/db/query.h"
 #include <QObject>
 
 // Exam sets: the lookup of sets by name.

@@ -1,5 +1,5 @@
-#include "dmtratamentos.h"
-#include "core/dmdb.h"
+#include "clinical/dmtratamentos.h"
+#include "core/shell/dmdb.h"
 
 TDmTratamentos *DmTratamentos = nullptr;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "db/query.h"
+#include "platform/db/query.h"
 #include <QObject>
 
 // Treatments: the lookup of treatments by name.

@@ -1,8 +1,8 @@
-#include "frexames.h"
-#include "cad_exames.h"
-#include "dmexames.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
+#include "clinical/frexames.h"
+#include "clinical/cad_exames.h"
+#include "clinical/dmexames.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/props.h"
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 // The exam catalogue's list frame, hosted by the main window under "Exames".
-#include "core/listframe.h"
+#include "core/family/listframe.h"
 #include <functional>
 
 class QLineEdit;

@@ -1,5 +1,5 @@
-#include "dmimpressao.h"
-#include "core/dmdb.h"
+#include "documents/dmimpressao.h"
+#include "core/shell/dmdb.h"
 
 TdmImpressao *dmImpressao = nullptr;
 

@@ -1,5 +1,5 @@
-#include "dmconvenios.h"
-#include "core/dmdb.h"
+#include "patients/dmconvenios.h"
+#include "core/shell/dmdb.h"
 
 TDmConvenios *DmConvenios = nullptr;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "db/query.h"
+#include "platform/db/query.h"
 #include <QObject>
 
 // Health plans: the lookup of plans (the seed row -1, no plan, left out) by name.

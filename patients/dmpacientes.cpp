@@ -1,5 +1,5 @@
-#include "dmpacientes.h"
-#include "core/dmdb.h"
+#include "patients/dmpacientes.h"
+#include "core/shell/dmdb.h"
 
 TDmPacientes *DmPacientes = nullptr;
 

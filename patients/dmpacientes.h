@@ -1,5 +1,5 @@
 #pragma once
-#include "db/query.h"
+#include "platform/db/query.h"
 #include <QObject>
 
 // Patients: the lookup of registered patients (code above 0) by name.

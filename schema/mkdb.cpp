@@ -3,8 +3,8 @@
 // <database> is a file path (embedded engine) or "host:/path" on a server.
 // The password is taken from ISC_PASSWORD, as Firebird's own tools do, so it
 // never shows in the process list; without it the program's default is used.
-#include "schema.h"
-#include "db/dberror.h"
+#include "schema/schema.h"
+#include "platform/db/dberror.h"
 #include <QCoreApplication>
 #include <cstdio>
 

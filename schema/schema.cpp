@@ -1,7 +1,7 @@
-#include "schema.h"
-#include "db/database.h"
-#include "db/dberror.h"
-#include "db/sqlscript.h"
+#include "schema/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/sqlscript.h"
 #include <QDir>
 #include <QFile>
 

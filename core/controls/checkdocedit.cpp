@@ -1,5 +1,5 @@
-#include "checkdocedit.h"
-#include "ui/messages.h"
+#include "core/controls/checkdocedit.h"
+#include "platform/ui/messages.h"
 #include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>

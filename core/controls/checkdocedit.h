@@ -3,7 +3,7 @@
 // the CNPJ of a company (14 digits, "CGC" in the control's vocabulary). It
 // checks the two modulo-11 check digits when the user leaves the field and
 // when the program sets its text.
-#include "ui/maskedit.h"
+#include "platform/ui/maskedit.h"
 #include <QFlags>
 #include <QString>
 #include <exception>

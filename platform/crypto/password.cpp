@@ -1,4 +1,4 @@
-#include "password.h"
+#include "platform/crypto/password.h"
 #include <sodium.h>
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "cp1252.h"
+#include "platform/db/cp1252.h"
 
 namespace db {
 

@@ -1,7 +1,7 @@
-#include "database.h"
-#include "fbapi.h"
-#include "transaction.h"
-#include "cp1252.h"
+#include "platform/db/database.h"
+#include "platform/db/fbapi.h"
+#include "platform/db/transaction.h"
+#include "platform/db/cp1252.h"
 #include <algorithm>
 
 using namespace Firebird;

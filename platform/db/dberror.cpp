@@ -1,4 +1,4 @@
-#include "dberror.h"
+#include "platform/db/dberror.h"
 #include <ibase.h>
 #include <iberror.h>
 

@@ -1,4 +1,4 @@
-#include "fbapi.h"
+#include "platform/db/fbapi.h"
 #include <ibase.h>
 #include <QVector>
 

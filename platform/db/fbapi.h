@@ -1,7 +1,7 @@
 #pragma once
 // Private to the database layer: the Firebird interface and error translation.
 #include <firebird/Interface.h>
-#include "dberror.h"
+#include "platform/db/dberror.h"
 
 namespace db::fb {
 

@@ -1,8 +1,8 @@
-#include "query.h"
-#include "cp1252.h"
-#include "database.h"
-#include "fbapi.h"
-#include "transaction.h"
+#include "platform/db/query.h"
+#include "platform/db/cp1252.h"
+#include "platform/db/database.h"
+#include "platform/db/fbapi.h"
+#include "platform/db/transaction.h"
 #include <QLocale>
 #include <cmath>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "querymodel.h"
-#include "query.h"
+#include "platform/db/querymodel.h"
+#include "platform/db/query.h"
 #include <QLocale>
 
 namespace db {

@@ -1,6 +1,6 @@
-#include "sqlscript.h"
-#include "database.h"
-#include "dberror.h"
+#include "platform/db/sqlscript.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
 
 namespace db {
 

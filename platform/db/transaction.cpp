@@ -1,7 +1,7 @@
-#include "transaction.h"
-#include "database.h"
-#include "fbapi.h"
-#include "query.h"
+#include "platform/db/transaction.h"
+#include "platform/db/database.h"
+#include "platform/db/fbapi.h"
+#include "platform/db/query.h"
 #include <algorithm>
 
 using namespace Firebird;

@@ -1,4 +1,4 @@
-#include "transfer.h"
+#include "platform/net/transfer.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <curl/curl.h>

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/os/process.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>

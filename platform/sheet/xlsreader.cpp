@@ -1,4 +1,4 @@
-#include "xlsreader.h"
+#include "platform/sheet/xlsreader.h"
 #include <QFile>
 #include <freexl.h>
 

@@ -1,4 +1,4 @@
-#include "xlswriter.h"
+#include "platform/sheet/xlswriter.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "bitbtn.h"
+#include "platform/ui/bitbtn.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "calcedit.h"
+#include "platform/ui/calcedit.h"
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "datagrid.h"
-#include "db/query.h"
-#include "db/querymodel.h"
+#include "platform/ui/datagrid.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QPointer>

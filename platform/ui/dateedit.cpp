@@ -1,4 +1,4 @@
-#include "dateedit.h"
+#include "platform/ui/dateedit.h"
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "maskedit.h"
+#include "platform/ui/maskedit.h"
 #include <QDate>
 
 class QCalendarWidget;

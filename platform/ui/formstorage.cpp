@@ -1,4 +1,4 @@
-#include "formstorage.h"
+#include "platform/ui/formstorage.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "lookupcombo.h"
-#include "db/query.h"
-#include "db/querymodel.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>

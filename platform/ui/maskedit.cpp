@@ -1,4 +1,4 @@
-#include "maskedit.h"
+#include "platform/ui/maskedit.h"
 
 namespace ui {
 

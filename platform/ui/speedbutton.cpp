@@ -1,4 +1,4 @@
-#include "speedbutton.h"
+#include "platform/ui/speedbutton.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "spinedit.h"
+#include "platform/ui/spinedit.h"
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>

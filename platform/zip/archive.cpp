@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "platform/zip/archive.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

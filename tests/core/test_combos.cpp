@@ -1,8 +1,8 @@
 // The lookup registry.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/query.h"
-#include "testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/query.h"
+#include "tests/support/testenv.h"
 
 class Combos : public testenv::DbTest
 {

@@ -1,11 +1,11 @@
 // The data-access routines over table and column names.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/database.h"
-#include "db/dberror.h"
-#include "db/query.h"
-#include "db/transaction.h"
-#include "testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "tests/support/testenv.h"
 #include <QAction>
 
 using testenv::DbTest;

@@ -1,5 +1,5 @@
 // Amounts in words, ages, the week's Sunday, typed amounts.
-#include "core/futil.h"
+#include "core/futil/futil.h"
 #include <gtest/gtest.h>
 
 TEST(Numbers, NumberInWords)

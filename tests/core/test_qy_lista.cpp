@@ -1,10 +1,10 @@
 // The list driver: filter and order lines, the current row kept across
 // reloads, the row count on the server.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/query.h"
-#include "db/querymodel.h"
-#include "testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
+#include "tests/support/testenv.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QTableView>

@@ -1,9 +1,9 @@
 // The database the program expects, as a new practice gets it.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/dberror.h"
-#include "db/query.h"
-#include "testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "tests/support/testenv.h"
 
 using testenv::DbTest;
 

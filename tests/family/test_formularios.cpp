@@ -1,11 +1,11 @@
 // Validation, clearing, the dictionary and the form-wide keyboard on a small dialog.
-#include "core/futil.h"
+#include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include "platform/ui/spinedit.h"
-#include "responder.h"
-#include "testenv.h"
+#include "tests/support/responder.h"
+#include "tests/support/testenv.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>

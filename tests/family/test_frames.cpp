@@ -1,12 +1,12 @@
 // Frame switching, clicking the visible frame's buttons, sortable titles and
 // grid columns from a file.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/query.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/props.h"
-#include "testenv.h"
+#include "tests/support/testenv.h"
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>

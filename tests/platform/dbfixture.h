@@ -1,7 +1,7 @@
 #pragma once
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

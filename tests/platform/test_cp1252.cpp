@@ -1,4 +1,4 @@
-#include "db/cp1252.h"
+#include "platform/db/cp1252.h"
 #include <gtest/gtest.h>
 
 TEST(Cp1252, RoundTripsEveryByte)

@@ -1,5 +1,5 @@
 #include "dbfixture.h"
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 #include <QFile>
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "dbfixture.h"
-#include "db/dberror.h"
-#include "db/querymodel.h"
+#include "platform/db/dberror.h"
+#include "platform/db/querymodel.h"
 
 using db::DbError;
 using db::FieldType;

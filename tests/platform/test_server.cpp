@@ -1,11 +1,11 @@
 // Against the Firebird server on this machine (tools/fbserver.sh): what a
 // workstation sees when the login is wrong or the server cannot be reached.
-#include "db/database.h"
-#include "db/dberror.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "schema/schema.h"
-#include "testenv.h"
+#include "tests/support/testenv.h"
 #include <QFile>
 #include <QTemporaryDir>
 

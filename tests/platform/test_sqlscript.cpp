@@ -1,5 +1,5 @@
-#include "db/dberror.h"
-#include "db/sqlscript.h"
+#include "platform/db/dberror.h"
+#include "platform/db/sqlscript.h"
 #include <gtest/gtest.h>
 
 TEST(SqlScript, SplitsOnTheCurrentTerminator)

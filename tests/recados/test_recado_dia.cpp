@@ -2,7 +2,7 @@
 // agenda's day, its position file and the marker that reopens it at the
 // next log-in.
 #include "recados_fixture.h"
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 #include <QFile>
 #include <QFocusEvent>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "services_support.h"
-#include "testenv.h"
+#include "tests/support/testenv.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

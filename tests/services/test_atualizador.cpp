@@ -1,9 +1,9 @@
 // The updater window: the version page, then the download over FTP from a
 // server on this computer, checked against the digest of the settings.
 #include "services_support.h"
-#include "testenv.h"
-#include "core/atualizador.h"
-#include "net/transfer.h"
+#include "tests/support/testenv.h"
+#include "core/services/atualizador.h"
+#include "platform/net/transfer.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

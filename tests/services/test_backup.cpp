@@ -1,13 +1,13 @@
 // Backup and restore of the shared data folder.
-#include "testenv.h"
-#include "core/backup.h"
-#include "core/backup_base.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
-#include "zip/archive.h"
+#include "tests/support/testenv.h"
+#include "core/services/backup.h"
+#include "core/services/backup_base.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/zip/archive.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The daily reminder e-mail: once per server date, through the mailer in the
 // program folder, with the password kept off its command line.
 #include "services_support.h"
-#include "testenv.h"
-#include "core/dmdb.h"
-#include "core/email_lembretes.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "tests/support/testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/services/email_lembretes.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,16 +1,16 @@
 // Language switch, password box, grid export, grid layouts, dynamic forms and
 // dragging a control with Ctrl.
-#include "testenv.h"
-#include "core/editdialog.h"
-#include "core/futil.h"
-#include "core/principal.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
-#include "sheet/xlsreader.h"
-#include "ui/datagrid.h"
-#include "ui/messages.h"
-#include "ui/props.h"
+#include "tests/support/testenv.h"
+#include "core/family/editdialog.h"
+#include "core/futil/futil.h"
+#include "core/shell/principal.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/sheet/xlsreader.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The further routines of the utility service that this platform runs.
-#include "testenv.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/database.h"
-#include "db/dberror.h"
-#include "db/query.h"
-#include "db/transaction.h"
-#include "zip/archive.h"
+#include "tests/support/testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/zip/archive.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>

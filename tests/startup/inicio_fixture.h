@@ -2,12 +2,12 @@
 // A program folder and a shared data folder of the test's own, with a fresh
 // practice database in the data folder and the program's singletons created
 // as the program creates them.
-#include "core/dmdb.h"
-#include "core/dmopcoes.h"
-#include "core/dmusuarios.h"
-#include "core/futil.h"
-#include "core/principal.h"
-#include "core/startup.h"
+#include "core/shell/dmdb.h"
+#include "core/users/dmopcoes.h"
+#include "core/users/dmusuarios.h"
+#include "core/futil/futil.h"
+#include "core/shell/principal.h"
+#include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
@@ -19,12 +19,12 @@
 #include "documents/dmimpressao.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/props.h"
-#include "testenv.h"
+#include "tests/support/testenv.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The read-only fallback, the start-up sequence with the first-run path, the
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 #include "platform/ui/speedbutton.h"
 #include <QApplication>
 #include <QLabel>

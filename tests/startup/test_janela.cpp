@@ -2,9 +2,9 @@
 // the unread-message notice, the lookups it registers and the handler of
 // errors nobody caught.
 #include "inicio_fixture.h"
-#include "core/application.h"
-#include "core/espera.h"
-#include "db/dberror.h"
+#include "core/shell/application.h"
+#include "core/shell/espera.h"
+#include "platform/db/dberror.h"
 #include <QAction>
 #include <QApplication>
 #include <QImage>

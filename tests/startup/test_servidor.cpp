@@ -2,9 +2,9 @@
 // database login of the configuration, and the recovery of a connection lost
 // because the server went away.
 #include "inicio_fixture.h"
-#include "core/application.h"
-#include "core/espera.h"
-#include "db/dberror.h"
+#include "core/shell/application.h"
+#include "core/shell/espera.h"
+#include "platform/db/dberror.h"
 #include "schema/schema.h"
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "responder.h"
+#include "tests/support/responder.h"
 #include <gtest/gtest.h>
 
 ScriptedResponder::ScriptedResponder()

@@ -1,9 +1,9 @@
-#include "testenv.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "tests/support/testenv.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "schema/schema.h"
 #include <QCryptographicHash>
 #include <QDir>

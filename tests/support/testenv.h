@@ -1,7 +1,7 @@
 #pragma once
-#include "responder.h"
-#include "core/dmdb.h"
-#include "core/futil.h"
+#include "tests/support/responder.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // the logged-user state.
 #include "usersfixture.h"
 #include "clinical/dmexames.h"
-#include "core/agendastate.h"
-#include "core/cad_usuarios.h"
-#include "core/frlogs.h"
-#include "core/frusuarios.h"
-#include "core/login.h"
-#include "core/opcoes.h"
-#include "core/principal.h"
-#include "core/trocar_senha.h"
+#include "core/shell/agendastate.h"
+#include "core/users/cad_usuarios.h"
+#include "core/users/frlogs.h"
+#include "core/users/frusuarios.h"
+#include "core/users/login.h"
+#include "core/users/opcoes.h"
+#include "core/shell/principal.h"
+#include "core/users/trocar_senha.h"
 #include <QCoreApplication>
 
 class ScreensTest : public UsersDbTest

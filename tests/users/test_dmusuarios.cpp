@@ -1,6 +1,6 @@
 // The users' data module: writer, administrator rule, passwords, delete.
 #include "usersfixture.h"
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 #include "platform/crypto/password.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Log-in and password change.
 #include "screensfixture.h"
-#include "core/login_telas.h"
+#include "core/users/login_telas.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"

@@ -6,8 +6,8 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/spinedit.h"
-#include "db/dberror.h"
-#include "db/querymodel.h"
+#include "platform/db/dberror.h"
+#include "platform/db/querymodel.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QFont>

@@ -1,15 +1,15 @@
 #pragma once
 // A practice database with the users' data modules on it.
-#include "testenv.h"
+#include "tests/support/testenv.h"
 #include "agenda/dmopcoes_agenda.h"
-#include "core/dmdb.h"
-#include "core/dmlogs.h"
-#include "core/dmopcoes.h"
-#include "core/dmusuarios.h"
-#include "core/futil.h"
-#include "db/database.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "core/shell/dmdb.h"
+#include "core/users/dmlogs.h"
+#include "core/users/dmopcoes.h"
+#include "core/users/dmusuarios.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include <QVariant>
 #include <memory>
 

@@ -2,7 +2,7 @@
 // the user leaves the field or the program sets it.
 #include "core/controls/checkdocedit.h"
 #include "input.h"
-#include "responder.h"
+#include "tests/support/responder.h"
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The data grid over a real query: row sync both ways, reopening, cell and
 // title styles, multi-row selection, title clicks and the font zoom.
-#include "core/dmdb.h"
-#include "db/query.h"
-#include "db/querymodel.h"
+#include "core/shell/dmdb.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "input.h"
-#include "testenv.h"
-#include "ui/datagrid.h"
+#include "tests/support/testenv.h"
+#include "platform/ui/datagrid.h"
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 // Date, number and spin edits, typed into as a user does.
 #include "input.h"
-#include "ui/calcedit.h"
-#include "ui/dateedit.h"
-#include "ui/spinedit.h"
+#include "platform/ui/calcedit.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/spinedit.h"
 #include <QCalendarWidget>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 // The window placement file.
 #include "input.h"
-#include "ui/formstorage.h"
+#include "platform/ui/formstorage.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

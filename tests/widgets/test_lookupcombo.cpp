@@ -1,11 +1,11 @@
 // The lookup combo over a real query of the practice database.
-#include "core/dmdb.h"
-#include "core/futil.h"
-#include "db/query.h"
-#include "db/transaction.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "input.h"
-#include "testenv.h"
-#include "ui/lookupcombo.h"
+#include "tests/support/testenv.h"
+#include "platform/ui/lookupcombo.h"
 #include <QAbstractItemView>
 
 namespace {

@@ -1,7 +1,7 @@
 // The masked edit: what the forms read back for empty, typed and stored
 // values under the masks they use.
 #include "input.h"
-#include "ui/maskedit.h"
+#include "platform/ui/maskedit.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,0 +1,131 @@
+#include "core/family/editdialog.h"
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/props.h"
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+std::function<int(QDialog *)> &executor()
+{
+    static std::function<int(QDialog *)> e;
+    return e;
+}
+} // namespace
+
+int Mostra_Modal(QDialog *Dialogo)
+{
+    if (!Dialogo)
+        return QDialog::Rejected;
+    if (executor()) {
+        Dialogo->show();
+        const int r = executor()(Dialogo);
+        Dialogo->hide();
+        return r;
+    }
+    return Dialogo->exec();
+}
+
+void Define_Executor_Modal(std::function<int(QDialog *)> Executor) { executor() = std::move(Executor); }
+
+void Maiusculas(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int pos = Edit->cursorPosition();
+        Edit->setText(upper);
+        Edit->setCursorPosition(pos);
+    });
+}
+
+TFCad_Base::TFCad_Base(QWidget *parent) : QDialog(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    Area_Campos = new QWidget(this);
+    m_layout->addWidget(Area_Campos, 1);
+    Barra_Botoes = new QHBoxLayout;
+    Barra_Botoes->addStretch(1);
+    btconfirmar = new ui::BitBtn(this);
+    btconfirmar->setObjectName(QStringLiteral("btconfirmar"));
+    ui::setTag(btconfirmar, 2);
+    ui::setHint(btconfirmar, QStringLiteral("Confirma dados informados."));
+    btconfirmar->setToolTip(QStringLiteral("Confirma dados informados."));
+    btconfirmar->setAutoDefault(false);
+    btvoltar = new ui::BitBtn(QStringLiteral("Voltar"), this);
+    btvoltar->setObjectName(QStringLiteral("btvoltar"));
+    ui::setHint(btvoltar, QStringLiteral("Voltar"));
+    btvoltar->setToolTip(QStringLiteral("Voltar"));
+    btvoltar->setAutoDefault(false);
+    Barra_Botoes->addWidget(btconfirmar);
+    Barra_Botoes->addWidget(btvoltar);
+    m_layout->addLayout(Barra_Botoes);
+    connect(btconfirmar, &QPushButton::clicked, this, [this] { Confirma(); });
+    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFCad_Base::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Inserindo_, int Codigo_Registro_,
+                                const QString &Caption)
+{
+    Externo = Externo_;
+    Limpar_Ao_Mostrar = Limpar_Ao_Mostrar_;
+    Inserindo = Inserindo_;
+    Codigo_Registro = Codigo_Registro_;
+    btconfirmar->setText(Caption);
+    if (Codigo_Registro > 0) {
+        db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
+        Preenche_Campos(*registro);
+    }
+}
+
+void TFCad_Base::Limpa_Campos()
+{
+    FUtil->Limpa_Form(this);
+    Valores_Padrao();
+    Codigo_Registro = -1;
+    if (QWidget *w = Primeiro_Campo())
+        FUtil->Focus_Component(w);
+}
+
+void TFCad_Base::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Prepara_Exibicao();
+    FUtil->Carrega_Local_Config(this);
+    FUtil->Configura_Teclado_Form(this);
+    Salvou = false;
+    if (Inserindo && Limpar_Ao_Mostrar)
+        Limpa_Campos();
+    try {
+        if (QWidget *w = Primeiro_Campo())
+            FUtil->Focus_Component(w);
+    } catch (const std::exception &) {
+    }
+}
+
+void TFCad_Base::Confirma()
+{
+    if (!btconfirmar->isEnabled() || !Valida())
+        return;
+    const bool inserindo = Inserindo;
+    // Salvou only once the writer has succeeded; its errors go on to the
+    // application's handler and leave the dialog as it was.
+    Codigo_Registro = Grava();
+    Salvou = true;
+    if (inserindo) {
+        ui::Messages::information(QStringLiteral("Cadastrado efetuado com sucesso."), this);
+        if (Externo)
+            accept();
+        else
+            Limpa_Campos();
+    } else {
+        accept();
+    }
+}

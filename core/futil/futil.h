@@ -1,0 +1,118 @@
+#pragma once
+#include "platform/db/query.h"
+#include "core/futil/futil_arquivos.h"
+#include "core/futil/futil_formularios.h"
+#include "core/futil/futil_frames.h"
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class QAction;
+class QLabel;
+class QTableView;
+class QWidget;
+
+namespace db { class Database; class Transaction; }
+
+// A text that is not a number where one was expected.
+class EConvertError : public std::runtime_error
+{
+public:
+    explicit EConvertError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+// A value outside the range a routine accepts.
+class ERangeError : public std::runtime_error
+{
+public:
+    explicit ERangeError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+// One lookup registry entry: a table name (lower case) and the lookup queries
+// that show it, in registration order. The queries belong to their data modules.
+struct Lista_Combos
+{
+    QString Tabela;
+    QList<db::Query *> Querys;
+};
+
+// The shared utility service: data-access routines that take table and column
+// names as text, the lookup registry, number and date routines.
+class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Arquivos
+{
+    Q_OBJECT
+public:
+    // Record codes with a fixed meaning for the data-access routines.
+    static constexpr int TodosRegistros = -123456789;
+    static constexpr int TodosRegistrosPositivos = -987654321;
+
+    explicit TFUtil(QObject *parent = nullptr);
+    ~TFUtil() override;
+
+    // ---- data access
+    QString Normaliza_Sql(const QString &Texto, bool Curinga) const;
+    static QString BoolToStr(bool Valor);
+    QString SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao);
+    db::Query *SQL_Open_Registro(const QString &Tabela, int Codigo, db::Transaction *Transacao);
+    int SQL_Get_Max(const QString &Tabela, const QString &Campo, db::Transaction *Transacao);
+    bool SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Menu, db::Transaction *Transacao,
+                 bool Atualiza_Combos, bool Mensagem);
+    bool SQL_Del_Lixo(bool Commit, const QString &Tabela, const QStringList &Campos, const QStringList &Valores,
+                      db::Transaction *Transacao);
+    bool SQL_Check_Campo_Duplicado(const QString &Tabela, const QStringList &Campos, const QStringList &Valores,
+                                   int Codigo, db::Transaction *Transacao);
+    void SQL_Up_Campo_Especifico(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor,
+                                 int Codigo, db::Transaction *Transacao);
+    QString SQL_Get_Tipo_Campo(const QString &Tabela, const QString &Campo, db::Transaction *Transacao);
+    void SQL_Up_Foreign_Key(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor_Antigo,
+                            const QString &Valor_Novo, db::Transaction *Transacao, const QString &Complemento = QString());
+    void Reabre_Query(db::Query *Query);
+    int SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
+                          const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid = nullptr,
+                          QLabel *Label = nullptr, QWidget *Memo = nullptr);
+
+    // The key found by the last SQL_Check_Campo_Duplicado, -1 when none.
+    int Codigo_Encontrado = -1;
+
+    // ---- visual helpers of the list driver
+    void Abre_Fecha_Grid(QTableView *Grid, bool Abrir);
+    void Abre_Fecha_Texto(QWidget *Memo, bool Mostrar, const QString &Texto = QString());
+    void Mostra_Busca_GroupBox(QWidget *GroupBox, bool Mostrar);
+
+    // ---- lookup registry
+    void SQL_Add_Combo(const QString &Tabela, db::Query *Query);
+    void SQL_Open_Combos(const QString &Tabela);
+    const QList<Lista_Combos> &Combos() const { return m_combos; }
+    void Cria_Tabela_Atualizacoes_Combos(db::Database *Banco);
+    void Registra_Atualizacao_Combo(db::Database *Banco, const QString &Tabela);
+
+    // ---- numbers and dates
+    static QString Numero_Por_Extenso(quint32 Numero);
+    static QString Get_Valor_Por_Extenso(double Valor, bool Com_Moeda);
+    static quint16 Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_Referencia);
+    static QDateTime Get_Ultimo_Domingo(const QDateTime &Data);
+    static double StrToReal(const QString &Texto);
+
+    // Opens a query; on an error opens once more and lets a second error through.
+    static void Abre(db::Query *Query);
+    // Prepares when not prepared, ignoring errors (the open reports them).
+    static void Prepara(db::Query *Query);
+
+private:
+    QString tableName(const QString &Tabela) const;
+    QString columnName(const QString &Campo) const;
+    QString requireSingleColumnPk(const QString &Tabela, db::Transaction *Transacao);
+
+    std::unique_ptr<db::Query> m_registro;
+    QList<Lista_Combos> m_combos;
+};
+
+extern TFUtil *FUtil;

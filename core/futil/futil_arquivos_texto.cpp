@@ -1,0 +1,128 @@
+// Text and number routines of the utility service.
+#include "core/futil/futil_arquivos.h"
+#include <QHash>
+#include <cmath>
+
+namespace {
+
+// The substitution tables: each pair has equal lengths and no character
+// occurs twice in all four, so the substitution is its own inverse.
+const QString kPar1A = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString kPar1B = QStringLiteral("ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚ");
+const QString kPar2A = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+const QString kPar2B = QStringLiteral("àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ¡¢£¤¥");
+
+} // namespace
+
+QString TFUtil_Arquivos::Limpa_Acentos(const QString &Texto)
+{
+    static const QHash<QChar, QString> mapa = [] {
+        QHash<QChar, QString> m;
+        auto add = [&m](const QString &from, const QString &to) {
+            for (const QChar c : from)
+                m.insert(c, to);
+        };
+        add(QStringLiteral("ÁÀÃÂÄ"), QStringLiteral("A"));
+        add(QStringLiteral("áàãâä"), QStringLiteral("a"));
+        add(QStringLiteral("ÉÈÊË"), QStringLiteral("E"));
+        add(QStringLiteral("éèêë"), QStringLiteral("e"));
+        add(QStringLiteral("ÍÌÎÏ"), QStringLiteral("I"));
+        add(QStringLiteral("íìîï"), QStringLiteral("i"));
+        add(QStringLiteral("ÓÒÕÔÖ"), QStringLiteral("O"));
+        add(QStringLiteral("óòõôö"), QStringLiteral("o"));
+        add(QStringLiteral("ÚÙÛÜ"), QStringLiteral("U"));
+        add(QStringLiteral("úùûü"), QStringLiteral("u"));
+        add(QStringLiteral("Ç"), QStringLiteral("C"));
+        add(QStringLiteral("ç"), QStringLiteral("c"));
+        add(QStringLiteral("ª"), QStringLiteral("a"));
+        add(QStringLiteral("º"), QStringLiteral("o"));
+        add(QStringLiteral("¹"), QStringLiteral("1"));
+        add(QStringLiteral("²"), QStringLiteral("2"));
+        add(QStringLiteral("³"), QStringLiteral("3"));
+        add(QStringLiteral("°´`^~¢£¬"), QString());
+        return m;
+    }();
+    QString out;
+    out.reserve(Texto.size());
+    for (const QChar c : Texto) {
+        const auto it = mapa.constFind(c);
+        if (it == mapa.constEnd())
+            out += c;
+        else
+            out += *it;
+    }
+    return out;
+}
+
+QString TFUtil_Arquivos::Limpa_Formatacao(const QString &Texto)
+{
+    static const QString remover = QStringLiteral(".-/\\+*><|[]{}_=§ªº;:\"@$%()¢£¬!? ");
+    QString out;
+    for (const QChar c : Texto)
+        if (!remover.contains(c) && !c.isSpace())
+            out += c;
+    return out;
+}
+
+QString TFUtil_Arquivos::Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda)
+{
+    const QString t = Texto.left(qMax(0, Tamanho));
+    return Esquerda ? t.rightJustified(Tamanho, Caractere) : t.leftJustified(Tamanho, Caractere);
+}
+
+int TFUtil_Arquivos::FloatToInt(bool Centavos, double Valor)
+{
+    // Brought to two decimals first, then counted in whole cents, so 1.15
+    // gives 115 and not the 114 that a binary fraction would truncate to.
+    const qint64 cents = std::llround(Valor * 100.0);
+    if (Centavos)
+        return static_cast<int>(cents);
+    return static_cast<int>(cents / 100);
+}
+
+QString TFUtil_Arquivos::RealToStr(int Decimais, double Valor)
+{
+    return QString::number(Valor, 'f', qMax(0, Decimais));
+}
+
+bool TFUtil_Arquivos::TryStrToInt(const QString &Texto)
+{
+    bool ok = false;
+    Texto.toInt(&ok);
+    return ok;
+}
+
+QString TFUtil_Arquivos::BlobToString(const QString &Texto)
+{
+    QString t = Texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.isEmpty())
+        return QString();
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    QString out;
+    for (const QString &linha : t.split(QLatin1Char('\n')))
+        out += linha + QLatin1Char(' ');
+    return out;
+}
+
+QString TFUtil_Arquivos::Criptografar(const QString &Texto)
+{
+    const QString t = Texto.trimmed();
+    QString out;
+    out.reserve(t.size());
+    for (const QChar c : t) {
+        int i;
+        if ((i = kPar1A.indexOf(c)) >= 0)
+            out += kPar1B.at(i);
+        else if ((i = kPar1B.indexOf(c)) >= 0)
+            out += kPar1A.at(i);
+        else if ((i = kPar2A.indexOf(c)) >= 0)
+            out += kPar2B.at(i);
+        else if ((i = kPar2B.indexOf(c)) >= 0)
+            out += kPar2A.at(i);
+        else
+            out += c;
+    }
+    return out;
+}

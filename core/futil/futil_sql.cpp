@@ -1,0 +1,449 @@
+// Data-access routines over table and column names. Names come from the
+// program's own code and are checked to be plain identifiers; values always
+// travel as bound parameters.
+#include "core/shell/dmdb.h"
+#include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/messages.h"
+#include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTableView>
+#include <cmath>
+
+namespace {
+
+bool isIdentifier(const QString &name, bool allowQualified)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    static const QRegularExpression qualified(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*\\.)?[A-Za-z_][A-Za-z0-9_$]*$"));
+    return (allowQualified ? qualified : plain).match(name).hasMatch();
+}
+
+bool isNullWord(const QString &v) { return v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+QString TFUtil::Normaliza_Sql(const QString &Texto, bool Curinga) const
+{
+    QString s = Texto;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (Curinga)
+        s.replace(QLatin1Char('*'), QLatin1Char('%'));
+    return s;
+}
+
+QString TFUtil::BoolToStr(bool Valor) { return Valor ? QStringLiteral("S") : QStringLiteral("N"); }
+
+QString TFUtil::tableName(const QString &Tabela) const
+{
+    const QString t = Normaliza_Sql(Tabela, false).trimmed().toUpper();
+    if (!isIdentifier(t, false))
+        throw db::DbError(QStringLiteral("Nome de tabela inválido: %1").arg(Tabela));
+    return t;
+}
+
+QString TFUtil::columnName(const QString &Campo) const
+{
+    const QString c = Normaliza_Sql(Campo, false).trimmed();
+    if (!isIdentifier(c, true))
+        throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(Campo));
+    return c;
+}
+
+void TFUtil::Prepara(db::Query *Query)
+{
+    try {
+        Query->prepare();
+    } catch (const db::DbError &) {
+    }
+}
+
+void TFUtil::Abre(db::Query *Query)
+{
+    try {
+        Query->open();
+    } catch (const db::DbError &) {
+        Query->close();
+        Query->open();
+    }
+}
+
+QString TFUtil::SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao)
+{
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
+        " select RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
+        " where C.RDB$RELATION_NAME = :tabela  and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+        "  and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
+    own.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
+    Prepara(&own);
+    Abre(&own);
+    return own.isEmpty() ? QString() : own.field(QStringLiteral("pk")).asString().trimmed();
+}
+
+// The routines that address rows by key refuse a table whose key is not one
+// column: without it, their condition would reach every row.
+QString TFUtil::requireSingleColumnPk(const QString &Tabela, db::Transaction *Transacao)
+{
+    const QString table = tableName(Tabela);
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
+        " select S.RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
+        " where C.RDB$RELATION_NAME = :tabela and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+        "  and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
+    own.setParam(QStringLiteral("tabela"), table);
+    Abre(&own);
+    own.fetchAll();
+    if (own.fetchedCount() != 1)
+        throw db::DbError(QStringLiteral("A tabela %1 não possui chave primária de uma só coluna.").arg(table));
+    return own.field(QStringLiteral("pk")).asString().trimmed();
+}
+
+db::Query *TFUtil::SQL_Open_Registro(const QString &Tabela, int Codigo, db::Transaction *Transacao)
+{
+    const QString table = tableName(Tabela);
+    if (!m_registro)
+        m_registro = std::make_unique<db::Query>();
+    db::Query *q = m_registro.get();
+    q->close();
+    q->setTransaction(Transacao);
+    QStringList lines{QStringLiteral("select * from ") + table};
+    if (Codigo != TodosRegistros) {
+        const QString pk = requireSingleColumnPk(table, Transacao);
+        lines << QStringLiteral(" where ") + pk + QStringLiteral(" = :pk");
+    }
+    q->setSqlLines(lines);
+    if (Codigo != TodosRegistros)
+        q->setParam(QStringLiteral("pk"), Codigo);
+    Prepara(q);
+    Abre(q);
+    return q;
+}
+
+int TFUtil::SQL_Get_Max(const QString &Tabela, const QString &Campo, db::Transaction *Transacao)
+{
+    const QString table = tableName(Tabela);
+    const QString column = columnName(Campo);
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral("select max(") + column + QStringLiteral(") from ") + table);
+    Abre(&own);
+    return own.isEmpty() ? 0 : own.field(QStringLiteral("Max")).asInteger();
+}
+
+bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Menu, db::Transaction *Transacao,
+                     bool Atualiza_Combos, bool Mensagem)
+{
+    if (Codigo <= 0)
+        return false;
+    const QString pk = requireSingleColumnPk(Tabela, Transacao);
+    const QString table = tableName(Tabela);
+    try {
+        db::Query own(Transacao);
+        own.setSql(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk + QStringLiteral(" = :codigo"));
+        own.setParam(QStringLiteral("codigo"), Codigo);
+        own.execSql();
+        if (Commit)
+            Transacao->commit();
+    } catch (const db::DbError &e) {
+        if (Commit)
+            Transacao->rollback();
+        if (!e.isForeignKeyViolation())
+            throw;
+        if (Mensagem)
+            ui::Messages::information(QStringLiteral(
+                "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
+        return false;
+    }
+    if (Menu && Menu->isEnabled())
+        Menu->trigger();
+    if (Atualiza_Combos)
+        SQL_Open_Combos(Tabela);
+    if (Mensagem)
+        ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));
+    return true;
+}
+
+bool TFUtil::SQL_Del_Lixo(bool Commit, const QString &Tabela, const QStringList &Campos, const QStringList &Valores,
+                          db::Transaction *Transacao)
+{
+    try {
+        const QString table = tableName(Tabela);
+        QStringList lines{QStringLiteral("delete from ") + table};
+        QList<QPair<QString, QString>> params;
+        if (!Campos.isEmpty()) {
+            lines << QStringLiteral(" where ") + columnName(Campos.at(0)) + QStringLiteral(" = :v0");
+            params.append({QStringLiteral("v0"), Valores.value(0)});
+        }
+        for (int i = 1; i < Campos.size(); ++i) {
+            const QString campo = Campos.at(i).trimmed();
+            const QString valor = Valores.value(i);
+            if (campo.isEmpty() || valor.trimmed().isEmpty())
+                continue;
+            if (campo == QLatin1String("**")) {
+                // A condition the program composed itself (a day range).
+                lines << valor;
+                continue;
+            }
+            const QString name = QStringLiteral("v%1").arg(i);
+            lines << QStringLiteral(" and ") + columnName(campo) + QStringLiteral(" = :") + name;
+            params.append({name, valor});
+        }
+        db::Query own(Transacao);
+        own.setSqlLines(lines);
+        for (const auto &p : params)
+            own.setParam(p.first, p.second);
+        own.execSql();
+        if (Commit)
+            Transacao->commit();
+        return true;
+    } catch (const db::DbError &) {
+        try {
+            Transacao->rollback();
+        } catch (const db::DbError &) {
+        }
+        return false;
+    }
+}
+
+bool TFUtil::SQL_Check_Campo_Duplicado(const QString &Tabela, const QStringList &Campos, const QStringList &Valores,
+                                       int Codigo, db::Transaction *Transacao)
+{
+    const QString table = tableName(Tabela);
+    const QString pk = requireSingleColumnPk(table, Transacao);
+    QStringList lines{QStringLiteral(" select ") + pk + QStringLiteral(" from ") + table};
+    QList<QPair<QString, QString>> params;
+    if (!Campos.isEmpty()) {
+        lines << QStringLiteral(" where ") + columnName(Campos.at(0)) + QStringLiteral(" = :v0");
+        params.append({QStringLiteral("v0"), Valores.value(0)});
+    }
+    for (int i = 1; i < Campos.size(); ++i) {
+        if (Campos.at(i).trimmed().isEmpty() || Valores.value(i).trimmed().isEmpty())
+            continue;
+        const QString name = QStringLiteral("v%1").arg(i);
+        lines << QStringLiteral(" and ") + columnName(Campos.at(i)) + QStringLiteral(" = :") + name;
+        params.append({name, Valores.value(i)});
+    }
+    lines << (Campos.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + pk + QStringLiteral(" <> :codigo");
+    db::Query own(Transacao);
+    own.setSqlLines(lines);
+    for (const auto &p : params)
+        own.setParam(p.first, p.second);
+    own.setParam(QStringLiteral("codigo"), Codigo);
+    Abre(&own);
+    Codigo_Encontrado = own.isEmpty() ? -1 : own.field(0).asInteger();
+    return !own.isEmpty();
+}
+
+QString TFUtil::SQL_Get_Tipo_Campo(const QString &Tabela, const QString &Campo, db::Transaction *Transacao)
+{
+    db::Query own(Transacao);
+    own.setSql(QStringLiteral(
+        "select distinct"
+        " case when coalesce(F.RDB$FIELD_PRECISION, 0) > 0 then 'FLOAT'"
+        "      when T.RDB$TYPE_NAME in ('LONG', 'SHORT', 'INT64') then 'INTEGER'"
+        "      when T.RDB$TYPE_NAME in ('VARYING', 'TEXT', 'BLOB') then 'VARCHAR'"
+        "      else T.RDB$TYPE_NAME end as tipo,"
+        " case when F.RDB$FIELD_TYPE in (16, 8) then F.RDB$FIELD_PRECISION else F.RDB$FIELD_LENGTH end as tamanho_campo"
+        " from RDB$RELATIONS R, RDB$RELATION_FIELDS RF, RDB$FIELDS F, RDB$TYPES T"
+        " where RF.RDB$RELATION_NAME = R.RDB$RELATION_NAME"
+        "  and F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+        "  and T.RDB$TYPE = F.RDB$FIELD_TYPE and T.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'"
+        "  and R.RDB$RELATION_NAME = :tabela and RF.RDB$FIELD_NAME = :campo"));
+    own.setParam(QStringLiteral("tabela"), Normaliza_Sql(Tabela, false).toUpper());
+    own.setParam(QStringLiteral("campo"), Normaliza_Sql(Campo, false).toUpper());
+    Abre(&own);
+    return own.isEmpty() ? QString() : own.field(QStringLiteral("tipo")).asString().trimmed();
+}
+
+void TFUtil::SQL_Up_Campo_Especifico(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor,
+                                     int Codigo, db::Transaction *Transacao)
+{
+    const QString table = tableName(Tabela);
+    const QString column = columnName(Campo).toUpper();
+    if (column.contains(QLatin1Char('.')))
+        throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(Campo));
+    const QString pk = requireSingleColumnPk(table, Transacao);
+    QString sql = QStringLiteral(" update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=:") + column +
+                  QStringLiteral(" where ") + pk + QStringLiteral(">-10");
+    if (Codigo != TodosRegistros)
+        sql += QStringLiteral(" and ") + pk + QStringLiteral(">0");
+    if (Codigo != TodosRegistrosPositivos && Codigo != TodosRegistros)
+        sql += QStringLiteral(" and ") + pk + QStringLiteral("=") + QString::number(Codigo);
+
+    QVariant value;
+    if (!isNullWord(Valor)) {
+        const QString type = SQL_Get_Tipo_Campo(table, column, Transacao);
+        if (type == QLatin1String("INTEGER")) {
+            bool ok = false;
+            const qint64 n = Valor.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Valor));
+            value = n;
+        } else if (type == QLatin1String("DOUBLE") || type == QLatin1String("FLOAT")) {
+            value = StrToReal(Valor);
+        } else if (type == QLatin1String("TIMESTAMP") || type == QLatin1String("DATE")) {
+            const QString v = Valor.trimmed();
+            QDateTime dt = QDateTime::fromString(v, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(v, QStringLiteral("d/M/yyyy H:m:s"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(v, QStringLiteral("d/M/yyyy H:m"));
+            if (!dt.isValid()) {
+                const QDate d = QDate::fromString(v, QStringLiteral("d/M/yyyy"));
+                if (d.isValid())
+                    dt = d.startOfDay();
+            }
+            // Invalid dates, the empty date and anything before 1900 are NULL.
+            if (dt.isValid() && dt.date() >= QDate(1900, 1, 1))
+                value = (type == QLatin1String("DATE")) ? QVariant(dt.date()) : QVariant(dt);
+        } else {
+            value = Valor;
+        }
+    }
+    db::Query own(Transacao);
+    own.setSql(sql);
+    own.setParam(column, value);
+    own.execSql();
+    if (Commit)
+        Transacao->commit();
+}
+
+void TFUtil::SQL_Up_Foreign_Key(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor_Antigo,
+                                const QString &Valor_Novo, db::Transaction *Transacao, const QString &Complemento)
+{
+    const QString table = tableName(Tabela);
+    const QString column = columnName(Campo).toUpper();
+    const QString pk = requireSingleColumnPk(table, Transacao);
+    db::Query own(Transacao);
+    // Complemento is a condition composed by the program itself.
+    own.setSql(QStringLiteral(" update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=:novo where ") +
+                 column + QStringLiteral("=:antigo and ") + pk + QStringLiteral(" > 0 ") + Complemento);
+    own.setParam(QStringLiteral("novo"), Valor_Novo.toUpper());
+    own.setParam(QStringLiteral("antigo"), Valor_Antigo.toUpper());
+    own.execSql();
+    if (Commit)
+        Transacao->commit();
+}
+
+void TFUtil::Reabre_Query(db::Query *Query)
+{
+    Query->close();
+    Prepara(Query);
+    Abre(Query);
+}
+
+int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
+                              const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid, QLabel *Label, QWidget *Memo)
+{
+    if (!isIdentifier(PK, true))
+        throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(PK));
+
+    // 1. Reset the visible state.
+    if (Label)
+        Label->setText(QStringLiteral("..."));
+    QWidget *groupBox = nullptr;
+    if (Grid && Grid->parentWidget() && Grid->parentWidget()->inherits("QGroupBox")) {
+        groupBox = Grid->parentWidget();
+        Mostra_Busca_GroupBox(groupBox, true);
+    }
+    Abre_Fecha_Grid(Grid, false);
+
+    // 2. The key field as the query names it ("l.cod_lembrete" reads "cod_lembrete").
+    const QString keyField = PK.contains(QLatin1Char('.')) ? PK.section(QLatin1Char('.'), 1) : PK;
+
+    // 3. Remember where the user was.
+    int chave = -1;
+    int posicao = 0;
+    try {
+        if (Query->active() && !Query->isEmpty())
+            chave = Query->field(keyField).asInteger();
+        posicao = Query->recNo();
+    } catch (const std::exception &) {
+        chave = -1;
+        posicao = 0;
+    }
+
+    auto setLines = [&](bool withKey) {
+        for (int i = 0; i < Filtros.size() && i < Linhas.size(); ++i) {
+            QString filtro = Filtros.at(i);
+            if (withKey)
+                filtro += QStringLiteral(" and ") + PK + QStringLiteral("=") + QString::number(chave);
+            Query->setSqlLine(Linhas.at(i), filtro);
+        }
+    };
+
+    // 4. Does the current row survive the new filter?
+    bool encontrado = false;
+    if (chave != -1) {
+        try {
+            Query->close();
+            setLines(true);
+            Query->setSqlLine(LinhaOrderBy, QString());
+            Prepara(Query);
+            Abre(Query);
+            encontrado = !Query->isEmpty();
+        } catch (const std::exception &) {
+            encontrado = false;
+        }
+    }
+
+    // 5. The real load.
+    Query->close();
+    try {
+        setLines(false);
+        Query->setSqlLine(LinhaOrderBy, OrderBy);
+    } catch (const db::DbError &) {
+        // A line the query does not have: this step ends, the load goes on.
+    }
+    Prepara(Query);
+    Abre(Query);
+
+    // 6. Back to the same record, or the same row number.
+    bool located = false;
+    if (chave != -1 && !Query->isEmpty() && encontrado)
+        located = Query->locate(keyField, chave);
+    if (!located && !Query->isEmpty())
+        Query->setRecNo(std::max(1, posicao));
+
+    // 7.
+    Query->notifyScrolled();
+
+    // 8. Count on the server.
+    int count = 0;
+    if (!Query->isEmpty()) {
+        try {
+            QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
+            const QStringList &own = Query->sqlLines();
+            for (int i = 0; i < own.size(); ++i)
+                if (i != LinhaOrderBy)
+                    lines << own.at(i).trimmed();
+            lines << QStringLiteral(")");
+            db::Query counter(Query->transaction());
+            counter.setSqlLines(lines);
+            for (const QString &name : counter.paramNames())
+                counter.setParam(name, Query->param(name));
+            counter.open();
+            count = counter.field(QStringLiteral("count")).asInteger();
+        } catch (const db::DbError &) {
+            const int back = Query->recNo();
+            Query->last();
+            count = Query->recNo();
+            Query->setRecNo(back);
+        }
+    }
+
+    // 9. Show the outcome.
+    if (Label)
+        Label->setText(QString::number(count) + QStringLiteral("   "));
+    if (count > 0)
+        Abre_Fecha_Grid(Grid, true);
+    if (groupBox)
+        Mostra_Busca_GroupBox(groupBox, false);
+    if (Memo)
+        Abre_Fecha_Texto(Memo, count == 0,
+                         QStringLiteral(" A pesquisa foi concluída; não há resultados a serem exibidos."));
+    return count;
+}

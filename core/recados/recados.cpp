@@ -1,0 +1,253 @@
+#include "core/recados/recados.h"
+#include "core/shell/agendastate.h"
+#include "core/recados/dmrecados_usuarios.h"
+#include "core/shell/principal.h"
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <exception>
+
+TFRecados *FRecados = nullptr;
+
+namespace {
+
+QDate diaDaAgenda()
+{
+    const QDate d = Agenda_Estado()->Data();
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+int usuarioLogado() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+
+} // namespace
+
+TFRecados *Cria_FRecados()
+{
+    if (!FRecados) {
+        FRecados = new TFRecados;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FRecados, &QObject::deleteLater);
+        // Paging through the agenda pages through the notes.
+        QObject::connect(Agenda_Estado(), &TAgenda_Estado::dataAlterada, FRecados, [] {
+            if (Recado_Visivel())
+                Abre_Recado();
+        });
+    }
+    return FRecados;
+}
+
+void Abre_Recado()
+{
+    TFRecados *janela = Cria_FRecados();
+    if (janela->isVisible()) {
+        if (janela->Data_Recado() == diaDaAgenda() && janela->Usuario_Recado() == usuarioLogado()) {
+            janela->raise();
+            return;
+        }
+        // Another day or user: the note on screen is saved first.
+        janela->close();
+    }
+    janela->show();
+    janela->Posiciona();
+}
+
+void VisualizarLembrete1Click()
+{
+    TFRecados *janela = Cria_FRecados();
+    if (janela->isVisible()) {
+        try {
+            janela->close();
+        } catch (const std::exception &) {
+        }
+        return;
+    }
+    Abre_Recado();
+}
+
+bool Recado_Visivel() { return FRecados && FRecados->isVisible(); }
+
+void Fecha_Recado()
+{
+    if (!Recado_Visivel())
+        return;
+    try {
+        FRecados->close();
+    } catch (const std::exception &) {
+    }
+}
+
+QString Arquivo_Marcador_Recado(int Cod_Usuario)
+{
+    return FPrincipal ? FPrincipal->Arquivo_Por_Usuario(Cod_Usuario, QStringLiteral("_mostrar_recado.ini")) : QString();
+}
+
+TFRecados::TFRecados(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FRecados"));
+    setWindowTitle(QStringLiteral("Lembrete do dia "));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    eddescricao = new QPlainTextEdit(this);
+    eddescricao->setObjectName(QStringLiteral("eddescricao"));
+    eddescricao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette pal = eddescricao->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::Text, pal.color(QPalette::ToolTipText));
+    eddescricao->setPalette(pal);
+    eddescricao->setPlainText(TDmRecados_Usuarios::Marcador_Vazio);
+    eddescricao->installEventFilter(this);
+    layout->addWidget(eddescricao);
+    setMinimumSize(Largura_Minima, Altura_Minima);
+    resize(Largura_Padrao, 96);
+}
+
+TFRecados::~TFRecados()
+{
+    if (FRecados == this)
+        FRecados = nullptr;
+}
+
+QString TFRecados::Arquivo_Posicao()
+{
+    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_recado.ini")) : QString();
+}
+
+void TFRecados::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFRecados::FormShow()
+{
+    m_data = diaDaAgenda();
+    m_usuario = usuarioLogado();
+    eddescricao->setPlainText(DmRecados_Usuarios ? DmRecados_Usuarios->Get_Recado(m_usuario, m_data) : QString());
+    setWindowTitle(QStringLiteral("Lembrete do dia ") + m_data.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void TFRecados::Salva()
+{
+    if (!m_data.isValid() || !DmRecados_Usuarios)
+        return;
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(m_usuario, eddescricao->toPlainText(), m_data);
+}
+
+void TFRecados::eddescricaoExit()
+{
+    if (isVisible())
+        Salva();
+}
+
+void TFRecados::FormDeactivate()
+{
+    if (isVisible())
+        Salva();
+}
+
+bool TFRecados::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eddescricao && event->type() == QEvent::FocusOut)
+        eddescricaoExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFRecados::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        FormDeactivate();
+}
+
+void TFRecados::closeEvent(QCloseEvent *event)
+{
+    if (isVisible())
+        FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFRecados::FormClose()
+{
+    Salva();
+    Grava_Posicao();
+}
+
+void TFRecados::Grava_Posicao()
+{
+    const QString arquivo = Arquivo_Posicao();
+    if (arquivo.isEmpty())
+        return;
+    LsPosicao = {QString::number(pos().x()), QString::number(pos().y()), QString::number(width()),
+                 QString::number(height())};
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream out(&f);
+    for (const QString &linha : LsPosicao)
+        out << linha << '\n';
+}
+
+void TFRecados::Posiciona()
+{
+    LsPosicao.clear();
+    int valores[4] = {0, 0, 0, 0};
+    bool lido = false;
+    QFile f(Arquivo_Posicao());
+    if (!Arquivo_Posicao().isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        LsPosicao = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        while (!LsPosicao.isEmpty() && LsPosicao.last().trimmed().isEmpty())
+            LsPosicao.removeLast();
+        lido = LsPosicao.size() >= 4;
+        for (int i = 0; lido && i < 4; ++i)
+            valores[i] = LsPosicao.at(i).trimmed().toInt(&lido);
+    }
+    if (lido) {
+        resize(valores[2], valores[3]);
+        move(valores[0], valores[1]);
+        return;
+    }
+    // At the right edge of the main window, just below its top.
+    resize(Largura_Padrao, Altura_Padrao);
+    const QRect principal = FPrincipal ? FPrincipal->frameGeometry() : QRect();
+    move(principal.x() + principal.width() - width(), principal.y() + 20);
+}
+
+QPoint TFRecados::Limita_Posicao(const QPoint &Posicao, const QSize &Tamanho, const QRect &Tela)
+{
+    int x = Posicao.x() - Tela.x();
+    int y = Posicao.y() - Tela.y();
+    if (x > Tela.width() - 100)
+        x = Tela.width() - 100;
+    if (y > Tela.height() - 100)
+        y = Tela.height() - 100;
+    if (x < 100 - Tamanho.width())
+        x = 100 - Tamanho.width();
+    if (y < 0)
+        y = 0;
+    return QPoint(x + Tela.x(), y + Tela.y());
+}
+
+void TFRecados::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_movendo)
+        return;
+    QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    const QPoint limitada = Limita_Posicao(pos(), frameGeometry().size(), tela->geometry());
+    if (limitada != pos()) {
+        m_movendo = true;
+        move(limitada);
+        m_movendo = false;
+    }
+}

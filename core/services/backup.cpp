@@ -1,0 +1,35 @@
+#include "core/services/backup.h"
+#include "core/futil/futil_arquivos.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+int executa(const Comando_Backup &c, const std::function<int()> &rotina)
+{
+    if (!c.Administrador) {
+        ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
+        return -1;
+    }
+    if (c.Mostra_Espera)
+        c.Mostra_Espera();
+    struct Fecha {
+        const Comando_Backup &c;
+        ~Fecha() { if (c.Fecha_Espera) c.Fecha_Espera(); }
+    } fecha{c};
+    const int r = rotina();
+    if ((r == 1 || r == 2) && c.Recarrega)
+        c.Recarrega();
+    return r;
+}
+
+} // namespace
+
+int FazerCopiaDeSeguranca(const Comando_Backup &c)
+{
+    return executa(c, [&c] { return c.Util->Faz_Backup(c.Banco, c.Pasta_Dados, false, c.Arquivo); });
+}
+
+int RestaurarCopiaDeSeguranca(const Comando_Backup &c)
+{
+    return executa(c, [&c] { return c.Util->Restaurar_Backup(c.Banco, c.Pasta_Dados, c.Arquivo); });
+}

@@ -1,0 +1,46 @@
+#include "core/shell/application.h"
+#include "core/shell/principal.h"
+#include "platform/db/dberror.h"
+#include "platform/ui/messages.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Trata_Erro(std::current_exception());
+        return false;
+    }
+}
+
+void TApplication::Trata_Erro(std::exception_ptr erro)
+{
+    QString texto;
+    bool perdida = false;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const db::DbError &e) {
+        texto = e.message();
+        perdida = e.isConnectionLost();
+    } catch (const std::exception &e) {
+        texto = QString::fromUtf8(e.what());
+        perdida = texto.toLower().contains(QStringLiteral("unable to complete network request "));
+    } catch (...) {
+        texto = QStringLiteral("Erro desconhecido.");
+    }
+    try {
+        if (FPrincipal)
+            FPrincipal->ApplicationEvents1Exception(texto, perdida);
+        else
+            ui::Messages::error(texto);
+    } catch (const db::DbError &e) {
+        // An error while handling an error (the reconnection's own reloads):
+        // shown, and the program goes on.
+        ui::Messages::error(e.message());
+    } catch (const std::exception &e) {
+        ui::Messages::error(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+}

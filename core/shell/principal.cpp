@@ -1,0 +1,699 @@
+// The main window shell: menus, toolbar, title band, hosted frames, status
+// bar, timers and the handler of errors nobody else caught.
+#include "core/shell/principal.h"
+#include "core/shell/dmdb.h"
+#include "core/shell/espera.h"
+#include "core/futil/futil.h"
+#include "core/shell/sobre.h"
+#include "core/shell/startup.h"
+#include "platform/ui/formstorage.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include "platform/ui/speedbutton.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFPrincipal *FPrincipal = nullptr;
+bool Primeiro_Layout = false;
+
+// ---------------------------------------------------------------- TTimer
+
+TTimer::TTimer(QObject *parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &TTimer::timeout);
+}
+
+void TTimer::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    apply();
+}
+
+void TTimer::setInterval(int ms)
+{
+    m_interval = ms;
+    apply();
+}
+
+void TTimer::apply()
+{
+    if (m_enabled && m_interval > 0) {
+        m_timer.start(m_interval);  // restarts the count, as setting the interval did
+    } else {
+        m_timer.stop();
+    }
+}
+
+// ---------------------------------------------------------------- status bar
+
+TStatusPaineis::TStatusPaineis(QWidget *parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("Status"));
+    setSizeGripEnabled(false);
+    setFixedHeight(18);
+}
+
+void TStatusPaineis::setPanelText(int panel, const QString &text)
+{
+    m_texts[panel] = text;
+    update();
+}
+
+QRect TStatusPaineis::panelRect(int panel) const
+{
+    int x = 0;
+    for (int i = 0; i < panel; ++i)
+        x += Larguras[i];
+    return QRect(x, 0, Larguras[panel], height());
+}
+
+int TStatusPaineis::panelAt(int x) const
+{
+    int direita = 0;
+    for (int i = 0; i < 4; ++i) {
+        direita += Larguras[i];
+        if (direita > x)
+            return i;
+    }
+    return -1;
+}
+
+void TStatusPaineis::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    for (int i = 0; i < 4; ++i) {
+        const QRect r = panelRect(i);
+        p.save();
+        p.setClipRect(r.adjusted(0, 0, -2, 0));
+        if (i == 2 && drawPanel) {
+            drawPanel(p, r);
+        } else {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, m_texts[i]);
+        }
+        p.restore();
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(r.right() - 1, 1, r.right() - 1, height() - 2);
+    }
+}
+
+void TStatusPaineis::mouseReleaseEvent(QMouseEvent *e)
+{
+    const int painel = panelAt(int(e->position().x()));
+    if (painel >= 0 && clicked)
+        clicked(painel);
+    QStatusBar::mouseReleaseEvent(e);
+}
+
+// ---------------------------------------------------------------- main window
+
+TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    Q_INIT_RESOURCE(principal);
+    setObjectName(QStringLiteral("FPrincipal"));
+    FPrincipal = this;
+
+    // Hidden helpers of the window.
+    auto *ocultos = new QWidget(this);
+    ocultos->hide();
+    EdAno = new QLineEdit(QString::fromLatin1(Ano), ocultos);
+    EdAno->setObjectName(QStringLiteral("EdAno"));
+    EdVersao = new QLineEdit(QString::fromLatin1(Numero_Versao), ocultos);
+    EdVersao->setObjectName(QStringLiteral("EdVersao"));
+    MeEmail = new QPlainTextEdit(ocultos);
+    MeEmail->setObjectName(QStringLiteral("MeEmail"));
+    Memo = new QPlainTextEdit(ocultos);
+    Memo->setObjectName(QStringLiteral("Memo"));
+
+    // Top band (toolbar), title band, client area.
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    criaBarra();
+    auto *faixa = new QWidget(central);
+    faixa->setObjectName(QStringLiteral("PnTopo"));
+    faixa->setFixedHeight(57);
+    auto *faixaLayout = new QHBoxLayout(faixa);
+    faixaLayout->setContentsMargins(4, 2, 4, 2);
+    faixaLayout->setSpacing(2);
+    for (QToolButton *b : {BtPacientes, btagenda, Btremedios, bttexto, btexame, BtRecibos, BtSair, btaux}) {
+        b->setParent(faixa);
+        faixaLayout->addWidget(b);
+    }
+    btaux->hide();
+    faixaLayout->addStretch();
+    layout->addWidget(faixa);
+
+    LbTitulo = new QLabel(central);
+    LbTitulo->setObjectName(QStringLiteral("LbTitulo"));
+    LbTitulo->setFixedHeight(14);
+    LbTitulo->setAutoFillBackground(true);
+    QPalette pal = LbTitulo->palette();
+    pal.setColor(QPalette::Window, QColor(0xDB, 0xDB, 0xDB));  // 14408667
+    LbTitulo->setPalette(pal);
+    QFont fonte = LbTitulo->font();
+    fonte.setBold(true);
+    LbTitulo->setFont(fonte);
+    LbTitulo->setStyleSheet(QStringLiteral("padding-left: 6px;"));
+    layout->addWidget(LbTitulo);
+
+    PnCliente = new QWidget(central);
+    PnCliente->setObjectName(QStringLiteral("PnCliente"));
+    auto *grade = new QGridLayout(PnCliente);
+    grade->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PnCliente, 1);
+    setCentralWidget(central);
+
+    Status = new TStatusPaineis(this);
+    setStatusBar(Status);
+    Status->drawPanel = [this](QPainter &p, const QRect &r) { StatusDrawPanel(p, r); };
+    Status->clicked = [this](int painel) { StatusClick(painel); };
+
+    criaMenus();
+    FormStorage = new ui::FormStorage(this);
+
+    Timer = new TTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1);
+    connect(Timer, &TTimer::timeout, this, &TFPrincipal::TimerTimer);
+    Timer_Lembrete = new TTimer(this);
+    Timer_Lembrete->setObjectName(QStringLiteral("Timer_Lembrete"));
+    Timer_Lembrete->setInterval(30000);
+    connect(Timer_Lembrete, &TTimer::timeout, this, &TFPrincipal::Timer_LembreteTimer);
+    Timer_Atualizacao_Automatica = new TTimer(this);
+    Timer_Atualizacao_Automatica->setObjectName(QStringLiteral("Timer_Atualizacao_Automatica"));
+    connect(Timer_Atualizacao_Automatica, &TTimer::timeout, this, [this] { Atualizarautomaticamente1->trigger(); });
+
+    // A single, non-sizing border that can still be maximised; centred at first.
+    setWindowFlags(windowFlags() & ~Qt::WindowFullscreenButtonHint);
+    resize(1000, 680);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    atualizaComandos();
+}
+
+TFPrincipal::~TFPrincipal()
+{
+    if (FPrincipal == this)
+        FPrincipal = nullptr;
+}
+
+QString TFPrincipal::Versao() const { return EdVersao->text(); }
+
+QString TFPrincipal::Arquivo_Por_Computador(const QString &Sufixo) const
+{
+    return Pasta_Dados() + startup::Get_Nome_Computador() + Sufixo;
+}
+
+QString TFPrincipal::Arquivo_Por_Usuario(int Codigo, const QString &Sufixo) const
+{
+    return Pasta_Dados() + QString::number(Codigo) + Sufixo;
+}
+
+void TFPrincipal::criaBarra()
+{
+    m_grupoBotoes = new QButtonGroup(this);
+    m_grupoBotoes->setExclusive(true);
+    auto botao = [this](const QString &nome, const QString &texto, QStyle::StandardPixmap icone) {
+        auto *b = new ui::SpeedButton(this);
+        b->setObjectName(nome);
+        b->setText(texto);
+        b->setIcon(style()->standardIcon(icone));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFixedSize(66, 52);
+        return b;
+    };
+    BtPacientes = botao(QStringLiteral("BtPacientes"), QStringLiteral("Pacientes"), QStyle::SP_DirHomeIcon);
+    btagenda = botao(QStringLiteral("btagenda"), QStringLiteral("Agenda"), QStyle::SP_FileDialogDetailedView);
+    Btremedios = botao(QStringLiteral("Btremedios"), QStringLiteral("Remédios"), QStyle::SP_DialogApplyButton);
+    bttexto = botao(QStringLiteral("bttexto"), QStringLiteral("Textos"), QStyle::SP_FileIcon);
+    btexame = botao(QStringLiteral("btexame"), QStringLiteral("Exames"), QStyle::SP_FileDialogContentsView);
+    BtRecibos = botao(QStringLiteral("BtRecibos"), QStringLiteral("Recibos"), QStyle::SP_DialogSaveButton);
+    BtSair = botao(QStringLiteral("BtSair"), QStringLiteral("Sair"), QStyle::SP_DialogCloseButton);
+    btaux = botao(QStringLiteral("btaux"), QString(), QStyle::SP_CustomBase);
+    for (QToolButton *b : {BtPacientes, btagenda, Btremedios, bttexto, btexame, BtRecibos, btaux}) {
+        b->setCheckable(true);
+        m_grupoBotoes->addButton(b);
+    }
+    connect(BtPacientes, &QToolButton::clicked, this, &TFPrincipal::PacientesClick);
+    connect(btagenda, &QToolButton::clicked, this, &TFPrincipal::btagendaClick);
+    connect(Btremedios, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrRemedios")); });
+    connect(bttexto, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrTextos")); });
+    connect(btexame, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrExames")); });
+    connect(BtRecibos, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrRecibos")); });
+    connect(BtSair, &QToolButton::clicked, this, &QWidget::close);
+
+    // The fifteen hosted frames: name, title, the menu item that shows it and
+    // the button pressed while it shows.
+    const struct { const char *nome, *titulo, *acao; QToolButton *botao; } frames[] = {
+        {"FrPacientes", "Pacientes", "Pacientes", BtPacientes},
+        {"FrAgenda", "Agenda", "Agenda1", btagenda},
+        {"FrAgenda2", "Agenda", "Agenda21", btaux},
+        {"FrConvenios", "Convênios", "Convnios1", btaux},
+        {"FrRemedios", "Remédios", "remedios", Btremedios},
+        {"FrGrupos", "Grupos de Remédios", "Grupos1", btaux},
+        {"FrTratamentos", "Tratamentos", "ratamentos1", btaux},
+        {"FrTextos", "Textos", "Textos1", bttexto},
+        {"FrModelos_Evolucoes", "Modelos Evoluções", "ModelosdeEvolues1", bttexto},
+        {"FrExames", "Exames", "Exames1", btexame},
+        {"FrSelecaoExames", "Seleção de Exames", "SeleodeExames1", btaux},
+        {"FrLembretes", "Recados", "Lembretes1", btaux},
+        {"FrRecibos", "Recibos", "Recibos1", BtRecibos},
+        {"FrUsuarios", "Usuários", "Usuarios", btaux},
+        {"FrLogs", "Log", "Log1", btaux},
+    };
+    for (const auto &f : frames)
+        m_frames.append(FrameInfo{QString::fromUtf8(f.nome), QString::fromUtf8(f.titulo), QString::fromUtf8(f.acao),
+                                  f.botao, nullptr, {}});
+}
+
+QAction *TFPrincipal::item(QMenu *menu, const QString &nome, const QString &texto, const QKeySequence &atalho)
+{
+    auto *a = new QAction(texto, this);
+    a->setObjectName(nome);
+    if (!atalho.isEmpty()) {
+        a->setShortcut(atalho);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    if (menu)
+        menu->addAction(a);
+    else
+        addAction(a);  // hidden item: answers its shortcut only
+    m_acoes.insert(nome, a);
+    return a;
+}
+
+void TFPrincipal::criaMenus()
+{
+    QMenuBar *barra = menuBar();
+    auto menu = [&](const QString &nome, const QString &texto) {
+        QMenu *m = barra->addMenu(texto);
+        m->setObjectName(nome);
+        return m;
+    };
+    auto frame = [this](const QString &nome) { return [this, nome] { Mostra_Frame(nome); }; };
+
+    MenuAbrir = menu(QStringLiteral("Abrir1"), QStringLiteral("Abrir"));
+    Usuarios = item(MenuAbrir, QStringLiteral("Usuarios"), QStringLiteral("Usuários"));
+    connect(Usuarios, &QAction::triggered, this, &TFPrincipal::UsuariosClick);
+    connect(item(MenuAbrir, QStringLiteral("Agenda1"), QStringLiteral("Agenda")), &QAction::triggered, this,
+            &TFPrincipal::btagendaClick);
+    Agenda21 = item(MenuAbrir, QStringLiteral("Agenda21"), QStringLiteral("Agenda 2"));
+    Agenda21->setVisible(false);
+    connect(Agenda21, &QAction::triggered, this, &TFPrincipal::Agenda21Click);
+    connect(item(MenuAbrir, QStringLiteral("Pacientes"), QStringLiteral("Pacientes")), &QAction::triggered, this,
+            &TFPrincipal::PacientesClick);
+    connect(item(MenuAbrir, QStringLiteral("Convnios1"), QStringLiteral("Convênios")), &QAction::triggered, this,
+            frame(QStringLiteral("FrConvenios")));
+    connect(item(MenuAbrir, QStringLiteral("remedios"), QStringLiteral("Remédios")), &QAction::triggered, this,
+            frame(QStringLiteral("FrRemedios")));
+    connect(item(MenuAbrir, QStringLiteral("Grupos1"), QStringLiteral("Grupos de Remédios")), &QAction::triggered,
+            this, &TFPrincipal::Grupos1Click);
+    connect(item(MenuAbrir, QStringLiteral("ratamentos1"), QStringLiteral("Tratamentos")), &QAction::triggered, this,
+            frame(QStringLiteral("FrTratamentos")));
+    connect(item(MenuAbrir, QStringLiteral("Textos1"), QStringLiteral("Textos")), &QAction::triggered, this,
+            frame(QStringLiteral("FrTextos")));
+    connect(item(MenuAbrir, QStringLiteral("ModelosdeEvolues1"), QStringLiteral("Modelos de Evoluções")),
+            &QAction::triggered, this, frame(QStringLiteral("FrModelos_Evolucoes")));
+    connect(item(MenuAbrir, QStringLiteral("Exames1"), QStringLiteral("Exames")), &QAction::triggered, this,
+            frame(QStringLiteral("FrExames")));
+    connect(item(MenuAbrir, QStringLiteral("SeleodeExames1"), QStringLiteral("Seleção de Exames")),
+            &QAction::triggered, this, [this] {
+                // The exams frame's "Seleções" button is the one way to the exam sets.
+                if (QWidget *exames = Frame(QStringLiteral("FrExames")))
+                    for (QAbstractButton *b : exames->findChildren<QAbstractButton *>())
+                        if (b->text() == QStringLiteral("Seleções") && b->isEnabled()) {
+                            b->click();
+                            return;
+                        }
+                SelecaodeexamesClick();
+            });
+    connect(item(MenuAbrir, QStringLiteral("Lembretes1"), QStringLiteral("Recados")), &QAction::triggered, this,
+            frame(QStringLiteral("FrLembretes")));
+    connect(item(MenuAbrir, QStringLiteral("Recibos1"), QStringLiteral("Recibos")), &QAction::triggered, this,
+            frame(QStringLiteral("FrRecibos")));
+    connect(item(MenuAbrir, QStringLiteral("Log1"), QStringLiteral("Log")), &QAction::triggered, this,
+            frame(QStringLiteral("FrLogs")));
+
+    MenuRelatorios = menu(QStringLiteral("Relatrios1"), QStringLiteral("Relatórios"));
+    item(MenuRelatorios, QStringLiteral("RelatriodeConsultas1"), QStringLiteral("Relatório de Consultas"));
+    item(MenuRelatorios, QStringLiteral("PacientesdoMdico1"), QStringLiteral("Pacientes do Médico"));
+    item(MenuRelatorios, QStringLiteral("ProcedimentosRealizados1"), QStringLiteral("Procedimentos Realizados"));
+
+    MenuOpcoes = menu(QStringLiteral("Opes1"), QStringLiteral("Opções"));
+    item(MenuOpcoes, QStringLiteral("VisualizarLembrete1"), QStringLiteral("Visualizar/Ocultar Lembrete"),
+         QKeySequence(Qt::Key_F2));
+    item(MenuOpcoes, QStringLiteral("EscreverRecado1"), QStringLiteral("Escrever Recado"), QKeySequence(Qt::Key_F3));
+    ConfigurarModelosdeImpresso1 = item(MenuOpcoes, QStringLiteral("ConfigurarModelosdeImpresso1"),
+                                        QStringLiteral("Configurar Modelos de Impressão"));
+    item(MenuOpcoes, QStringLiteral("InformaesAdicionais1"), QStringLiteral("Informações Adicionais"));
+    item(MenuOpcoes, QStringLiteral("ExamesLaboratoriais1"), QStringLiteral("Exames Laboratoriais"));
+    item(MenuOpcoes, QStringLiteral("FazerCpiadeSegurana1"), QStringLiteral("Fazer Cópia de Segurança"),
+         QKeySequence(Qt::Key_F9));
+    item(MenuOpcoes, QStringLiteral("RestaurarCpiadeSegurana1"), QStringLiteral("Restaurar Cópia de Segurança"),
+         QKeySequence(Qt::Key_F10));
+    AtualizarDadosLocaiscomoServidor1 = item(MenuOpcoes, QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
+                                             QStringLiteral("Atualizar Dados Locais com o Servidor"));
+    connect(AtualizarDadosLocaiscomoServidor1, &QAction::triggered, this,
+            &TFPrincipal::AtualizarDadosLocaiscomoServidor1Click);
+    item(MenuOpcoes, QStringLiteral("BuscarPoratulizaesnaInternet1"), QStringLiteral("Buscar por Atualizações na Internet"))
+        ->setVisible(false);
+    MeConfiguracoes = item(MenuOpcoes, QStringLiteral("MeConfiguracoes"), QStringLiteral("Configurações Gerais"));
+    item(MenuOpcoes, QStringLiteral("ConfigurarWebcamPlacadeCaptura1"), QStringLiteral("Configurar Webcam / Placa de Captura"));
+    item(MenuOpcoes, QStringLiteral("CorrigirCadastrodeConvnios1"), QStringLiteral("Corrigir Cadastro de Convênios"));
+    item(MenuOpcoes, QStringLiteral("TrocarSenha1"), QStringLiteral("Trocar Senha"));
+
+    MenuAjuda = menu(QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
+    connect(item(MenuAjuda, QStringLiteral("SobreoSalvora1"), QStringLiteral("Sobre o Salvora"), QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, [] {
+                if (!FSobre)
+                    new TFSobre(nullptr);
+                FSobre->exec();
+            });
+
+    MenuSair = menu(QStringLiteral("Sair1"), QStringLiteral("Sair"));
+    connect(item(MenuSair, QStringLiteral("LogOff1"), QStringLiteral("Trocar de Usuário")), &QAction::triggered, this,
+            &TFPrincipal::LogOff1Click);
+    connect(item(MenuSair, QStringLiteral("Sair3"), QStringLiteral("Sair")), &QAction::triggered, this,
+            &TFPrincipal::Sair3Click);
+
+    // The hidden commands answer their shortcuts only.
+    MenuAtualizar = menu(QStringLiteral("Atualizar1"), QStringLiteral("Atualizar"));
+    MenuAtualizar->menuAction()->setVisible(false);
+    Atualizarautomaticamente1 = item(MenuAtualizar, QStringLiteral("Atualizarautomaticamente1"),
+                                     QStringLiteral("Atualizar automaticamente"), QKeySequence(Qt::Key_F5));
+    addAction(Atualizarautomaticamente1);
+    connect(Atualizarautomaticamente1, &QAction::triggered, this, &TFPrincipal::Atualizarautomaticamente1Click);
+    connect(item(nullptr, QStringLiteral("proximohorariolivre1"), QStringLiteral("proximo horario livre"),
+                 QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, [this] {
+                QWidget *foco = QApplication::focusWidget();
+                for (QWidget *w = foco; w; w = w->parentWidget())
+                    if (w->objectName().toLower() == QLatin1String("fragenda")) {
+                        for (QAbstractButton *b : w->findChildren<QAbstractButton *>(QStringLiteral("BtProximo")))
+                            if (b->isEnabled())
+                                b->click();
+                        return;
+                    }
+            });
+    connect(item(nullptr, QStringLiteral("LimparPesquisa1"), QStringLiteral("Limpar Pesquisa"), QKeySequence(Qt::Key_F8)),
+            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btlimpar")); });
+    connect(item(nullptr, QStringLiteral("InserirCadastro1"), QStringLiteral("Inserir Cadastro"),
+                 QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btinserir")); });
+    connect(item(nullptr, QStringLiteral("Alterarcadastro1"), QStringLiteral("Alterar cadastro"),
+                 QKeySequence(Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btalterar")); });
+
+    // Commands whose screen is given later through Define_Comando.
+    const char *const comandos[] = {
+        "RelatriodeConsultas1", "PacientesdoMdico1", "ProcedimentosRealizados1", "VisualizarLembrete1",
+        "EscreverRecado1", "ConfigurarModelosdeImpresso1", "InformaesAdicionais1", "ExamesLaboratoriais1",
+        "FazerCpiadeSegurana1", "RestaurarCpiadeSegurana1", "BuscarPoratulizaesnaInternet1", "MeConfiguracoes",
+        "ConfigurarWebcamPlacadeCaptura1", "CorrigirCadastrodeConvnios1", "TrocarSenha1"};
+    for (const char *c : comandos) {
+        const QString nome = QString::fromLatin1(c);
+        connect(m_acoes.value(nome), &QAction::triggered, this, [this, nome] {
+            if (Comando_Administrativo(nome) && !Usuario_Administrador) {
+                ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
+                return;
+            }
+            if (const auto acao = m_comandos.value(nome))
+                acao();
+        });
+    }
+    // Shown to administrators only, by the log-in.
+    Usuarios->setVisible(false);
+    MeConfiguracoes->setVisible(false);
+    AtualizarDadosLocaiscomoServidor1->setEnabled(false);
+}
+
+bool TFPrincipal::Comando_Administrativo(const QString &Nome) const
+{
+    static const QStringList admin{QStringLiteral("ConfigurarModelosdeImpresso1"), QStringLiteral("InformaesAdicionais1"),
+                                   QStringLiteral("ExamesLaboratoriais1"),          QStringLiteral("FazerCpiadeSegurana1"),
+                                   QStringLiteral("RestaurarCpiadeSegurana1"),      QStringLiteral("MeConfiguracoes"),
+                                   QStringLiteral("ConfigurarWebcamPlacadeCaptura1"), QStringLiteral("CorrigirCadastrodeConvnios1")};
+    return admin.contains(Nome);
+}
+
+QAction *TFPrincipal::Acao(const QString &Nome) const { return m_acoes.value(Nome); }
+
+void TFPrincipal::Define_Comando(const QString &Nome, std::function<void()> Acao)
+{
+    m_comandos.insert(Nome, std::move(Acao));
+    atualizaComandos();
+}
+
+void TFPrincipal::atualizaComandos()
+{
+    // A command without its screen yet stays disabled.
+    for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it) {
+        const QString &nome = it.key();
+        if (nome == QLatin1String("AtualizarDadosLocaiscomoServidor1"))
+            continue;
+        bool pronto = true;
+        if (m_comandos.contains(nome) || nome == QLatin1String("SobreoSalvora1") || nome == QLatin1String("LogOff1") ||
+            nome == QLatin1String("Sair3") || nome == QLatin1String("Atualizarautomaticamente1") ||
+            nome == QLatin1String("proximohorariolivre1") || nome == QLatin1String("LimparPesquisa1") ||
+            nome == QLatin1String("InserirCadastro1") || nome == QLatin1String("Alterarcadastro1")) {
+            pronto = true;
+        } else if (nome == QLatin1String("Agenda1")) {
+            pronto = Frame(QStringLiteral("FrAgenda"));
+        } else if (nome == QLatin1String("SeleodeExames1")) {
+            pronto = Frame(QStringLiteral("FrSelecaoExames"));
+        } else {
+            pronto = false;
+            for (const FrameInfo &f : m_frames)
+                if (f.acao == nome)
+                    pronto = f.frame;
+        }
+        if (nome == QLatin1String("ConfigurarModelosdeImpresso1") && Somente_Leitura)
+            pronto = false;
+        it.value()->setEnabled(pronto);
+    }
+    for (QToolButton *b : {BtPacientes, btagenda, Btremedios, bttexto, btexame, BtRecibos}) {
+        bool pronto = false;
+        for (const FrameInfo &f : m_frames)
+            if (f.botao == b && f.frame && f.acao != QLatin1String("ModelosdeEvolues1"))
+                pronto = true;
+        b->setEnabled(pronto);
+    }
+}
+
+// ---------------------------------------------------------------- frames
+
+TFPrincipal::FrameInfo *TFPrincipal::info(const QString &nome)
+{
+    for (FrameInfo &f : m_frames)
+        if (f.nome.compare(nome, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+const TFPrincipal::FrameInfo *TFPrincipal::info(const QString &nome) const
+{
+    return const_cast<TFPrincipal *>(this)->info(nome);
+}
+
+void TFPrincipal::Adiciona_Frame(QWidget *Frame, std::function<void()> Inicializa)
+{
+    FrameInfo *f = Frame ? info(Frame->objectName()) : nullptr;
+    if (!f)
+        return;
+    f->frame = Frame;
+    f->inicializa = std::move(Inicializa);
+    Frame->setParent(PnCliente);
+    ui::setTag(Frame, 1);
+    ui::setHint(Frame, f->titulo);
+    static_cast<QGridLayout *>(PnCliente->layout())->addWidget(Frame, 0, 0);
+    Frame->hide();
+    atualizaComandos();
+}
+
+QWidget *TFPrincipal::Frame(const QString &Nome) const
+{
+    const FrameInfo *f = info(Nome);
+    return f ? f->frame.data() : nullptr;
+}
+
+QWidget *TFPrincipal::Frame_Visivel() const
+{
+    for (const FrameInfo &f : m_frames)
+        if (f.frame && !f.frame->isHidden() && ui::tag(f.frame) == 1)
+            return f.frame;
+    return nullptr;
+}
+
+bool TFPrincipal::Mostra_Frame(const QString &Nome)
+{
+    FrameInfo *f = info(Nome);
+    if (!f || !f->frame)
+        return false;
+    if (QWidget *atual = Frame_Visivel(); atual && atual != f->frame)
+        atual->hide();
+    f->frame->show();
+    f->frame->raise();
+    LbTitulo->setText(ui::hint(f->frame));
+    if (f->botao)
+        f->botao->setChecked(true);
+    if (f->inicializa)
+        f->inicializa();
+    return true;
+}
+
+void TFPrincipal::Clica_Botao_Frame(const QString &Nome)
+{
+    const QString nome = Nome.toLower();
+    try {
+        for (const FrameInfo &f : m_frames) {
+            if (!f.frame || f.frame->isHidden() || ui::tag(f.frame) != 1)
+                continue;
+            for (QAbstractButton *b : f.frame->findChildren<QAbstractButton *>()) {
+                if (startup::E_Botao_Bitmap(b) && b->isEnabled() && b->objectName().toLower() == nome) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+    } catch (...) {
+        // A frame command that fails leaves the window as it was.
+    }
+}
+
+void TFPrincipal::btagendaClick() { Mostra_Frame(QStringLiteral("FrAgenda")); }
+void TFPrincipal::PacientesClick() { Mostra_Frame(QStringLiteral("FrPacientes")); }
+void TFPrincipal::Grupos1Click() { Mostra_Frame(QStringLiteral("FrGrupos")); }
+void TFPrincipal::SelecaodeexamesClick() { Mostra_Frame(QStringLiteral("FrSelecaoExames")); }
+void TFPrincipal::Agenda21Click() { Mostra_Frame(QStringLiteral("FrAgenda2")); }
+
+void TFPrincipal::UsuariosClick()
+{
+    if (Usuario_Administrador)
+        Mostra_Frame(QStringLiteral("FrUsuarios"));
+}
+
+void TFPrincipal::Atualizarautomaticamente1Click() { Clica_Botao_Frame(QStringLiteral("btpesquisar")); }
+
+// ---------------------------------------------------------------- status bar notice
+
+void TFPrincipal::Timer_LembreteTimer()
+{
+    if (hooks.countMessages)
+        hooks.countMessages();
+    Status->repaint();
+}
+
+void TFPrincipal::StatusClick(int Painel)
+{
+    if (Painel == 2 && hooks.openMessages)
+        hooks.openMessages();
+}
+
+QString TFPrincipal::Texto_Aviso_Recados() const
+{
+    if (Qtd_Recados <= 0)
+        return QString();
+    if (Qtd_Recados == 1)
+        return QStringLiteral("Você tem 1 recado");
+    return QStringLiteral("Você tem ") + QString::number(Qtd_Recados) + QStringLiteral(" recados");
+}
+
+void TFPrincipal::StatusDrawPanel(QPainter &Painter, const QRect &Rect)
+{
+    // The panel's picture, then the notice beside it when there is unread mail.
+    Painter.fillRect(Rect, Status->palette().window());
+    const int icone = qMin(16, Rect.height() - 2);
+    const QString aviso = Texto_Aviso_Recados();
+    const QString figura = aviso.isEmpty() ? QStringLiteral(":/imagens/recado.png") : QStringLiteral(":/imagens/recado_novo.png");
+    Painter.drawPixmap(QRect(Rect.left() + 2, Rect.top() + (Rect.height() - icone) / 2, icone, icone), QPixmap(figura));
+    if (aviso.isEmpty())
+        return;
+    QFont fonte(QStringLiteral("Arial"));
+    fonte.setPixelSize(11);
+    fonte.setUnderline(true);
+    Painter.setFont(fonte);
+    Painter.setPen(QColor(0x00, 0x00, 0x80));  // navy
+    Painter.drawText(Rect.adjusted(icone + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, aviso);
+}
+
+// ---------------------------------------------------------------- window size and position
+
+void TFPrincipal::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TFPrincipal::FormResize()
+{
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    int largura = width();
+    int altura = height();
+    if (largura < 808)
+        largura = 809;
+    if (altura < 566)
+        altura = 566;
+    if (largura != width() || altura != height())
+        resize(largura, altura);
+    if (Primeiro_Layout)
+        move(0, 0);
+}
+
+void TFPrincipal::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    if (!isMaximized() && !isMinimized())
+        startup::OnMove(this);
+}
+
+// ---------------------------------------------------------------- errors
+
+void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao_Perdida)
+{
+    if (!Conexao_Perdida) {
+        ui::Messages::error(Texto);
+        return;
+    }
+    // A lost connection seen again while reconnecting belongs to that attempt.
+    if (m_reconectando)
+        return;
+    m_reconectando = true;
+    struct Fim { bool &f; ~Fim() { f = false; } } fim{m_reconectando};
+
+    ui::Messages::error(QStringLiteral("Perda da conexão com o servidor."));
+    TFWait::Mostra();
+    if (startup::Forca_Abertura_Base_De_Dados(DmDB->Db)) {
+        TFWait::Fecha();
+        ui::Messages::information(QStringLiteral("Conexão com o servidor restabelecida."));
+        if (FUtil)
+            FUtil->SQL_Open_Combos(QStringLiteral("todas"));
+        btagenda->click();
+        Atualizarautomaticamente1->trigger();
+    } else {
+        // The wait window does not outlive the attempt: the user is told, and
+        // the next lost connection tries again.
+        TFWait::Fecha();
+        ui::Messages::error(QStringLiteral("Falha ao restabelecer a conexão com o servidor."));
+    }
+}

@@ -1,0 +1,351 @@
+// The main window's creation (configuration and connection), the start-up
+// sequence after the message loop starts, the change of user and the
+// shut-down with the files it leaves behind.
+#include "core/shell/principal.h"
+#include "core/shell/dmdb.h"
+#include "core/users/dmopcoes.h"
+#include "core/users/dmusuarios.h"
+#include "core/futil/futil.h"
+#include "core/shell/startup.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/ui/formstorage.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace startup;
+
+namespace {
+
+QString texto_de(const QObject *o)
+{
+    if (!o)
+        return QString();
+    if (auto *spin = qobject_cast<const QSpinBox *>(o))
+        return QString::number(spin->value());
+    const QVariant v = o->property("text");
+    if (v.isValid())
+        return v.toString();
+    return o->property("value").toString();
+}
+
+} // namespace
+
+db::Query *TFPrincipal::opcoes() { return &DmOpcoes->Qy_Lista; }
+
+db::Query *TFPrincipal::usuarios() { return &DmUsuarios->Qy_Usuarios; }
+
+void TFPrincipal::configuraBanco()
+{
+    // The connection's before-connect handler reads the database name from
+    // the first configuration line; lines 4 and 5 may give the login.
+    DmDB->Caminho_Base = LsConfig.value(0);
+    DmDB->Configura_Login(Usuario_Banco(LsConfig), Senha_Banco(LsConfig));
+}
+
+bool TFPrincipal::verificaVorn()
+{
+    db::Database vorn;
+    vorn.setDatabaseName(LsConfig_Vorn.value(0).trimmed());
+    vorn.setUserName(DmDB->Db.userName());
+    vorn.setPassword(Senha_Banco(LsConfig).isEmpty() ? QString::fromLatin1(TDmDB::DefaultPassword) : Senha_Banco(LsConfig));
+    vorn.setCharset(QStringLiteral("ISO8859_1"));
+    vorn.setSqlDialect(1);
+    try {
+        vorn.open();
+        db::Transaction tr(&vorn);
+        tr.setReadOnly(true);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select current_timestamp from rdb$database"));
+        q.open();
+        q.close();
+        tr.rollback();
+        vorn.close();
+        return true;
+    } catch (const std::exception &) {
+        vorn.forceClose();
+        return false;
+    }
+}
+
+bool TFPrincipal::FormCreate()
+{
+    if (!FUtil) {
+        FUtil = new TFUtil(qApp);
+        // The dialogs' standard captions and buttons, in Portuguese.
+        FUtil->Atualiza_Textos_Dialogos();
+    }
+    // Forms and frames ask the utility service for the read-only treatment.
+    FUtil->Tratamento_Somente_Leitura = [this](QWidget *Form) { Carrega_Local_Config(Form); };
+    const QString titulo = QStringLiteral("Salvora ") + QString::fromLatin1(Ano);
+    QCoreApplication::setApplicationName(titulo);
+    setWindowTitle(titulo);
+    Status->setPanelText(3, QStringLiteral("  Versão ") + Versao());
+    Usuario_Administrador = false;
+
+    const QString config = Arquivo_Programa(QStringLiteral("config.ini"));
+    const QString localConfig = Arquivo_Programa(QStringLiteral("local_config.ini"));
+    const QString logDb = Arquivo_Programa(QStringLiteral("log_db.txt"));
+
+    if (QFile::exists(localConfig)) {
+        // Read-only fallback configured: the server first, quietly.
+        if (!Carrega_Arquivo_Config(LsConfig, config, true))
+            return false;
+        if (!Carrega_Arquivo_Config(lsconfig2, localConfig, false))
+            return false;
+        configuraBanco();
+        if (!Verifica_Conexao_DB(DmDB->Db, QString(), false)) {
+            if (!Carrega_Arquivo_Config(LsConfig, localConfig, true))
+                return false;
+            configuraBanco();
+            if (!Verifica_Conexao_DB(DmDB->Db, QString(), true))
+                return false;
+            Somente_Leitura = true;
+            setWindowTitle(windowTitle() + QStringLiteral(" (Somente Leitura)"));
+            // Nothing is written to the local copy: the write transactions
+            // are read-only from here on.
+            DmDB->Trans_Up.setReadOnly(true);
+            DmDB->Trans_up2.setReadOnly(true);
+        }
+        // The update copies the database file from the server's data folder;
+        // it is offered on the server connection only.
+        AtualizarDadosLocaiscomoServidor1->setEnabled(!Somente_Leitura && Verifica_Config(LsConfig, 2, false));
+        atualizaComandos();
+        Carrega_Local_Config(this);
+    } else {
+        if (!Carrega_Arquivo_Config(LsConfig, config, true))
+            return false;
+        if (!Verifica_Config(LsConfig, 2, true))
+            return false;
+        configuraBanco();
+        if (!Verifica_Conexao_DB(DmDB->Db, logDb, true))
+            return false;
+    }
+    if (!Verifica_Conexao_DB(DmDB->Db, logDb, true))
+        return false;
+
+    const QString configVorn = Arquivo_Programa(QStringLiteral("config_vorn.ini"));
+    if (QFile::exists(configVorn)) {
+        if (!Carrega_Arquivo_Config(LsConfig_Vorn, configVorn, true, 1))
+            return false;
+        if (!verificaVorn()) {
+            ui::Messages::error(QStringLiteral("Não foi possível fazer a conexão com o Vorn."));
+            Encerrar_Programa();
+            return false;
+        }
+    } else {
+        LsConfig_Vorn.clear();
+    }
+
+    registraCombos();
+
+    if (QWidget *agenda = Frame(QStringLiteral("FrAgenda")))
+        if (QWidget *termo = agenda->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
+            termo->setVisible(QFile::exists(Arquivo_Programa(QStringLiteral("termo.rtf"))));
+
+    Arquivo_Posicao = Arquivo_Por_Computador(QStringLiteral("_form_principal.ini"));
+    Normaliza_Form_Storage(Arquivo_Posicao);
+    Primeiro_Layout = !QFile::exists(Arquivo_Posicao);
+    FormStorage->setIniFileName(Arquivo_Posicao);
+    FormStorage->restore(this);
+    FormResize();
+
+    Timer->setEnabled(true);
+    return true;
+}
+
+void TFPrincipal::TimerTimer()
+{
+    Timer->setEnabled(false);
+    QCoreApplication::processEvents();
+
+    // The day's reminder e-mails, once per server date (never from the
+    // read-only copy: they would mark the day on it).
+    db::Query *op = opcoes();
+    FUtil->Reabre_Query(op);
+    const QDate hoje = op->field(QStringLiteral("HOJE")).asDate();
+    const QDate ultima = op->field(QStringLiteral("ULTIMA_VERIFICACAO")).asDate();
+    if (!Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
+        hooks.sendDailyReminders();
+
+    try {
+        if (Splash)
+            Splash->hide();
+    } catch (...) {
+    }
+    Splash = nullptr;
+
+    db::Query *us = usuarios();
+    FUtil->Reabre_Query(us);
+    us->last();
+    Usuario_Cod = -1;
+    if (us->isEmpty()) {
+        ui::Messages::information(QStringLiteral("Esta é a primeira vez que você utiliza este sistema. Para começar você "
+                                                 "deve cadastrar um usuário médico."));
+        btnovoClick();
+        return;
+    }
+
+    if (hooks.showLogin)
+        hooks.showLogin();
+    if (Usuario_Cod == -1)
+        return;
+
+    Carrega_Querys();
+
+    if (!QFile::exists(Arquivo_Programa(QStringLiteral("aniversariantes_off.ini"))) && hooks.showBirthdays)
+        hooks.showBirthdays();
+
+    btagendaClick();
+}
+
+void TFPrincipal::Carrega_Querys()
+{
+    FUtil->SQL_Open_Combos(QString());
+    if (hooks.countMessages)
+        hooks.countMessages();
+    db::Query *op = opcoes();
+    if (!op->active())
+        FUtil->Reabre_Query(op);
+    op->first();
+    Opcao_Separar_Pacientes = op->field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
+    Opcao_Separar_Info_Adicional = op->field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() == QLatin1String("S");
+    if (QFile::exists(Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"))) && hooks.openDailyNote)
+        hooks.openDailyNote();
+    Timer_LembreteTimer();
+    Timer_Lembrete->setEnabled(true);
+}
+
+void TFPrincipal::Carrega_Local_Config(QWidget *Form)
+{
+    if (!Somente_Leitura || !Form)
+        return;
+    // Every bitmap button that changes data (Tag 2), on the form and inside
+    // the hosted frames; speed buttons and menu items stay as they are.
+    for (QWidget *w : Form->findChildren<QWidget *>())
+        if (startup::E_Botao_Bitmap(w) && ui::tag(w) == 2)
+            w->setEnabled(false);
+}
+
+void TFPrincipal::btnovoClick()
+{
+    for (;;) {
+        const bool salvou = hooks.createFirstUser && hooks.createFirstUser();
+        if (salvou) {
+            Timer->setEnabled(true);
+            return;
+        }
+        if (ui::Messages::confirm(QStringLiteral("Você realmente deseja sair do sistema?"))) {
+            Encerrar_Programa(0);
+            return;
+        }
+        // Without the users form there is nothing to reopen.
+        if (!hooks.createFirstUser)
+            return;
+    }
+}
+
+void TFPrincipal::LogOff1Click()
+{
+    const int anterior = Usuario_Cod;
+    if (hooks.showLogin)
+        hooks.showLogin();
+    if (Usuario_Cod != anterior) {
+        Carrega_Querys();
+        btagendaClick();
+    }
+}
+
+void TFPrincipal::Sair3Click() { BtSair->click(); }
+
+void TFPrincipal::AtualizarDadosLocaiscomoServidor1Click()
+{
+    const QString origem = LsConfig.value(2) + QStringLiteral("Base.gdb");
+    const QString destino = lsconfig2.value(2) + QStringLiteral("Base.gdb");
+    bool copiou = false;
+    if (QFile::exists(origem)) {
+        // Overwrite: the old copy goes only once the new one is complete.
+        const QString temporario = destino + QStringLiteral(".novo");
+        QFile::remove(temporario);
+        if (QFile::copy(origem, temporario)) {
+            QFile::remove(destino);
+            copiou = QFile::rename(temporario, destino);
+        }
+        if (!copiou)
+            QFile::remove(temporario);
+    }
+    ui::Messages::information(copiou ? QStringLiteral("Atualização finalizada com sucesso.")
+                                     : QStringLiteral("Não foi possível fazer a atualização."));
+}
+
+void TFPrincipal::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QMainWindow::closeEvent(e);
+    QCoreApplication::exit(0);
+}
+
+void TFPrincipal::FormClose()
+{
+    if (m_fechado)
+        return;
+    m_fechado = true;
+
+    // The logged user leaves (never written on the read-only copy). A
+    // failure here must not keep the program from closing.
+    if (!Somente_Leitura && DmUsuarios) {
+        try {
+            DmUsuarios->Altera_Logado(Usuario_Cod, false);
+        } catch (const std::exception &) {
+        }
+    }
+
+    QWidget *agenda = Frame(QStringLiteral("FrAgenda"));
+    try {
+        if (hooks.saveDayViewColumns)
+            hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
+    } catch (...) {
+    }
+
+    const QString marcador = Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
+    try {
+        if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
+            QFile f(marcador);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                QFile::remove(marcador);
+        } else {
+            QFile::remove(marcador);
+        }
+    } catch (...) {
+    }
+    try {
+        if (hooks.closeDailyNote)
+            hooks.closeDailyNote();
+    } catch (...) {
+    }
+
+    // The day view's sort column and direction.
+    QString coluna = QStringLiteral("0");
+    QString direcao;
+    if (agenda) {
+        if (QObject *c = agenda->findChild<QObject *>(QStringLiteral("EdColuna_order")))
+            coluna = texto_de(c);
+        if (QObject *d = agenda->findChild<QObject *>(QStringLiteral("EdAsc_Desc")))
+            direcao = texto_de(d);
+    }
+    QFile fragenda(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")));
+    if (fragenda.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        fragenda.write((coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
+    fragenda.close();
+
+    if (!Arquivo_Posicao.isEmpty())
+        FormStorage->save(this);
+}

@@ -1,0 +1,32 @@
+#include "core/users/login_telas.h"
+#include "core/users/cad_usuarios.h"
+#include "core/users/dmusuarios.h"
+#include "core/family/editdialog.h"
+#include "core/users/frlogs.h"
+#include "core/users/frusuarios.h"
+#include "core/users/login.h"
+#include "core/users/opcoes.h"
+#include "core/shell/principal.h"
+#include "core/users/trocar_senha.h"
+
+void Liga_Telas_Usuarios(TFPrincipal *Principal)
+{
+    if (!Principal)
+        return;
+    Principal->hooks.showLogin = [] { Mostra_Login(); };
+    // The first start: the users form creates the first doctor.
+    Principal->hooks.createFirstUser = [] {
+        TFCad_usuarios *f = Cria_FCad_usuarios();
+        f->Carrega_Campos(true, true, true, -1, QStringLiteral("Inserir"));
+        Mostra_Modal(f);
+        return f->Salvou;
+    };
+    Principal->Define_Comando(QStringLiteral("TrocarSenha1"), [] { Mostra_Modal(Cria_FTrocar_Senha()); });
+    Principal->Define_Comando(QStringLiteral("MeConfiguracoes"), [] { Mostra_Modal(Cria_FOpcoes()); });
+    if (!FrUsuarios)
+        FrUsuarios = new TFrUsuarios;
+    Principal->Adiciona_Frame(FrUsuarios, [] { FrUsuarios->Inicializa(); });
+    if (!FrLogs)
+        FrLogs = new TFrLogs;
+    Principal->Adiciona_Frame(FrLogs, [] { FrLogs->Inicializa(); });
+}

@@ -1,0 +1,152 @@
+#include "core/users/opcoes.h"
+#include "core/family/forma_unica.h"
+#include "core/users/dmopcoes.h"
+#include "core/futil/futil.h"
+#include "core/shell/principal.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include "platform/ui/spinedit.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TFOpcoes *FOpcoes = nullptr;
+
+TFOpcoes *Cria_FOpcoes()
+{
+    return Cria_Forma_Unica(FOpcoes);
+}
+
+TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FOpcoes"));
+    setWindowTitle(QStringLiteral("Configurações"));
+    resize(512, 188);
+    auto *layout = new QVBoxLayout(this);
+    auto caixa = [this, layout](const char *nome, const QString &texto) {
+        auto *c = new QCheckBox(texto, this);
+        c->setObjectName(QString::fromLatin1(nome));
+        layout->addWidget(c);
+        return c;
+    };
+    CkSepara_Paciente = caixa("CkSepara_Paciente", QStringLiteral(
+        "Separar pacientes por médico. Desta forma cada médico possui o seu cadastro de pacientes"));
+    ckSepara_info_adicional = caixa("ckSepara_info_adicional", QStringLiteral(
+        "Separar as informações adicionais dos pacientes por médico. "));
+    auto intervalo = [this, layout](QCheckBox *&ck, QLabel *&lb, ui::SpinEdit *&ed, const char *ckNome,
+                                    const QString &texto, const char *lbNome, const char *edNome) {
+        auto *linha = new QHBoxLayout;
+        ck = new QCheckBox(texto, this);
+        ck->setObjectName(QString::fromLatin1(ckNome));
+        lb = new QLabel(QStringLiteral("Intervalo (segundos) :"), this);
+        lb->setObjectName(QString::fromLatin1(lbNome));
+        ed = new ui::SpinEdit(this);
+        ed->setObjectName(QString::fromLatin1(edNome));
+        ed->setMinValue(0);
+        ed->setMaxValue(100000020);
+        linha->addWidget(ck, 1);
+        linha->addWidget(lb);
+        linha->addWidget(ed);
+        layout->addLayout(linha);
+    };
+    intervalo(CkAtualizar, LbTempo, EdTempo, "CkAtualizar", QStringLiteral("Atualizar Automáticamente as Listagens"),
+              "LbTempo", "EdTempo");
+    intervalo(CkSalvar_Paciente, LbTempo2, EdTempo2, "CkSalvar_Paciente",
+              QStringLiteral("Salvar automaticamente dados do paciente aberto"), "LbTempo2", "EdTempo2");
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    btconfirmar = new ui::BitBtn(QStringLiteral("Confirmar"), this);
+    btconfirmar->setObjectName(QStringLiteral("btconfirmar"));
+    ui::setTag(btconfirmar, 2);
+    btconfirmar->setAutoDefault(false);
+    btvoltar = new ui::BitBtn(QStringLiteral("Voltar"), this);
+    btvoltar->setObjectName(QStringLiteral("btvoltar"));
+    btvoltar->setAutoDefault(false);
+    botoes->addWidget(btconfirmar);
+    botoes->addWidget(btvoltar);
+    layout->addLayout(botoes);
+
+    connect(CkAtualizar, &QCheckBox::clicked, this, &TFOpcoes::CkAtualizarClick);
+    connect(CkSalvar_Paciente, &QCheckBox::clicked, this, &TFOpcoes::CkSalvar_PacienteClick);
+    connect(btconfirmar, &QPushButton::clicked, this, &TFOpcoes::btconfirmarClick);
+    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFOpcoes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFOpcoes::FormShow()
+{
+    FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
+    db::Query &op = DmOpcoes->Qy_Lista;
+    if (!op.active())
+        FUtil->Reabre_Query(&op);
+    op.first();
+    CkSepara_Paciente->setChecked(op.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S"));
+    ckSepara_info_adicional->setChecked(op.field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() ==
+                                        QLatin1String("S"));
+    EdTempo->setValue(op.field(QStringLiteral("TEMPO_ATUALIZACAO")).asInteger());
+    CkAtualizar->setChecked(EdTempo->asInteger() != 0);
+    EdTempo2->setValue(op.field(QStringLiteral("TEMPO_SALVAR_PACIENTE")).asInteger());
+    CkSalvar_Paciente->setChecked(EdTempo2->asInteger() != 0);
+    CkAtualizarClick();
+    CkSalvar_PacienteClick();
+    FUtil->Carrega_Local_Config(this);
+}
+
+namespace {
+void regraCaixa(QCheckBox *ck, QLabel *lb, ui::SpinEdit *ed)
+{
+    ed->setEnabled(ck->isChecked());
+    lb->setEnabled(ck->isChecked());
+    if (!ck->isChecked())
+        ed->setValue(0);
+}
+} // namespace
+
+void TFOpcoes::CkAtualizarClick() { regraCaixa(CkAtualizar, LbTempo, EdTempo); }
+void TFOpcoes::CkSalvar_PacienteClick() { regraCaixa(CkSalvar_Paciente, LbTempo2, EdTempo2); }
+
+void TFOpcoes::btconfirmarClick()
+{
+    if (!btconfirmar->isEnabled())
+        return;
+    if (ui::Messages::show(QStringLiteral("Você realmente deseja alterar as configurações?"), ui::MsgType::Warning,
+                           ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)
+        return;
+    // What is stored now (another workstation may have changed it since the form was shown).
+    FUtil->Reabre_Query(&DmOpcoes->Qy_Lista);
+    const bool separava = DmOpcoes->Qy_Lista.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
+    if (separava && !CkSepara_Paciente->isChecked() &&
+        ui::Messages::show(QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
+                                          "Você realmente deseja continuar?"),
+                           ui::MsgType::Warning, ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)
+        return;
+
+    TDmOpcoes::Configuracoes c;
+    c.Tempo_Salvar_Paciente = EdTempo2->asInteger();
+    c.Tempo_Atualizacao = EdTempo->asInteger();
+    c.Separar_Info_Adicional = ckSepara_info_adicional->isChecked();
+    c.Separar_Pacientes = CkSepara_Paciente->isChecked();
+    // One transaction; an error reaches the application's handler with nothing written.
+    DmOpcoes->Salva_Configuracoes(c);
+    FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
+
+    if (FPrincipal) {
+        FPrincipal->Timer_Atualizacao_Automatica->setInterval(c.Tempo_Atualizacao * 1000);
+        FPrincipal->Timer_Atualizacao_Automatica->setEnabled(c.Tempo_Atualizacao != 0);
+        FPrincipal->Opcao_Separar_Pacientes = c.Separar_Pacientes;
+        FPrincipal->Opcao_Separar_Info_Adicional = c.Separar_Info_Adicional;
+        FPrincipal->btagendaClick();
+    }
+    accept();
+}
