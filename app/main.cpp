@@ -29,6 +29,8 @@
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
+#include "documents/receipts/dmrecibos.h"
+#include "documents/receipts/frrecibos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -75,6 +77,9 @@ void ligaTelas(TFPrincipal *principal)
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };
+
+    // "Recibos": the receipts frame, its dialog and printouts.
+    Liga_Recibos(principal);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
@@ -127,6 +132,7 @@ int main(int argc, char **argv)
         cria(DmAgenda);
         cria(DmSelecao_Exames);
         cria(dmImpressao);
+        cria(DmRecibos);
         cria(DmOpcoes_Agenda);
         cria(DmOpcoes);
         cria(DmRecados_Usuarios);
