@@ -1,5 +1,8 @@
 #include "agenda/booking/agendamento.h"
 #include "core/family/insere_altera.h"
+#include "core/futil/futil.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -207,41 +210,20 @@ void TAgendamento::travaMedico(int Cod_Medico)
 
 int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
 {
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome") +
-             (Dados.Separar_Pacientes ? QStringLiteral(" and cod_medico = :m") : QString()));
-    q.setParam(QStringLiteral("nome"), Dados.Paciente);
-    if (Dados.Separar_Pacientes)
-        q.setParam(QStringLiteral("m"), Dados.Cod_Medico);
-    q.open();
-    if (!q.isEmpty()) {
-        Paciente_Novo = false;
-        return q.field(0).asInteger();
-    }
-    q.close();
-    // A new patient: the registration number continues from the highest
-    // number of one to eight digits.
-    q.setSql(QStringLiteral("select max(cast(trim(num_registro) as integer)) + 1 from pacientes"
-                            " where trim(num_registro) similar to '[0-9]{1,8}'"));
-    q.open();
-    const QString registro = q.field(0).isNull() ? QStringLiteral("0") : QString::number(q.field(0).asLargeInt());
-    q.close();
-    q.setSql(QStringLiteral(
-        "insert into pacientes (nome, cod_medico, convenio, num_registro, fones_antigo, fone, celular, lista_negra,"
-        " sexo, endereco, bairro, cidade, estado, cep, estado_civil, profissao, cor, naturalde, email, rg, cpf,"
-        " matricula_convenio, acomodacao, indicacao, lista_negra_obs, tipo_sanguineo, ocupado, cod_vorn)"
-        " values (:nome, :m, :convenio, :registro, :fones_antigo, :fone, :celular, 'N',"
-        " '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', 'N', -1) returning cod"));
-    q.setParam(QStringLiteral("nome"), Dados.Paciente);
-    q.setParam(QStringLiteral("m"), Dados.Cod_Medico);
-    q.setParam(QStringLiteral("convenio"), Dados.Convenio);
-    q.setParam(QStringLiteral("registro"), registro);
-    q.setParam(QStringLiteral("fones_antigo"), Dados.Fones_Antigo);
-    q.setParam(QStringLiteral("fone"), Dados.Fone);
-    q.setParam(QStringLiteral("celular"), Dados.Celular);
-    q.execSql();
-    Paciente_Novo = true;
-    return q.field(0).asInteger();
+    const int cod = DmPacientes->Get_Cod_Paciente(Dados.Paciente, Dados.Cod_Medico);
+    Paciente_Novo = cod == TDmPacientes::Sem_Paciente;
+    if (!Paciente_Novo)
+        return cod;
+    // A new patient, in this transaction: a booking refused later leaves
+    // no patient behind.
+    TDados_Paciente p;
+    p.NOME = Dados.Paciente;
+    p.CONVENIO = Dados.Convenio;
+    p.NUM_REGISTRO = DmPacientes->get_num_registro();
+    p.FONE = Dados.Fone;
+    p.CELULAR = Dados.Celular;
+    p.FONES_ANTIGO = Dados.Fones_Antigo;
+    return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.Cod_Medico, QDateTime(), QDate(), p, &Trans);
 }
 
 int TAgendamento::resolveConvenio(const QString &Convenio)
@@ -249,18 +231,11 @@ int TAgendamento::resolveConvenio(const QString &Convenio)
     Convenio_Novo = false;
     if (Convenio.trimmed().isEmpty())
         return -1;
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c and cod_convenio >= 0"));
-    q.setParam(QStringLiteral("c"), Convenio);
-    q.open();
-    if (!q.isEmpty())
-        return q.field(0).asInteger();
-    q.close();
-    q.setSql(QStringLiteral("insert into convenios (convenio) values (:c) returning cod_convenio"));
-    q.setParam(QStringLiteral("c"), Convenio);
-    q.execSql();
+    const int cod = DmConvenios->Codigo_Convenio(Convenio, &Trans);
+    if (cod != -1)
+        return cod;
     Convenio_Novo = true;
-    return q.field(0).asInteger();
+    return DmConvenios->Insere_Altera(false, false, false, -1, Convenio, TDmConvenios::Sem_Nome_Antigo, &Trans);
 }
 
 int TAgendamento::gravaAgenda(int Cod, bool So_Livre, const TDados_Consulta &Dados, int Cod_Situacao)
@@ -395,6 +370,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
             return Resultado::Desistiu;
     }
 
+    Paciente_Novo = Convenio_Novo = false;
     if (!Trans.active())
         Trans.start();
     m_db->executeImmediate(QStringLiteral("savepoint confirma"), &Trans);
@@ -452,6 +428,11 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         Codigo_Registro = Cod_Agenda_Anterior;
         throw;
     }
+    // What follows the registers' own writes once they are committed.
+    if (Paciente_Novo && DmPacientes)
+        DmPacientes->Apos_Gravar(false, false, false, d.Paciente);
+    if (Convenio_Novo && FUtil)
+        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
     return Resultado::Gravado;
 }
 

@@ -39,9 +39,6 @@ struct TDados_Consulta
     QString Fones_Antigo, Fone, Celular;
     QString Convenio;          // the plan's name as typed; empty: no plan
     int Cod_Usuario = -1;
-    // Patients are separated by doctor (a name is looked up among the
-    // doctor's patients only).
-    bool Separar_Pacientes = false;
 };
 
 enum class Modo_Consulta { Inserir, Alterar, Transferir };
@@ -84,7 +81,8 @@ public:
 
     // ---- confirmation
     enum class Resultado { Gravado, Horario_Ocupado, Desistiu };
-    // Writes the appointment in one transaction. A target time held by a
+    // Writes the appointment in one transaction (a new patient and a new
+    // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
     // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
     // without a slot asks Cria_Horario first (false: Desistiu). On an error

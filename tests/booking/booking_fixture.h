@@ -3,6 +3,8 @@
 // booking unit of work of one or two workstations on it.
 #include "agenda/booking/agendamento.h"
 #include "core/shell/dmdb.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -16,6 +18,10 @@ protected:
     void SetUp() override
     {
         testenv::DbTest::SetUp();
+        pacientes = std::make_unique<TDmPacientes>();
+        DmPacientes = pacientes.get();
+        convenios = std::make_unique<TDmConvenios>();
+        DmConvenios = convenios.get();
         medico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
                                        " values ('DR CARLOS', 'x', 'M', '1234', 250, 'S') returning cod_usuario"));
         ecg = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('ECG', 1, 'S', 'N') returning cod_exame"));
@@ -23,6 +29,15 @@ protected:
         raiox = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('RAIO X', 1, 'N', 'N') returning cod_exame"));
         reagendou = scalar(QStringLiteral("select cod_situacao from agenda_situacoes where nome = 'REAGENDOU'")).toInt();
         dia = QDate(2026, 12, 14);
+    }
+
+    void TearDown() override
+    {
+        DmConvenios = nullptr;
+        convenios.reset();
+        DmPacientes = nullptr;
+        pacientes.reset();
+        testenv::DbTest::TearDown();
     }
 
     int insere(const QString &sql)
@@ -88,6 +103,8 @@ protected:
         return out;
     }
 
+    std::unique_ptr<TDmPacientes> pacientes;
+    std::unique_ptr<TDmConvenios> convenios;
     int medico = 0, ecg = 0, holter = 0, raiox = 0, reagendou = 0;
     QDate dia;
 };
