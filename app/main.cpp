@@ -18,6 +18,7 @@
 #include "core/services/email_lembretes.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "clinical/dm_grupos.h"
@@ -69,6 +70,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recado(principal);
     // The Vorn link, connected at start-up when "config_vorn.ini" exists.
     Liga_Vorn(principal);
+    // The booking dialog: the booking right, the Vorn link and the logged user.
+    Liga_Consultas(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
