@@ -258,6 +258,27 @@ TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 11")), 1);
 }
 
+TEST_F(UsersForm, TheTemplateListShowsItsSearchPanelWhileItLoads)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    preenche(f, true, QStringLiteral("DR LISTA"), false);
+    QWidget *grupo = f->GridHorarios->parentWidget();
+    QList<bool> visivel;
+    const int escuta = DmOpcoes_Agenda->Qy_Lista.listenAfterScroll([&](db::Query &) {
+        auto *painel = grupo->findChild<QWidget *>(QStringLiteral("PnBusca"));
+        visivel << (painel && !painel->isHidden());
+    });
+    horario(f, 0, 8, 12);
+    DmOpcoes_Agenda->Qy_Lista.unlisten(escuta);
+    ASSERT_FALSE(visivel.isEmpty());
+    EXPECT_TRUE(visivel.first());
+    auto *painel = grupo->findChild<QWidget *>(QStringLiteral("PnBusca"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_TRUE(painel->isHidden());
+    f->btvoltar->click();
+}
+
 TEST_F(UsersForm, TemplateExamsTodosAndObservation)
 {
     const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), true);
