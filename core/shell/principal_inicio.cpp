@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 
 using namespace startup;
@@ -290,7 +291,10 @@ void TFPrincipal::closeEvent(QCloseEvent *e)
 {
     FormClose();
     QMainWindow::closeEvent(e);
-    QCoreApplication::exit(0);
+    // Only a running message loop is asked to end: asked with none running,
+    // the request would stay pending and end the next loop at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFPrincipal::FormClose()

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QEventLoop>
+#include <QTimer>
 
 class InicioSomenteLeitura : public Inicio
 {
@@ -34,6 +36,8 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     auto *velocidade = new ui::SpeedButton(frame);
     ui::setTag(velocidade, 2);
     FPrincipal->Adiciona_Frame(frame, {});
+    // The designer's screen is there: read-only mode alone disables it.
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
 
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
@@ -72,11 +76,12 @@ TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdate
     configuraLocal(banco);
     QDir().mkpath(servidorDados);
     cria();
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_FALSE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
-    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled() == false);  // no designer screen yet
+    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
     destroi();
 
@@ -278,6 +283,22 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)
+{
+    // Closing asks the message loop to end; with none running (a screen
+    // closed from code) later loops must still run.
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->close();
+    bool disparou = false;
+    QEventLoop espera;
+    QTimer::singleShot(30, &espera, [&] {
+        disparou = true;
+        espera.quit();
+    });
+    espera.exec();
+    EXPECT_TRUE(disparou);
 }
 
 class InicioPosicao : public Inicio
