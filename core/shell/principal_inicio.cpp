@@ -111,10 +111,9 @@ bool TFPrincipal::FormCreate()
                 return false;
             Somente_Leitura = true;
             setWindowTitle(windowTitle() + QStringLiteral(" (Somente Leitura)"));
-            // Nothing is written to the local copy: the write transactions
-            // are read-only from here on.
-            DmDB->Trans_Up.setReadOnly(true);
-            DmDB->Trans_up2.setReadOnly(true);
+            // Nothing is written to the local copy: every transaction on it,
+            // of any screen, is read-only from here on.
+            DmDB->Db.setReadOnly(true);
         }
         // The update copies the database file from the server's data folder;
         // it is offered on the server connection only.

@@ -38,9 +38,11 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     FPrincipal->Adiciona_Frame(frame, {});
     // The designer's screen is there: read-only mode alone disables it.
     FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
+    FPrincipal->Define_Comando(QStringLiteral("TrocarSenha1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
 
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
     EXPECT_TRUE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
     EXPECT_EQ(DmDB->Caminho_Base, banco);
@@ -65,6 +67,12 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     db::Query escrita(&DmDB->Trans_Up);
     escrita.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
     EXPECT_THROW(escrita.execSql(), db::DbError);
+    // A transaction of any other module, made on the copy, refuses too.
+    db::Transaction deOutraTela(&DmDB->Db);
+    db::Query outra(&deOutraTela);
+    outra.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
+    EXPECT_THROW(outra.execSql(), db::DbError);
+    deOutraTela.rollback();
     FPrincipal->Usuario_Cod = usuario;
     FPrincipal->FormClose();
     EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
