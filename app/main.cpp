@@ -31,6 +31,7 @@
 #include "documents/dmimpressao.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/liga_pacientes.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -64,6 +65,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
+    // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
+    Liga_Pacientes(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
