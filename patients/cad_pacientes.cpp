@@ -409,6 +409,7 @@ void TFCad_Pacientes::Recarrega_Listas()
     if (GridLembretes->query() != &le)
         GridLembretes->setQuery(&le);
     GridLembretes->reset();
+    m_listas_carregadas = true;
 }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
@@ -435,6 +436,7 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     BtConfirmar->setText(Caption);
     m_travado = false;
     m_fechar_sem_pergunta = false;
+    m_listas_carregadas = false;
     DmConvenios->carregar_combo(EdConvenio);
     if (medico())
         EdMedico->setKeyValue(usuarioCod());
@@ -552,7 +554,9 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     Pcontrol->setCurrentIndex(0);
     BtNova_Evolucao->hide();
     Mostra_Lista_Negra();
-    Recarrega_Listas();
+    // Loading the patient has just read them.
+    if (!m_listas_carregadas)
+        Recarrega_Listas();
     grAntecedentes->setVisible(FPrincipal && FPrincipal->Usuario_Acesso_Info_Adicional);
     Pcontrol->setTabVisible(2, Acesso_Info());
     for (int i = 0; i < 16; ++i)
@@ -843,6 +847,7 @@ void TFCad_Pacientes::Fechamento()
         }
     }
     m_travado = false;
+    m_listas_carregadas = false;
     if (!Arquivo_Posicao().isEmpty() && FPrincipal && !FPrincipal->Pasta_Dados().isEmpty()) {
         ui::FormStorage placement;
         placement.setIniFileName(Arquivo_Posicao());

@@ -139,6 +139,7 @@ private:
     bool m_travado = false;      // this form set OCUPADO of Codigo_Registro
     bool m_fechar_sem_pergunta = false;
     bool m_salvando = false;
+    bool m_listas_carregadas = false;  // the lists show Codigo_Registro's rows
 };
 
 extern TFCad_Pacientes *FCad_Pacientes;
