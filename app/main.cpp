@@ -34,6 +34,7 @@
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
+#include "patients/liga_pacientes.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -69,6 +70,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recado(principal);
     // The Vorn link, connected at start-up when "config_vorn.ini" exists.
     Liga_Vorn(principal);
+    // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
+    Liga_Pacientes(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
