@@ -20,6 +20,7 @@
 #include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/liga_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
 #include "clinical/frexames.h"
@@ -72,6 +73,9 @@ void ligaTelas(TFPrincipal *principal)
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };
+
+    // The day view, shown after every log-in.
+    Liga_Agenda(principal);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
