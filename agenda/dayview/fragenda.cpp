@@ -739,9 +739,9 @@ TFrAgenda::Filtro TFrAgenda::Monta_Filtro() const
         bool numero = false;
         paciente.toInt(&numero);
         if (numero)
-            t += QStringLiteral(" and (p.num_registro like :f_paciente) ");
+            t += QStringLiteral(" and (p.num_registro like cast(:f_paciente as varchar(300))) ");
         else
-            t += QStringLiteral(" and (p.nome like :f_paciente or a.paciente like :f_paciente) ");
+            t += QStringLiteral(" and (p.nome like cast(:f_paciente as varchar(300)) or a.paciente like cast(:f_paciente as varchar(300))) ");
         param(QStringLiteral("f_paciente"), QStringLiteral("%") + paciente + QStringLiteral("%"));
     }
     QStringList exames;
@@ -752,7 +752,7 @@ TFrAgenda::Filtro TFrAgenda::Monta_Filtro() const
         QStringList ou;
         for (int i = 0; i < exames.size(); ++i) {
             const QString nome = QStringLiteral("f_exame%1").arg(i);
-            ou << QStringLiteral(" e2.nome = :") + nome;
+            ou << QStringLiteral(" e2.nome = cast(:") + nome + QStringLiteral(" as varchar(300))");
             param(nome, exames[i]);
         }
         t += QStringLiteral(" and a.cod_agenda in (select ae2.cod_agenda from agenda_exames ae2, exames e2 where "
@@ -760,17 +760,17 @@ TFrAgenda::Filtro TFrAgenda::Monta_Filtro() const
              ou.join(QStringLiteral(" or ")) + QStringLiteral(")) ");
     }
     if (!EdEndereco->text().isEmpty()) {
-        t += QStringLiteral(" and ( (p.endereco like :f_endereco) or  (p.bairro like :f_endereco) or  (p.cep like "
-                            ":f_endereco) or  (p.cidade like :f_endereco) or  (p.estado like :f_endereco) ) ");
+        t += QStringLiteral(" and ( (p.endereco like cast(:f_endereco as varchar(300))) or  (p.bairro like cast(:f_endereco as varchar(300))) or  (p.cep like "
+                            "cast(:f_endereco as varchar(300))) or  (p.cidade like cast(:f_endereco as varchar(300))) or  (p.estado like cast(:f_endereco as varchar(300))) ) ");
         param(QStringLiteral("f_endereco"), QStringLiteral("%") + EdEndereco->text() + QStringLiteral("%"));
     }
     if (!EdFones->text().isEmpty()) {
-        t += QStringLiteral(" and (p.fone like :f_fones or p.celular like :f_fones or a.fone like :f_fones or "
-                            "a.celular like :f_fones or p.fones_antigo like :f_fones or a.fones_antigo like :f_fones) ");
+        t += QStringLiteral(" and (p.fone like cast(:f_fones as varchar(300)) or p.celular like cast(:f_fones as varchar(300)) or a.fone like cast(:f_fones as varchar(300)) or "
+                            "a.celular like cast(:f_fones as varchar(300)) or p.fones_antigo like cast(:f_fones as varchar(300)) or a.fones_antigo like cast(:f_fones as varchar(300))) ");
         param(QStringLiteral("f_fones"), QStringLiteral("%") + EdFones->text() + QStringLiteral("%"));
     }
     if (EdCpf->text().trimmed() != QLatin1String(".   .   -") && !EdCpf->text().trimmed().isEmpty()) {
-        t += QStringLiteral(" and p.cpf = :f_cpf");
+        t += QStringLiteral(" and p.cpf = cast(:f_cpf as varchar(300))");
         param(QStringLiteral("f_cpf"), EdCpf->text());
     }
     if (EdData1->date().isValid()) {
@@ -839,9 +839,10 @@ void TFrAgenda::Atualiza_Agenda()
     try {
         const Filtro f = Monta_Filtro();
         const int chave = Tem_Registros() ? Cod_Agenda_Atual() : -1;
+        // Read from the grid's columns before closing the list empties them.
+        const QString ordem = QStringLiteral("order by ") + Ordem_Atual() + QStringLiteral(", a.data ");
         q.close();
         // Lines that did not change keep the prepared statement.
-        const QString ordem = QStringLiteral("order by ") + Ordem_Atual() + QStringLiteral(", a.data ");
         if (q.sqlLine(TDmAgenda::Linha_Filtro) != f.Texto)
             q.setSqlLine(TDmAgenda::Linha_Filtro, f.Texto);
         if (q.sqlLine(TDmAgenda::Linha_Ordem) != ordem)
