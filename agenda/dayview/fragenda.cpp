@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTextStream>
@@ -180,6 +181,7 @@ void TFrAgenda::montaTela()
     Calendario->setFirstDayOfWeek(Qt::Sunday);
     Calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    Calendario->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cal->addWidget(Calendario);
     BtHoje = botao(GbCalendario, "BtHoje", QStringLiteral("Hoje"));
     cal->addWidget(BtHoje);
@@ -331,7 +333,18 @@ void TFrAgenda::montaTela()
     GrConsentimento->setVisible(false);
     direita->addWidget(GrConsentimento);
     direita->addStretch();
-    raiz->addLayout(direita, 0, 1);
+    // The right column scrolls rather than grow the main window past the
+    // screen (the search group is tall).
+    auto *coluna = new QWidget;
+    coluna->setLayout(direita);
+    auto *rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("SbOpcoes"));
+    rolagem->setWidget(coluna);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setFixedWidth(300);
+    raiz->addWidget(rolagem, 0, 1);
     raiz->setColumnStretch(0, 1);
 
     auto *base = new QHBoxLayout;
@@ -563,6 +576,14 @@ void TFrAgenda::montaColunas()
     db::Query &q = DmAgenda->Qy_Lista;
     const QString arquivo = Arquivo(QStringLiteral("_colunas.ini"));
     FUtil->Carrega_Colunas_Grid_Conforme_Arquivo(arquivo, grid, &q);
+    // Each column as wide as its display width in characters.
+    QHeaderView *cabecalho = grid->horizontalHeader();
+    const int letra = grid->fontMetrics().averageCharWidth();
+    for (const TDmAgenda::Coluna &c : TDmAgenda::Colunas_Lista()) {
+        const int logica = grid->columnOfField(c.Campo);
+        if (logica >= 0)
+            cabecalho->resizeSection(logica, qMax(c.Largura > 0 ? c.Largura : 4, c.Rotulo.size() + 1) * letra + 8);
+    }
     if (!arquivo.isEmpty() && QFile::exists(arquivo))
         return;
     // The default columns in the order the list defines them.
@@ -855,6 +876,8 @@ void TFrAgenda::Atualiza_Agenda()
         if (chave < 0 || !q.locate(QStringLiteral("COD_AGENDA"), chave))
             q.first();
         grid->syncFromQuery();
+        if (!q.isEmpty())
+            grid->selectRow(q.recNo() - 1);
         aplicaRegras();
     } catch (const std::exception &) {
         q.close();
