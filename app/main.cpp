@@ -20,6 +20,7 @@
 #include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/liga_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
 #include "clinical/frexames.h"
@@ -83,6 +84,8 @@ void ligaTelas(TFPrincipal *principal)
 
     // "Recibos": the receipts frame, its dialog and printouts.
     Liga_Recibos(principal);
+    // The day view, shown after every log-in.
+    Liga_Agenda(principal);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
