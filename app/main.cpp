@@ -29,6 +29,7 @@
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
+#include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include <QList>
@@ -64,6 +65,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
+    // Documents: who prints, the placeholder queries, the preview's exports.
+    Liga_Documentos(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
