@@ -28,7 +28,9 @@ void Monta_Paciente(db::Query &q)
                               {"DATA_NASC", "Nascimento"}, {"EMAIL", "Email"}, {"ENDERECO", "Endereço"},
                               {"ESTADO", "UF"}, {"ESTADO_CIVIL", "Estado Civil"}, {"FONES", "Telefone"},
                               {"NATURALDE", "Naturalidade"}, {"NOME", "Paciente"}, {"NUM_REGISTRO", "Nº Registro"},
-                              {"PROFISSAO", "Profissão"}, {"SEXO", "Sexo"}, {"sexo1", "Sexo"}};
+                              {"PROFISSAO", "Profissão"}, {"SEXO", "Sexo"}, {"sexo1", "Sexo"},
+                              // The field is named "Hoje" and that is its label.
+                              {"Hoje", "Hoje"}};
     q.addCalculatedField(QStringLiteral("FONES"));
     q.addCalculatedField(QStringLiteral("sexo1"));
     q.addCalculatedField(QStringLiteral("Hoje"));

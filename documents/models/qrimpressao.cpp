@@ -64,7 +64,8 @@ void ofertas(db::Query &q, Valores *valores)
         const db::Field f = q.field(i);
         if (!f.meta().visible)
             continue;
-        valores->insert(QLatin1Char('<') + f.displayLabel() + QLatin1Char('>'), q.isEmpty() ? QString() : f.asString());
+        const QString rotulo = f.displayLabel().isEmpty() ? f.fieldName() : f.displayLabel();
+        valores->insert(QLatin1Char('<') + rotulo + QLatin1Char('>'), q.isEmpty() ? QString() : f.asString());
     }
 }
 
@@ -189,7 +190,7 @@ report::Document TQrImpressao::Gera()
         if (Cod_Modelo_Laudo == 0) {
             if (t.caption == QLatin1String("10 de abril de 2006"))
                 t.caption = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
-            else if (t.caption == QLatin1String("Médico"))
+            else if (t.caption == QStringLiteral("Médico"))
                 t.caption = Nome_Medico_Laudo;
         }
         banda.addText(QRectF(t.left, t.top, 0, 0), t.caption, t.fonte);
