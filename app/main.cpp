@@ -32,6 +32,7 @@
 #include "documents/dmimpressao.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -73,6 +74,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Vorn(principal);
     // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
     Liga_Pacientes(principal);
+    // Documents: who prints, the placeholder queries, the preview's exports.
+    Liga_Documentos(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
