@@ -10,7 +10,6 @@
 #include "core/recados/lembretes_principal.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/recados/recado_principal.h"
-#include "clinical/cad_exames.h"
 #include "platform/ui/messages.h"
 #include "core/users/login_telas.h"
 #include "core/users/dmopcoes.h"
@@ -22,7 +21,7 @@
 #include "agenda/dmopcoes_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
-#include "clinical/frexames.h"
+#include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
@@ -64,7 +63,6 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
-    TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -73,8 +71,8 @@ void ligaTelas(TFPrincipal *principal)
         email.Envia_Lembretes_Do_Dia();
     };
 
-    FrExames = new TFrExames(principal);
-    principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
+    // The clinical catalogues' frames and the document dialogs.
+    Liga_Clinica(principal);
 
     auto backup = [principal] {
         Comando_Backup c;
