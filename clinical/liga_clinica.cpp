@@ -7,6 +7,7 @@
 #include "clinical/catalogues/textos.h"
 #include "clinical/catalogues/tratamentos.h"
 #include "clinical/dmexames_selecao.h"
+#include "clinical/documents/abre_documentos.h"
 #include "clinical/frexames.h"
 #include "core/shell/principal.h"
 
@@ -26,4 +27,9 @@ void Liga_Clinica(TFPrincipal *Principal)
     hospeda(FrTextos = new TFrTextos(Principal));
     hospeda(FrModelos_Evolucoes = new TFrModelos_Evolucoes(Principal));
     hospeda(FrSelecaoExames = new TFrSelecaoExames(Principal));
+
+    // The document dialogs the catalogue frames open, with no patient.
+    TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
+    TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };
+    TFrTextos::Abre_Texto = [](int Cod_Atestado) { Abre_Gerar_Texto(0, Cod_Atestado); };
 }
