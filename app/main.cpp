@@ -33,6 +33,7 @@
 #include "documents/receipts/frrecibos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -66,6 +67,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
+    // The Vorn link, connected at start-up when "config_vorn.ini" exists.
+    Liga_Vorn(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
@@ -118,6 +121,7 @@ int main(int argc, char **argv)
     int codigo = 1;
     try {
         cria(DmDB);
+        cria(DmVorn);
         cria(DmUsuarios);
         cria(DmPacientes);
         cria(Dm_Grupos);
