@@ -99,11 +99,13 @@ void TFrRecibos::ordenaColunas()
 {
     QHeaderView *h = grid->horizontalHeader();
     int destino = 0;
-    for (const char *campo : {"DATA", "MEDICO", "PARA", "VALOR"}) {
-        const int coluna = grid->columnOfField(QLatin1String(campo));
+    const struct { const char *campo; int largura; } colunas[] = {{"DATA", 90}, {"MEDICO", 220}, {"PARA", 380}, {"VALOR", 100}};
+    for (const auto &c : colunas) {
+        const int coluna = grid->columnOfField(QLatin1String(c.campo));
         if (coluna < 0)
             continue;
         h->moveSection(h->visualIndex(coluna), destino++);
+        grid->setColumnWidth(coluna, c.largura);
     }
 }
 
