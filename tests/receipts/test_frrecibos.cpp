@@ -3,7 +3,9 @@
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include <QAction>
 #include <QApplication>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,4 +165,21 @@ TEST_F(RecibosTest, NewFromTheListInsertsAReceiptThatTheListShows)
     // The writer's refresh reloads the visible frame.
     EXPECT_EQ(pagadores(), QStringList{QStringLiteral("NOVO PAGADOR")});
     EXPECT_EQ(scalar(QStringLiteral("select assinatura from recibos")).toString(), QStringLiteral("JOAO SILVA"));
+}
+
+TEST_F(RecibosTest, ToolbarButtonAndMenuItemShowTheReceiptsFrame)
+{
+    recibo(drAna, QDate(2019, 3, 3), 100, QStringLiteral("DA ANA"));
+    logIn(recepcao);
+    ASSERT_TRUE(principal->BtRecibos->isEnabled());
+    ASSERT_TRUE(principal->Acao(QStringLiteral("Recibos1"))->isEnabled());
+    principal->BtRecibos->click();
+    EXPECT_EQ(principal->Frame_Visivel(), FrRecibos);
+    EXPECT_EQ(principal->LbTitulo->text(), QStringLiteral("Recibos"));
+    EXPECT_EQ(pagadores(), QStringList{QStringLiteral("DA ANA")});
+
+    principal->Mostra_Frame(QStringLiteral("FrExames"));  // not hosted here: nothing changes
+    principal->Acao(QStringLiteral("Recibos1"))->trigger();
+    EXPECT_EQ(principal->Frame_Visivel(), FrRecibos);
+    EXPECT_TRUE(principal->BtRecibos->isChecked());
 }
