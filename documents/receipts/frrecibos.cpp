@@ -30,7 +30,11 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
     setObjectName(QStringLiteral("FrRecibos"));
     ui::setHint(this, QStringLiteral("Recibos"));
 
-    auto *campos = GbPesquisa->findChild<QHBoxLayout *>();
+    // The search fields go where the family puts its own: the row before
+    // "Pesquisar" and "Limpar Pesquisa".
+    QHBoxLayout *campos = nullptr;
+    if (QLayout *grupo = GbPesquisa->layout(); grupo && grupo->count() > 0)
+        campos = qobject_cast<QHBoxLayout *>(grupo->itemAt(0)->layout());
     auto *data = new QLabel(QStringLiteral("Data:"), GbPesquisa);
     auto *de = new QLabel(QStringLiteral("De:"), GbPesquisa);
     EdData1 = new ui::DateEdit(GbPesquisa);
