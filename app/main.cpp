@@ -72,13 +72,10 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recado(principal);
     // The Vorn link, connected at start-up when "config_vorn.ini" exists.
     Liga_Vorn(principal);
-    // The booking dialog: the booking right, the Vorn link and the logged user.
-    Liga_Consultas(principal);
     // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
     Liga_Pacientes(principal);
     // Documents: who prints, the placeholder queries, the preview's exports.
     Liga_Documentos(principal);
-    TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -91,9 +88,9 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recibos(principal);
     // The day view, shown after every log-in.
     Liga_Agenda(principal);
+    // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
+    Liga_Consultas(principal);
 
-    FrExames = new TFrExames(principal);
-    principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
 

@@ -9,6 +9,8 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
+#include "agenda/dayview/fragenda.h"
+#include "patients/cad_pacientes.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -868,4 +870,36 @@ void Liga_Consultas(TFPrincipal *Principal)
     TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
     TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
     TFCad_Consultas::Usuario_Logado = [Principal] { return Principal->Usuario_Cod; };
+    // The patient form, opened over the booking dialog.
+    TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
+                                            const QString &Fone, const QString &Celular) {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(true, Inserindo, Inserindo, Inserindo ? 0 : Codigo,
+                          Inserindo ? QStringLiteral("Inserir") : QStringLiteral("Alterar"), Nome, Fones_Antigo, Fone,
+                          Celular);
+        Mostra_Modal(f);
+        TRetorno_Paciente r;
+        r.Salvou = f->Salvou;
+        r.Nome = f->ednome->text();
+        r.Fones_Antigo = f->edfones_antigo->text();
+        r.Fone = f->EdFone->text();
+        r.Celular = f->EdCelular->text();
+        return r;
+    };
+    // The day view's "Novo", "Abrir" (double click and Enter too) and
+    // "Tranferir".
+    if (!FrAgenda)
+        return;
+    auto linha = [](const char *campo) { return DmAgenda->Qy_Lista.field(QString::fromLatin1(campo)).value(); };
+    FrAgenda->Define_Acao(QStringLiteral("BtInserir"), [] { Consultas_Novo(FrAgenda->Cod_Medico()); });
+    FrAgenda->Define_Acao(QStringLiteral("BtAlterar"), [linha] {
+        if (!FrAgenda->Tem_Registros())
+            return;
+        Consultas_Duplo_Clique(FrAgenda->Cod_Agenda_Atual(), FrAgenda->Cod_Paciente_Atual(), linha("COD_MEDICO").toInt(),
+                               linha("DATA_HORA").toDateTime());
+    });
+    FrAgenda->Define_Acao(QStringLiteral("BtTransferir"), [linha] {
+        if (FrAgenda->Tem_Registros())
+            Consultas_Transferir(FrAgenda->Cod_Agenda_Atual(), linha("COD_MEDICO").toInt());
+    });
 }
