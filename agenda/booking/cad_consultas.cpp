@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -520,10 +521,11 @@ void TFCad_Consultas::showEvent(QShowEvent *event)
         EdExame->setFocus();
 }
 
-void TFCad_Consultas::closeEvent(QCloseEvent *event)
+void TFCad_Consultas::hideEvent(QHideEvent *event)
 {
-    QDialog::closeEvent(event);
-    if (m_aberto) {
+    // Closing, Esc and "Voltar" all end here.
+    QDialog::hideEvent(event);
+    if (m_aberto && !event->spontaneous()) {
         try {
             Fecha();
         } catch (const db::DbError &e) {

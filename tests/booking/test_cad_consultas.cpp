@@ -224,6 +224,16 @@ TEST_F(DialogoTest, VoltarAfterAddingExamsLeavesNothingAndFreesTheRow)
     EXPECT_EQ(linha(slot), QStringLiteral("0||0|-1"));
 }
 
+TEST_F(DialogoTest, EscLeavesNothingEither)
+{
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    incluiExame(f, ecg);
+    f->reject();
+    EXPECT_EQ(count(QStringLiteral("agenda_exames")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("N"));
+}
+
 TEST_F(DialogoTest, ExamButtonsAskAndTell)
 {
     TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
