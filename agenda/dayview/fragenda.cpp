@@ -23,6 +23,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
@@ -472,9 +473,11 @@ void TFrAgenda::montaTela()
     });
     for (QRadioButton *b : {CkCalendario, CkPesquisa})
         connect(b, &QRadioButton::clicked, this, &TFrAgenda::Troca_Modo);
-    connect(CkSemana, &QRadioButton::clicked, this, [] {
-        if (FPrincipal && FPrincipal->Agenda21)
+    connect(CkSemana, &QRadioButton::clicked, this, [this] {
+        if (FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled())
             FPrincipal->Agenda21->trigger();
+        else
+            CkDia->setChecked(true);
     });
     connect(BtObs, &QPushButton::clicked, this, &TFrAgenda::BtObsClick);
     connect(BtGerar_Horarios_Dia, &QPushButton::clicked, this, &TFrAgenda::BtGerar_Horarios_DiaClick);
@@ -693,6 +696,8 @@ void TFrAgenda::Inicializa()
 
     lsimpressao = leLinhas(Arquivo(QStringLiteral("_Impressao.ini")));
     CkDia->setChecked(true);
+    // The week view is reached only once it exists.
+    CkSemana->setEnabled(FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled());
     atualizacao_liberada = true;
     CalendarioClick();
     estiloTitulos();
