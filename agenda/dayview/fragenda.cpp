@@ -119,6 +119,10 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
 
 TFrAgenda::~TFrAgenda()
 {
+    // The list outlives the frame at shut-down: it must not call back here.
+    if (DmAgenda)
+        for (int id : m_ouvintes)
+            DmAgenda->Qy_Lista.unlisten(id);
     if (FrAgenda == this)
         FrAgenda = nullptr;
 }
@@ -383,8 +387,8 @@ void TFrAgenda::montaTela()
     // ---- data
     if (DmAgenda) {
         grid->setQuery(&DmAgenda->Qy_Lista);
-        DmAgenda->Qy_Lista.listenAfterScroll([this](db::Query &) { aplicaRegras(); });
-        DmAgenda->Qy_Lista.listenAfterOpen([this](db::Query &) { aplicaRegras(); });
+        m_ouvintes << DmAgenda->Qy_Lista.listenAfterScroll([this](db::Query &) { aplicaRegras(); });
+        m_ouvintes << DmAgenda->Qy_Lista.listenAfterOpen([this](db::Query &) { aplicaRegras(); });
     }
     if (DmUsuarios) {
         EdMedico->setLookupSource(&DmUsuarios->Qy_Medicos, QStringLiteral("COD_USUARIO"), QStringLiteral("NOME"));
