@@ -28,8 +28,11 @@
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
+#include "documents/receipts/dmrecibos.h"
+#include "documents/receipts/frrecibos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -63,6 +66,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
+    // The Vorn link, connected at start-up when "config_vorn.ini" exists.
+    Liga_Vorn(principal);
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -71,6 +76,8 @@ void ligaTelas(TFPrincipal *principal)
         email.Envia_Lembretes_Do_Dia();
     };
 
+    // "Recibos": the receipts frame, its dialog and printouts.
+    Liga_Recibos(principal);
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
 
@@ -111,6 +118,7 @@ int main(int argc, char **argv)
     int codigo = 1;
     try {
         cria(DmDB);
+        cria(DmVorn);
         cria(DmUsuarios);
         cria(DmPacientes);
         cria(Dm_Grupos);
@@ -121,6 +129,7 @@ int main(int argc, char **argv)
         cria(DmAgenda);
         cria(DmSelecao_Exames);
         cria(dmImpressao);
+        cria(DmRecibos);
         cria(DmOpcoes_Agenda);
         cria(DmOpcoes);
         cria(DmRecados_Usuarios);
