@@ -19,6 +19,7 @@
 #include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/liga_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
 #include "clinical/liga_clinica.h"
@@ -30,9 +31,11 @@
 #include "documents/dmimpressao.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
+#include "patients/liga_pacientes.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -68,6 +71,10 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recado(principal);
     // The Vorn link, connected at start-up when "config_vorn.ini" exists.
     Liga_Vorn(principal);
+    // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
+    Liga_Pacientes(principal);
+    // Documents: who prints, the placeholder queries, the preview's exports.
+    Liga_Documentos(principal);
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -78,6 +85,8 @@ void ligaTelas(TFPrincipal *principal)
 
     // "Recibos": the receipts frame, its dialog and printouts.
     Liga_Recibos(principal);
+    // The day view, shown after every log-in.
+    Liga_Agenda(principal);
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
 
