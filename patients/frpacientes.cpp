@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     auto data = [&](const char *nome) {
         auto *d = new ui::DateEdit(painel);
         d->setObjectName(QString::fromLatin1(nome));
+        d->setMinimumWidth(110);
         Registra_Campo_Pesquisa(d);
         return d;
     };
@@ -113,6 +115,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     EdConvenio = lookup("EdConvenio");
     if (DmConvenios)
         EdConvenio->setLookupSource(&DmConvenios->Qy_Convenios, QStringLiteral("COD_CONVENIO"), QStringLiteral("CONVENIO"));
+    EdConvenio->setMinimumWidth(160);
     rotulo("Convenio:", EdConvenio, 0, 6);
     EdCidade = texto("EdCidade");
     rotulo("Cidade:", EdCidade, 1, 0);
@@ -186,6 +189,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     connect(BtLimpar, &QPushButton::clicked, this, &TFrPacientes::Limpar);
     connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
     connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
+    grid->horizontalHeader()->setStretchLastSection(true);
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
         connect(b, &QPushButton::clicked, this, [this, hook] {
             if (*hook)
