@@ -5,7 +5,9 @@
 #include "patients/dmconvenios.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/props.h"
+#include <QHeaderView>
 #include <QLineEdit>
+#include "platform/ui/datagrid.h"
 
 TFrConvenios *FrConvenios = nullptr;
 
@@ -28,6 +30,7 @@ TFrConvenios::TFrConvenios(QWidget *parent) : TFrLista(parent)
     ui::setHint(btinserir, QStringLiteral("Inserir Novo Convênio"));
     ui::setHint(BtAlterar, QStringLiteral("Abrir Convênio Selecionado"));
     ui::setHint(BtExcluir, QStringLiteral("Excluir Convênio Selecionado"));
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 db::Query *TFrConvenios::Query_Lista() const { return &DmConvenios->Qy_Lista; }

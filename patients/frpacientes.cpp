@@ -104,7 +104,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     auto data = [&](const char *nome) {
         auto *d = new ui::DateEdit(painel);
         d->setObjectName(QString::fromLatin1(nome));
-        d->setMinimumWidth(110);
+        d->setMinimumWidth(100);
         Registra_Campo_Pesquisa(d);
         return d;
     };
@@ -169,14 +169,13 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     // The mailing labels and the record print come with the reports.
     BtMala_Direta->setEnabled(false);
     BtFicha->setEnabled(false);
-    auto *grade = new QGridLayout;
-    QList<ui::BitBtn *> todos{btinserir, BtAlterar, BtExcluir, BtMala_Direta, BtGerar_Texto,
-                              BtGerar_Exame, BtGerar_Receita, BtExportar_CSV, BtFicha};
-    for (int i = 0; i < todos.size(); ++i) {
-        botoes->removeWidget(todos[i]);
-        grade->addWidget(todos[i], i / 3, i % 3);
+    botoes->addStretch(1);
+    // The options in one row under the search, so the frame fits the window.
+    auto *coluna = static_cast<QBoxLayout *>(layout());
+    if (QLayout *topo = coluna->itemAt(0)->layout()) {
+        topo->removeWidget(GbOpcoes);
+        coluna->insertWidget(1, GbOpcoes);
     }
-    botoes->addLayout(grade);
 
     // This frame's own flows in place of the family's.
     for (QObject *b : {static_cast<QObject *>(btinserir), static_cast<QObject *>(BtAlterar),
