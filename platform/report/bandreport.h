@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/report/pagelist.h"
 #include <QMarginsF>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -98,6 +99,12 @@ private:
 // Width and height in px of `text` (lines split at '\n') in `font`, measured
 // as it will print.
 QSizeF textSize(const QString &text, const Font &font);
+// `text` broken into the lines a box `width` px wide shows: each '\n' starts
+// a line, long lines break between words (inside a word only when it is wider
+// than the box on its own).
+QStringList wrapText(const QString &text, const Font &font, double width);
+// The height in px of one line of `font`.
+double lineHeight(const Font &font);
 // The Qt font for `font` at the scale of the page list (96 dpi), the family
 // resolved through the program's font aliases.
 QFont qtFont(const Font &font, double dpi = PxPerInch);

@@ -103,7 +103,60 @@ QSizeF textSize(const QString &text, const Font &font)
     double w = 0;
     for (const QString &l : lines)
         w = std::max(w, fm.horizontalAdvance(l));
-    return QSizeF(w, fm.height() * lines.size());
+    return QSizeF(w, fm.lineSpacing() * lines.size());
+}
+
+} // namespace report
+
+namespace report {
+
+double lineHeight(const Font &font)
+{
+    installFontAliases();
+    QImage &dev = const_cast<QImage &>(referenceDevice());
+    return QFontMetricsF(qtFont(font, dev.logicalDpiY()), &dev).lineSpacing();
+}
+
+QStringList wrapText(const QString &text, const Font &font, double width)
+{
+    installFontAliases();
+    QImage &dev = const_cast<QImage &>(referenceDevice());
+    const QFontMetricsF fm(qtFont(font, dev.logicalDpiY()), &dev);
+    QStringList out;
+    QString source = text;
+    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &paragraph : source.split(QLatin1Char('\n'))) {
+        if (width <= 0 || fm.horizontalAdvance(paragraph) <= width) {
+            out << paragraph;
+            continue;
+        }
+        QString line;
+        const QStringList words = paragraph.split(QLatin1Char(' '));
+        for (int w = 0; w < words.size(); ++w) {
+            QString word = words[w];
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                out << line;
+                line.clear();
+            }
+            // A word wider than the box alone is cut where it must be.
+            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+                int n = word.size() - 1;
+                while (n > 1 && fm.horizontalAdvance(word.left(n)) > width)
+                    --n;
+                out << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        out << line;
+    }
+    return out;
 }
 
 } // namespace report
