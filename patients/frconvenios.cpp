@@ -11,7 +11,7 @@
 
 TFrConvenios *FrConvenios = nullptr;
 
-QString Padrao_Contem(const QString &Texto)
+QString Padrao_Pesquisa_Paciente(const QString &Texto)
 {
     QString t = Texto;
     t.replace(QLatin1Char('!'), QStringLiteral("!!"));
@@ -39,7 +39,7 @@ TFrLista::Filtro TFrConvenios::Monta_Filtro()
 {
     // Always applied: an empty search matches every name.
     return {QStringLiteral(" and convenio like :BUSCA_CONVENIO escape '!'"),
-            {{QStringLiteral("BUSCA_CONVENIO"), Padrao_Contem(EdConvenio->text())}}};
+            {{QStringLiteral("BUSCA_CONVENIO"), Padrao_Pesquisa_Paciente(EdConvenio->text())}}};
 }
 
 TFCad_Base *TFrConvenios::Dialogo() { return Cria_FCad_Convenios(); }

@@ -248,14 +248,14 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     if (EdMedico->hasValue())
         condicao(QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), EdMedico->keyValue());
     if (!EdNome->text().isEmpty())
-        condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Contem(EdNome->text()));
+        condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())
         condicao(QStringLiteral(" and p.NUM_REGISTRO like :F_REGISTRO escape '!'"), QStringLiteral("F_REGISTRO"),
-                 Padrao_Contem(EdNum_Registro->text()));
+                 Padrao_Pesquisa_Paciente(EdNum_Registro->text()));
     if (!EdCidade->text().isEmpty())
-        condicao(QStringLiteral(" and p.CIDADE like :F_CIDADE escape '!'"), QStringLiteral("F_CIDADE"), Padrao_Contem(EdCidade->text()));
+        condicao(QStringLiteral(" and p.CIDADE like :F_CIDADE escape '!'"), QStringLiteral("F_CIDADE"), Padrao_Pesquisa_Paciente(EdCidade->text()));
     if (!EdBairro->text().isEmpty())
-        condicao(QStringLiteral(" and p.bairro like :F_BAIRRO escape '!'"), QStringLiteral("F_BAIRRO"), Padrao_Contem(EdBairro->text()));
+        condicao(QStringLiteral(" and p.bairro like :F_BAIRRO escape '!'"), QStringLiteral("F_BAIRRO"), Padrao_Pesquisa_Paciente(EdBairro->text()));
     // The plan's name must match exactly.
     if (EdConvenio->hasValue())
         condicao(QStringLiteral(" and p.CONVENIO = :F_CONVENIO"), QStringLiteral("F_CONVENIO"), EdConvenio->displayText());
