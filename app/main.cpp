@@ -17,6 +17,7 @@
 #include "core/services/email_lembretes.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/liga_agenda.h"
@@ -87,6 +88,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recibos(principal);
     // The day view, shown after every log-in.
     Liga_Agenda(principal);
+    // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
+    Liga_Consultas(principal);
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
