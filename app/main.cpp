@@ -30,8 +30,11 @@
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
 #include "documents/liga_documentos.h"
+#include "documents/receipts/dmrecibos.h"
+#include "documents/receipts/frrecibos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -67,6 +70,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recado(principal);
     // Documents: who prints, the placeholder queries, the preview's exports.
     Liga_Documentos(principal);
+    // The Vorn link, connected at start-up when "config_vorn.ini" exists.
+    Liga_Vorn(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
@@ -75,6 +80,9 @@ void ligaTelas(TFPrincipal *principal)
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };
+
+    // "Recibos": the receipts frame, its dialog and printouts.
+    Liga_Recibos(principal);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
@@ -116,6 +124,7 @@ int main(int argc, char **argv)
     int codigo = 1;
     try {
         cria(DmDB);
+        cria(DmVorn);
         cria(DmUsuarios);
         cria(DmPacientes);
         cria(Dm_Grupos);
@@ -126,6 +135,7 @@ int main(int argc, char **argv)
         cria(DmAgenda);
         cria(DmSelecao_Exames);
         cria(dmImpressao);
+        cria(DmRecibos);
         cria(DmOpcoes_Agenda);
         cria(DmOpcoes);
         cria(DmRecados_Usuarios);

@@ -1,7 +1,6 @@
 #include "documents/dmimpressao.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "documents/models/consultas_impressao.h"
 #include "platform/db/dberror.h"
 
 TdmImpressao *dmImpressao = nullptr;
@@ -26,8 +25,7 @@ TdmImpressao::TdmImpressao(QObject *parent)
     : QObject(parent), Trans_paginas(&DmDB->Db), Qy_Ins(&DmDB->Trans_Up), Qy_Up(&DmDB->Trans_Up), qy_lista(&DmDB->Trans),
       Qy_Ins_objeto(&DmDB->Trans_Up), qy_lista_objeto(&DmDB->Trans), qy_modelos(&DmDB->Trans),
       Qy_Up_Copiar(&DmDB->Trans_Up), Qy_get_dados(&DmDB->Trans), Qy_paginas(&Trans_paginas),
-      Qy_ins_pagina(&Trans_paginas), Qy_del_paginas(&Trans_paginas),
-      Qy_Paciente_Modelo(&DmDB->Trans), Qy_Medico_Modelo(&DmDB->Trans)
+      Qy_ins_pagina(&Trans_paginas), Qy_del_paginas(&Trans_paginas)
 {
     setObjectName(QStringLiteral("dmImpressao"));
     Trans_paginas.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -76,8 +74,6 @@ TdmImpressao::TdmImpressao(QObject *parent)
                                QStringLiteral("values (:numero, :cod_usuario)")});
     Qy_del_paginas.setName(QStringLiteral("Qy_del_paginas"));
     Qy_del_paginas.setSqlLines({QStringLiteral("delete from paginas"), QStringLiteral("where cod_usuario=:cod_usuario")});
-    consultas_impressao::Monta_Paciente(Qy_Paciente_Modelo);
-    consultas_impressao::Monta_Medico(Qy_Medico_Modelo);
 }
 
 TdmImpressao::~TdmImpressao()

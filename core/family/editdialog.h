@@ -43,7 +43,7 @@ public:
     // Clears the dialog for a new record.
     virtual void Limpa_Campos();
     // What btconfirmar does.
-    void Confirma();
+    virtual void Confirma();
 
 protected:
     // The table this dialog edits (as the data-access routines take it).

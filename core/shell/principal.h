@@ -132,6 +132,10 @@ public:
         std::function<void()> closeDailyNote;       // closes (and saves) the daily note
         std::function<void()> showBirthdays;        // birthdays dialog, when it has something to show
         std::function<void(const QString &file)> saveDayViewColumns;  // only with more than one column
+        // Opens the Vorn link once "config_vorn.ini" is loaded into
+        // LsConfig_Vorn; false when it cannot connect. Unset: the connection
+        // is only probed.
+        std::function<bool()> connectVorn;
     } hooks;
 
     // ---- creation, start-up and shut-down

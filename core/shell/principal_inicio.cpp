@@ -136,7 +136,7 @@ bool TFPrincipal::FormCreate()
     if (QFile::exists(configVorn)) {
         if (!Carrega_Arquivo_Config(LsConfig_Vorn, configVorn, true, 1))
             return false;
-        if (!verificaVorn()) {
+        if (!(hooks.connectVorn ? hooks.connectVorn() : verificaVorn())) {
             ui::Messages::error(QStringLiteral("Não foi possível fazer a conexão com o Vorn."));
             Encerrar_Programa();
             return false;

@@ -3,6 +3,7 @@
 #include "platform/report/report.h"
 #include "support/pdftext.h"
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -24,7 +25,10 @@ TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
         {QStringLiteral("<UF>"), QStringLiteral("SP")},
         {QStringLiteral("<Nº Registro>"), QStringLiteral("4321")},
         {QStringLiteral("<CPF>"), QStringLiteral("123.456.789-09")},
-        {QStringLiteral("<Hoje>"), consultas_impressao::Data_Por_Extenso(QDate::currentDate())},
+        // The patient register writes the month in the regional settings' language.
+        {QStringLiteral("<Hoje>"), QDate::currentDate().toString(QStringLiteral("dd")) + QStringLiteral(" de ")
+                                       + QLocale().standaloneMonthName(QDate::currentDate().month()) + QStringLiteral(" de ")
+                                       + QDate::currentDate().toString(QStringLiteral("yyyy"))},
         {QStringLiteral("<Médico>"), QStringLiteral("DR. PAULO")},
         {QStringLiteral("<CRM>"), QStringLiteral("CRM 5555")},
         {QStringLiteral("<Especialidade>"), QStringLiteral("CLÍNICA GERAL")},
