@@ -229,6 +229,21 @@ bool TdmImpressao::Prepara_Paginas(int Cod_Usuario, int Vias)
         if (!Trans_paginas.active())
             Trans_paginas.start();
         Qy_paginas.close();
+        // Rows already 1..n for the user are what a rebuild would write:
+        // they are kept, which spares a commit (a disk flush) per print.
+        {
+            db::Query atuais(&Trans_paginas);
+            atuais.setSql(QStringLiteral("select numero from paginas where cod_usuario = :u order by numero"));
+            atuais.setParam(QStringLiteral("u"), Cod_Usuario);
+            atuais.open();
+            int esperado = 1;
+            for (; !atuais.eof() && atuais.field(0).asInteger() == esperado; atuais.next())
+                ++esperado;
+            const bool iguais = atuais.eof() && esperado == n + 1;
+            atuais.close();
+            if (iguais)
+                return true;
+        }
         Qy_del_paginas.setParam(QStringLiteral("cod_usuario"), Cod_Usuario);
         Qy_del_paginas.execSql();
         for (int i = 1; i <= n; ++i) {
