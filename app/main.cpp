@@ -10,7 +10,6 @@
 #include "core/recados/lembretes_principal.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/recados/recado_principal.h"
-#include "clinical/cad_exames.h"
 #include "platform/ui/messages.h"
 #include "core/users/login_telas.h"
 #include "core/users/dmopcoes.h"
@@ -20,21 +19,25 @@
 #include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/liga_agenda.h"
+#include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
-#include "clinical/dmexames.h"
 #include "clinical/frexames.h"
+#include "clinical/dmexames.h"
+#include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
-#include "documents/liga_documentos.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
+#include "patients/liga_pacientes.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -68,10 +71,12 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
-    // Documents: who prints, the placeholder queries, the preview's exports.
-    Liga_Documentos(principal);
     // The Vorn link, connected at start-up when "config_vorn.ini" exists.
     Liga_Vorn(principal);
+    // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
+    Liga_Pacientes(principal);
+    // Documents: who prints, the placeholder queries, the preview's exports.
+    Liga_Documentos(principal);
     TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
@@ -83,9 +88,13 @@ void ligaTelas(TFPrincipal *principal)
 
     // "Recibos": the receipts frame, its dialog and printouts.
     Liga_Recibos(principal);
+    // The day view, shown after every log-in.
+    Liga_Agenda(principal);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
+    // The clinical catalogues' frames and the document dialogs.
+    Liga_Clinica(principal);
 
     auto backup = [principal] {
         Comando_Backup c;

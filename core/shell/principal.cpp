@@ -487,7 +487,10 @@ void TFPrincipal::atualizaComandos()
                 if (f.acao == nome)
                     pronto = f.frame;
         }
-        if (nome == QLatin1String("ConfigurarModelosdeImpresso1") && Somente_Leitura)
+        // On the read-only copy the designer and the password change would
+        // only fail at their first write.
+        if ((nome == QLatin1String("ConfigurarModelosdeImpresso1") || nome == QLatin1String("TrocarSenha1")) &&
+            Somente_Leitura)
             pronto = false;
         it.value()->setEnabled(pronto);
     }

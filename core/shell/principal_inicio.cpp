@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 
 using namespace startup;
@@ -110,10 +111,9 @@ bool TFPrincipal::FormCreate()
                 return false;
             Somente_Leitura = true;
             setWindowTitle(windowTitle() + QStringLiteral(" (Somente Leitura)"));
-            // Nothing is written to the local copy: the write transactions
-            // are read-only from here on.
-            DmDB->Trans_Up.setReadOnly(true);
-            DmDB->Trans_up2.setReadOnly(true);
+            // Nothing is written to the local copy: every transaction on it,
+            // of any screen, is read-only from here on.
+            DmDB->Db.setReadOnly(true);
         }
         // The update copies the database file from the server's data folder;
         // it is offered on the server connection only.
@@ -290,7 +290,10 @@ void TFPrincipal::closeEvent(QCloseEvent *e)
 {
     FormClose();
     QMainWindow::closeEvent(e);
-    QCoreApplication::exit(0);
+    // Only a running message loop is asked to end: asked with none running,
+    // the request would stay pending and end the next loop at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFPrincipal::FormClose()

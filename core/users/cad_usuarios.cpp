@@ -358,18 +358,40 @@ bool TFCad_usuarios::Valida()
 int TFCad_usuarios::Grava()
 {
     const bool medico = RbMedico->isChecked();
-    const int codigo = DmUsuarios->Insere_Altera(
-        !Externo, true, !Inserindo, Codigo_Registro, EdValor->value(), EdCpf->text(), EdSenha->text(), EdCrm->text(),
-        EdEspecialidade->text(), EdNome->text(), medico ? QStringLiteral("M") : QStringLiteral("S"), EdEmail->text(),
-        TFUtil::BoolToStr(CkAdministrador->isChecked()), TFUtil::BoolToStr(CkInfo_Adicional->isChecked()),
-        TFUtil::BoolToStr(CkAgendar->isChecked()));
-    if (Inserindo) {
-        // The rows entered for the user not saved yet become his, and the
-        // template work commits with them; a user who is no doctor has none.
-        if (medico)
+    auto grava = [&](bool Atualizar, bool Commit) {
+        return DmUsuarios->Insere_Altera(
+            Atualizar, Commit, !Inserindo, Codigo_Registro, EdValor->value(), EdCpf->text(), EdSenha->text(),
+            EdCrm->text(), EdEspecialidade->text(), EdNome->text(), medico ? QStringLiteral("M") : QStringLiteral("S"),
+            EdEmail->text(), TFUtil::BoolToStr(CkAdministrador->isChecked()),
+            TFUtil::BoolToStr(CkInfo_Adicional->isChecked()), TFUtil::BoolToStr(CkAgendar->isChecked()));
+    };
+    if (Inserindo && medico && DmOpcoes_Agenda) {
+        // A new doctor and the template rows entered for him are one unit:
+        // the user row is written in the templates' transaction, the rows
+        // become his and everything commits together, or nothing does.
+        db::Query &ins = DmUsuarios->Qy_Ins;
+        db::Transaction *propria = ins.transaction();
+        ins.setTransaction(&DmOpcoes_Agenda->Trans_Opcoes);
+        int codigo = -1;
+        try {
+            codigo = grava(false, false);
+            ins.setTransaction(propria);
             DmOpcoes_Agenda->Confirma_Pendentes(codigo);
-        else
+        } catch (const db::DbError &) {
+            ins.setTransaction(propria);
             DmOpcoes_Agenda->Rollback();
+            throw;
+        }
+        // Shown once committed.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+        return codigo;
+    }
+    const int codigo = grava(!Externo, true);
+    if (Inserindo) {
+        // A user who is no doctor has no template rows.
+        DmOpcoes_Agenda->Rollback();
     } else {
         try {
             DmOpcoes_Agenda->Commit();

@@ -95,6 +95,8 @@ TFCad_Recibos::TFCad_Recibos(QWidget *parent) : TFCad_Base(parent)
     Maiusculas(EdAssinatura);
     adiciona(QStringLiteral("Nome para Asssinatura (*):"), EdAssinatura, "EdAssinatura", -2);
     campos->setColumnStretch(1, 1);
+    // Room for a payer's and a signature's full names.
+    setMinimumWidth(560);
 
     // Sits where btconfirmar sits; print mode shows this one instead.
     BtImprimir = new ui::BitBtn(QString::fromLatin1(kImprimir), this);

@@ -30,7 +30,11 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
     setObjectName(QStringLiteral("FrRecibos"));
     ui::setHint(this, QStringLiteral("Recibos"));
 
-    auto *campos = GbPesquisa->findChild<QHBoxLayout *>();
+    // The search fields go where the family puts its own: the row before
+    // "Pesquisar" and "Limpar Pesquisa".
+    QHBoxLayout *campos = nullptr;
+    if (QLayout *grupo = GbPesquisa->layout(); grupo && grupo->count() > 0)
+        campos = qobject_cast<QHBoxLayout *>(grupo->itemAt(0)->layout());
     auto *data = new QLabel(QStringLiteral("Data:"), GbPesquisa);
     auto *de = new QLabel(QStringLiteral("De:"), GbPesquisa);
     EdData1 = new ui::DateEdit(GbPesquisa);
@@ -99,11 +103,13 @@ void TFrRecibos::ordenaColunas()
 {
     QHeaderView *h = grid->horizontalHeader();
     int destino = 0;
-    for (const char *campo : {"DATA", "MEDICO", "PARA", "VALOR"}) {
-        const int coluna = grid->columnOfField(QLatin1String(campo));
+    const struct { const char *campo; int largura; } colunas[] = {{"DATA", 90}, {"MEDICO", 220}, {"PARA", 380}, {"VALOR", 100}};
+    for (const auto &c : colunas) {
+        const int coluna = grid->columnOfField(QLatin1String(c.campo));
         if (coluna < 0)
             continue;
         h->moveSection(h->visualIndex(coluna), destino++);
+        grid->setColumnWidth(coluna, c.largura);
     }
 }
 

@@ -1,9 +1,22 @@
 #pragma once
-// The two reports of the receipts on the report engine: laid out as pages and
-// opened in the preview. Each call returns when its preview closes.
+// The two reports of the receipts on the report engine: the half-sheet
+// receipt and the listing with its total, laid out as page lists and handed
+// to the preview. Each preview call returns when the preview closes.
 #include "documents/receipts/impressao_recibos.h"
+#include "platform/report/pagelist.h"
+#include <functional>
 
 namespace recibos {
+
+// The receipt on a half sheet (210 x 148.5 mm).
+report::Document Documento_Recibo(const Recibo_Impresso &Recibo);
+// The listing on A4 landscape.
+report::Document Documento_Listagem(const Listagem_Recibos &Listagem);
+
+// Where a laid-out report goes: the program's report preview. Empty: the
+// report is offered to be saved as a PDF file.
+using Visualizador = std::function<void(const report::Document &)>;
+void Define_Visualizador(Visualizador Funcao);
 
 void Visualiza_Recibo(const Recibo_Impresso &Recibo);
 void Visualiza_Listagem(const Listagem_Recibos &Listagem);

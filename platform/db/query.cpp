@@ -266,6 +266,9 @@ void Query::setTransaction(Transaction *tr)
     if (tr == m_tr)
         return;
     close();
+    // A statement prepared on another connection cannot run in this one.
+    if (m_impl->stmt && (!tr || tr->defaultDatabase() != m_impl->db))
+        unprepare();
     if (m_tr)
         m_tr->detachQuery(this);
     m_tr = tr;

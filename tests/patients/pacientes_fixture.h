@@ -9,6 +9,7 @@
 #include "core/shell/principal.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "platform/db/dberror.h"
 #include <QDir>
 #include <functional>
 

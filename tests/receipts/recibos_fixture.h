@@ -10,11 +10,16 @@
 #include "documents/receipts/cad_recibos.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/receipts/relatorios_recibos.h"
+#include "platform/report/output.h"
+#include <QProcess>
+#include <vector>
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "tests/support/testenv.h"
 #include <QDialog>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 
 class RecibosTest : public testenv::DbTest
@@ -35,6 +40,14 @@ protected:
             ++modais;
             return roteiro ? roteiro(d) : int(QDialog::Rejected);
         });
+        // Every report that would open in the preview is kept here instead.
+        recibos::Define_Visualizador([this](const report::Document &d) {
+            if (falhasDaVisualizacao > 0) {
+                --falhasDaVisualizacao;
+                throw std::runtime_error("impressora fora do ar");
+            }
+            visualizados.push_back(d);
+        });
         drJoao = medico(QStringLiteral("JOAO SILVA"), QStringLiteral("CRM 1234"), QStringLiteral("123.456.789-09"));
         drAna = medico(QStringLiteral("ANA COSTA"), QStringLiteral("CRM 777"), QStringLiteral("11.222.333/0001-81"));
         recepcao = usuario(QStringLiteral("MARIA"), QStringLiteral("S"), QString(), QString());
@@ -44,6 +57,7 @@ protected:
     void TearDown() override
     {
         Define_Executor_Modal({});
+        recibos::Define_Visualizador({});
         delete FCad_Recibos;
         delete principal;
         FrRecibos = nullptr;
@@ -116,6 +130,25 @@ protected:
         return out;
     }
 
+    // The text pdftotext reads from the PDF of a report, blanks and line
+    // breaks folded into single spaces.
+    QString textoDoPdf(const report::Document &d)
+    {
+        const QString arquivo = dir.filePath(QStringLiteral("leitura.pdf"));
+        QString erro;
+        if (!report::writePdf(d, arquivo, &erro)) {
+            ADD_FAILURE() << erro.toStdString();
+            return QString();
+        }
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), arquivo, QStringLiteral("-")});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            ADD_FAILURE() << "pdftotext failed";
+            return QString();
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+
     int recibos_gravados() { return count(QStringLiteral("recibos")); }
 
     std::unique_ptr<TDmUsuarios> usuarios;
@@ -123,6 +156,8 @@ protected:
     TFPrincipal *principal = nullptr;
     std::function<int(QDialog *)> roteiro;
     int modais = 0;
+    std::vector<report::Document> visualizados;
+    int falhasDaVisualizacao = 0;
     int drJoao = -1;
     int drAna = -1;
     int recepcao = -1;

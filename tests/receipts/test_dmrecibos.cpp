@@ -68,3 +68,23 @@ TEST_F(RecibosTest, LastSignatureAndCityComeFromTheDoctorsNewestReceipt)
     EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 7), QStringLiteral("MARINGA"));
     EXPECT_EQ(DmRecibos->Get_Max_Info(drAna, 1), QStringLiteral("DRA ANA"));
 }
+
+TEST_F(RecibosTest, TheKeyOfAnInsertIsItsOwnWhileAnotherWorkstationInsertsToo)
+{
+    const int nosso = DmRecibos->Insere_Altera(false, false, false, -1, -1, drJoao, 10,
+                                               QDateTime(QDate(2019, 3, 1), QTime(0, 0)), QStringLiteral("A"),
+                                               QStringLiteral("DESTA ESTACAO"), QStringLiteral("R"),
+                                               QStringLiteral("S"), QString());
+    // Another workstation inserts and commits a receipt meanwhile.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into recibos (para, cod_medico, valor) values ('DA OUTRA', %1, 5)").arg(drAna));
+    q.execSql();
+    tr.commit();
+    DmDB->Trans_Up.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(nosso)).toString(),
+              QStringLiteral("DESTA ESTACAO"));
+    EXPECT_LT(nosso, scalar(QStringLiteral("select max(cod_recibo) from recibos")).toInt());
+}

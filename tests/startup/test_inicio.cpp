@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QEventLoop>
+#include <QTimer>
 
 class InicioSomenteLeitura : public Inicio
 {
@@ -34,9 +36,13 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     auto *velocidade = new ui::SpeedButton(frame);
     ui::setTag(velocidade, 2);
     FPrincipal->Adiciona_Frame(frame, {});
+    // The designer's screen is there: read-only mode alone disables it.
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
+    FPrincipal->Define_Comando(QStringLiteral("TrocarSenha1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
 
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
     EXPECT_TRUE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
     EXPECT_EQ(DmDB->Caminho_Base, banco);
@@ -61,6 +67,12 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     db::Query escrita(&DmDB->Trans_Up);
     escrita.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
     EXPECT_THROW(escrita.execSql(), db::DbError);
+    // A transaction of any other module, made on the copy, refuses too.
+    db::Transaction deOutraTela(&DmDB->Db);
+    db::Query outra(&deOutraTela);
+    outra.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
+    EXPECT_THROW(outra.execSql(), db::DbError);
+    deOutraTela.rollback();
     FPrincipal->Usuario_Cod = usuario;
     FPrincipal->FormClose();
     EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
@@ -72,11 +84,12 @@ TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdate
     configuraLocal(banco);
     QDir().mkpath(servidorDados);
     cria();
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_FALSE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
-    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled() == false);  // no designer screen yet
+    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
     destroi();
 
@@ -278,6 +291,22 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)
+{
+    // Closing asks the message loop to end; with none running (a screen
+    // closed from code) later loops must still run.
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->close();
+    bool disparou = false;
+    QEventLoop espera;
+    QTimer::singleShot(30, &espera, [&] {
+        disparou = true;
+        espera.quit();
+    });
+    espera.exec();
+    EXPECT_TRUE(disparou);
 }
 
 class InicioPosicao : public Inicio
