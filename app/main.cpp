@@ -32,6 +32,8 @@
 #include "documents/dmimpressao.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/receipts/recibo_agenda.h"
+#include "agenda/dayview/fragenda.h"
 #include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -89,6 +91,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recibos(principal);
     // The day view, shown after every log-in.
     Liga_Agenda(principal);
+    // Its "Recibo": the receipt of the selected appointment.
+    Liga_Recibo_Agenda(FrAgenda);
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
