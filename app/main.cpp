@@ -10,7 +10,6 @@
 #include "core/recados/lembretes_principal.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/recados/recado_principal.h"
-#include "clinical/cad_exames.h"
 #include "platform/ui/messages.h"
 #include "core/users/login_telas.h"
 #include "core/users/dmopcoes.h"
@@ -23,7 +22,7 @@
 #include "agenda/liga_agenda.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmexames.h"
-#include "clinical/frexames.h"
+#include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
@@ -96,6 +95,8 @@ void ligaTelas(TFPrincipal *principal)
 
     FrExames = new TFrExames(principal);
     principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
+    // The clinical catalogues' frames and the document dialogs.
+    Liga_Clinica(principal);
 
     auto backup = [principal] {
         Comando_Backup c;
