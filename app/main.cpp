@@ -77,7 +77,6 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Pacientes(principal);
     // Documents: who prints, the placeholder queries, the preview's exports.
     Liga_Documentos(principal);
-    TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -93,8 +92,6 @@ void ligaTelas(TFPrincipal *principal)
     // Its "Recibo": the receipt of the selected appointment.
     Liga_Recibo_Agenda(FrAgenda);
 
-    FrExames = new TFrExames(principal);
-    principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
 
