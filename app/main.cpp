@@ -34,6 +34,8 @@
 #include "documents/dmimpressao.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/receipts/recibo_agenda.h"
+#include "agenda/dayview/fragenda.h"
 #include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -92,6 +94,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Agenda(principal);
     // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
     Liga_Consultas(principal);
+    // Its "Recibo": the receipt of the selected appointment.
+    Liga_Recibo_Agenda(FrAgenda);
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
