@@ -442,6 +442,7 @@ void TFPrincipal::criaMenus()
         });
     }
     // Shown to administrators only, by the log-in.
+    m_comandos.insert(QStringLiteral("BuscarPoratulizaesnaInternet1"), [this] { BuscarPoratulizaesnaInternet1Click(); });
     Usuarios->setVisible(false);
     MeConfiguracoes->setVisible(false);
     AtualizarDadosLocaiscomoServidor1->setEnabled(false);

@@ -144,6 +144,10 @@ public:
     void LogOff1Click();
     void Sair3Click();
     void AtualizarDadosLocaiscomoServidor1Click();
+    // The updater window (its menu item stays invisible) and the file that
+    // tells the update program where this program lives.
+    void BuscarPoratulizaesnaInternet1Click();
+    static QString Arquivo_Caminho_Programa();
     // The shut-down writes (done when the window closes).
     void FormClose();
 

@@ -4,6 +4,10 @@
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
 #include "core/shell/espera.h"
+#include "core/family/editdialog.h"
+#include "core/services/atualizador.h"
+#include <QStandardPaths>
+#include <QTimer>
 #include "platform/db/dberror.h"
 #include <QAction>
 #include <QApplication>
@@ -312,4 +316,35 @@ TEST_F(InicioErros, TheWaitWindowShowsWhileReconnecting)
     EXPECT_EQ(FWait->size(), QSize(256, 75));
     TFWait::Fecha();
     EXPECT_EQ(FWait, nullptr);
+}
+
+TEST_F(InicioJanela, TheHiddenUpdaterItemOpensTheUpdaterAndTellsWhereTheProgramLives)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());
+    QAction *item = FPrincipal->Acao(QStringLiteral("BuscarPoratulizaesnaInternet1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+
+    QStringList janelas;
+    Define_Executor_Modal([&](QDialog *d) {
+        janelas << d->objectName();
+        if (auto *a = qobject_cast<TFAtualizador *>(d)) {
+            EXPECT_EQ(a->Pasta_Programa, startup::Pasta_Programa());
+            EXPECT_EQ(a->Pasta_Dados, FPrincipal->Pasta_Dados());
+            a->Timer->stop();  // no look-up of the update page here
+        }
+        d->close();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    item->trigger();  // the window is made once and kept
+    Define_Executor_Modal({});
+
+    EXPECT_EQ(janelas, (QStringList{QStringLiteral("FAtualizador"), QStringLiteral("FAtualizador")}));
+    const QString linha = startup::Pasta_Programa() + QLatin1Char('/');
+    EXPECT_EQ(FPrincipal->lscaminho, QStringList{linha});
+    EXPECT_EQ(le(TFPrincipal::Arquivo_Caminho_Programa()), linha + QLatin1Char('\n'));
+    QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());
+    QStandardPaths::setTestModeEnabled(false);
 }
