@@ -18,6 +18,7 @@
 #include "core/services/email_lembretes.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "core/shell/sinais.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "clinical/dm_grupos.h"
@@ -135,6 +136,7 @@ int main(int argc, char **argv)
         ligaTelas(FPrincipal);
 
         if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+            Liga_Sinais_Encerramento(FPrincipal);
             FPrincipal->show();
             codigo = app.exec();
         } else {
