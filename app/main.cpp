@@ -1,4 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "app/combos.h"
 #include "app/splash.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
@@ -61,6 +62,8 @@ void ligaTelas(TFPrincipal *principal)
 {
     // Log-in, first user, "Usuários" and "Log" frames, settings and password.
     Liga_Telas_Usuarios(principal);
+    // The lookups of every subsystem, in their order.
+    Registra_Combos(principal);
     // Unread-message count and window, "Escrever Recado", "Recados" frame.
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
