@@ -2,6 +2,8 @@
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
 #include "core/shell/sinais.h"
+#include "core/shell/quietly.h"
+#include <stdexcept>
 #include <csignal>
 #include "platform/db/dberror.h"
 #include "platform/ui/speedbutton.h"
@@ -322,6 +324,21 @@ TEST_F(InicioEncerramento, TermAndInterruptSignalsCloseAsSairDoes)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+TEST_F(InicioEncerramento, AFailingShutDownStepIsLoggedAndTheRestIsStillWritten)
+{
+    QStringList registro;
+    setQuietlyLogger([&](const QString &linha) { registro << linha; });
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->hooks.saveDayViewColumns = [](const QString &) { throw std::runtime_error("disco cheio"); };
+    FPrincipal->hooks.closeDailyNote = [] { throw db::DbError(QStringLiteral("conexão perdida")); };
+    FPrincipal->close();
+    setQuietlyLogger({});
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("saving the day view's columns: disco cheio"),
+                                     QStringLiteral("closing the daily note: conexão perdida")}));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_fragenda.ini"))));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_form_principal.ini"))));
 }
 
 TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)
