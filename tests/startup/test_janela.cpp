@@ -7,6 +7,8 @@
 #include "core/family/editdialog.h"
 #include "core/services/atualizador.h"
 #include <QStandardPaths>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTimer>
 #include "platform/db/dberror.h"
 #include <QAction>
@@ -347,4 +349,38 @@ TEST_F(InicioJanela, TheHiddenUpdaterItemOpensTheUpdaterAndTellsWhereTheProgramL
     EXPECT_EQ(le(TFPrincipal::Arquivo_Caminho_Programa()), linha + QLatin1Char('\n'));
     QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());
     QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST_F(InicioJanela, ToolbarButtonsShowTheirFrameHoweverTheyArePressed)
+{
+    auto *exames = new FrameTeste(QStringLiteral("FrExames"));
+    FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
+    struct Caso { const char *nome; std::function<void(QToolButton *)> aperta; };
+    auto acessivel = [](const QString &acao) {
+        return [acao](QToolButton *b) {
+            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(b);
+            ASSERT_NE(i, nullptr);
+            ASSERT_NE(i->actionInterface(), nullptr);
+            ASSERT_TRUE(i->actionInterface()->actionNames().contains(acao));
+            i->actionInterface()->doAction(acao);
+        };
+    };
+    const Caso casos[] = {
+        {"mouse click", [](QToolButton *b) { b->click(); }},
+        {"accessible Toggle", acessivel(QAccessibleActionInterface::toggleAction())},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FPrincipal->Mostra_Frame(QStringLiteral("FrConvenios"));
+        exames->inicializacoes = 0;
+        c.aperta(FPrincipal->btexame);
+        QApplication::processEvents();
+        EXPECT_TRUE(FPrincipal->btexame->isChecked());
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
+        EXPECT_EQ(FPrincipal->LbTitulo->text(), QStringLiteral("Exames"));
+        EXPECT_EQ(exames->inicializacoes, 1);  // once per press
+    }
+    // Pressed again while down, it shows its frame again (a refresh).
+    FPrincipal->btexame->click();
+    EXPECT_EQ(exames->inicializacoes, 2);
 }
