@@ -3,4 +3,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build -DSALVORA_BENCH=ON
-exec "$BUILD/bench/db_bench" "$@"
+"$BUILD/bench/db_bench" "$@"
+# Start-up to the log-in dialog against its floor (ratio printed).
+exec "$BUILD/bench/startup_bench" "$BUILD/app/salvora"
