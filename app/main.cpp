@@ -1,4 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "app/combos.h"
 #include "app/splash.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
@@ -18,10 +19,13 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "agenda/booking/cad_consultas.h"
+#include "core/shell/sinais.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/liga_agenda.h"
+#include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
+#include "clinical/frexames.h"
 #include "clinical/dmexames.h"
 #include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
@@ -32,6 +36,8 @@
 #include "documents/dmimpressao.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "documents/receipts/recibo_agenda.h"
+#include "agenda/dayview/fragenda.h"
 #include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -66,6 +72,8 @@ void ligaTelas(TFPrincipal *principal)
 {
     // Log-in, first user, "Usuários" and "Log" frames, settings and password.
     Liga_Telas_Usuarios(principal);
+    // The lookups of every subsystem, in their order.
+    Registra_Combos(principal);
     // Unread-message count and window, "Escrever Recado", "Recados" frame.
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
@@ -90,6 +98,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Agenda(principal);
     // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
     Liga_Consultas(principal);
+    // Its "Recibo": the receipt of the selected appointment.
+    Liga_Recibo_Agenda(FrAgenda);
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
@@ -155,6 +165,7 @@ int main(int argc, char **argv)
         ligaTelas(FPrincipal);
 
         if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+            Liga_Sinais_Encerramento(FPrincipal);
             FPrincipal->show();
             codigo = app.exec();
         } else {

@@ -1,8 +1,7 @@
 #include "documents/receipts/relatorios_recibos.h"
 #include "platform/report/bandreport.h"
 #include "platform/report/output.h"
-#include "platform/ui/messages.h"
-#include <QFileDialog>
+#include "documents/preview/visualizacao.h"
 #include <memory>
 
 namespace recibos {
@@ -117,14 +116,10 @@ void visualiza(const report::Document &Documento)
         visualizador()(Documento);
         return;
     }
-    const QString arquivo = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Salvar"),
-                                                         Documento.title + QStringLiteral(".pdf"),
-                                                         QStringLiteral("Arquivo PDF (*.pdf)"));
-    if (arquivo.isEmpty())
-        return;
-    QString erro;
-    if (!report::writePdf(Documento, arquivo, &erro))
-        ui::Messages::error(erro);
+    // The preview keeps its own copy of the pages and closes itself away.
+    auto *v = new TFVisualizacao(Documento);
+    v->Define_Progresso(-1);
+    v->showMaximized();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The two reports of the receipts on the report engine: the half-sheet
 // receipt and the listing with its total, laid out as page lists and handed
-// to the preview. Each preview call returns when the preview closes.
+// to the preview, from which the user prints or exports.
 #include "documents/receipts/impressao_recibos.h"
 #include "platform/report/pagelist.h"
 #include <functional>
@@ -13,8 +13,8 @@ report::Document Documento_Recibo(const Recibo_Impresso &Recibo);
 // The listing on A4 landscape.
 report::Document Documento_Listagem(const Listagem_Recibos &Listagem);
 
-// Where a laid-out report goes: the program's report preview. Empty: the
-// report is offered to be saved as a PDF file.
+// Where a laid-out report goes instead of the report preview (tests); empty:
+// the preview.
 using Visualizador = std::function<void(const report::Document &)>;
 void Define_Visualizador(Visualizador Funcao);
 

@@ -6,6 +6,8 @@
 #include "platform/ui/calcedit.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include "documents/preview/visualizacao.h"
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 
@@ -374,4 +376,21 @@ TEST_F(RecibosTest, FromTheDayViewTheDoctorChosenBeforeIsKeptForAReceptionist)
     EXPECT_EQ(medico, drAna);
     EXPECT_EQ(assinatura, QStringLiteral("DRA ANA COSTA"));
     EXPECT_EQ(recibos_gravados(), 1);
+}
+
+TEST_F(RecibosTest, WithoutATestHookTheReceiptOpensInThePreviewWindow)
+{
+    recibos::Define_Visualizador({});
+    logIn(drJoao);
+    recibos::Imprime_Recibo(QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"), QStringLiteral("DR JOAO SILVA"), 42,
+                            QDateTime(QDate(2019, 3, 5), QTime(0, 0)), drJoao, QStringLiteral("Curitiba"), QString());
+    TFVisualizacao *v = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TFVisualizacao *>(w); p && p->isVisible())
+            v = p;
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Visualização"));
+    EXPECT_TRUE(v->Documento().findText(0, QStringLiteral("R$42,00")));
+    EXPECT_TRUE(v->Documento().findText(0, QStringLiteral("CRM 1234 / CPF: 123.456.789-09")));
+    v->close();
 }
