@@ -14,6 +14,7 @@ const char *const Dias[] = {"SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QU
 TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DmOpcoes_Agenda"));
+    Horarios_Medico = this;
     if (DmDB)
         Trans_Opcoes.setDefaultDatabase(&DmDB->Db);
     Trans_Opcoes.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -113,6 +114,8 @@ TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
 
 TDmOpcoes_Agenda::~TDmOpcoes_Agenda()
 {
+    if (Horarios_Medico == this)
+        Horarios_Medico = nullptr;
     try {
         if (Trans_Opcoes.active())
             Trans_Opcoes.rollback();

@@ -3,13 +3,14 @@
 #include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include <QDate>
+#include "core/users/horarios_medico.h"
 #include <QList>
 #include <QObject>
 
 // The doctors' weekly schedule template rows (OPCOES_AGENDA) and the exams
 // allowed in each (OPCOES_AGENDA_EXAMES), as the users form edits them.
 // Every write waits on Trans_Opcoes until the users form commits it.
-class TDmOpcoes_Agenda : public QObject
+class TDmOpcoes_Agenda : public QObject, public THorarios_Medico
 {
     Q_OBJECT
 public:
@@ -39,8 +40,16 @@ public:
     // Writes one template row on Trans_Opcoes; returns its key (-2 for an
     // update without a key). The key of an insert comes from the insert.
     int Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final, int Hora_Inicial,
-                      int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia);
-    void Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame);
+                      int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia) override;
+    void Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame) override;
+
+    // What the users form reaches (THorarios_Medico).
+    db::Transaction &Transacao() override { return Trans_Opcoes; }
+    db::Query &Lista() override { return Qy_Lista; }
+    db::Query &Exames() override { return Qy_exames; }
+    db::Query &Exclui_Exame() override { return Qy_del_exame; }
+    db::Query &Filtrar_Exames() override { return Qy_up_filtrar_exames; }
+    db::Query &Observacao() override { return Qy_up_obs; }
 
     // Opens Qy_Opcoes on the template rows of the doctor and weekday name
     // (one retry of the opening), on its first row.
@@ -65,11 +74,11 @@ public:
     // new user, never another workstation's.
     const QList<int> &Pendentes() const { return m_pendentes; }
     // Moves the pending rows to `Cod_Medico` and commits Trans_Opcoes.
-    void Confirma_Pendentes(int Cod_Medico);
+    void Confirma_Pendentes(int Cod_Medico) override;
     // Commits / rolls back Trans_Opcoes (what the users form does on
     // confirmation and on closing); both forget the pending rows.
-    void Commit();
-    void Rollback();
+    void Commit() override;
+    void Rollback() override;
 
 private:
     QList<int> m_pendentes;

@@ -1,4 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "app/combos.h"
 #include "app/splash.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
@@ -17,10 +18,14 @@
 #include "core/services/email_lembretes.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "agenda/booking/cad_consultas.h"
+#include "core/shell/sinais.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/liga_agenda.h"
+#include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
+#include "clinical/frexames.h"
 #include "clinical/dmexames.h"
 #include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
@@ -67,6 +72,8 @@ void ligaTelas(TFPrincipal *principal)
 {
     // Log-in, first user, "Usuários" and "Log" frames, settings and password.
     Liga_Telas_Usuarios(principal);
+    // The lookups of every subsystem, in their order.
+    Registra_Combos(principal);
     // Unread-message count and window, "Escrever Recado", "Recados" frame.
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
@@ -89,6 +96,8 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Recibos(principal);
     // The day view, shown after every log-in.
     Liga_Agenda(principal);
+    // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
+    Liga_Consultas(principal);
     // Its "Recibo": the receipt of the selected appointment.
     Liga_Recibo_Agenda(FrAgenda);
 
@@ -156,6 +165,7 @@ int main(int argc, char **argv)
         ligaTelas(FPrincipal);
 
         if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+            Liga_Sinais_Encerramento(FPrincipal);
             FPrincipal->show();
             codigo = app.exec();
         } else {

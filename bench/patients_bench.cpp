@@ -137,7 +137,7 @@ void BuscaCrua(benchmark::State &state)
     lista.setSqlLines(DmPacientes->Qy_Lista.sqlLines());
     lista.setSqlLine(4, filtro);
     lista.setSqlLine(5, QStringLiteral("order by 2"));
-    const QString padrao = Padrao_Contem(kBusca);
+    const QString padrao = Padrao_Pesquisa_Paciente(kBusca);
     int total = 0;
     for (auto _ : state) {
         conta.close();

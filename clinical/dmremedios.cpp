@@ -55,7 +55,7 @@ void TDmRemedios::Abre_Pesquisa(const Pesquisa &P)
     db::Query &q = Qy_Lista_Pesquisa;
     const int linha = q.active() ? q.recNo() : 0;
     q.close();
-    auto contem = [](const QString &s) { return QVariant(Padrao_Contem(s)); };
+    auto contem = [](const QString &s) { return QVariant(pesquisa::Contem(s)); };
     QString filtro;
     QList<QPair<QString, QVariant>> valores;
     auto junta = [&](bool usa, const char *texto, const char *param, const QVariant &valor) {

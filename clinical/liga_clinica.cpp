@@ -9,7 +9,11 @@
 #include "clinical/dmexames_selecao.h"
 #include "clinical/documents/abre_documentos.h"
 #include "clinical/frexames.h"
+#include "clinical/documents/documento.h"
 #include "core/shell/principal.h"
+#include "documents/models/qrimpressao.h"
+#include "patients/cad_pacientes.h"
+#include "patients/frpacientes.h"
 
 void Liga_Clinica(TFPrincipal *Principal)
 {
@@ -32,4 +36,16 @@ void Liga_Clinica(TFPrincipal *Principal)
     TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
     TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };
     TFrTextos::Abre_Texto = [](int Cod_Atestado) { Abre_Gerar_Texto(0, Cod_Atestado); };
+
+    // The patient list opens them on its current patient, the patient form on
+    // its patient, with the hand-back into its tabs.
+    TFrPacientes::Gera_Exame = [](int Cod_Paciente) { Abre_Gerar_Exames(Cod_Paciente); };
+    TFrPacientes::Gera_Texto = [](int Cod_Paciente) { Abre_Gerar_Texto(Cod_Paciente); };
+    TFrPacientes::Gera_Receita = [](int Cod_Paciente) { Abre_Gerar_Receita(Cod_Paciente); };
+    TFCad_Pacientes::Abre_Exames = [](TFCad_Pacientes *F) { Abre_Gerar_Exames(F->Codigo_Registro, F->Pcontrol); };
+    TFCad_Pacientes::Abre_Texto = [](TFCad_Pacientes *F) { Abre_Gerar_Texto(F->Codigo_Registro); };
+    TFCad_Pacientes::Abre_Receita = [](TFCad_Pacientes *F) { Abre_Gerar_Receita(F->Codigo_Registro, F->Pcontrol); };
+
+    // "Imprimir" of the three dialogs: the renderer and its preview.
+    documento::Entrega = [](const documento::Laudo &L) { Imprime_Documento(L.Cod_Modelo, L.Texto, L.Cod_Paciente); };
 }

@@ -3,7 +3,9 @@
 // anywhere in the column, with "%", "_" and "\" standing for themselves.
 #include <QString>
 
-inline QString Padrao_Contem(const QString &Texto)
+namespace pesquisa {
+
+inline QString Contem(const QString &Texto)
 {
     QString s = Texto;
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -13,4 +15,6 @@ inline QString Padrao_Contem(const QString &Texto)
 }
 
 // The escape clause that goes with it.
-inline constexpr const char *Escape_Contem = " escape '\\'";
+inline constexpr const char *Escape = " escape '\\'";
+
+} // namespace pesquisa

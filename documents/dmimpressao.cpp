@@ -1,7 +1,6 @@
 #include "documents/dmimpressao.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "documents/models/consultas_impressao.h"
 #include "platform/db/dberror.h"
 
 TdmImpressao *dmImpressao = nullptr;
@@ -26,8 +25,7 @@ TdmImpressao::TdmImpressao(QObject *parent)
     : QObject(parent), Trans_paginas(&DmDB->Db), Qy_Ins(&DmDB->Trans_Up), Qy_Up(&DmDB->Trans_Up), qy_lista(&DmDB->Trans),
       Qy_Ins_objeto(&DmDB->Trans_Up), qy_lista_objeto(&DmDB->Trans), qy_modelos(&DmDB->Trans),
       Qy_Up_Copiar(&DmDB->Trans_Up), Qy_get_dados(&DmDB->Trans), Qy_paginas(&Trans_paginas),
-      Qy_ins_pagina(&Trans_paginas), Qy_del_paginas(&Trans_paginas),
-      Qy_Paciente_Modelo(&DmDB->Trans), Qy_Medico_Modelo(&DmDB->Trans)
+      Qy_ins_pagina(&Trans_paginas), Qy_del_paginas(&Trans_paginas)
 {
     setObjectName(QStringLiteral("dmImpressao"));
     Trans_paginas.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -76,8 +74,6 @@ TdmImpressao::TdmImpressao(QObject *parent)
                                QStringLiteral("values (:numero, :cod_usuario)")});
     Qy_del_paginas.setName(QStringLiteral("Qy_del_paginas"));
     Qy_del_paginas.setSqlLines({QStringLiteral("delete from paginas"), QStringLiteral("where cod_usuario=:cod_usuario")});
-    consultas_impressao::Monta_Paciente(Qy_Paciente_Modelo);
-    consultas_impressao::Monta_Medico(Qy_Medico_Modelo);
 }
 
 TdmImpressao::~TdmImpressao()
@@ -233,6 +229,21 @@ bool TdmImpressao::Prepara_Paginas(int Cod_Usuario, int Vias)
         if (!Trans_paginas.active())
             Trans_paginas.start();
         Qy_paginas.close();
+        // Rows already 1..n for the user are what a rebuild would write:
+        // they are kept, which spares a commit (a disk flush) per print.
+        {
+            db::Query atuais(&Trans_paginas);
+            atuais.setSql(QStringLiteral("select numero from paginas where cod_usuario = :u order by numero"));
+            atuais.setParam(QStringLiteral("u"), Cod_Usuario);
+            atuais.open();
+            int esperado = 1;
+            for (; !atuais.eof() && atuais.field(0).asInteger() == esperado; atuais.next())
+                ++esperado;
+            const bool iguais = atuais.eof() && esperado == n + 1;
+            atuais.close();
+            if (iguais)
+                return true;
+        }
         Qy_del_paginas.setParam(QStringLiteral("cod_usuario"), Cod_Usuario);
         Qy_del_paginas.execSql();
         for (int i = 1; i <= n; ++i) {

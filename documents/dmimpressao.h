@@ -32,11 +32,6 @@ public:
     db::Query Qy_ins_pagina;
     db::Query Qy_del_paginas;
 
-    // The patient and doctor fields the models' placeholders print, laid out
-    // as the renderer rewrites them (documents/models/consultas_impressao.h).
-    db::Query Qy_Paciente_Modelo;
-    db::Query Qy_Medico_Modelo;
-
     // Writes a model row; returns its key (the new one from the insert), or
     // -2 for an update without a key (nothing written).
     int Insere_Altera_Modelo(bool Commit, bool Update, int Key, int Margem_Esquerda, int Margem_Inferior,

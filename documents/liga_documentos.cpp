@@ -1,7 +1,7 @@
 #include "documents/liga_documentos.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
-#include "documents/dmimpressao.h"
+#include "patients/dmpacientes.h"
 #include "documents/models/qrimpressao.h"
 #include "documents/preview/visualizacao.h"
 #include "platform/report/output.h"
@@ -18,6 +18,6 @@ void Liga_Documentos(TFPrincipal *Principal)
         return u;
     };
     TQrImpressao *qr = Qr_Impressao();
-    qr->Qy_Paciente = &dmImpressao->Qy_Paciente_Modelo;
-    qr->Qy_Medico = &dmImpressao->Qy_Medico_Modelo;
+    qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
+    qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
 }

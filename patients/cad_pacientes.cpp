@@ -171,7 +171,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     });
     if (DmPacientes)
         DmPacientes->Ao_Mover_Exames = [this](bool, bool vorn) { BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn); };
-    resize(980, 700);
+    resize(1040, 820);
 }
 
 TFCad_Pacientes::~TFCad_Pacientes()
@@ -302,6 +302,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     EdCelular = new ui::MaskEdit(QStringLiteral("(99)999999999;1; "), dados);
     EdCelular->setObjectName(QStringLiteral("EdCelular"));
     campo("Celular:", EdCelular, 4);
+    dados->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(dados);
 
     grAntecedentes = new QGroupBox(QStringLiteral(" Antecedentes "), pagina);
@@ -315,10 +316,11 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
         ed->hide();
         ckAntecedentes[i] = ck;
         EdAntecedentes[i] = ed;
-        ga->addWidget(ck, i % 8, (i / 8) * 2);
-        ga->addWidget(ed, i % 8, (i / 8) * 2 + 1);
+        ga->addWidget(ck, i % 4, (i / 4) * 2);
+        ga->addWidget(ed, i % 4, (i / 4) * 2 + 1);
         connect(ck, &QCheckBox::toggled, ed, &QWidget::setVisible);
     }
+    grAntecedentes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(grAntecedentes);
 
     auto *baixo = new QHBoxLayout;

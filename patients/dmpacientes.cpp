@@ -237,7 +237,10 @@ TDmPacientes::TDmPacientes(QObject *parent)
                                     QStringLiteral("from lembretes_pacientes l, usuarios u"),
                                     QStringLiteral("where l.cod_paciente=:cod_paciente and l.cod_medico=u.cod_usuario"),
                                     QStringLiteral("order by l.data desc")});
-    rotulo(Qy_lista_lembretes, "DATA", nullptr, true, 0, "dd/MM/yy");
+    rotulo(Qy_lista_lembretes, "DATA", "Data", true, 0, "dd/MM/yy");
+    rotulo(Qy_lista_lembretes, "MOTIVO", "Motivo");
+    rotulo(Qy_lista_lembretes, "MEDICO", "Médico");
+    oculto(Qy_lista_lembretes, "COD");
     nomeia(Qy_ins_lembrete, "Qy_ins_lembrete", pend);
     Qy_ins_lembrete.setSqlLines({QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo)"),
                                  QStringLiteral("values (:COD_PACIENTE, :COD_MEDICO, :DATA, :MOTIVO)"),

@@ -5,11 +5,13 @@
 #include "patients/dmconvenios.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/props.h"
+#include <QHeaderView>
 #include <QLineEdit>
+#include "platform/ui/datagrid.h"
 
 TFrConvenios *FrConvenios = nullptr;
 
-QString Padrao_Contem(const QString &Texto)
+QString Padrao_Pesquisa_Paciente(const QString &Texto)
 {
     QString t = Texto;
     t.replace(QLatin1Char('!'), QStringLiteral("!!"));
@@ -28,6 +30,7 @@ TFrConvenios::TFrConvenios(QWidget *parent) : TFrLista(parent)
     ui::setHint(btinserir, QStringLiteral("Inserir Novo Convênio"));
     ui::setHint(BtAlterar, QStringLiteral("Abrir Convênio Selecionado"));
     ui::setHint(BtExcluir, QStringLiteral("Excluir Convênio Selecionado"));
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 db::Query *TFrConvenios::Query_Lista() const { return &DmConvenios->Qy_Lista; }
@@ -36,7 +39,7 @@ TFrLista::Filtro TFrConvenios::Monta_Filtro()
 {
     // Always applied: an empty search matches every name.
     return {QStringLiteral(" and convenio like :BUSCA_CONVENIO escape '!'"),
-            {{QStringLiteral("BUSCA_CONVENIO"), Padrao_Contem(EdConvenio->text())}}};
+            {{QStringLiteral("BUSCA_CONVENIO"), Padrao_Pesquisa_Paciente(EdConvenio->text())}}};
 }
 
 TFCad_Base *TFrConvenios::Dialogo() { return Cria_FCad_Convenios(); }

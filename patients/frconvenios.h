@@ -27,4 +27,4 @@ extern TFrConvenios *FrConvenios;
 
 // A LIKE pattern that finds Texto anywhere, its "%" and "_" taken as
 // characters (the statement says "escape '!'").
-QString Padrao_Contem(const QString &Texto);
+QString Padrao_Pesquisa_Paciente(const QString &Texto);

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     auto data = [&](const char *nome) {
         auto *d = new ui::DateEdit(painel);
         d->setObjectName(QString::fromLatin1(nome));
+        d->setMinimumWidth(100);
         Registra_Campo_Pesquisa(d);
         return d;
     };
@@ -113,6 +115,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     EdConvenio = lookup("EdConvenio");
     if (DmConvenios)
         EdConvenio->setLookupSource(&DmConvenios->Qy_Convenios, QStringLiteral("COD_CONVENIO"), QStringLiteral("CONVENIO"));
+    EdConvenio->setMinimumWidth(160);
     rotulo("Convenio:", EdConvenio, 0, 6);
     EdCidade = texto("EdCidade");
     rotulo("Cidade:", EdCidade, 1, 0);
@@ -166,14 +169,13 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     // The mailing labels and the record print come with the reports.
     BtMala_Direta->setEnabled(false);
     BtFicha->setEnabled(false);
-    auto *grade = new QGridLayout;
-    QList<ui::BitBtn *> todos{btinserir, BtAlterar, BtExcluir, BtMala_Direta, BtGerar_Texto,
-                              BtGerar_Exame, BtGerar_Receita, BtExportar_CSV, BtFicha};
-    for (int i = 0; i < todos.size(); ++i) {
-        botoes->removeWidget(todos[i]);
-        grade->addWidget(todos[i], i / 3, i % 3);
+    botoes->addStretch(1);
+    // The options in one row under the search, so the frame fits the window.
+    auto *coluna = static_cast<QBoxLayout *>(layout());
+    if (QLayout *topo = coluna->itemAt(0)->layout()) {
+        topo->removeWidget(GbOpcoes);
+        coluna->insertWidget(1, GbOpcoes);
     }
-    botoes->addLayout(grade);
 
     // This frame's own flows in place of the family's.
     for (QObject *b : {static_cast<QObject *>(btinserir), static_cast<QObject *>(BtAlterar),
@@ -186,6 +188,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     connect(BtLimpar, &QPushButton::clicked, this, &TFrPacientes::Limpar);
     connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
     connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
+    grid->horizontalHeader()->setStretchLastSection(true);
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
         connect(b, &QPushButton::clicked, this, [this, hook] {
             if (*hook)
@@ -245,14 +248,14 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     if (EdMedico->hasValue())
         condicao(QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), EdMedico->keyValue());
     if (!EdNome->text().isEmpty())
-        condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Contem(EdNome->text()));
+        condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())
         condicao(QStringLiteral(" and p.NUM_REGISTRO like :F_REGISTRO escape '!'"), QStringLiteral("F_REGISTRO"),
-                 Padrao_Contem(EdNum_Registro->text()));
+                 Padrao_Pesquisa_Paciente(EdNum_Registro->text()));
     if (!EdCidade->text().isEmpty())
-        condicao(QStringLiteral(" and p.CIDADE like :F_CIDADE escape '!'"), QStringLiteral("F_CIDADE"), Padrao_Contem(EdCidade->text()));
+        condicao(QStringLiteral(" and p.CIDADE like :F_CIDADE escape '!'"), QStringLiteral("F_CIDADE"), Padrao_Pesquisa_Paciente(EdCidade->text()));
     if (!EdBairro->text().isEmpty())
-        condicao(QStringLiteral(" and p.bairro like :F_BAIRRO escape '!'"), QStringLiteral("F_BAIRRO"), Padrao_Contem(EdBairro->text()));
+        condicao(QStringLiteral(" and p.bairro like :F_BAIRRO escape '!'"), QStringLiteral("F_BAIRRO"), Padrao_Pesquisa_Paciente(EdBairro->text()));
     // The plan's name must match exactly.
     if (EdConvenio->hasValue())
         condicao(QStringLiteral(" and p.CONVENIO = :F_CONVENIO"), QStringLiteral("F_CONVENIO"), EdConvenio->displayText());

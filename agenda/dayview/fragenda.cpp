@@ -23,6 +23,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
@@ -118,6 +119,10 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
 
 TFrAgenda::~TFrAgenda()
 {
+    // The list outlives the frame at shut-down: it must not call back here.
+    if (DmAgenda)
+        for (int id : m_ouvintes)
+            DmAgenda->Qy_Lista.unlisten(id);
     if (FrAgenda == this)
         FrAgenda = nullptr;
 }
@@ -382,8 +387,8 @@ void TFrAgenda::montaTela()
     // ---- data
     if (DmAgenda) {
         grid->setQuery(&DmAgenda->Qy_Lista);
-        DmAgenda->Qy_Lista.listenAfterScroll([this](db::Query &) { aplicaRegras(); });
-        DmAgenda->Qy_Lista.listenAfterOpen([this](db::Query &) { aplicaRegras(); });
+        m_ouvintes << DmAgenda->Qy_Lista.listenAfterScroll([this](db::Query &) { aplicaRegras(); });
+        m_ouvintes << DmAgenda->Qy_Lista.listenAfterOpen([this](db::Query &) { aplicaRegras(); });
     }
     if (DmUsuarios) {
         EdMedico->setLookupSource(&DmUsuarios->Qy_Medicos, QStringLiteral("COD_USUARIO"), QStringLiteral("NOME"));
@@ -472,9 +477,11 @@ void TFrAgenda::montaTela()
     });
     for (QRadioButton *b : {CkCalendario, CkPesquisa})
         connect(b, &QRadioButton::clicked, this, &TFrAgenda::Troca_Modo);
-    connect(CkSemana, &QRadioButton::clicked, this, [] {
-        if (FPrincipal && FPrincipal->Agenda21)
+    connect(CkSemana, &QRadioButton::clicked, this, [this] {
+        if (FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled())
             FPrincipal->Agenda21->trigger();
+        else
+            CkDia->setChecked(true);
     });
     connect(BtObs, &QPushButton::clicked, this, &TFrAgenda::BtObsClick);
     connect(BtGerar_Horarios_Dia, &QPushButton::clicked, this, &TFrAgenda::BtGerar_Horarios_DiaClick);
@@ -693,6 +700,8 @@ void TFrAgenda::Inicializa()
 
     lsimpressao = leLinhas(Arquivo(QStringLiteral("_Impressao.ini")));
     CkDia->setChecked(true);
+    // The week view is reached only once it exists.
+    CkSemana->setEnabled(FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled());
     atualizacao_liberada = true;
     CalendarioClick();
     estiloTitulos();

@@ -168,6 +168,7 @@ private:
 
     QHash<QString, std::function<void()>> m_acoes;
     QHash<QString, ui::BitBtn *> m_botoes;
+    QList<int> m_ouvintes;  // our listeners on the day list
     bool m_sincronizando = false;
     int m_coluna_titulo = -1;
 };

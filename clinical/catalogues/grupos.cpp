@@ -71,8 +71,8 @@ TFrLista::Filtro TFrGrupos::Monta_Filtro()
 {
     // The typed name travels as a parameter: a quote or a "%" in it is just
     // a character to look for.
-    return {QStringLiteral("where grupo like :BUSCA_NOME") + QLatin1String(Escape_Contem),
-            {{QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text())}}};
+    return {QStringLiteral("where grupo like :BUSCA_NOME") + QLatin1String(pesquisa::Escape),
+            {{QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text())}}};
 }
 
 TFCad_Base *TFrGrupos::Dialogo() { return Cria_FCad_Grupos(); }

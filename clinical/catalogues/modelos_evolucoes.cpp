@@ -69,8 +69,8 @@ db::Query *TFrModelos_Evolucoes::Query_Lista() const { return &DmModelos_Evoluco
 
 TFrLista::Filtro TFrModelos_Evolucoes::Monta_Filtro()
 {
-    return {QStringLiteral(" where nome like :BUSCA_NOME") + QLatin1String(Escape_Contem),
-            {{QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text())}}};
+    return {QStringLiteral(" where nome like :BUSCA_NOME") + QLatin1String(pesquisa::Escape),
+            {{QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text())}}};
 }
 
 TFCad_Base *TFrModelos_Evolucoes::Dialogo() { return Cria_FCad_Modelos_Evolucoes(); }

@@ -152,14 +152,14 @@ db::Query *TFrRemedios::Query_Lista() const { return &DmRemedios->Qy_Lista; }
 TFrLista::Filtro TFrRemedios::Monta_Filtro()
 {
     Filtro f;
-    const QString escape = QLatin1String(Escape_Contem);
+    const QString escape = QLatin1String(pesquisa::Escape);
     if (!EdNome->text().trimmed().isEmpty()) {
         f.Texto += QStringLiteral(" and r.NOME like :BUSCA_NOME") + escape;
-        f.Parametros.insert(QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text()));
+        f.Parametros.insert(QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text()));
     }
     if (!EdFarmaco->text().trimmed().isEmpty()) {
         f.Texto += QStringLiteral(" and r.FARMACOLOGICO like :BUSCA_FARMACO") + escape;
-        f.Parametros.insert(QStringLiteral("BUSCA_FARMACO"), Padrao_Contem(EdFarmaco->text()));
+        f.Parametros.insert(QStringLiteral("BUSCA_FARMACO"), pesquisa::Contem(EdFarmaco->text()));
     }
     // The group by its key: a group whose name holds another group's name
     // does not bring that group's medicines along.

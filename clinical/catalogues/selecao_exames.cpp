@@ -92,8 +92,8 @@ TFrLista::Filtro TFrSelecaoExames::Monta_Filtro()
     // The seed set 0 never shows.
     if (EdNome->text().trimmed().isEmpty())
         return {QStringLiteral("where cod_selecao>0 "), {}};
-    return {QStringLiteral("where cod_selecao>0  and exame like :BUSCA_NOME") + QLatin1String(Escape_Contem),
-            {{QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text())}}};
+    return {QStringLiteral("where cod_selecao>0  and exame like :BUSCA_NOME") + QLatin1String(pesquisa::Escape),
+            {{QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text())}}};
 }
 
 TFCad_Base *TFrSelecaoExames::Dialogo() { return Cria_FCad_Selecao_Exames(); }

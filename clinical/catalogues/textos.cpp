@@ -77,8 +77,8 @@ db::Query *TFrTextos::Query_Lista() const { return &DmAtestados->Qy_Lista; }
 
 TFrLista::Filtro TFrTextos::Monta_Filtro()
 {
-    return {QStringLiteral(" where nome like :BUSCA_NOME") + QLatin1String(Escape_Contem),
-            {{QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text())}}};
+    return {QStringLiteral(" where nome like :BUSCA_NOME") + QLatin1String(pesquisa::Escape),
+            {{QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text())}}};
 }
 
 TFCad_Base *TFrTextos::Dialogo() { return Cria_FCad_Textos(); }

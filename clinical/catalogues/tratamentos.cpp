@@ -84,8 +84,8 @@ db::Query *TFrTratamentos::Query_Lista() const { return &DmTratamentos->Qy_Lista
 
 TFrLista::Filtro TFrTratamentos::Monta_Filtro()
 {
-    return {QStringLiteral("where nome like :BUSCA_NOME") + QLatin1String(Escape_Contem),
-            {{QStringLiteral("BUSCA_NOME"), Padrao_Contem(EdNome->text())}}};
+    return {QStringLiteral("where nome like :BUSCA_NOME") + QLatin1String(pesquisa::Escape),
+            {{QStringLiteral("BUSCA_NOME"), pesquisa::Contem(EdNome->text())}}};
 }
 
 // A treatment's medicine rows go with it in the same commit (the schema's

@@ -60,8 +60,8 @@ bool Existe_Opcao_Info(const QString &Palavra)
 {
     db::Query q(&DmDB->Trans);
     q.setSql(QStringLiteral("select first 1 cod from OPCOES_INFO_ADICIONAIS where descricao like :palavra") +
-             QLatin1String(Escape_Contem));
-    q.setParam(QStringLiteral("palavra"), Padrao_Contem(Palavra));
+             QLatin1String(pesquisa::Escape));
+    q.setParam(QStringLiteral("palavra"), pesquisa::Contem(Palavra));
     q.open();
     return !q.isEmpty();
 }

@@ -148,11 +148,18 @@ public:
     void LogOff1Click();
     void Sair3Click();
     void AtualizarDadosLocaiscomoServidor1Click();
+    // The updater window (its menu item stays invisible) and the file that
+    // tells the update program where this program lives.
+    void BuscarPoratulizaesnaInternet1Click();
+    static QString Arquivo_Caminho_Programa();
     // The shut-down writes (done when the window closes).
     void FormClose();
 
     // The splash window, hidden by the first start-up sequence.
     QPointer<QWidget> Splash;
+
+    // ---- lookups registered at start-up, in the order they are given
+    void Adiciona_Combo(const QString &Tabela, db::Query *Query);
 
     // ---- hosted list frames
     // Hosts a list frame (its objectName is one of the fifteen frame names);
@@ -239,10 +246,13 @@ private:
     void FormResize();
 
     QList<FrameInfo> m_frames;
+    QList<QPair<QString, db::Query *>> m_combosIniciais;
     QMap<QString, QAction *> m_acoes;
     QMap<QString, std::function<void()>> m_comandos;
     QButtonGroup *m_grupoBotoes;
     bool m_reconectando = false;
+    bool m_mostrandoFrame = false;       // the window itself presses a button
+    QToolButton *m_alternado = nullptr;  // checked by a press whose click is still to come
     bool m_fechado = false;
 };
 

@@ -7,6 +7,7 @@
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
+#include "core/shell/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -304,22 +305,17 @@ void TFPrincipal::FormClose()
 
     // The logged user leaves (never written on the read-only copy). A
     // failure here must not keep the program from closing.
-    if (!Somente_Leitura && DmUsuarios) {
-        try {
-            DmUsuarios->Altera_Logado(Usuario_Cod, false);
-        } catch (const std::exception &) {
-        }
-    }
+    if (!Somente_Leitura && DmUsuarios)
+        quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
 
     QWidget *agenda = Frame(QStringLiteral("FrAgenda"));
-    try {
+    quietly("saving the day view's columns", [this] {
         if (hooks.saveDayViewColumns)
             hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
-    } catch (...) {
-    }
+    });
 
     const QString marcador = Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
-    try {
+    quietly("writing the daily note's marker", [this, &marcador] {
         if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
             QFile f(marcador);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -327,13 +323,11 @@ void TFPrincipal::FormClose()
         } else {
             QFile::remove(marcador);
         }
-    } catch (...) {
-    }
-    try {
+    });
+    quietly("closing the daily note", [this] {
         if (hooks.closeDailyNote)
             hooks.closeDailyNote();
-    } catch (...) {
-    }
+    });
 
     // The day view's sort column and direction.
     QString coluna = QStringLiteral("0");

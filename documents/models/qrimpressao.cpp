@@ -236,10 +236,7 @@ TFVisualizacao *TQrImpressao::Visualiza()
     const report::Document doc = Gera();
     for (const QString &a : Avisos)
         ui::Messages::warning(a);
-    auto *v = new TFVisualizacao(doc);
-    v->Define_Progresso(-1);
-    v->showMaximized();
-    return v;
+    return Abre_Visualizacao(doc);
 }
 
 TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente)

@@ -299,3 +299,11 @@ void TFVisualizacao::salvar()
     }
     Exporta(arquivo, filtro);
 }
+
+TFVisualizacao *Abre_Visualizacao(const report::Document &Documento)
+{
+    auto *v = new TFVisualizacao(Documento);
+    v->Define_Progresso(-1);
+    v->showMaximized();
+    return v;
+}

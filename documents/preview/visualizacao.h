@@ -74,3 +74,8 @@ private:
     int m_de = 0, m_ate = 0;
     bool m_gerando = false;
 };
+
+// Opens a report in a new preview, maximized, and returns it; the window
+// deletes itself when closed. Several previews may be open at once, and the
+// program's other windows keep working meanwhile.
+TFVisualizacao *Abre_Visualizacao(const report::Document &Documento);

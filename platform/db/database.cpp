@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/fbapi.h"
 #include "platform/db/transaction.h"
+#include "platform/db/query.h"
 #include "platform/db/cp1252.h"
 #include <algorithm>
 
@@ -33,8 +34,13 @@ Database::~Database()
     } catch (...) {
         forceClose();
     }
-    for (Transaction *t : m_transactions)
+    // Transactions and queries may outlive this object: none keeps a pointer
+    // to it.
+    for (Transaction *t : m_transactions) {
+        for (Query *q : t->m_queries)
+            q->detachDatabase();
         t->m_db = nullptr;
+    }
 }
 
 void Database::open()

@@ -266,9 +266,9 @@ void Query::setTransaction(Transaction *tr)
     if (tr == m_tr)
         return;
     close();
-    // A statement prepared on another connection cannot run in this one.
-    if (m_impl->stmt && (!tr || tr->defaultDatabase() != m_impl->db))
-        unprepare();
+    // A statement belongs to the attachment it was prepared on.
+    if (!tr || tr->defaultDatabase() != m_impl->db)
+        detachDatabase();
     if (m_tr)
         m_tr->detachQuery(this);
     m_tr = tr;
@@ -681,6 +681,22 @@ void Query::close()
     m_rowCount = 0;
     m_cur = -1;
     m_eof = m_bof = true;
+}
+
+void Query::detachDatabase()
+{
+    if (m_cursor) {
+        static_cast<IResultSet *>(m_cursor)->release();
+        m_cursor = nullptr;
+    }
+    close();
+    if (m_impl->stmt) {
+        if (prepared())
+            m_impl->release();
+        else
+            m_impl->drop();
+    }
+    m_impl->db = nullptr;
 }
 
 void Query::dropHandles()

@@ -158,6 +158,7 @@ public:
 private:
     friend class Field;
     friend class Transaction;
+    friend class Database;
     struct Impl;
     struct Column;
 
@@ -167,6 +168,10 @@ private:
     bool fetchOne();
     void closeCursor();
     void dropHandles();
+    // Lets go of the statement and forgets the database it was prepared on:
+    // that database or transaction is going away (or the query moves to
+    // another database), so nothing may point at it afterwards.
+    void detachDatabase();
     void scrolled();
     QVariant decode(qint64 row, int column) const;
     // Straight from the row buffer for the common column kinds; false when

@@ -21,8 +21,12 @@ Transaction::~Transaction()
             dropHandle();
         }
     }
-    for (Query *q : m_queries)
+    // The queries outlive this transaction: they keep neither it nor the
+    // database it ran on.
+    for (Query *q : m_queries) {
+        q->detachDatabase();
         q->m_tr = nullptr;
+    }
     if (m_db)
         m_db->detachTransaction(this);
 }
@@ -33,6 +37,8 @@ void Transaction::setDefaultDatabase(Database *db)
         return;
     if (m_handle)
         throw DbError(QStringLiteral("Não é possível trocar o banco de dados de uma transação ativa."));
+    for (Query *q : m_queries)
+        q->detachDatabase();
     if (m_db)
         m_db->detachTransaction(this);
     m_db = db;

@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -415,4 +416,22 @@ TEST_F(DayViewTest, RefreshAndGenerationLeaveAPendingUnitOfWorkAlone)
     DmDB->Trans_up2.rollback();
     EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = -4242")), 0);
     EXPECT_EQ(horarios(hoje.addDays(1)).size(), 3);
+}
+
+TEST_F(DayViewTest, F11ClearsTheInUseMarkForDoctorsOnly)
+{
+    const int c = consulta(QDateTime(QDate::currentDate(), QTime(8, 0)), paciente(QStringLiteral("ZE")),
+                           {{QStringLiteral("ocupado"), QStringLiteral("S")}});
+    entra();
+    auto f11 = [this] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+        QApplication::sendEvent(frame->grid, &e);
+    };
+    logado.Medico = false;
+    f11();
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and ocupado = 'S'").arg(c)), 1);
+    logado.Medico = true;
+    f11();
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and ocupado = 'N'").arg(c)), 1);
+    EXPECT_TRUE(responder.texts().isEmpty());
 }

@@ -8,6 +8,7 @@
 #include "documents/models/objeto_modelo.h"
 #include "documents/models/qrimpressao.h"
 #include "documents/preview/visualizacao.h"
+#include "patients/dmpacientes.h"
 #include "platform/db/query.h"
 #include <QBuffer>
 #include <QFile>
@@ -20,12 +21,14 @@ public:
     void SetUp() override
     {
         DbTest::SetUp();
+        pacientes = std::make_unique<TDmPacientes>();
+        DmPacientes = pacientes.get();
         impressao = std::make_unique<TdmImpressao>();
         dmImpressao = impressao.get();
         Agenda_Estado()->Reinicia();
         qr = Qr_Impressao();
-        qr->Qy_Paciente = &dmImpressao->Qy_Paciente_Modelo;
-        qr->Qy_Medico = &dmImpressao->Qy_Medico_Modelo;
+        qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
+        qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
         TQrImpressao::Usuario_Logado = [this] { return logado; };
         TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
     }
@@ -35,6 +38,8 @@ public:
         TQrImpressao::Usuario_Logado = {};
         delete QrImpressao;
         impressao.reset();
+        pacientes.reset();
+        DmPacientes = nullptr;
         Agenda_Estado()->Reinicia();
         DbTest::TearDown();
     }
@@ -162,6 +167,7 @@ public:
 
     void entra(int cod, const QString &nome, const QString &descricao) { logado = {cod, nome, descricao}; }
 
+    std::unique_ptr<TDmPacientes> pacientes;
     std::unique_ptr<TdmImpressao> impressao;
     TQrImpressao *qr = nullptr;
     TQrImpressao::Usuario logado;

@@ -1,4 +1,5 @@
 #include "documentos_fixture.h"
+#include <random>
 
 TEST(ObjetoModelo, ReferenceStatesLoadAndOurWriterGivesTheSameBytes)
 {
@@ -101,4 +102,35 @@ TEST(ObjetoModelo, ADamagedStateLeavesTheObjectUntouched)
         EXPECT_EQ(alvo.caption, QStringLiteral("LAux"));
         EXPECT_EQ(alvo.left, 0);
     }
+}
+
+TEST(ObjetoModelo, MutatedStatesOfEveryKindNeverCrashTheLoader)
+{
+    // Bounded, fixed seed: the object layer over the codec, the picture
+    // decoder included, takes damaged states without crashing.
+    std::vector<QByteArray> sementes;
+    for (const char *n : {"texto0.bin", "texto7_font.bin", "espaco.bin", "linha1.bin", "figura0_jpeg.bin"})
+        sementes.push_back(DocumentosTest::referencia(QString::fromLatin1(n)));
+    std::mt19937 rng(4101);
+    int aceitos = 0, recusados = 0;
+    for (int volta = 0; volta < 3000; ++volta) {
+        QByteArray d = sementes[rng() % sementes.size()];
+        for (int e = 0, n = 1 + rng() % 6; e < n && !d.isEmpty(); ++e) {
+            const int at = int(rng() % d.size());
+            if (rng() % 4 == 0)
+                d.truncate(at);
+            else
+                d[at] = char(rng() % 256);
+        }
+        ObjetoModelo o = ObjetoModelo::Novo(TipoObjeto::Figura, QStringLiteral("FAux"));
+        try {
+            Carrega_Objeto(d, o);
+            ++aceitos;
+            (void)o.imagem();
+        } catch (const ErroEstado &) {
+            ++recusados;
+        }
+    }
+    EXPECT_GT(aceitos, 100);
+    EXPECT_GT(recusados, 100);
 }

@@ -176,3 +176,16 @@ TEST_F(Preview, TwoPreviewsPrintTheirOwnDocuments)
     ASSERT_EQ(impressas.size(), 2);
     EXPECT_TRUE(impressas[0].contains(QStringLiteral("2ª Via - Paciente")));
 }
+
+TEST_F(Preview, TheHandOverShowsWhatWasLostBeforeThePreviewOpens)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const int m = modelo(QStringLiteral("SEM ESPACO"), {texto(0, 1, 1, QStringLiteral("fixo"))});
+    TFVisualizacao *v = Imprime_Documento(m, QStringLiteral("corpo que se perde"), 0);
+    abertas.push_back(v);
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.")});
+    EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Warning);
+    ASSERT_EQ(v->Documento().pageCount(), 1);
+    EXPECT_NE(v->Documento().findText(0, QStringLiteral("fixo")), nullptr);
+    EXPECT_TRUE(v->isVisible());
+}

@@ -3,6 +3,7 @@
 #include "platform/report/report.h"
 #include "support/pdftext.h"
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -24,7 +25,10 @@ TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
         {QStringLiteral("<UF>"), QStringLiteral("SP")},
         {QStringLiteral("<Nº Registro>"), QStringLiteral("4321")},
         {QStringLiteral("<CPF>"), QStringLiteral("123.456.789-09")},
-        {QStringLiteral("<Hoje>"), consultas_impressao::Data_Por_Extenso(QDate::currentDate())},
+        // The patient register writes the month in the regional settings' language.
+        {QStringLiteral("<Hoje>"), QDate::currentDate().toString(QStringLiteral("dd")) + QStringLiteral(" de ")
+                                       + QLocale().standaloneMonthName(QDate::currentDate().month()) + QStringLiteral(" de ")
+                                       + QDate::currentDate().toString(QStringLiteral("yyyy"))},
         {QStringLiteral("<Médico>"), QStringLiteral("DR. PAULO")},
         {QStringLiteral("<CRM>"), QStringLiteral("CRM 5555")},
         {QStringLiteral("<Especialidade>"), QStringLiteral("CLÍNICA GERAL")},
@@ -270,4 +274,34 @@ TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
         EXPECT_LE(onde.y(), i->rect.top() + 8);
     }
     EXPECT_TRUE(paginas[1].contains(QStringLiteral("MARIA DA SILVA")));
+}
+
+TEST_F(Renderer, TheSeedModelPrintsAPrescription)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+    entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    const report::Document d = gera(0, QStringLiteral("Dipirona 500 mg"), p);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(d.pageCount(), 1);
+    const QString hoje = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+    EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("Dipirona 500 mg"), QStringLiteral("DR. PAULO MENDES"), QStringLiteral("Paciente:"),
+                                         hoje, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("CRM 5555"), QStringLiteral("CLÍNICA GERAL"),
+                                         QStringLiteral("MARIA DA SILVA"), QStringLiteral("1ª Via - Farmácia")}));
+    const report::Item *titulo = d.texts(0)[1];
+    EXPECT_EQ(titulo->font.family, QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(titulo->font.bold);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("modelo.pdf"));
+    ASSERT_TRUE(report::writePdf(d, pdf));
+    const QString texto = testenv::pdfText(pdf);
+    for (const QString &s : {QStringLiteral("DR. PAULO MENDES"), QStringLiteral("MARIA DA SILVA"), QStringLiteral("Dipirona 500 mg"), hoje})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString();
+    // The body's font comes out as the free font the alias names.
+    QProcess fontes;
+    fontes.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fontes.waitForFinished(30000));
+    const QString lista = QString::fromUtf8(fontes.readAllStandardOutput());
+    EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSerif-Bold"))) << lista.toStdString();
+    EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSans"))) << lista.toStdString();
 }

@@ -357,3 +357,20 @@ TEST_F(FormaPacienteTest, FailedFirstSaveLeavesNothingHalfWrittenAndTheFormOpen)
     EXPECT_FALSE(DmPacientes->Trans_Exames_Pacientes.active());
     EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
 }
+
+TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
+{
+    TFCad_Pacientes *f = Cria_FCad_Pacientes();
+    f->Carrega_Campos(true, true, true, 0, QStringLiteral("Inserir"), QStringLiteral("JOSE"), QStringLiteral("1234-5678"),
+                      QStringLiteral("(11)22223333"), QStringLiteral("(11)99990000"));
+    f->show();
+    EXPECT_EQ(f->ednome->text(), QStringLiteral("JOSE"));
+    EXPECT_EQ(f->edfones_antigo->text(), QStringLiteral("1234-5678"));
+    EXPECT_EQ(f->EdCelular->text(), QStringLiteral("(11)99990000 "));  // as the mask lays it out
+    f->BtConfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || fone from pacientes where cod = %1").arg(f->Codigo_Registro)).toString(),
+              QStringLiteral("JOSE(11)22223333 "));
+}

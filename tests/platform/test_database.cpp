@@ -1,7 +1,13 @@
 #include "dbfixture.h"
 #include "platform/db/dberror.h"
+#include "platform/os/shutdownsignals.h"
+#include "tests/support/testenv.h"
+#include <QCoreApplication>
+#include <csignal>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 using db::DbError;
 
@@ -149,6 +155,72 @@ TEST_F(ScratchDb, ForcedCloseAndReconnectRevivesQueries)
     EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("A"));
 }
 
+// A module that owns a query may be destroyed after the module that owns
+// its database (the program's shut-down, a test fixture): the query must not
+// reach the freed database, and it works again once given a new transaction.
+TEST_F(ScratchDb, AQueryOutlivesItsDatabaseWithoutReachingIt)
+{
+    insertNames({"A"});
+    auto other = std::make_unique<db::Database>();
+    other->setDatabaseName(path);
+    other->setPassword(QStringLiteral("x"));
+    auto tr = std::make_unique<db::Transaction>(other.get());
+    db::Query q(tr.get());
+    q.setSql(QStringLiteral("select NOME from T"));
+    q.open();
+    ASSERT_TRUE(q.prepared());
+
+    other.reset();
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(q.database(), nullptr);
+    EXPECT_FALSE(q.prepared());
+    tr.reset();
+    EXPECT_FALSE(q.prepared());
+
+    db::Transaction mine(&database);
+    q.setTransaction(&mine);
+    q.open();
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("A"));
+}
+
+// A prepared statement belongs to the attachment it was prepared on: a query
+// moved to a transaction of another connection prepares again there.
+TEST_F(ScratchDb, AQueryMovedToAnotherConnectionPreparesThere)
+{
+    insertNames({"A"});
+    db::Database other;
+    other.setDatabaseName(path);
+    other.setPassword(QStringLiteral("x"));
+    db::Transaction first(&database);
+    db::Transaction second(&other);
+    db::Query q(&first);
+    q.setSql(QStringLiteral("select NOME from T"));
+    q.open();
+
+    struct Case { const char *name; std::function<void()> move; };
+    const Case cases[] = {
+        {"the query changes transaction", [&] { q.setTransaction(&second); }},
+        {"its transaction changes database", [&] {
+             q.setTransaction(&first);
+             q.open();
+             first.commit();
+             first.setDefaultDatabase(&other);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        ASSERT_NO_THROW(q.open());
+        EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("A"));
+        // The statement answers on the second connection: it is still open
+        // after the first one closes.
+        database.close();
+        EXPECT_TRUE(q.active());
+        EXPECT_TRUE(q.prepared());
+        database.open();
+    }
+}
+
 TEST_F(ScratchDb, DeletingTheFileUnderAClosedDatabaseIsReportedOnOpen)
 {
     database.close();
@@ -202,4 +274,25 @@ TEST(Database, DialectOneDatabaseForTheSiblingProgram)
     EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("JOÃO"));
     q.next();
     EXPECT_EQ(q.field(QStringLiteral("DATA")).asDate(), QDate(2026, 12, 13));
+}
+
+TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibraryLoaded)
+{
+    // An embedded attachment loads the client library, which takes the signals.
+    QTemporaryDir pasta;
+    const QString banco = testenv::freshDatabase(pasta.path());
+    auto conexao = testenv::secondConnection(banco);
+    ASSERT_TRUE(conexao->connected());
+
+    QList<int> recebidos;
+    {
+        os::ShutdownSignals sinais([&](int s) { recebidos << s; });
+        for (int sinal : {SIGTERM, SIGINT}) {
+            ::raise(sinal);
+            EXPECT_TRUE(recebidos.isEmpty() || recebidos.last() != sinal);  // nothing runs inside the handler
+            for (int i = 0; i < 50 && (recebidos.isEmpty() || recebidos.last() != sinal); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }

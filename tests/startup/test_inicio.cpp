@@ -1,6 +1,10 @@
 // The read-only fallback, the start-up sequence with the first-run path, the
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
+#include "core/shell/sinais.h"
+#include "core/shell/quietly.h"
+#include <stdexcept>
+#include <csignal>
 #include "platform/db/dberror.h"
 #include "platform/ui/speedbutton.h"
 #include <QApplication>
@@ -291,6 +295,50 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+TEST_F(InicioEncerramento, TermAndInterruptSignalsCloseAsSairDoes)
+{
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    const QString fragenda = porComputador(QStringLiteral("_fragenda.ini"));
+    for (int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        executa(QStringLiteral("update usuarios set logado = 'S' where cod_usuario = %1").arg(usuario));
+        QFile::remove(fragenda);
+        FPrincipal->Timer->setEnabled(false);
+        FPrincipal->Usuario_Cod = usuario;
+        // Connected already: the database client library has had its chance
+        // to take the signals.
+        Liga_Sinais_Encerramento(FPrincipal);
+        ::raise(sinal);
+        // The handler only leaves a note; the message loop does the closing.
+        for (int i = 0; i < 100 && !QFile::exists(fragenda); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(QFile::exists(fragenda));
+        EXPECT_FALSE(FPrincipal->isVisible());
+        EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'N' and cod_usuario = %1").arg(usuario)), 1);
+        destroi();
+        cria();
+        agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+        FPrincipal->Adiciona_Frame(agenda, {});
+        ASSERT_TRUE(FPrincipal->FormCreate());
+    }
+}
+
+TEST_F(InicioEncerramento, AFailingShutDownStepIsLoggedAndTheRestIsStillWritten)
+{
+    QStringList registro;
+    setQuietlyLogger([&](const QString &linha) { registro << linha; });
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->hooks.saveDayViewColumns = [](const QString &) { throw std::runtime_error("disco cheio"); };
+    FPrincipal->hooks.closeDailyNote = [] { throw db::DbError(QStringLiteral("conexão perdida")); };
+    FPrincipal->close();
+    setQuietlyLogger({});
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("saving the day view's columns: disco cheio"),
+                                     QStringLiteral("closing the daily note: conexão perdida")}));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_fragenda.ini"))));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_form_principal.ini"))));
 }
 
 TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)

@@ -7,6 +7,7 @@
 #include "platform/ui/datagrid.h"
 #include "platform/ui/lookupcombo.h"
 #include "core/controls/checkdocedit.h"
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -284,6 +285,20 @@ TEST_F(UsersForm, ANewDoctorAndHisTemplateRowsAreSavedTogetherOrNotAtAll)
     f->Confirma();
     EXPECT_TRUE(f->Salvou);
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1").arg(codigoDe(QStringLiteral("DR FALHA")))), 1);
+}
+
+TEST_F(UsersForm, FieldsAreNamedByTheirLabels)
+{
+    TFCad_usuarios *f = abre(true);
+    struct Caso { const char *nome; QWidget *campo; };
+    const Caso casos[] = {{"Nome (*):", f->EdNome}, {"Senha:", f->EdSenha}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c.campo);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.nome));
+    }
+    f->btvoltar->click();
 }
 
 TEST_F(UsersForm, TheTemplateListShowsItsSearchPanelWhileItLoads)
