@@ -305,7 +305,10 @@ void TFCad_Recibos::Confirma()
     if (!BtImprimir->isEnabled() || !Valida())
         return;
     if (!somenteLeitura()) {
-        Codigo_Registro = Grava();
+        const int codigo = Grava();
+        if (codigo == Gravacao_Falhou)
+            return;
+        Codigo_Registro = codigo;
         Salvou = true;
         // From here on the dialog edits the stored receipt: should the print
         // fail, another "Imprimir" updates it instead of adding a second one.
