@@ -37,8 +37,8 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     abreCombos();
 
     TQrImpressao *qr = Qr_Impressao();
-    qr->Qy_Paciente = &dmImpressao->Qy_Paciente_Modelo;
-    qr->Qy_Medico = &dmImpressao->Qy_Medico_Modelo;
+    qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
+    qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
     TQrImpressao::Usuario_Logado = [this] { return TQrImpressao::Usuario{usuario.Codigo, QStringLiteral("DRA ANA"), QStringLiteral("M")}; };
     const QString pdf = dir.path() + QStringLiteral("/receita.pdf");
     // The hand-over as the program makes it, the preview's PDF export in
