@@ -2,6 +2,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
 
 TDmOpcoes_Agenda *DmOpcoes_Agenda = nullptr;
 
@@ -13,6 +14,7 @@ const char *const Dias[] = {"SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QU
 TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DmOpcoes_Agenda"));
+    Horarios_Medico = this;
     if (DmDB)
         Trans_Opcoes.setDefaultDatabase(&DmDB->Db);
     Trans_Opcoes.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -77,6 +79,33 @@ TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
     init(Qy_up_obs, "Qy_up_obs",
          {QStringLiteral("update opcoes_agenda"), QStringLiteral("set obs=:obs"), QStringLiteral("where (cod = :cod)")});
 
+    init(Qy_Opcoes, "Qy_Opcoes",
+         {QStringLiteral("select COD, COD_MEDICO, DIA, HORA_FINAL, HORA_INICIAL, INTERVALO, MIN_FINAL, MIN_INICIAL, TIPO"),
+          QStringLiteral("from opcoes_agenda"), QStringLiteral("where cod_medico=:cod_medico"), QStringLiteral("and dia=:dia")});
+    init(Qy_Verifica, "Qy_Verifica",
+         {QStringLiteral("select COD"), QStringLiteral("from opcoes_agenda o"), QStringLiteral("where o.cod_medico = :cod_medico"),
+          QStringLiteral("and   o.dia = :dia"),
+          QStringLiteral("and   (o.hora_inicial * 60) + o.min_inicial <= (cast(:hora_inicial as integer) * 60) + cast(:min_inicial as integer)"),
+          QStringLiteral("and   (o.hora_final * 60) + o.min_final >= (cast(:hora_final as integer) * 60) + cast(:min_final as integer)"),
+          QStringLiteral("and   o.cod <> :cod")});
+    db::Transaction *trans = DmDB ? &DmDB->Trans : nullptr;
+    db::Transaction *up = DmDB ? &DmDB->Trans_Up : nullptr;
+    init(Qy_get_obs, "Qy_get_obs",
+         {QStringLiteral("select obs"), QStringLiteral("from opcoes_agenda"), QStringLiteral("where cod_medico=:cod_medico"),
+          QStringLiteral("and dia=:dia")});
+    Qy_get_obs.setTransaction(trans);
+    init(Qy_get_obs2, "Qy_get_obs2",
+         {QStringLiteral("select cod_obs, obs"), QStringLiteral("from obs"), QStringLiteral("where cod_medico=:cod_medico"),
+          QStringLiteral("and data=:data")});
+    Qy_get_obs2.setTransaction(trans);
+    init(Qy_ins_obs2, "Qy_ins_obs2",
+         {QStringLiteral("insert into obs (cod_medico, data, obs)"), QStringLiteral("values (:cod_medico, :data, :obs)")});
+    Qy_ins_obs2.setTransaction(up);
+    init(Qy_up_obs2, "Qy_up_obs2",
+         {QStringLiteral("update obs "), QStringLiteral("set cod_medico=:cod_medico, "), QStringLiteral("data=:data, "),
+          QStringLiteral("obs=:obs"), QStringLiteral("where cod_obs=:cod_obs")});
+    Qy_up_obs2.setTransaction(up);
+
     Ds_Lista.setObjectName(QStringLiteral("Ds_Lista"));
     Ds_Lista.setQuery(&Qy_Lista);
     Ds_exames.setObjectName(QStringLiteral("Ds_exames"));
@@ -85,11 +114,81 @@ TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
 
 TDmOpcoes_Agenda::~TDmOpcoes_Agenda()
 {
+    if (Horarios_Medico == this)
+        Horarios_Medico = nullptr;
     try {
         if (Trans_Opcoes.active())
             Trans_Opcoes.rollback();
     } catch (...) {
     }
+}
+
+QString TDmOpcoes_Agenda::Nome_Dia(const QDate &Data)
+{
+    return Data.isValid() ? QString::fromUtf8(Dias[Data.dayOfWeek() - 1]) : QString();
+}
+
+void TDmOpcoes_Agenda::Abre_Qy_Opcoes(const QString &Dia, int Cod_Medico)
+{
+    Qy_Opcoes.close();
+    Qy_Opcoes.setParam(QStringLiteral("dia"), Dia);
+    Qy_Opcoes.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    TFUtil::Abre(&Qy_Opcoes);
+    Qy_Opcoes.first();
+}
+
+void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs)
+{
+    db::Transaction *tr = Qy_ins_obs2.transaction();
+    try {
+        if (Cod_Obs == -1) {
+            // Another workstation may have written the day's note since this
+            // one was read: that row is the one to change.
+            db::Query existe(tr);
+            existe.setSql(QStringLiteral("select first 1 cod_obs from obs where cod_medico = :cod_medico and data = :data "
+                                         "order by cod_obs"));
+            existe.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+            existe.setParam(QStringLiteral("data"), Data);
+            existe.open();
+            if (!existe.isEmpty())
+                Cod_Obs = existe.field(QStringLiteral("COD_OBS")).asInteger();
+            existe.close();
+        }
+        db::Query &q = Cod_Obs == -1 ? Qy_ins_obs2 : Qy_up_obs2;
+        q.close();
+        if (Cod_Obs != -1)
+            q.setParam(QStringLiteral("cod_obs"), Cod_Obs);
+        q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+        q.setParam(QStringLiteral("data"), Data);
+        q.setParam(QStringLiteral("obs"), Obs);
+        q.execSql();
+        tr->commit();
+    } catch (const db::DbError &) {
+        if (tr->active()) {
+            try {
+                tr->rollback();
+            } catch (const db::DbError &) {
+            }
+        }
+        throw;
+    }
+}
+
+bool TDmOpcoes_Agenda::Verifica_Campo_Duplicado(const QString &Dia, int Hora_Inicial, int Hora_Final, int Min_Inicial,
+                                                int Min_Final, int Cod_Medico, int Cod)
+{
+    Qy_Verifica.close();
+    Qy_Verifica.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    Qy_Verifica.setParam(QStringLiteral("dia"), Dia);
+    Qy_Verifica.setParam(QStringLiteral("hora_inicial"), Hora_Inicial);
+    Qy_Verifica.setParam(QStringLiteral("min_inicial"), Min_Inicial);
+    Qy_Verifica.setParam(QStringLiteral("hora_final"), Hora_Final);
+    Qy_Verifica.setParam(QStringLiteral("min_final"), Min_Final);
+    Qy_Verifica.setParam(QStringLiteral("cod"), Cod);
+    Qy_Verifica.open();
+    const bool achou = !Qy_Verifica.isEmpty();
+    Qy_Verifica.close();
+    return achou;
 }
 
 int TDmOpcoes_Agenda::Tipo_Dia(const QString &Dia)

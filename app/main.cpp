@@ -1,4 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "app/combos.h"
 #include "app/splash.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
@@ -10,7 +11,6 @@
 #include "core/recados/lembretes_principal.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/recados/recado_principal.h"
-#include "clinical/cad_exames.h"
 #include "platform/ui/messages.h"
 #include "core/users/login_telas.h"
 #include "core/users/dmopcoes.h"
@@ -18,19 +18,31 @@
 #include "core/services/email_lembretes.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "agenda/booking/cad_consultas.h"
+#include "core/shell/sinais.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/liga_agenda.h"
+#include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
-#include "clinical/dmexames.h"
 #include "clinical/frexames.h"
+#include "clinical/dmexames.h"
+#include "clinical/liga_clinica.h"
 #include "clinical/dmatestados.h"
 #include "clinical/dmmodelos_evolucoes.h"
 #include "clinical/dmremedios.h"
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
 #include "documents/dmimpressao.h"
+#include "documents/receipts/dmrecibos.h"
+#include "documents/receipts/frrecibos.h"
+#include "documents/receipts/recibo_agenda.h"
+#include "agenda/dayview/fragenda.h"
+#include "documents/liga_documentos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
+#include "patients/liga_pacientes.h"
 #include <QList>
 #include <QPlainTextEdit>
 #include <QObject>
@@ -60,11 +72,18 @@ void ligaTelas(TFPrincipal *principal)
 {
     // Log-in, first user, "Usuários" and "Log" frames, settings and password.
     Liga_Telas_Usuarios(principal);
+    // The lookups of every subsystem, in their order.
+    Registra_Combos(principal);
     // Unread-message count and window, "Escrever Recado", "Recados" frame.
     Liga_Lembretes(principal);
     // Daily note: F2, the log-in marker, following the agenda's day.
     Liga_Recado(principal);
-    TFCad_Exames::Vorn_Configurado = [principal] { return !principal->LsConfig_Vorn.isEmpty(); };
+    // The Vorn link, connected at start-up when "config_vorn.ini" exists.
+    Liga_Vorn(principal);
+    // "Pacientes" and "Convênios" frames, the patient form, the plan merge tool.
+    Liga_Pacientes(principal);
+    // Documents: who prints, the placeholder queries, the preview's exports.
+    Liga_Documentos(principal);
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
@@ -73,8 +92,17 @@ void ligaTelas(TFPrincipal *principal)
         email.Envia_Lembretes_Do_Dia();
     };
 
-    FrExames = new TFrExames(principal);
-    principal->Adiciona_Frame(FrExames, [] { FrExames->Inicializa(); });
+    // "Recibos": the receipts frame, its dialog and printouts.
+    Liga_Recibos(principal);
+    // The day view, shown after every log-in.
+    Liga_Agenda(principal);
+    // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
+    Liga_Consultas(principal);
+    // Its "Recibo": the receipt of the selected appointment.
+    Liga_Recibo_Agenda(FrAgenda);
+
+    // The clinical catalogues' frames and the document dialogs.
+    Liga_Clinica(principal);
 
     auto backup = [principal] {
         Comando_Backup c;
@@ -113,6 +141,7 @@ int main(int argc, char **argv)
     int codigo = 1;
     try {
         cria(DmDB);
+        cria(DmVorn);
         cria(DmUsuarios);
         cria(DmPacientes);
         cria(Dm_Grupos);
@@ -123,6 +152,7 @@ int main(int argc, char **argv)
         cria(DmAgenda);
         cria(DmSelecao_Exames);
         cria(dmImpressao);
+        cria(DmRecibos);
         cria(DmOpcoes_Agenda);
         cria(DmOpcoes);
         cria(DmRecados_Usuarios);
@@ -135,6 +165,7 @@ int main(int argc, char **argv)
         ligaTelas(FPrincipal);
 
         if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+            Liga_Sinais_Encerramento(FPrincipal);
             FPrincipal->show();
             codigo = app.exec();
         } else {

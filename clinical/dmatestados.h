@@ -1,9 +1,10 @@
 #pragma once
+// Text templates: the template lookup of the text dialog, the list of the
+// template frame and the writer.
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QObject>
 
-// Text templates: the lookup of templates by name.
-// Created at start-up; opening the lookups is the registry's business.
 class TDmAtestados : public QObject
 {
     Q_OBJECT
@@ -11,7 +12,15 @@ public:
     explicit TDmAtestados(QObject *parent = nullptr);
     ~TDmAtestados() override;
 
-    db::Query Qy_Textos;
+    db::Query Qy_Textos;   // the lookup, registered as "atestados"
+    db::QueryModel Ds_Textos;
+    db::Query Qy_Lista;    // the frame's list (line 2 filter, line 3 order)
+    db::QueryModel Ds_Lista;
+    db::Query Qy_Ins;
+    db::Query Qy_Up;
+
+    // Writes one template; returns its key, or -2 for an update without a key.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Atestado);
 };
 
 extern TDmAtestados *DmAtestados;

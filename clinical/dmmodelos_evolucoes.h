@@ -1,9 +1,10 @@
 #pragma once
+// Evolution models: the model lookup of the patient's information tabs, the
+// list of the model frame and the writer.
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QObject>
 
-// Evolution models: the lookup of models by name.
-// Created at start-up; opening the lookups is the registry's business.
 class TDmModelos_Evolucoes : public QObject
 {
     Q_OBJECT
@@ -11,7 +12,15 @@ public:
     explicit TDmModelos_Evolucoes(QObject *parent = nullptr);
     ~TDmModelos_Evolucoes() override;
 
-    db::Query Qy_modelos;
+    db::Query Qy_modelos;  // the lookup, registered as "modelos_evolucoes"
+    db::QueryModel Ds_modelos;
+    db::Query Qy_Lista;    // the frame's list (line 2 filter, line 3 order)
+    db::QueryModel Ds_Lista;
+    db::Query Qy_Ins;
+    db::Query Qy_Up;
+
+    // Writes one model; returns its key, or -2 for an update without a key.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Texto);
 };
 
 extern TDmModelos_Evolucoes *DmModelos_Evolucoes;

@@ -1,9 +1,10 @@
 #pragma once
+// Exam sets: the list of the set frame, the set lookup of the exam request,
+// and the writer of the set row.
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include <QObject>
 
-// Exam sets: the lookup of sets by name.
-// Created at start-up; opening the lookups is the registry's business.
 class TDmSelecao_Exames : public QObject
 {
     Q_OBJECT
@@ -11,7 +12,17 @@ public:
     explicit TDmSelecao_Exames(QObject *parent = nullptr);
     ~TDmSelecao_Exames() override;
 
-    db::Query Qy_Selecoes;
+    db::Query Qy_Lista;     // the frame's list (line 2 filter, line 3 order)
+    db::QueryModel Ds_Lista;
+    db::Query Qy_Selecoes;  // the lookup, registered as "Selecao_exames"
+    db::QueryModel Ds_Selecoes;
+    db::Query Qy_Ins;
+    db::Query Qy_Up;
+
+    // Writes one set row; returns its key, or -2 for an update without a key.
+    // Qy_Ins and Qy_Up run on Trans_Up; the set dialog moves them onto its
+    // exams' transaction so that the set and its exams commit together.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Exame);
 };
 
 extern TDmSelecao_Exames *DmSelecao_Exames;

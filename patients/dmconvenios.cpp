@@ -1,17 +1,170 @@
 #include "patients/dmconvenios.h"
+#include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include <QComboBox>
 
 TDmConvenios *DmConvenios = nullptr;
 
-TDmConvenios::TDmConvenios(QObject *parent) : QObject(parent), Qy_Convenios(&DmDB->Trans)
+// The program's no-match marker.
+const QString TDmConvenios::Sem_Nome_Antigo = QString::fromUtf8("¢¬§");
+
+TDmConvenios::TDmConvenios(QObject *parent)
+    : QObject(parent), Ds_Lista(&Qy_Lista), Ds_convenios(&Qy_Convenios)
 {
     setObjectName(QStringLiteral("DmConvenios"));
-    Qy_Convenios.setName(QStringLiteral("Qy_Convenios"));
-    Qy_Convenios.setSqlLines({QStringLiteral("select cod_convenio, convenio"), QStringLiteral("from convenios"), QStringLiteral("where cod_convenio >= 0"), QStringLiteral("order by convenio")});
+    db::Transaction *trans = DmDB ? &DmDB->Trans : nullptr;
+    db::Transaction *up = DmDB ? &DmDB->Trans_Up : nullptr;
+    auto nomeia = [](db::Query &q, const char *nome, db::Transaction *tr) {
+        q.setName(QString::fromLatin1(nome));
+        q.setTransaction(tr);
+    };
+    nomeia(Qy_Lista, "Qy_Lista", trans);
+    Qy_Lista.setSqlLines({QStringLiteral("select * from CONVENIOS"), QStringLiteral("where cod_convenio >= 0"),
+                          QString(), QStringLiteral("order by convenio")});
+    Qy_Lista.fieldMeta(QStringLiteral("COD_CONVENIO")).visible = false;
+    Qy_Lista.fieldMeta(QStringLiteral("CONVENIO")).displayLabel = QStringLiteral("Nome do Convênio");
+
+    nomeia(Qy_Convenios, "Qy_Convenios", trans);
+    Qy_Convenios.setSqlLines({QStringLiteral("select cod_convenio, convenio"), QStringLiteral("from convenios"),
+                              QStringLiteral("where cod_convenio >= 0"), QStringLiteral("order by convenio")});
+    nomeia(Qy_convenios2, "Qy_convenios2", trans);
+    Qy_convenios2.setSqlLines(Qy_Convenios.sqlLines());
+
+    nomeia(Qy_Ins, "Qy_Ins", up);
+    Qy_Ins.setSqlLines({QStringLiteral("insert into  convenios  ( CONVENIO)"), QStringLiteral("values (:CONVENIO)"),
+                        QStringLiteral("returning COD_CONVENIO")});
+    nomeia(Qy_Up, "Qy_Up", up);
+    Qy_Up.setSql(QStringLiteral("update convenios set CONVENIO = :CONVENIO where COD_CONVENIO = :COD_CONVENIO"));
+    nomeia(Qy_trocar1, "Qy_trocar1", up);
+    Qy_trocar1.setSql(QStringLiteral(
+        "update agenda set cod_convenio = :cod_convenio_novo where cod_convenio = :cod_convenio_ex"));
+    nomeia(Qy_trocar2, "Qy_trocar2", up);
+    Qy_trocar2.setSql(QStringLiteral("update pacientes set convenio = :convenio_novo where convenio = :convenio_ex"));
 }
 
 TDmConvenios::~TDmConvenios()
 {
     if (DmConvenios == this)
         DmConvenios = nullptr;
+}
+
+namespace {
+void desfaz(db::Transaction *tr)
+{
+    try {
+        if (tr->active())
+            tr->rollback();
+    } catch (const db::DbError &) {
+    }
+}
+} // namespace
+
+int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Convenio,
+                                const QString &Convenio_Antigo, db::Transaction *Transacao)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    if (q.transaction() != tr)
+        q.setTransaction(tr);
+    try {
+        q.close();
+        q.setParam(QStringLiteral("CONVENIO"), Convenio);
+        if (Alterar)
+            q.setParam(QStringLiteral("COD_CONVENIO"), Codigo);
+        q.execSql();
+        if (!Alterar)
+            Codigo = q.field(QStringLiteral("COD_CONVENIO")).asInteger();
+        q.close();
+        // The rename reaches the patients in the same unit of work.
+        if (Alterar)
+            FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), Convenio_Antigo,
+                                      Convenio, tr);
+        if (Commit)
+            tr->commit();
+    } catch (const std::exception &) {
+        q.close();
+        if (Commit)
+            desfaz(tr);
+        throw;
+    }
+    if (Atualizar)
+        TFUtil_Frames::Clica_Atualizar();
+    if (Commit)
+        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+    return Codigo;
+}
+
+int TDmConvenios::Codigo_Convenio(const QString &Convenio, db::Transaction *Transacao)
+{
+    db::Query q(Transacao ? Transacao : &DmDB->Trans);
+    q.setSql(QStringLiteral("select cod_convenio from convenios where convenio = :convenio and cod_convenio <> -1"));
+    q.setParam(QStringLiteral("convenio"), Convenio);
+    TFUtil::Abre(&q);
+    return q.isEmpty() ? -1 : q.field(0).asInteger();
+}
+
+void TDmConvenios::carregar_combo(QComboBox *Combo)
+{
+    Qy_convenios2.close();
+    TFUtil::Abre(&Qy_convenios2);
+    Qy_convenios2.fetchAll();
+    QStringList nomes;
+    const int campo = Qy_convenios2.fieldIndex(QStringLiteral("CONVENIO"));
+    for (int r = 0; r < Qy_convenios2.fetchedCount(); ++r)
+        nomes << Qy_convenios2.valueAt(r, campo).toString();
+    Qy_convenios2.close();
+    if (Combo) {
+        const QString texto = Combo->currentText();
+        Combo->clear();
+        Combo->addItems(nomes);
+        Combo->setCurrentIndex(-1);
+        Combo->setEditText(texto);
+    }
+}
+
+void TDmConvenios::Corrige(int Errado, int Certo, bool Excluir)
+{
+    db::Transaction *tr = &DmDB->Trans_Up;
+    try {
+        // The names as this unit of work sees them.
+        auto nome = [tr](int codigo) {
+            db::Query q(tr);
+            q.setSql(QStringLiteral("select convenio from convenios where cod_convenio = :c"));
+            q.setParam(QStringLiteral("c"), codigo);
+            q.open();
+            if (q.isEmpty())
+                throw db::DbError(QStringLiteral("Convênio %1 não encontrado.").arg(codigo));
+            return q.field(0).asString();
+        };
+        const QString nomeErrado = nome(Errado);
+        const QString nomeCerto = nome(Certo);
+        Qy_trocar1.close();
+        Qy_trocar1.setParam(QStringLiteral("cod_convenio_novo"), Certo);
+        Qy_trocar1.setParam(QStringLiteral("cod_convenio_ex"), Errado);
+        Qy_trocar1.execSql();
+        Qy_trocar1.close();
+        Qy_trocar2.close();
+        Qy_trocar2.setParam(QStringLiteral("convenio_novo"), nomeCerto);
+        Qy_trocar2.setParam(QStringLiteral("convenio_ex"), nomeErrado);
+        Qy_trocar2.execSql();
+        Qy_trocar2.close();
+        if (Excluir) {
+            db::Query del(tr);
+            del.setSql(QStringLiteral("delete from convenios where cod_convenio = :c and cod_convenio >= 0"));
+            del.setParam(QStringLiteral("c"), Errado);
+            del.execSql();
+        }
+        tr->commit();
+    } catch (const std::exception &) {
+        Qy_trocar1.close();
+        Qy_trocar2.close();
+        desfaz(tr);
+        throw;
+    }
+    TFUtil_Frames::Clica_Atualizar();
+    FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
 }

@@ -1,17 +1,677 @@
 #include "patients/dmpacientes.h"
+#include "core/family/insere_altera.h"
+#include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "core/shell/principal.h"
+#include "core/users/dmlogs.h"
+#include "platform/db/dberror.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLocale>
 
 TDmPacientes *DmPacientes = nullptr;
 
-TDmPacientes::TDmPacientes(QObject *parent) : QObject(parent), Qy_Pacientes(&DmDB->Trans)
+const std::array<const char *, 16> TDmPacientes::Antecedentes = {
+    "PAI",  "MAE",     "IRMAOS", "CONJUGE",   "FILHOS", "DIABETES", "CANCER",      "ALERGIA",
+    "PSICOPATIA", "TUBERCULOSE", "FUMO", "ALCOOL", "OPERACOES", "HAS", "TRANSFUSOES", "DOENCA_RENAL"};
+
+namespace {
+
+QString L(const char *s) { return QString::fromUtf8(s); }
+
+void rotulo(db::Query &q, const char *campo, const char *texto, bool visivel = true, int largura = 0,
+            const char *formato = nullptr)
+{
+    db::FieldMeta &m = q.fieldMeta(QString::fromLatin1(campo));
+    if (texto)
+        m.displayLabel = QString::fromUtf8(texto);
+    m.visible = visivel;
+    if (largura)
+        m.displayWidth = largura;
+    if (formato)
+        m.displayFormat = QString::fromLatin1(formato);
+}
+
+void oculto(db::Query &q, const char *campo) { q.fieldMeta(QString::fromLatin1(campo)).visible = false; }
+
+// The patient columns the writer names, in the writer's order.
+const char *const kColunas[] = {"CEP",      "FONES_ANTIGO", "FONE",       "CELULAR",     "ESTADO_CIVIL",
+                                "NOME",     "PROFISSAO",    "NATURALDE",  "ENDERECO",    "CONVENIO",
+                                "MATRICULA_CONVENIO", "ACOMODACAO", "INDICACAO", "BAIRRO", "NUM_REGISTRO",
+                                "CIDADE",   "EMAIL",        "ESTADO",     "RG",          "CPF",
+                                "SEXO",     "COR",          "TIPO_SANGUINEO", "LISTA_NEGRA", "LISTA_NEGRA_OBS"};
+
+QStringList colunasPaciente()
+{
+    QStringList c{QStringLiteral("COD_MEDICO"), QStringLiteral("DATA_NASC"), QStringLiteral("VALIDADE")};
+    for (const char *n : kColunas)
+        c << QString::fromLatin1(n);
+    for (const char *a : TDmPacientes::Antecedentes)
+        c << QStringLiteral("A_") + QString::fromLatin1(a);
+    for (const char *a : TDmPacientes::Antecedentes)
+        c << QStringLiteral("B_") + QString::fromLatin1(a);
+    return c;
+}
+
+QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+
+// The procedures of a manual entry and of the appointments, as the form
+// chooses them.
+const QStringList kListaExames = {
+    QStringLiteral("SELECT ep.COD, ep.DATA, e.nome as exame, -1 as cod_vorn, cast('CAD MANUAL' as varchar(15)) as origem, u.nome as medico, ep.faturado"),
+    QStringLiteral("FROM EXAMES_PACIENTES ep, exames e, usuarios u"),
+    QStringLiteral("where ep.cod_exame=e.cod_exame"),
+    QStringLiteral("and ep.cod_medico = u.cod_usuario"),
+    QStringLiteral("and ep.cod_paciente=:cod_paciente"),
+    QString(),
+    QStringLiteral("union all"),
+    QString(),
+    QStringLiteral("select a.cod_agenda as cod, a.data, e.nome as exame, ae.cod_vorn, cast('AGENDA' as varchar(15)) as origem, u.nome as medico, '' as faturado"),
+    QStringLiteral("from agenda a, exames e, agenda_exames ae, usuarios u"),
+    QStringLiteral("where a.cod_agenda = ae.cod_agenda"),
+    QStringLiteral("and ae.cod_exame = e.cod_exame"),
+    QStringLiteral("and a.cod_medico = u.cod_usuario"),
+    QStringLiteral("and a.cod_paciente=:cod_paciente and a.cod_paciente > 0"),
+    QString(),
+    QStringLiteral("order by 2 desc"),
+};
+
+} // namespace
+
+TDmPacientes::TDmPacientes(QObject *parent)
+    : QObject(parent), Trans_Exames_Pacientes(DmDB ? &DmDB->Db : nullptr), Ds_Lista(&Qy_Lista),
+      Ds_Pacientes(&Qy_Pacientes), Ds_niver(&Qy_niver), Ds_lembretes(&Qy_lembretes), Ds_Lista_Exame(&Qy_Lista_Exames),
+      Ds_lista_lembretes(&Qy_lista_lembretes), Ds_arquivos(&Qy_arquivos), Ds_imp_modelo(&qy_imp_modelo),
+      Ds_imp_modelo1(&qy_imp_modelo1)
 {
     setObjectName(QStringLiteral("DmPacientes"));
-    Qy_Pacientes.setName(QStringLiteral("Qy_Pacientes"));
-    Qy_Pacientes.setSqlLines({QStringLiteral("select cod, nome"), QStringLiteral("from pacientes where cod>0"), QString(), QStringLiteral("order by nome")});
+    Trans_Exames_Pacientes.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Transaction *trans = DmDB ? &DmDB->Trans : nullptr;
+    db::Transaction *up = DmDB ? &DmDB->Trans_Up : nullptr;
+    db::Transaction *pend = &Trans_Exames_Pacientes;
+    auto nomeia = [](db::Query &q, const char *nome, db::Transaction *tr) {
+        q.setName(QString::fromLatin1(nome));
+        q.setTransaction(tr);
+    };
+
+    // ---- the list
+    nomeia(Qy_Lista, "Qy_Lista", trans);
+    Qy_Lista.setSqlLines({
+        QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, u.nome as medico, p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
+        QStringLiteral("from PACIENTES p, usuarios u"),
+        QStringLiteral("where cod>0"),
+        QStringLiteral("and u.cod_usuario=p.cod_medico"),
+        QString(),
+        QStringLiteral("order by 2"),
+    });
+    rotulo(Qy_Lista, "COD", nullptr, false);
+    rotulo(Qy_Lista, "NOME", "Nome");
+    rotulo(Qy_Lista, "DATA_NASC", nullptr, false, 0, "dd/MM/yyyy");
+    rotulo(Qy_Lista, "SEXO", "Sexo", false);
+    rotulo(Qy_Lista, "FONE", "Fone", false);
+    rotulo(Qy_Lista, "CELULAR", "Celular", false);
+    rotulo(Qy_Lista, "CONVENIO", "Convênio", false);
+    rotulo(Qy_Lista, "MEDICO", nullptr, true, 30);
+    rotulo(Qy_Lista, "ENDERECO", "Endereço");
+    rotulo(Qy_Lista, "CEP", nullptr);
+    rotulo(Qy_Lista, "BAIRRO", "Bairro");
+    rotulo(Qy_Lista, "CIDADE", "Cidade");
+    rotulo(Qy_Lista, "ESTADO", "UF");
+    rotulo(Qy_Lista, "EMAIL", "E-mail", false);
+    rotulo(Qy_Lista, "FONES_ANTIGO", nullptr, false);
+    for (const char *f : {"NOME", "DATA_NASC", "SEXO", "CONVENIO", "ENDERECO", "CEP", "BAIRRO", "CIDADE", "ESTADO", "EMAIL"})
+        Qy_Lista.fieldMeta(QString::fromLatin1(f)).tag = 1;
+
+    // ---- the writer: the key comes back from the insert itself, as several
+    // workstations insert patients at once.
+    const QStringList cols = colunasPaciente();
+    QStringList nomes, valores, sets;
+    for (const QString &c : cols) {
+        nomes << c;
+        valores << QLatin1Char(':') + c;
+        sets << c + QStringLiteral(" = :") + c;
+    }
+    nomeia(Qy_Ins, "Qy_Ins", up);
+    Qy_Ins.setSqlLines({QStringLiteral("insert into PACIENTES (") + nomes.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        QStringLiteral("values (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        QStringLiteral("returning COD")});
+    nomeia(Qy_Up, "Qy_Up", up);
+    Qy_Up.setSqlLines({QStringLiteral("update PACIENTES set"), sets.join(QStringLiteral(",\n")),
+                       QStringLiteral("where COD = :COD")});
+
+    // ---- lookups and searches
+    nomeia(Qy_Pacientes, "Qy_Pacientes", trans);
+    Qy_Pacientes.setSqlLines({QStringLiteral("select cod, nome"), QStringLiteral("from pacientes where cod>0"),
+                              QString(), QStringLiteral("order by nome")});
+    nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
+    Qy_Pacientes2.setSqlLines(Qy_Pacientes.sqlLines());
+    nomeia(Qy_Busca, "Qy_Busca", trans);
+    Qy_Busca.setSqlLines({QStringLiteral("select cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
+                          QString(), QStringLiteral("order by nome")});
+    nomeia(Qy_get_dados, "Qy_get_dados", trans);
+    Qy_get_dados.setSql(QStringLiteral("select * from pacientes where cod=:cod"));
+    nomeia(Qy_up_fones, "Qy_up_fones", up);
+    Qy_up_fones.setSqlLines({QStringLiteral("update pacientes set FONES_ANTIGO = :FONES_ANTIGO, FONE = :FONE,"),
+                             QStringLiteral("  CELULAR = :CELULAR, CONVENIO = :CONVENIO"),
+                             QStringLiteral("where COD = :COD")});
+    nomeia(Qy_up_cod_vorn, "Qy_up_cod_vorn", up);
+    Qy_up_cod_vorn.setSql(QStringLiteral("update pacientes set COD_VORN = :COD_VORN where COD = :COD"));
+    nomeia(Qy_up_ocupado, "Qy_up_ocupado", up);
+    Qy_up_ocupado.setSql(QStringLiteral("update pacientes set OCUPADO = :OCUPADO where COD = :COD and COD > 0"));
+    // Only registration numbers of 1 to 8 digits count.
+    nomeia(Qy_get_num_registro, "Qy_get_num_registro", trans);
+    Qy_get_num_registro.setSqlLines({
+        QStringLiteral("select max(cast(substring(trim(num_registro) from 1 for 9) as integer))+1 as num"),
+        QStringLiteral("from pacientes"),
+        QStringLiteral("where char_length(num_registro) < 9 and char_length(num_registro) > 0"),
+        QStringLiteral("and num_registro similar to '[0-9]+'"),
+        QStringLiteral("and trim(num_registro) <> ''"),
+    });
+
+    // ---- start-up queries. A birthday on 29 February counts as the 28th,
+    // so no year makes an impossible date of it.
+    const QString hoje = QStringLiteral("coalesce(cast(:HOJE as date), current_date)");
+    const QString dia = QStringLiteral(
+        "(case when extract(month from p.data_nasc) = 2 and extract(day from p.data_nasc) = 29 then 28 "
+        "else extract(day from p.data_nasc) end)");
+    nomeia(Qy_niver, "Qy_niver", trans);
+    Qy_niver.setSqlLines({
+        QStringLiteral("select p.nome, cast(extract(year from ") + hoje +
+            QStringLiteral(") || '-' || extract(month from p.data_nasc) || '-' || ") + dia + QStringLiteral(" as date) as niver"),
+        QStringLiteral("from pacientes p"),
+        QStringLiteral("where p.data_nasc is not null"),
+        QStringLiteral("and extract(month from p.data_nasc) = extract(month from ") + hoje + QLatin1Char(')'),
+        QStringLiteral("and ") + dia + QStringLiteral(" = extract(day from ") + hoje + QLatin1Char(')'),
+        QStringLiteral("order by 2, 1"),
+    });
+    rotulo(Qy_niver, "NOME", "Nome");
+    rotulo(Qy_niver, "NIVER", "Aniver.", true, 0, "dd/MM");
+    nomeia(Qy_lembretes, "Qy_lembretes", trans);
+    Qy_lembretes.setSqlLines({
+        QStringLiteral("select l.data, p.nome as paciente, m.nome as medico, l.motivo, l.cod"),
+        QStringLiteral("from lembretes_pacientes l, pacientes p, usuarios m"),
+        QStringLiteral("where l.cod_paciente = p.cod and l.cod_medico = m.cod_usuario"),
+        QStringLiteral("and l.data - ") + hoje + QStringLiteral(" - 30 <= 0"),
+        QStringLiteral("and l.lido = 'N'"),
+        QStringLiteral("order by l.data"),
+    });
+    rotulo(Qy_lembretes, "DATA", "Data", true, 0, "dd/MM/yyyy");
+    rotulo(Qy_lembretes, "PACIENTE", "Paciente");
+    rotulo(Qy_lembretes, "MEDICO", "Médico");
+    rotulo(Qy_lembretes, "MOTIVO", "Motivo");
+    oculto(Qy_lembretes, "COD");
+    nomeia(Qy_ler_lembrete, "Qy_ler_lembrete", up);
+    Qy_ler_lembrete.setSql(QStringLiteral("update lembretes_pacientes set lido = 'S' where COD=:COD"));
+    nomeia(Qy_exames_ontem, "Qy_exames_ontem", trans);
+    Qy_exames_ontem.setSqlLines({
+        QStringLiteral("select p.nome as paciente, m.nome as medico, m.email, ep.data, e.nome as exame"),
+        QStringLiteral("from exames_pacientes ep, exames e, usuarios m, pacientes p"),
+        QStringLiteral("where ep.data = current_date-1 and e.lembrete_email = 'S'"),
+        QStringLiteral("and ep.cod_exame = e.cod_exame and ep.cod_medico = m.cod_usuario and ep.cod_paciente = p.cod"),
+        QStringLiteral("order by p.nome"),
+    });
+
+    // ---- the patient form's dependent rows, pending on its own transaction
+    nomeia(Qy_lista_exames_aux, "Qy_lista_exames_aux", pend);
+    Qy_lista_exames_aux.setSqlLines(kListaExames);
+    nomeia(Qy_Lista_Exames, "Qy_Lista_Exames", pend);
+    Qy_Lista_Exames.setSqlLines(kListaExames);
+    oculto(Qy_Lista_Exames, "COD");
+    rotulo(Qy_Lista_Exames, "DATA", "Data", true, 0, "dd/MM/yy");
+    rotulo(Qy_Lista_Exames, "EXAME", "Exame", true, 50);
+    rotulo(Qy_Lista_Exames, "ORIGEM", "Origem", true, 15);
+    oculto(Qy_Lista_Exames, "COD_VORN");
+    rotulo(Qy_Lista_Exames, "MEDICO", "Médico", true, 30);
+    rotulo(Qy_Lista_Exames, "FATURADO", "Fat ", true, 1);
+    Qy_Lista_Exames.afterScroll = [this](db::Query &q) { Qy_Lista_ExamesAfterScroll(q); };
+    nomeia(Qy_Ins_Exame, "Qy_Ins_Exame", pend);
+    Qy_Ins_Exame.setSqlLines({QStringLiteral("insert into EXAMES_PACIENTES (COD_PACIENTE, COD_EXAME, DATA, OBS, COD_MEDICO, FATURADO)"),
+                              QStringLiteral("values (:COD_PACIENTE, :COD_EXAME, :DATA, :OBS, :COD_MEDICO, :FATURADO)"),
+                              QStringLiteral("returning COD")});
+    nomeia(Qy_Up_Exame, "Qy_Up_Exame", pend);
+    Qy_Up_Exame.setSqlLines({QStringLiteral("update EXAMES_PACIENTES set COD_PACIENTE = :COD_PACIENTE, COD_EXAME = :COD_EXAME,"),
+                             QStringLiteral("  DATA = :DATA, OBS = :OBS, COD_MEDICO = :COD_MEDICO, FATURADO = :FATURADO"),
+                             QStringLiteral("where COD = :COD")});
+    nomeia(Qy_lista_lembretes, "Qy_lista_lembretes", pend);
+    Qy_lista_lembretes.setSqlLines({QStringLiteral("select l.data, l.motivo, u.nome as medico, l.cod"),
+                                    QStringLiteral("from lembretes_pacientes l, usuarios u"),
+                                    QStringLiteral("where l.cod_paciente=:cod_paciente and l.cod_medico=u.cod_usuario"),
+                                    QStringLiteral("order by l.data desc")});
+    rotulo(Qy_lista_lembretes, "DATA", "Data", true, 0, "dd/MM/yy");
+    rotulo(Qy_lista_lembretes, "MOTIVO", "Motivo");
+    rotulo(Qy_lista_lembretes, "MEDICO", "Médico");
+    oculto(Qy_lista_lembretes, "COD");
+    nomeia(Qy_ins_lembrete, "Qy_ins_lembrete", pend);
+    Qy_ins_lembrete.setSqlLines({QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo)"),
+                                 QStringLiteral("values (:COD_PACIENTE, :COD_MEDICO, :DATA, :MOTIVO)"),
+                                 QStringLiteral("returning COD")});
+    nomeia(Qy_up_lembrete, "Qy_up_lembrete", pend);
+    Qy_up_lembrete.setSqlLines({QStringLiteral("update lembretes_pacientes set cod_paciente = :COD_PACIENTE,"),
+                                QStringLiteral("  cod_medico = :COD_MEDICO, data = :DATA, motivo = :MOTIVO"),
+                                QStringLiteral("where COD = :COD")});
+    nomeia(Qy_arquivos, "Qy_arquivos", pend);
+    Qy_arquivos.setSql(QStringLiteral("select * from arquivos where cod_paciente=:cod_paciente order by data desc, descricao"));
+    rotulo(Qy_arquivos, "DATA", nullptr, true, 0, "dd/MM/yyyy");
+    oculto(Qy_arquivos, "EXTENSAO");
+    oculto(Qy_arquivos, "COD_PACIENTE");
+    oculto(Qy_arquivos, "COD_ARQUIVO");
+    nomeia(Qy_ins_arquivo, "Qy_ins_arquivo", pend);
+    Qy_ins_arquivo.setSqlLines({QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data)"),
+                                QStringLiteral("values (:COD_PACIENTE, :DESCRICAO, :EXTENSAO, :DATA)"),
+                                QStringLiteral("returning COD_ARQUIVO")});
+    nomeia(Qy_up_arquivo, "Qy_up_arquivo", pend);
+    Qy_up_arquivo.setSqlLines({QStringLiteral("update arquivos set cod_paciente = :COD_PACIENTE, descricao = :DESCRICAO, data = :DATA"),
+                               QStringLiteral("where cod_arquivo = :COD_ARQUIVO")});
+    nomeia(Qy_del_arquivo, "Qy_del_arquivo", pend);
+    Qy_del_arquivo.setSql(QStringLiteral("delete from arquivos where cod_arquivo = :COD_ARQUIVO"));
+
+    struct Valores { db::Query *data, *lista, *del, *ins; const char *tabela, *catalogo, *chave; };
+    const Valores valoresTab[] = {
+        {&Qy_data_laboratoriais, &Qy_laboratoriais, &Qy_del_laboratoriais, &Qy_ins_laboratorial, "laboratoriais_pacientes",
+         "laboratoriais", "cod_laboratorial"},
+        {&Qy_data_fisicos, &Qy_fisicos, &Qy_del_fisicos, &Qy_ins_fisico, "fisicos_pacientes", "fisicos", "cod_fisico"},
+    };
+    const char *const nomesValores[2][4] = {
+        {"Qy_data_laboratoriais", "Qy_laboratoriais", "Qy_del_laboratoriais", "Qy_ins_laboratorial"},
+        {"Qy_data_fisicos", "Qy_fisicos", "Qy_del_fisicos", "Qy_ins_fisico"}};
+    for (int i = 0; i < 2; ++i) {
+        const Valores &v = valoresTab[i];
+        const QString tabela = QString::fromLatin1(v.tabela), catalogo = QString::fromLatin1(v.catalogo),
+                      chave = QString::fromLatin1(v.chave);
+        nomeia(*v.data, nomesValores[i][0], pend);
+        v.data->setSql(QStringLiteral("select data from ") + tabela +
+                       QStringLiteral(" where cod_paciente=:cod_paciente group by data order by data"));
+        nomeia(*v.lista, nomesValores[i][1], pend);
+        v.lista->setSqlLines({QStringLiteral("select lp.data, l.nome as exame, lp.valor"),
+                              QStringLiteral("from ") + catalogo + QStringLiteral(" l, ") + tabela + QStringLiteral(" lp"),
+                              QStringLiteral("where lp.") + chave + QStringLiteral(" = l.") + chave +
+                                  QStringLiteral(" and lp.cod_paciente=:cod_paciente"),
+                              QStringLiteral("order by lp.data, l.ordem")});
+        nomeia(*v.del, nomesValores[i][2], pend);
+        v.del->setSql(QStringLiteral("delete from ") + tabela + QStringLiteral(" where cod_paciente=:cod_paciente"));
+        // The test is found by its name: a name no catalogue row has inserts nothing.
+        nomeia(*v.ins, nomesValores[i][3], pend);
+        v.ins->setSqlLines({QStringLiteral("insert into ") + tabela + QStringLiteral(" (cod_paciente, ") + chave +
+                                QStringLiteral(", valor, data)"),
+                            QStringLiteral("select cast(:cod_paciente as integer), ") + chave +
+                                QStringLiteral(", cast(:valor as varchar(30)), cast(:data as date) from ") + catalogo +
+                                QStringLiteral(" where nome = :exame")});
+    }
+
+    // ---- print-model placeholders. Named columns only: the doctor query
+    // never reads the password.
+    nomeia(qy_imp_modelo, "qy_imp_modelo", trans);
+    qy_imp_modelo.setSqlLines({
+        QStringLiteral("select p.bairro, p.cep, p.cidade, p.cod, p.convenio, p.cor, p.data_nasc, p.email,"),
+        QStringLiteral("  p.endereco, p.estado, p.estado_civil, p.naturalde, p.nome, p.num_registro, p.profissao,"),
+        QStringLiteral("  p.sexo, p.rg, p.cpf, p.fone, p.celular"),
+        QStringLiteral("from pacientes p"),
+        QStringLiteral("where cod <>0"),
+        QString(), QString(), QString(), QString(), QString(), QString(),
+        QStringLiteral("order by nome"),
+    });
+    qy_imp_modelo.addCalculatedField(QStringLiteral("FONES"));
+    qy_imp_modelo.addCalculatedField(QStringLiteral("sexo1"));
+    qy_imp_modelo.addCalculatedField(QStringLiteral("Hoje"));
+    qy_imp_modelo.onCalcFields = [this](db::Query &q) { qy_imp_modeloCalcFields(q); };
+    rotulo(qy_imp_modelo, "BAIRRO", "Bairro");
+    rotulo(qy_imp_modelo, "CEP", nullptr);
+    rotulo(qy_imp_modelo, "CIDADE", "Cidade");
+    oculto(qy_imp_modelo, "COD");
+    rotulo(qy_imp_modelo, "CONVENIO", "Convênio");
+    rotulo(qy_imp_modelo, "COR", "Cor");
+    rotulo(qy_imp_modelo, "DATA_NASC", "Nascimento", true, 0, "dd/MM/yyyy");
+    rotulo(qy_imp_modelo, "EMAIL", "Email");
+    rotulo(qy_imp_modelo, "ENDERECO", "Endereço");
+    rotulo(qy_imp_modelo, "ESTADO", "UF");
+    rotulo(qy_imp_modelo, "ESTADO_CIVIL", "Estado Civil");
+    rotulo(qy_imp_modelo, "FONES", "Telefone", true, 80);
+    rotulo(qy_imp_modelo, "NATURALDE", "Naturalidade");
+    rotulo(qy_imp_modelo, "NOME", "Paciente");
+    rotulo(qy_imp_modelo, "NUM_REGISTRO", "Nº Registro");
+    rotulo(qy_imp_modelo, "PROFISSAO", "Profissão");
+    rotulo(qy_imp_modelo, "SEXO", "Sexo", false);
+    rotulo(qy_imp_modelo, "sexo1", "Sexo");
+    rotulo(qy_imp_modelo, "Hoje", "Hoje", true, 100);
+    oculto(qy_imp_modelo, "FONE");
+    oculto(qy_imp_modelo, "CELULAR");
+
+    nomeia(qy_imp_modelo1, "qy_imp_modelo1", trans);
+    QStringList medico{QStringLiteral(
+        "select cod_usuario, nome, descricao, cod_ultimo_modelo, cod_modelo_padrao_exame, cod_modelo_padrao_texto, "
+        "cod_modelo_padrao_remedio, crm, especialidade from usuarios")};
+    for (int i = 1; i <= 12; ++i)
+        medico << QString();
+    qy_imp_modelo1.setSqlLines(medico);
+    oculto(qy_imp_modelo1, "COD_USUARIO");
+    rotulo(qy_imp_modelo1, "NOME", "Médico");
+    rotulo(qy_imp_modelo1, "DESCRICAO", "Descrição");
+    for (const char *c : {"COD_ULTIMO_MODELO", "COD_MODELO_PADRAO_EXAME", "COD_MODELO_PADRAO_TEXTO", "COD_MODELO_PADRAO_REMEDIO"})
+        oculto(qy_imp_modelo1, c);
+    rotulo(qy_imp_modelo1, "CRM", nullptr);
+    rotulo(qy_imp_modelo1, "ESPECIALIDADE", "Especialidade", true, 71);
+
+    // ---- reports of a doctor's procedures and patients
+    const QStringList agendaDe = {
+        QStringLiteral("from agenda a, exames e, agenda_exames ae, usuarios u, pacientes p"),
+        QStringLiteral("where a.cod_agenda = ae.cod_agenda"),
+        QStringLiteral("and ae.cod_exame = e.cod_exame"),
+        QStringLiteral("and a.cod_medico = u.cod_usuario"),
+        QStringLiteral("and a.cod_paciente = p.cod"),
+        QStringLiteral("and a.cod_medico = :cod_medico"),
+        QStringLiteral("and a.cod_paciente <> 0"),
+    };
+    nomeia(Qy_rel_procedimentos, "Qy_rel_procedimentos", trans);
+    Qy_rel_procedimentos.setSqlLines(QStringList{
+        QStringLiteral("select p.convenio, ep.data, e.nome as procedimento, p.nome as paciente, p.fone || '   ' || p.celular as fones, p.email"),
+        QStringLiteral("from exames_pacientes ep, pacientes p, exames e"),
+        QStringLiteral("where ep.cod_paciente = p.cod"),
+        QStringLiteral("and ep.cod_exame = e.cod_exame"),
+        QStringLiteral("and ep.cod_medico = :cod_medico"),
+        QString(),
+        QStringLiteral("union all"),
+        QString(),
+        QStringLiteral("select p.convenio, a.data, e.nome as procedimento, case when p.cod = -3 then a.paciente else p.nome end as paciente, p.fone || '   ' || p.celular as fones, p.email")}
+        + agendaDe + QStringList{QString(), QStringLiteral("order by 1, 2")});
+    rotulo(Qy_rel_procedimentos, "FONES", nullptr, true, 33);
+    nomeia(Qy_rel_pacientes_medico, "Qy_rel_pacientes_medico", trans);
+    Qy_rel_pacientes_medico.setSqlLines(QStringList{
+        QStringLiteral("select p.nome, p.convenio, p.data_nasc, p.fone || '   ' || p.celular as fones, p.email"),
+        QStringLiteral("from pacientes p, exames_pacientes ep"),
+        QStringLiteral("where p.cod = ep.cod_paciente"),
+        QStringLiteral("and ep.cod_medico=:cod_medico"),
+        QString(), QString(),
+        QStringLiteral("group by p.nome, p.convenio, p.data_nasc, p.fone, p.celular, p.email"),
+        QString(),
+        QStringLiteral("union all"),
+        QString(),
+        QStringLiteral("select case when p.cod = -3 then a.paciente else p.nome end as nome, p.convenio, p.data_nasc, p.fone || '   ' || p.celular as fones, p.email")}
+        + agendaDe + QStringList{QString(), QString(), QStringLiteral("order by 1"), QString()});
 }
 
 TDmPacientes::~TDmPacientes()
 {
+    try {
+        if (Trans_Exames_Pacientes.active())
+            Trans_Exames_Pacientes.rollback();
+    } catch (const db::DbError &) {
+    }
     if (DmPacientes == this)
         DmPacientes = nullptr;
+}
+
+void TDmPacientes::executa(db::Query &q)
+{
+    q.close();
+    q.execSql();
+}
+
+QString TDmPacientes::get_num_registro()
+{
+    try {
+        Qy_get_num_registro.close();
+        Qy_get_num_registro.open();
+        const db::Field num = Qy_get_num_registro.field(QStringLiteral("num"));
+        const QString r = num.isNull() ? QStringLiteral("0") : QString::number(num.asLargeInt());
+        Qy_get_num_registro.close();
+        return r;
+    } catch (const std::exception &) {
+        Qy_get_num_registro.close();
+        return QStringLiteral("0");
+    }
+}
+
+int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo,
+                                int Cod_Medico, const QDateTime &Data_Nasc, const QDate &Validade,
+                                const TDados_Paciente &Dados, db::Transaction *Transacao)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
+    if (q.transaction() != tr)
+        q.setTransaction(tr);
+    try {
+        q.close();
+        const QString textos[] = {Dados.CEP, Dados.FONES_ANTIGO, Dados.FONE, Dados.CELULAR, Dados.ESTADO_CIVIL,
+                                  Dados.NOME, Dados.PROFISSAO, Dados.NATURALDE, Dados.ENDERECO, Dados.CONVENIO,
+                                  Dados.MATRICULA_CONVENIO, Dados.ACOMODACAO, Dados.INDICACAO, Dados.BAIRRO,
+                                  Dados.NUM_REGISTRO, Dados.CIDADE, Dados.EMAIL, Dados.ESTADO, Dados.RG, Dados.CPF,
+                                  Dados.SEXO, Dados.COR, Dados.TIPO_SANGUINEO, Dados.LISTA_NEGRA, Dados.LISTA_NEGRA_OBS};
+        int i = 0;
+        for (const char *c : kColunas)
+            q.setParam(QString::fromLatin1(c), textos[i++]);
+        for (size_t k = 0; k < Antecedentes.size(); ++k) {
+            q.setParam(QStringLiteral("A_") + QString::fromLatin1(Antecedentes[k]), Dados.A[k]);
+            q.setParam(QStringLiteral("B_") + QString::fromLatin1(Antecedentes[k]), Dados.B[k]);
+        }
+        q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
+        q.setParam(QStringLiteral("DATA_NASC"), Valor_Data(Data_Nasc));
+        q.setParam(QStringLiteral("VALIDADE"), Valor_Data(Validade));
+        if (Alterar)
+            q.setParam(QStringLiteral("COD"), Codigo);
+        q.execSql();
+        if (!Alterar)
+            Codigo = q.field(QStringLiteral("COD")).asInteger();
+        q.close();
+        if (Commit)
+            tr->commit();
+    } catch (const db::DbError &) {
+        q.close();
+        if (Commit && tr->active()) {
+            try {
+                tr->rollback();
+            } catch (const db::DbError &) {
+            }
+        }
+        throw;
+    }
+    if (Commit)
+        Apos_Gravar(Salvar_Automatico, Atualizar, Alterar, Dados.NOME);
+    return Codigo;
+}
+
+void TDmPacientes::Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alterado, const QString &Nome)
+{
+    if (Atualizar)
+        TFUtil_Frames::Clica_Atualizar();
+    if (Salvar_Automatico)
+        return;
+    if (FUtil)
+        FUtil->SQL_Open_Combos(QStringLiteral("PACIENTES"));
+    if (DmLogs)
+        DmLogs->Insere_Altera(Alterado ? L("ALTERAÇÃO") : L("INCLUSÃO"), QStringLiteral("NOME: ") + Nome,
+                              QStringLiteral("PACIENTES"));
+}
+
+bool TDmPacientes::Separar_Pacientes()
+{
+    // A query of its own: the shared settings lookup stays as its users left it.
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select separar_pacientes from opcoes where cod_opcao = 0"));
+    TFUtil::Abre(&q);
+    return !q.isEmpty() && q.field(0).asString() == QLatin1String("S");
+}
+
+void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
+{
+    const bool separar = Separar_Pacientes();
+    Qy_Pacientes2.close();
+    Qy_Pacientes2.setSqlLine(2, separar ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))")
+                                        : QStringLiteral(" "));
+    if (separar)
+        Qy_Pacientes2.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    TFUtil::Abre(&Qy_Pacientes2);
+    Qy_Pacientes2.fetchAll();
+    QStringList nomes;
+    const int campo = Qy_Pacientes2.fieldIndex(QStringLiteral("NOME"));
+    for (int r = 0; r < Qy_Pacientes2.fetchedCount(); ++r)
+        nomes << Qy_Pacientes2.valueAt(r, campo).toString();
+    Qy_Pacientes2.close();
+    if (Combo) {
+        Combo->clear();
+        Combo->addItems(nomes);
+    }
+}
+
+int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico)
+{
+    // The same patients Carregar_Combo lists: a name picked there is found here.
+    const bool separar = Separar_Pacientes();
+    Qy_Busca.close();
+    Qy_Busca.setSqlLine(2, separar ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString());
+    Qy_Busca.setParam(QStringLiteral("nome"), Nome);
+    if (separar)
+        Qy_Busca.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    TFUtil::Abre(&Qy_Busca);
+    const int r = Qy_Busca.isEmpty() ? Sem_Paciente : Qy_Busca.field(QStringLiteral("cod")).asInteger();
+    Qy_Busca.close();
+    return r;
+}
+
+void TDmPacientes::Abre_Qy_Pacientes()
+{
+    Qy_Pacientes.close();
+    const bool medico = FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M");
+    Qy_Pacientes.setSqlLine(2, medico ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString());
+    if (medico)
+        Qy_Pacientes.setParam(QStringLiteral("cod_medico"), FPrincipal->Usuario_Cod);
+    TFUtil::Abre(&Qy_Pacientes);
+}
+
+int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
+                                      int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    db::Query &q = Alterar ? Qy_Up_Exame : Qy_Ins_Exame;
+    q.close();
+    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
+    q.setParam(QStringLiteral("COD_EXAME"), Cod_Exame);
+    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
+    q.setParam(QStringLiteral("OBS"), Obs);
+    q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
+    q.setParam(QStringLiteral("FATURADO"), Faturado);
+    if (Alterar)
+        q.setParam(QStringLiteral("COD"), Codigo);
+    q.execSql();
+    if (!Alterar)
+        Codigo = q.field(QStringLiteral("COD")).asInteger();
+    q.close();
+    if (Commit)
+        Confirma_Pendentes();
+    return Codigo;
+}
+
+int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Medico,
+                                         const QDate &Data, const QString &Motivo)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    db::Query &q = Alterar ? Qy_up_lembrete : Qy_ins_lembrete;
+    q.close();
+    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
+    q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
+    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
+    q.setParam(QStringLiteral("MOTIVO"), Motivo);
+    if (Alterar)
+        q.setParam(QStringLiteral("COD"), Codigo);
+    q.execSql();
+    if (!Alterar)
+        Codigo = q.field(QStringLiteral("COD")).asInteger();
+    q.close();
+    if (Commit)
+        Confirma_Pendentes();
+    return Codigo;
+}
+
+int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data,
+                                        const QString &Descricao, const QString &Extensao)
+{
+    if (Alterar && Codigo < 1)
+        return -2;
+    db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
+    q.close();
+    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
+    q.setParam(QStringLiteral("DESCRICAO"), Descricao);
+    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
+    if (Alterar)
+        q.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
+    else
+        q.setParam(QStringLiteral("EXTENSAO"), Extensao);
+    q.execSql();
+    if (!Alterar)
+        Codigo = q.field(QStringLiteral("COD_ARQUIVO")).asInteger();
+    q.close();
+    return Codigo;
+}
+
+QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
+{
+    return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
+}
+
+void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
+{
+    Qy_del_arquivo.close();
+    Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
+    Qy_del_arquivo.execSql();
+    Qy_del_arquivo.close();
+    m_apagar_apos_commit << Arquivo_Anexo(Codigo, Extensao);
+}
+
+void TDmPacientes::Arquivo_Pendente(const QString &Caminho) { m_apagar_apos_rollback << Caminho; }
+
+void TDmPacientes::Confirma_Pendentes()
+{
+    if (Trans_Exames_Pacientes.active())
+        Trans_Exames_Pacientes.commit();
+    for (const QString &f : std::as_const(m_apagar_apos_commit))
+        QFile::remove(f);  // a file that cannot be deleted is left
+    m_apagar_apos_commit.clear();
+    m_apagar_apos_rollback.clear();
+}
+
+void TDmPacientes::Desfaz_Pendentes()
+{
+    try {
+        if (Trans_Exames_Pacientes.active())
+            Trans_Exames_Pacientes.rollback();
+    } catch (const std::exception &) {
+    }
+    for (const QString &f : std::as_const(m_apagar_apos_rollback))
+        QFile::remove(f);
+    m_apagar_apos_commit.clear();
+    m_apagar_apos_rollback.clear();
+}
+
+void TDmPacientes::Qy_Lista_ExamesAfterScroll(db::Query &Query)
+{
+    bool manual = false, vorn = false;
+    if (Query.active() && !Query.isEmpty()) {
+        const QString origem = Query.field(QStringLiteral("ORIGEM")).asString().trimmed();
+        manual = origem == QLatin1String("CAD MANUAL");
+        vorn = origem == QLatin1String("AGENDA") && Query.field(QStringLiteral("COD_VORN")).asInteger() > 0;
+    }
+    if (Ao_Mover_Exames)
+        Ao_Mover_Exames(manual, vorn);
+}
+
+void TDmPacientes::qy_imp_modeloCalcFields(db::Query &Query)
+{
+    Query.setCalcValue(QStringLiteral("sexo1"), Query.field(QStringLiteral("SEXO")).asString() == QLatin1String("M")
+                                                    ? QStringLiteral("Masculino")
+                                                    : QStringLiteral("Feminino"));
+    const QDate hoje = QDate::currentDate();
+    const QLocale local;
+    Query.setCalcValue(QStringLiteral("Hoje"), hoje.toString(QStringLiteral("dd")) + QStringLiteral(" de ") +
+                                                   local.standaloneMonthName(hoje.month(), QLocale::LongFormat) +
+                                                   QStringLiteral(" de ") + hoje.toString(QStringLiteral("yyyy")));
+    // An empty masked phone has 4 characters; only a typed one counts.
+    const QString fone = Query.field(QStringLiteral("FONE")).asString();
+    const QString celular = Query.field(QStringLiteral("CELULAR")).asString();
+    QString fones = fone.trimmed().size() > 5 ? fone : QString();
+    if (celular.trimmed().size() > 5)
+        fones = fones.isEmpty() ? celular : fones + QStringLiteral(" - ") + celular;
+    Query.setCalcValue(QStringLiteral("FONES"), fones);
 }

@@ -1,18 +1,170 @@
 #pragma once
+// The patient register's data: PACIENTES and the patient's dependent rows
+// (procedures, reminders, attached files, laboratory and physical values),
+// the lookups of patients, the start-up queries of birthdays, due reminders
+// and yesterday's procedures, the queries behind the print-model placeholders
+// and the two report queries of a doctor's procedures and patients.
+//
+// Created at start-up; creating it opens nothing.
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
+#include "platform/db/transaction.h"
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
+#include <QStringList>
+#include <array>
+#include <functional>
 
-// Patients: the lookup of registered patients (code above 0) by name.
-// Line 2 is left empty for a caller's filter.
-// Created at start-up; opening the lookups is the registry's business.
+class QComboBox;
+
+// The text columns of one patient, as the form and the booking dialog hand
+// them to the writer. Flags are "S" or "N".
+struct TDados_Paciente
+{
+    QString CEP, FONES_ANTIGO, FONE, CELULAR, ESTADO_CIVIL, NOME, PROFISSAO, NATURALDE, ENDERECO, CONVENIO,
+        MATRICULA_CONVENIO, ACOMODACAO, INDICACAO, BAIRRO, NUM_REGISTRO, CIDADE, EMAIL, ESTADO, RG, CPF, SEXO, COR,
+        TIPO_SANGUINEO;
+    QString LISTA_NEGRA = QStringLiteral("N");
+    QString LISTA_NEGRA_OBS;
+    // A_ flags and B_ notes in the order of Antecedentes.
+    std::array<QString, 16> A{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                              QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                              QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                              QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")};
+    std::array<QString, 16> B;
+};
+
 class TDmPacientes : public QObject
 {
     Q_OBJECT
 public:
+    // The suffixes of the sixteen antecedent columns (A_ flag, B_ note), in order.
+    static const std::array<const char *, 16> Antecedentes;
+    // Get_Cod_Paciente's answer when no patient has the name.
+    static constexpr int Sem_Paciente = -1234;
+
     explicit TDmPacientes(QObject *parent = nullptr);
     ~TDmPacientes() override;
 
-    db::Query Qy_Pacientes;
+    // The patient form's pending unit of work: its dependent rows, and the
+    // first save of a new patient with them (read_committed, rec_version, nowait).
+    db::Transaction Trans_Exames_Pacientes;
+
+    db::Query Qy_Lista;                 // patient list (line 4 filter, line 5 order)
+    db::QueryModel Ds_Lista;
+    db::Query Qy_Ins;                   // returns COD
+    db::Query Qy_Up;
+    db::Query Qy_Pacientes;             // lookup "Pacientes" (line 2 a caller's filter)
+    db::QueryModel Ds_Pacientes;
+    db::Query Qy_Pacientes2;            // Carregar_Combo
+    db::Query Qy_Busca;                 // Get_Cod_Paciente
+    db::Query Qy_get_dados;             // one patient, every column
+    db::Query Qy_up_fones;              // the caller commits
+    db::Query Qy_up_cod_vorn;
+    db::Query Qy_up_ocupado;            // the soft lock
+    db::Query Qy_get_num_registro;
+    db::Query Qy_niver;                 // today's birthdays; :HOJE (NULL: the server's date)
+    db::QueryModel Ds_niver;
+    db::Query Qy_lembretes;             // due unread reminders; :HOJE as above
+    db::QueryModel Ds_lembretes;
+    db::Query Qy_ler_lembrete;
+    db::Query Qy_exames_ontem;
+    db::Query Qy_Lista_Exames;          // a patient's procedures (lines from Qy_lista_exames_aux)
+    db::QueryModel Ds_Lista_Exame;
+    db::Query Qy_lista_exames_aux;
+    db::Query Qy_Ins_Exame;
+    db::Query Qy_Up_Exame;
+    db::Query Qy_lista_lembretes;
+    db::QueryModel Ds_lista_lembretes;
+    db::Query Qy_ins_lembrete;
+    db::Query Qy_up_lembrete;
+    db::Query Qy_arquivos;
+    db::QueryModel Ds_arquivos;
+    db::Query Qy_ins_arquivo;
+    db::Query Qy_up_arquivo;
+    db::Query Qy_del_arquivo;
+    db::Query Qy_data_laboratoriais;
+    db::Query Qy_data_fisicos;
+    db::Query Qy_laboratoriais;
+    db::Query Qy_fisicos;
+    db::Query Qy_del_laboratoriais;
+    db::Query Qy_del_fisicos;
+    db::Query Qy_ins_laboratorial;
+    db::Query Qy_ins_fisico;
+    db::Query qy_imp_modelo;            // print-model patient fields (line 8 the patient filter)
+    db::QueryModel Ds_imp_modelo;
+    db::Query qy_imp_modelo1;           // print-model doctor fields, never the password (line 1 the filter)
+    db::QueryModel Ds_imp_modelo1;
+    db::Query Qy_rel_procedimentos;     // :cod_medico; lines 5 and 16 the period filters
+    db::Query Qy_rel_pacientes_medico;  // :cod_medico; lines 4 and 19 the period filters
+
+    // The next free numeric registration number ("0" when none or on an error).
+    QString get_num_registro();
+
+    // Inserts (Alterar false) or updates one PACIENTES row and returns its
+    // key; -2 for an update without a key (nothing written). The row goes on
+    // Transacao (Trans_Up when none). With Commit the transaction is
+    // committed, then the list is refreshed (Atualizar), and unless
+    // Salvar_Automatico the patient lookups are reopened and the audit-log
+    // row written; without Commit the caller does that after its own commit
+    // through Apos_Gravar. On an error with Commit the transaction is rolled
+    // back; the error goes on to the caller.
+    int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
+                      const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
+                      db::Transaction *Transacao = nullptr);
+    // What follows a committed patient write.
+    void Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alterado, const QString &Nome);
+
+    // Replaces the combo's items with the names of the patients a doctor may
+    // pick (Cod_Medico's own and the unassigned ones when patients are
+    // separated per doctor, every patient otherwise).
+    void Carregar_Combo(int Cod_Medico, QComboBox *Combo);
+    // The code of the patient with exactly this name among those
+    // Carregar_Combo lists, or Sem_Paciente.
+    int Get_Cod_Paciente(const QString &Nome, int Cod_Medico);
+    // Reopens the lookup "Pacientes" for the logged user.
+    void Abre_Qy_Pacientes();
+
+    int Insere_Altera_Exame(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
+                            int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs);
+    int Insere_Altera_Lembrete(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente,
+                               int Cod_Medico, const QDate &Data, const QString &Motivo);
+    // Never committed here.
+    int Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data, const QString &Descricao,
+                              const QString &Extensao);
+    // Deletes the attachment row (pending); its file goes once that delete
+    // is committed through Confirma_Pendentes.
+    void deleta_arquivo(int Codigo, const QString &Extensao);
+
+    // Commits the pending unit of work, then deletes the files whose rows it
+    // removed. Files of rows it added are kept.
+    void Confirma_Pendentes();
+    // Rolls the pending unit of work back (errors ignored): the files of
+    // rows it removed stay, the files given to Arquivo_Pendente go.
+    void Desfaz_Pendentes();
+    // A file copied for a row that is still pending: removed if that row is
+    // rolled back.
+    void Arquivo_Pendente(const QString &Caminho);
+
+    // The file of an attachment row.
+    static QString Arquivo_Anexo(int Codigo, const QString &Extensao);
+
+    // The after-scroll handler of Qy_Lista_Exames: tells the patient form
+    // whether the current row is a hand-entered procedure and whether it
+    // has a Vorn report.
+    void Qy_Lista_ExamesAfterScroll(db::Query &Query);
+    std::function<void(bool Manual, bool Laudo_Vorn)> Ao_Mover_Exames;
+    // The calculated fields of qy_imp_modelo (FONES, sexo1, Hoje).
+    void qy_imp_modeloCalcFields(db::Query &Query);
+
+    // Whether the practice separates patients per doctor, as the database says now.
+    bool Separar_Pacientes();
+
+private:
+    void executa(db::Query &q);
+    QStringList m_apagar_apos_commit;
+    QStringList m_apagar_apos_rollback;
 };
 
 extern TDmPacientes *DmPacientes;

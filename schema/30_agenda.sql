@@ -134,3 +134,8 @@ INSERT INTO AGENDA_SITUACOES (NOME, COR) VALUES ('N' || _ISO8859_1 x'C3' || 'O A
 
 -- Payment form -1 with an empty name: no payment form.
 INSERT INTO FORMAS_PAGAMENTO (COD_FORMA_PAGAMENTO, NOME) VALUES (-1, '');
+
+-- Temporary appointment keys for exams added in a booking dialog before its
+-- appointment is written: each dialog takes its own (below -999), so pending
+-- rows never share a bucket with another dialog or workstation.
+CREATE SEQUENCE GEN_AGENDA_PENDENTE;

@@ -117,7 +117,10 @@ void TFCad_Base::Confirma()
     const bool inserindo = Inserindo;
     // Salvou only once the writer has succeeded; its errors go on to the
     // application's handler and leave the dialog as it was.
-    Codigo_Registro = Grava();
+    const int codigo = Grava();
+    if (codigo == Gravacao_Falhou)
+        return;
+    Codigo_Registro = codigo;
     Salvou = true;
     if (inserindo) {
         ui::Messages::information(QStringLiteral("Cadastrado efetuado com sucesso."), this);

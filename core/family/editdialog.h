@@ -43,7 +43,7 @@ public:
     // Clears the dialog for a new record.
     virtual void Limpa_Campos();
     // What btconfirmar does.
-    void Confirma();
+    virtual void Confirma();
 
 protected:
     // The table this dialog edits (as the data-access routines take it).
@@ -53,8 +53,11 @@ protected:
     // The checks of the confirmation in their order, each through
     // FUtil->Alerta; false at the first failure.
     virtual bool Valida() = 0;
-    // Calls the data module's writer; returns the key written.
+    // Calls the data module's writer; returns the key written, or
+    // Gravacao_Falhou when the write failed and the member has shown why:
+    // the dialog then stays as it was, nothing counted as saved.
     virtual int Grava() = 0;
+    static constexpr int Gravacao_Falhou = -2147483647 - 1;
     // Member defaults after the form was cleared.
     virtual void Valores_Padrao() {}
     // Member preparations at the start of the show event.

@@ -253,10 +253,13 @@ void TFrLista::BtAlterarClick()
 {
     if (!Tem_Registros() || !BtAlterar->isEnabled())
         return;
+    const int codigo = Codigo_Atual();
+    if (Recusa_Alteracao(codigo))
+        return;
     TFCad_Base *d = Dialogo();
     if (!d)
         return;
-    d->Carrega_Campos(false, false, false, Codigo_Atual(), QStringLiteral("Alterar"));
+    d->Carrega_Campos(false, false, false, codigo, QStringLiteral("Alterar"));
     Mostra_Modal(d);
 }
 

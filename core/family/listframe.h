@@ -96,6 +96,8 @@ protected:
     virtual TFCad_Base *Dialogo() = 0;
     // Refusals before the delete question, each through FUtil->Alerta.
     virtual bool Recusa_Exclusao(int Codigo) { return false; }
+    // Refusals before a record is opened for alteration, the same way.
+    virtual bool Recusa_Alteracao(int Codigo) { return false; }
     // After the delete question: asks about and deletes the dependent rows
     // with SQL_Del_Lixo without commit on Trans_Up; false stops (and must
     // leave nothing pending).

@@ -1,6 +1,11 @@
 #include "core/futil/futil.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/props.h"
+#include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
@@ -47,7 +52,38 @@ void TFUtil::Mostra_Busca_GroupBox(QWidget *GroupBox, bool Mostrar)
 {
     if (!GroupBox)
         return;
-    // The search animation panel of a group box is its child named "PnBusca".
-    if (QWidget *panel = GroupBox->findChild<QWidget *>(QStringLiteral("PnBusca"), Qt::FindDirectChildrenOnly))
-        panel->setVisible(Mostrar);
+    try {
+        // The group box's HelpContext is the 1-based place of its animation in
+        // the service's list; 0 means none was made for it yet.
+        const int indice = ui::helpContext(GroupBox);
+        QProgressBar *animacao = indice > 0 && indice <= m_buscas.size() ? m_buscas.at(indice - 1).data() : nullptr;
+        if (!animacao) {
+            auto *painel = new QFrame(GroupBox);
+            painel->setObjectName(QStringLiteral("PnBusca"));
+            painel->setAutoFillBackground(true);
+            painel->setStyleSheet(QStringLiteral("#PnBusca { background-color: white; border: 1px solid #808080; }"));
+            auto *layout = new QVBoxLayout(painel);
+            layout->setContentsMargins(1, 1, 1, 1);
+            animacao = new QProgressBar(painel);
+            animacao->setObjectName(QStringLiteral("Busca"));
+            animacao->setTextVisible(false);
+            layout->addWidget(animacao, 0, Qt::AlignCenter);
+            painel->hide();
+            m_buscas.append(animacao);
+            ui::setHelpContext(GroupBox, int(m_buscas.size()));
+        }
+        auto *painel = animacao->parentWidget();
+        if (Mostrar) {
+            painel->setGeometry(GroupBox->rect());
+            animacao->setRange(0, 0);  // 0..0 runs the busy animation
+            painel->show();
+            painel->raise();
+        } else {
+            animacao->setRange(0, 1);
+            painel->hide();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const std::exception &) {
+        // Only a visual aid of the list's reload: the list itself goes on.
+    }
 }

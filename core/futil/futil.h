@@ -5,6 +5,8 @@
 #include "core/futil/futil_frames.h"
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QProgressBar>
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
@@ -113,6 +115,8 @@ private:
 
     std::unique_ptr<db::Query> m_registro;
     QList<Lista_Combos> m_combos;
+    // The search animations made inside group boxes, in order of creation.
+    QList<QPointer<QProgressBar>> m_buscas;
 };
 
 extern TFUtil *FUtil;

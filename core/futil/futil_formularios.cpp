@@ -1,6 +1,7 @@
 // Validation, confirmation, focus, clearing and the form-wide keyboard.
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "platform/ui/buddies.h"
 #include "platform/ui/props.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -309,6 +310,8 @@ void TFUtil_Formularios::Limpa_Componentes_Tag(QWidget *Frame, int Tag)
 
 void TFUtil_Formularios::Configura_Teclado_Form(QWidget *Form)
 {
+    // Labels name their fields (screen readers, Alt mnemonics) on every form.
+    ui::linkLabels(Form);
     if (!Form || ui::tag(Form) < 0)
         return;
     for (QWidget *w : Componentes(Form))

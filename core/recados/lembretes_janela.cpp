@@ -149,7 +149,9 @@ void TFLembretes::Marca(bool Lido)
     const int codigo = Codigo_Atual();
     if (codigo < 0 || !DmLembretes)
         return;
-    DmLembretes->Marca_Lido(codigo, Lido);
+    // The read flag is not kept on the read-only copy: the window just moves on.
+    if (!(FPrincipal && FPrincipal->Somente_Leitura))
+        DmLembretes->Marca_Lido(codigo, Lido);
     if (Posicao() >= Total()) {
         close();
         return;

@@ -132,12 +132,16 @@ void TFRecados::FormShow()
     m_data = diaDaAgenda();
     m_usuario = usuarioLogado();
     eddescricao->setPlainText(DmRecados_Usuarios ? DmRecados_Usuarios->Get_Recado(m_usuario, m_data) : QString());
+    eddescricao->setReadOnly(somenteLeitura());
     setWindowTitle(QStringLiteral("Lembrete do dia ") + m_data.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+bool TFRecados::somenteLeitura() const { return FPrincipal && FPrincipal->Somente_Leitura; }
+
 void TFRecados::Salva()
 {
-    if (!m_data.isValid() || !DmRecados_Usuarios)
+    // The note is only read on the read-only copy.
+    if (!m_data.isValid() || !DmRecados_Usuarios || somenteLeitura())
         return;
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(m_usuario, eddescricao->toPlainText(), m_data);
 }

@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool somenteLeitura() const;
     void FormShow();
     void FormClose();
     void Grava_Posicao();

@@ -254,12 +254,35 @@ void TFPrincipal::criaBarra()
         b->setCheckable(true);
         m_grupoBotoes->addButton(b);
     }
-    connect(BtPacientes, &QToolButton::clicked, this, &TFPrincipal::PacientesClick);
-    connect(btagenda, &QToolButton::clicked, this, &TFPrincipal::btagendaClick);
-    connect(Btremedios, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrRemedios")); });
-    connect(bttexto, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrTextos")); });
-    connect(btexame, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrExames")); });
-    connect(BtRecibos, &QToolButton::clicked, this, [this] { Mostra_Frame(QStringLiteral("FrRecibos")); });
+    // A button acts however it is pressed: a click, the keyboard, or the
+    // accessibility interface's "Toggle", which checks it without a click.
+    // A click on the button already down shows its frame again.
+    const std::pair<QToolButton *, std::function<void()>> acoes[] = {
+        {BtPacientes, [this] { PacientesClick(); }},
+        {btagenda, [this] { btagendaClick(); }},
+        {Btremedios, [this] { Mostra_Frame(QStringLiteral("FrRemedios")); }},
+        {bttexto, [this] { Mostra_Frame(QStringLiteral("FrTextos")); }},
+        {btexame, [this] { Mostra_Frame(QStringLiteral("FrExames")); }},
+        {BtRecibos, [this] { Mostra_Frame(QStringLiteral("FrRecibos")); }},
+    };
+    for (const auto &[botao, acao] : acoes) {
+        QToolButton *b = botao;
+        connect(b, &QToolButton::toggled, this, [this, b, acao = acao](bool marcado) {
+            if (!marcado || m_mostrandoFrame)
+                return;
+            // The click that may follow belongs to this same press.
+            m_alternado = b;
+            QTimer::singleShot(0, this, [this] { m_alternado = nullptr; });
+            acao();
+        });
+        connect(b, &QToolButton::clicked, this, [this, b, acao = acao] {
+            if (m_alternado == b) {
+                m_alternado = nullptr;
+                return;
+            }
+            acao();
+        });
+    }
     connect(BtSair, &QToolButton::clicked, this, &QWidget::close);
 
     // The fifteen hosted frames: name, title, the menu item that shows it and
@@ -450,6 +473,7 @@ void TFPrincipal::criaMenus()
         });
     }
     // Shown to administrators only, by the log-in.
+    m_comandos.insert(QStringLiteral("BuscarPoratulizaesnaInternet1"), [this] { BuscarPoratulizaesnaInternet1Click(); });
     Usuarios->setVisible(false);
     MeConfiguracoes->setVisible(false);
     AtualizarDadosLocaiscomoServidor1->setEnabled(false);
@@ -495,7 +519,10 @@ void TFPrincipal::atualizaComandos()
                 if (f.acao == nome)
                     pronto = f.frame;
         }
-        if (nome == QLatin1String("ConfigurarModelosdeImpresso1") && Somente_Leitura)
+        // On the read-only copy the designer and the password change would
+        // only fail at their first write.
+        if ((nome == QLatin1String("ConfigurarModelosdeImpresso1") || nome == QLatin1String("TrocarSenha1")) &&
+            Somente_Leitura)
             pronto = false;
         it.value()->setEnabled(pronto);
     }
@@ -564,8 +591,11 @@ bool TFPrincipal::Mostra_Frame(const QString &Nome)
     f->frame->show();
     f->frame->raise();
     LbTitulo->setText(ui::hint(f->frame));
-    if (f->botao)
+    if (f->botao) {
+        m_mostrandoFrame = true;
         f->botao->setChecked(true);
+        m_mostrandoFrame = false;
+    }
     if (f->inicializa)
         f->inicializa();
     return true;

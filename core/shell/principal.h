@@ -136,6 +136,10 @@ public:
         std::function<void()> closeDailyNote;       // closes (and saves) the daily note
         std::function<void()> showBirthdays;        // birthdays dialog, when it has something to show
         std::function<void(const QString &file)> saveDayViewColumns;  // only with more than one column
+        // Opens the Vorn link once "config_vorn.ini" is loaded into
+        // LsConfig_Vorn; false when it cannot connect. Unset: the connection
+        // is only probed.
+        std::function<bool()> connectVorn;
     } hooks;
 
     // ---- creation, start-up and shut-down
@@ -148,11 +152,18 @@ public:
     void LogOff1Click();
     void Sair3Click();
     void AtualizarDadosLocaiscomoServidor1Click();
+    // The updater window (its menu item stays invisible) and the file that
+    // tells the update program where this program lives.
+    void BuscarPoratulizaesnaInternet1Click();
+    static QString Arquivo_Caminho_Programa();
     // The shut-down writes (done when the window closes).
     void FormClose();
 
     // The splash window, hidden by the first start-up sequence.
     QPointer<QWidget> Splash;
+
+    // ---- lookups registered at start-up, in the order they are given
+    void Adiciona_Combo(const QString &Tabela, db::Query *Query);
 
     // ---- hosted list frames
     // Hosts a list frame (its objectName is one of the fifteen frame names);
@@ -239,11 +250,14 @@ private:
     void FormResize();
 
     QList<FrameInfo> m_frames;
+    QList<QPair<QString, db::Query *>> m_combosIniciais;
     QMap<QString, QAction *> m_acoes;
     QMap<QString, std::function<void()>> m_comandos;
     QButtonGroup *m_grupoBotoes;
     bool m_reconectando = false;
     int m_reconexoes = 0;  // lost connections handled so far
+    bool m_mostrandoFrame = false;       // the window itself presses a button
+    QToolButton *m_alternado = nullptr;  // checked by a press whose click is still to come
     bool m_fechado = false;
 };
 

@@ -1,53 +1,29 @@
-// The lookups the main window registers at start-up: fifteen queries of all
-// subsystems under fourteen table names, in this order.
+// The lookups the main window registers at start-up: the program hands them
+// over in their order (Adiciona_Combo) before the window is created.
 #include "core/shell/principal.h"
-#include "core/users/dmopcoes.h"
-#include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
 #include "platform/db/query.h"
-#include "agenda/dmagenda.h"
-#include "clinical/dm_grupos.h"
-#include "clinical/dmexames.h"
-#include "clinical/dmatestados.h"
-#include "clinical/dmmodelos_evolucoes.h"
-#include "clinical/dmremedios.h"
-#include "clinical/dmselecao_exames.h"
-#include "clinical/dmtratamentos.h"
-#include "documents/dmimpressao.h"
-#include "patients/dmconvenios.h"
-#include "patients/dmpacientes.h"
+
+void TFPrincipal::Adiciona_Combo(const QString &Tabela, db::Query *Query)
+{
+    if (Query)
+        m_combosIniciais.append(qMakePair(Tabela, Query));
+}
 
 void TFPrincipal::registraCombos()
 {
-    const bool somenteLeitura = Somente_Leitura;
-    auto registra = [somenteLeitura](const char *tabela, QObject *modulo, db::Query *query) {
-        if (!modulo)
-            return;
-        if (!somenteLeitura) {
-            FUtil->SQL_Add_Combo(QString::fromLatin1(tabela), query);
-            return;
+    for (const auto &c : m_combosIniciais) {
+        db::Query *query = c.second;
+        if (!Somente_Leitura) {
+            FUtil->SQL_Add_Combo(c.first, query);
+            continue;
         }
         // The registry records the names it sees in the database; on the
         // read-only copy nothing may be written, so the query is registered
         // while detached from its transaction, then attached again.
         db::Transaction *tr = query->transaction();
         query->setTransaction(nullptr);
-        FUtil->SQL_Add_Combo(QString::fromLatin1(tabela), query);
+        FUtil->SQL_Add_Combo(c.first, query);
         query->setTransaction(tr);
-    };
-    registra("Pacientes", DmPacientes, DmPacientes ? &DmPacientes->Qy_Pacientes : nullptr);
-    registra("Convenios", DmConvenios, DmConvenios ? &DmConvenios->Qy_Convenios : nullptr);
-    registra("grupo_remedios", Dm_Grupos, Dm_Grupos ? &Dm_Grupos->Qy_Grupos : nullptr);
-    registra("remedios", DmRemedios, DmRemedios ? &DmRemedios->Qy_Remedios : nullptr);
-    registra("tratamentos", DmTratamentos, DmTratamentos ? &DmTratamentos->Qy_Tratamentos : nullptr);
-    registra("atestados", DmAtestados, DmAtestados ? &DmAtestados->Qy_Textos : nullptr);
-    registra("modelos_evolucoes", DmModelos_Evolucoes, DmModelos_Evolucoes ? &DmModelos_Evolucoes->Qy_modelos : nullptr);
-    registra("exames", DmExames, DmExames ? &DmExames->Qy_Exames : nullptr);
-    registra("Selecao_exames", DmSelecao_Exames, DmSelecao_Exames ? &DmSelecao_Exames->Qy_Selecoes : nullptr);
-    registra("opcoes", DmOpcoes, DmOpcoes ? &DmOpcoes->Qy_Lista : nullptr);
-    registra("usuarios", DmUsuarios, DmUsuarios ? &DmUsuarios->Qy_Usuarios : nullptr);
-    registra("usuarios", DmUsuarios, DmUsuarios ? &DmUsuarios->Qy_Medicos : nullptr);
-    registra("modelos", dmImpressao, dmImpressao ? &dmImpressao->qy_modelos : nullptr);
-    registra("agenda", DmAgenda, DmAgenda ? &DmAgenda->Qy_Situacoes : nullptr);
-    registra("formas_pagamento", DmAgenda, DmAgenda ? &DmAgenda->Qy_formas_pag : nullptr);
+    }
 }

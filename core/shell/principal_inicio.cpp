@@ -8,6 +8,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
 #include "core/services/backup_base.h"
+#include "core/shell/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 
 using namespace startup;
@@ -115,10 +117,9 @@ bool TFPrincipal::FormCreate()
                 return false;
             Somente_Leitura = true;
             setWindowTitle(windowTitle() + QStringLiteral(" (Somente Leitura)"));
-            // Nothing is written to the local copy: the write transactions
-            // are read-only from here on.
-            DmDB->Trans_Up.setReadOnly(true);
-            DmDB->Trans_up2.setReadOnly(true);
+            // Nothing is written to the local copy: every transaction on it,
+            // of any screen, is read-only from here on.
+            DmDB->Db.setReadOnly(true);
         }
         // The update copies the database file from the server's data folder;
         // it is offered on the server connection only.
@@ -141,7 +142,7 @@ bool TFPrincipal::FormCreate()
     if (QFile::exists(configVorn)) {
         if (!Carrega_Arquivo_Config(LsConfig_Vorn, configVorn, true, 1))
             return false;
-        if (!verificaVorn()) {
+        if (!(hooks.connectVorn ? hooks.connectVorn() : verificaVorn())) {
             ui::Messages::error(QStringLiteral("Não foi possível fazer a conexão com o Vorn."));
             Encerrar_Programa();
             return false;
@@ -319,7 +320,10 @@ void TFPrincipal::closeEvent(QCloseEvent *e)
 {
     FormClose();
     QMainWindow::closeEvent(e);
-    QCoreApplication::exit(0);
+    // Only a running message loop is asked to end: asked with none running,
+    // the request would stay pending and end the next loop at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFPrincipal::FormClose()
@@ -330,22 +334,17 @@ void TFPrincipal::FormClose()
 
     // The logged user leaves (never written on the read-only copy). A
     // failure here must not keep the program from closing.
-    if (!Somente_Leitura && DmUsuarios) {
-        try {
-            DmUsuarios->Altera_Logado(Usuario_Cod, false);
-        } catch (const std::exception &) {
-        }
-    }
+    if (!Somente_Leitura && DmUsuarios)
+        quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
 
     QWidget *agenda = Frame(QStringLiteral("FrAgenda"));
-    try {
+    quietly("saving the day view's columns", [this] {
         if (hooks.saveDayViewColumns)
             hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
-    } catch (...) {
-    }
+    });
 
     const QString marcador = Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
-    try {
+    quietly("writing the daily note's marker", [this, &marcador] {
         if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
             QFile f(marcador);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -353,13 +352,11 @@ void TFPrincipal::FormClose()
         } else {
             QFile::remove(marcador);
         }
-    } catch (...) {
-    }
-    try {
+    });
+    quietly("closing the daily note", [this] {
         if (hooks.closeDailyNote)
             hooks.closeDailyNote();
-    } catch (...) {
-    }
+    });
 
     // The day view's sort column and direction.
     QString coluna = QStringLiteral("0");

@@ -3,8 +3,7 @@
 #include "core/shell/dmdb.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
-#include "agenda/dmopcoes_agenda.h"
-#include "clinical/dmexames.h"
+#include "core/users/horarios_medico.h"
 #include "core/controls/checkdocedit.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -31,6 +30,23 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+THorarios_Medico *Horarios_Medico = nullptr;
+
+namespace {
+
+// The first lookup query registered under a table name, if any.
+db::Query *Consulta_Combo(const QString &Tabela)
+{
+    if (!FUtil)
+        return nullptr;
+    for (const Lista_Combos &c : FUtil->Combos())
+        if (c.Tabela.compare(Tabela, Qt::CaseInsensitive) == 0)
+            return c.Querys.value(0);
+    return nullptr;
+}
+
+} // namespace
 
 TFCad_usuarios *FCad_usuarios = nullptr;
 
@@ -212,8 +228,9 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     auto *pe = new QGridLayout(PaExames);
     EdExame = new ui::LookupCombo(PaExames);
     EdExame->setObjectName(QStringLiteral("EdExame"));
-    if (DmExames)
-        EdExame->setLookupSource(&DmExames->Qy_Exames, QStringLiteral("COD_EXAME"), QStringLiteral("NOME"));
+    // The exam catalogue's lookup, as the lookup registry holds it.
+    if (db::Query *exames = Consulta_Combo(QStringLiteral("exames")))
+        EdExame->setLookupSource(exames, QStringLiteral("COD_EXAME"), QStringLiteral("NOME"));
     EdExame->setDropDownCount(8);
     BtAdicionar_Exame = new ui::BitBtn(QStringLiteral("+"), PaExames);
     BtAdicionar_Exame->setObjectName(QStringLiteral("BtAdicionar_Exame"));
@@ -238,9 +255,9 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     ob->addWidget(MeObs);
     agLayout->addWidget(gbObs);
 
-    if (DmOpcoes_Agenda) {
-        GridHorarios->setQuery(&DmOpcoes_Agenda->Qy_Lista);
-        GridExames->setQuery(&DmOpcoes_Agenda->Qy_exames);
+    if (Horarios_Medico) {
+        GridHorarios->setQuery(&Horarios_Medico->Lista());
+        GridExames->setQuery(&Horarios_Medico->Exames());
     }
 
     connect(RbMedico, &QRadioButton::clicked, this, &TFCad_usuarios::Aplica_Funcao);
@@ -358,21 +375,43 @@ bool TFCad_usuarios::Valida()
 int TFCad_usuarios::Grava()
 {
     const bool medico = RbMedico->isChecked();
-    const int codigo = DmUsuarios->Insere_Altera(
-        !Externo, true, !Inserindo, Codigo_Registro, EdValor->value(), EdCpf->text(), EdSenha->text(), EdCrm->text(),
-        EdEspecialidade->text(), EdNome->text(), medico ? QStringLiteral("M") : QStringLiteral("S"), EdEmail->text(),
-        TFUtil::BoolToStr(CkAdministrador->isChecked()), TFUtil::BoolToStr(CkInfo_Adicional->isChecked()),
-        TFUtil::BoolToStr(CkAgendar->isChecked()));
+    auto grava = [&](bool Atualizar, bool Commit) {
+        return DmUsuarios->Insere_Altera(
+            Atualizar, Commit, !Inserindo, Codigo_Registro, EdValor->value(), EdCpf->text(), EdSenha->text(),
+            EdCrm->text(), EdEspecialidade->text(), EdNome->text(), medico ? QStringLiteral("M") : QStringLiteral("S"),
+            EdEmail->text(), TFUtil::BoolToStr(CkAdministrador->isChecked()),
+            TFUtil::BoolToStr(CkInfo_Adicional->isChecked()), TFUtil::BoolToStr(CkAgendar->isChecked()));
+    };
+    if (Inserindo && medico && Horarios_Medico) {
+        // A new doctor and the template rows entered for him are one unit:
+        // the user row is written in the templates' transaction, the rows
+        // become his and everything commits together, or nothing does.
+        db::Query &ins = DmUsuarios->Qy_Ins;
+        db::Transaction *propria = ins.transaction();
+        ins.setTransaction(&Horarios_Medico->Transacao());
+        int codigo = -1;
+        try {
+            codigo = grava(false, false);
+            ins.setTransaction(propria);
+            Horarios_Medico->Confirma_Pendentes(codigo);
+        } catch (const db::DbError &) {
+            ins.setTransaction(propria);
+            Horarios_Medico->Rollback();
+            throw;
+        }
+        // Shown once committed.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+        return codigo;
+    }
+    const int codigo = grava(!Externo, true);
     if (Inserindo) {
-        // The rows entered for the user not saved yet become his, and the
-        // template work commits with them; a user who is no doctor has none.
-        if (medico)
-            DmOpcoes_Agenda->Confirma_Pendentes(codigo);
-        else
-            DmOpcoes_Agenda->Rollback();
+        // A user who is no doctor has no template rows.
+        Horarios_Medico->Rollback();
     } else {
         try {
-            DmOpcoes_Agenda->Commit();
+            Horarios_Medico->Commit();
         } catch (const db::DbError &) {
         }
     }
@@ -383,8 +422,8 @@ void TFCad_usuarios::done(int r)
 {
     // Template changes not confirmed are dropped.
     try {
-        if (DmOpcoes_Agenda)
-            DmOpcoes_Agenda->Rollback();
+        if (Horarios_Medico)
+            Horarios_Medico->Rollback();
     } catch (const db::DbError &) {
     }
     TFCad_Base::done(r);
@@ -408,15 +447,15 @@ bool TFCad_usuarios::eventFilter(QObject *watched, QEvent *event)
 
 int TFCad_usuarios::horario_atual() const
 {
-    const db::Query &q = DmOpcoes_Agenda->Qy_Lista;
+    const db::Query &q = Horarios_Medico->Lista();
     return q.active() && !q.isEmpty() ? q.field(QStringLiteral("COD")).asInteger() : -1;
 }
 
 void TFCad_usuarios::Recarrega_Horarios()
 {
-    if (!DmOpcoes_Agenda)
+    if (!Horarios_Medico)
         return;
-    db::Query &q = DmOpcoes_Agenda->Qy_Lista;
+    db::Query &q = Horarios_Medico->Lista();
     const int n = FUtil->SQL_Open_Qy_Lista(QStringLiteral("cod"),
                                            {QStringLiteral(" where cod_medico=") + QString::number(Codigo_Registro)},
                                            QStringLiteral("order by tipo, hora_inicial, min_inicial"), &q, {2}, 3,
@@ -432,7 +471,7 @@ void TFCad_usuarios::Recarrega_Horarios()
 
 void TFCad_usuarios::recarrega_exames()
 {
-    db::Query &e = DmOpcoes_Agenda->Qy_exames;
+    db::Query &e = Horarios_Medico->Exames();
     e.close();
     e.setParam(QStringLiteral("cod_opcao_agenda"), horario_atual());
     TFUtil::Abre(&e);
@@ -447,7 +486,7 @@ void TFCad_usuarios::mostra_painel_exames()
 
 void TFCad_usuarios::Mostra_Horario()
 {
-    db::Query &q = DmOpcoes_Agenda->Qy_Lista;
+    db::Query &q = Horarios_Medico->Lista();
     if (!q.active() || q.isEmpty())
         return;
     EdIntervalo->setValue(q.field(QStringLiteral("INTERVALO")).asInteger());
@@ -472,7 +511,7 @@ void TFCad_usuarios::grava_horario(bool Alterar)
         FUtil->Alerta(CbMin_Final->currentIndex() < 0, QStringLiteral("Você deve o minuto final."), info, CbMin_Final) ||
         FUtil->Alerta(EdIntervalo->text().trimmed().isEmpty(), QStringLiteral("Você deve o intervalo."), info, EdIntervalo))
         return;
-    DmOpcoes_Agenda->Insere_Altera(false, Alterar, Alterar ? horario_atual() : -1, Codigo_Registro, valor(CbHora_Final),
+    Horarios_Medico->Insere_Altera(false, Alterar, Alterar ? horario_atual() : -1, Codigo_Registro, valor(CbHora_Final),
                                    valor(CbHora_Inicial), EdIntervalo->asInteger(), valor(CbMin_Final),
                                    valor(CbMin_Inicial), CbDia->currentText());
     Recarrega_Horarios();
@@ -491,7 +530,7 @@ void TFCad_usuarios::BtExcluir_HorarioClick()
     const int cod = horario_atual();
     if (cod <= 0 || !FUtil->Confirmar(QStringLiteral("Você realmente deseja excluir este registro?")))
         return;
-    FUtil->SQL_Del(false, QStringLiteral("opcoes_agenda"), cod, nullptr, &DmOpcoes_Agenda->Trans_Opcoes, false, false);
+    FUtil->SQL_Del(false, QStringLiteral("opcoes_agenda"), cod, nullptr, &Horarios_Medico->Transacao(), false, false);
     Recarrega_Horarios();
 }
 
@@ -499,7 +538,7 @@ void TFCad_usuarios::CkTodosClick()
 {
     const int cod = horario_atual();
     if (cod > 0) {
-        db::Query &u = DmOpcoes_Agenda->Qy_up_filtrar_exames;
+        db::Query &u = Horarios_Medico->Filtrar_Exames();
         u.close();
         u.setParam(QStringLiteral("filtrar_exames"), CkTodos->isChecked() ? QStringLiteral("N") : QStringLiteral("S"));
         u.setParam(QStringLiteral("cod"), cod);
@@ -514,11 +553,11 @@ void TFCad_usuarios::Grava_Exame(bool Alterar)
     if (FUtil->Alerta(!EdExame->hasValue(), QStringLiteral("Você deve informar o exame."), ui::MsgType::Information,
                       EdExame))
         return;
-    const db::Query &e = DmOpcoes_Agenda->Qy_exames;
+    const db::Query &e = Horarios_Medico->Exames();
     const int atual = e.active() && !e.isEmpty() ? e.field(QStringLiteral("COD")).asInteger() : -1;
     if (Alterar && atual <= 0)
         return;
-    DmOpcoes_Agenda->Insere_Altera_Exame(Alterar, atual, horario_atual(), EdExame->keyValue().toInt());
+    Horarios_Medico->Insere_Altera_Exame(Alterar, atual, horario_atual(), EdExame->keyValue().toInt());
     recarrega_exames();
     EdExame->clear();
     FUtil->Focus_Component(EdExame);
@@ -526,12 +565,12 @@ void TFCad_usuarios::Grava_Exame(bool Alterar)
 
 void TFCad_usuarios::BtExcluir_ExameClick()
 {
-    db::Query &e = DmOpcoes_Agenda->Qy_exames;
+    db::Query &e = Horarios_Medico->Exames();
     if (!e.active() || e.isEmpty())
         return;
     if (!ui::Messages::confirm(QStringLiteral("Você realmente deseja excluir este exame do horário?"), this))
         return;
-    db::Query &d = DmOpcoes_Agenda->Qy_del_exame;
+    db::Query &d = Horarios_Medico->Exclui_Exame();
     d.close();
     d.setParam(QStringLiteral("cod"), e.field(QStringLiteral("COD")).asInteger());
     d.execSql();
@@ -543,7 +582,7 @@ void TFCad_usuarios::Grava_Obs()
     const int cod = horario_atual();
     if (cod <= 0)
         return;
-    db::Query &u = DmOpcoes_Agenda->Qy_up_obs;
+    db::Query &u = Horarios_Medico->Observacao();
     u.close();
     u.setParam(QStringLiteral("obs"), MeObs->toPlainText());
     u.setParam(QStringLiteral("cod"), cod);

@@ -56,7 +56,8 @@ bool TFrUsuarios::Exclui_Dependentes(int Codigo)
 
 void TFrUsuarios::Marca_Deslogado()
 {
-    if (!Tem_Registros() || !FPrincipal || FPrincipal->Usuario_Descricao != QLatin1String("M"))
+    if (!Tem_Registros() || !FPrincipal || FPrincipal->Usuario_Descricao != QLatin1String("M") ||
+        FPrincipal->Somente_Leitura)
         return;
     DmUsuarios->Altera_Logado(Codigo_Atual(), false);
 }

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -199,11 +201,17 @@ TFLogin::TFLogin(QWidget *parent) : QDialog(parent)
     connect(btcancelar, &QPushButton::clicked, this, &TFLogin::btcancelarClick);
 }
 
+namespace {
+// Off unless QT_LOGGING_RULES turns it on: the start-up benchmark waits for it.
+Q_LOGGING_CATEGORY(lcStartup, "salvora.startup", QtWarningMsg)
+} // namespace
+
 void TFLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    QTimer::singleShot(0, this, [] { qCInfo(lcStartup, "log-in dialog shown"); });
     if (DmUsuarios && !DmUsuarios->Qy_Usuarios.active())
         FUtil->Reabre_Query(&DmUsuarios->Qy_Usuarios);
     EdNome->refresh();

@@ -29,6 +29,10 @@ public:
     QString charset() const { return m_charset; }
     void setSqlDialect(int dialect) { m_dialect = dialect; }
     int sqlDialect() const { return m_dialect; }
+    // A database nothing may change (a local copy): every transaction started
+    // on it from now on is read-only, whatever it asks for.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool readOnly() const { return m_readOnly; }
 
     // Called just before every connection, so the owner can point the
     // database at the current configuration.
@@ -72,6 +76,7 @@ private:
     QString m_password;
     QString m_charset = QStringLiteral("ISO8859_1");
     int m_dialect = 3;
+    bool m_readOnly = false;
     Firebird::IAttachment *m_att = nullptr;
     unsigned m_generation = 0;
     std::vector<Transaction *> m_transactions;

@@ -88,6 +88,8 @@ QStringList Transaction::params() const
     return out;
 }
 
+bool Transaction::readOnly() const { return m_readOnly || (m_db && m_db->readOnly()); }
+
 void Transaction::start()
 {
     if (m_handle)
@@ -99,7 +101,7 @@ void Transaction::start()
     m_handle = fb::call([&](ThrowStatusWrapper &st) {
         IXpbBuilder *tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
         struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{tpb};
-        tpb->insertTag(&st, m_readOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(&st, readOnly() ? isc_tpb_read : isc_tpb_write);
         switch (m_isolation) {
         case Isolation::ReadCommitted:
             tpb->insertTag(&st, isc_tpb_read_committed);

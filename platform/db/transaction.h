@@ -28,7 +28,8 @@ public:
     void setParams(const QStringList &params);
     QStringList params() const;
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    bool readOnly() const { return m_readOnly; }
+    // Asked for read-only, or started on a read-only database.
+    bool readOnly() const;
 
     void start();
     bool active() const { return m_handle != nullptr; }

@@ -8,6 +8,8 @@
 #include "platform/ui/props.h"
 #include "tests/support/testenv.h"
 #include <QFile>
+#include <QGroupBox>
+#include <QProgressBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QWidget>
@@ -148,4 +150,37 @@ TEST_F(FramesTest, ColumnsComeFromTheFileOrElseFromTheFieldTags)
     FUtil->Carrega_Colunas_Grid_Conforme_Arquivo(arquivo, grid, &q);
     ASSERT_EQ(grid->model()->columnCount(), 1);
     EXPECT_EQ(grid->fieldNameOfColumn(0), QStringLiteral("SMS"));
+}
+
+TEST_F(FramesTest, GroupBoxSearchPanelIsMadeOnFirstUseThenToggled)
+{
+    auto *primeiro = new QGroupBox(QStringLiteral(" Listagem "), principal.get());
+    auto *segundo = new QGroupBox(QStringLiteral(" Outra "), principal.get());
+    primeiro->resize(300, 200);
+    FUtil->Mostra_Busca_GroupBox(nullptr, true);  // nothing to do, no failure
+
+    FUtil->Mostra_Busca_GroupBox(primeiro, true);
+    auto *painel = primeiro->findChild<QWidget *>(QStringLiteral("PnBusca"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_FALSE(painel->isHidden());
+    EXPECT_EQ(painel->geometry(), primeiro->rect());  // fills the group box
+    auto *animacao = painel->findChild<QProgressBar *>();
+    ASSERT_NE(animacao, nullptr);
+    EXPECT_EQ(animacao->maximum(), 0);  // running
+    const int posicao = ui::helpContext(primeiro);
+    EXPECT_GT(posicao, 0);
+
+    FUtil->Mostra_Busca_GroupBox(primeiro, false);
+    EXPECT_TRUE(painel->isHidden());
+    EXPECT_NE(animacao->maximum(), 0);  // stopped
+    FUtil->Mostra_Busca_GroupBox(primeiro, true);
+    // The same panel again: one per group box.
+    EXPECT_EQ(primeiro->findChildren<QWidget *>(QStringLiteral("PnBusca")).size(), 1);
+    EXPECT_FALSE(painel->isHidden());
+    EXPECT_EQ(ui::helpContext(primeiro), posicao);
+
+    FUtil->Mostra_Busca_GroupBox(segundo, false);
+    EXPECT_EQ(ui::helpContext(segundo), posicao + 1);
+    ASSERT_NE(segundo->findChild<QWidget *>(QStringLiteral("PnBusca")), nullptr);
+    EXPECT_TRUE(segundo->findChild<QWidget *>(QStringLiteral("PnBusca"))->isHidden());
 }

@@ -1,5 +1,9 @@
 #include "dbfixture.h"
 #include "platform/db/dberror.h"
+#include "platform/os/shutdownsignals.h"
+#include "tests/support/testenv.h"
+#include <QCoreApplication>
+#include <csignal>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -270,4 +274,25 @@ TEST(Database, DialectOneDatabaseForTheSiblingProgram)
     EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("JOÃO"));
     q.next();
     EXPECT_EQ(q.field(QStringLiteral("DATA")).asDate(), QDate(2026, 12, 13));
+}
+
+TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibraryLoaded)
+{
+    // An embedded attachment loads the client library, which takes the signals.
+    QTemporaryDir pasta;
+    const QString banco = testenv::freshDatabase(pasta.path());
+    auto conexao = testenv::secondConnection(banco);
+    ASSERT_TRUE(conexao->connected());
+
+    QList<int> recebidos;
+    {
+        os::ShutdownSignals sinais([&](int s) { recebidos << s; });
+        for (int sinal : {SIGTERM, SIGINT}) {
+            ::raise(sinal);
+            EXPECT_TRUE(recebidos.isEmpty() || recebidos.last() != sinal);  // nothing runs inside the handler
+            for (int i = 0; i < 50 && (recebidos.isEmpty() || recebidos.last() != sinal); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }

@@ -67,6 +67,14 @@ protected:
         UsersDbTest::TearDown();
     }
 
+    // The program running on its local read-only copy, as the start-up
+    // leaves it.
+    void somenteLeitura()
+    {
+        principal->Somente_Leitura = true;
+        DmDB->Db.setReadOnly(true);
+    }
+
     // A user through the program's writer, password "x".
     int usuario(const QString &nome, const QString &descricao = QStringLiteral("S"))
     {

@@ -203,6 +203,24 @@ TEST_F(JanelaRecados, NotReadLeavesTheCountAsItWas)
     EXPECT_EQ(principal->Qtd_Recados, 2);
 }
 
+TEST_F(JanelaRecados, OnTheReadOnlyCopyLidoAndNaoLidoWalkOnWithoutWriting)
+{
+    somenteLeitura();
+    principal->StatusClick(2);
+    ASSERT_TRUE(FLembretes && FLembretes->isVisible());
+    EXPECT_TRUE(FLembretes->BtLido->isEnabled());
+    FLembretes->BtLido->click();
+    EXPECT_EQ(FLembretes->lbposicao->text(), QStringLiteral("2/3"));
+    FLembretes->BtNao_Lido->click();
+    EXPECT_EQ(FLembretes->lbposicao->text(), QStringLiteral("3/3"));
+    FLembretes->BtLido->click();
+    EXPECT_FALSE(FLembretes->isVisible());
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.last().toStdString();
+    for (int cod : {r1, r2, r3})
+        EXPECT_EQ(lido(cod), QStringLiteral("N"));
+    EXPECT_EQ(principal->Qtd_Recados, 3);
+}
+
 TEST_F(JanelaRecados, OnlyTheNoticePanelOpensTheWindow)
 {
     for (int painel : {0, 1, 3}) {

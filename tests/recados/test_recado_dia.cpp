@@ -129,6 +129,32 @@ TEST_F(JanelaRecado, F2ShowsTheDaysNoteAndHidesItSaving)
     EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("ligar para o fornecedor às 15h"));
 }
 
+TEST_F(JanelaRecado, OnTheReadOnlyCopyTheNoteIsShownButNeverSaved)
+{
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("nota do servidor"), kDia);
+    somenteLeitura();
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("nota do servidor"));
+    EXPECT_TRUE(FRecados->eddescricao->isReadOnly());
+
+    // Every moment that saves elsewhere passes without a write or an error.
+    digita(QStringLiteral("outra coisa"));
+    QFocusEvent saida(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(FRecados->eddescricao, &saida);
+    FRecados->FormDeactivate();
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("nota do servidor"));
+    // Another day's note is not made either.
+    Agenda_Estado()->Define_Data(kDia.addDays(1));
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
+}
+
 TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
 {
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("nota do dia 6"), kDia.addDays(1));

@@ -2,6 +2,7 @@
 // A program folder and a shared data folder of the test's own, with a fresh
 // practice database in the data folder and the program's singletons created
 // as the program creates them.
+#include "app/combos.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"
@@ -79,6 +80,7 @@ protected:
         DmTratamentos = new TDmTratamentos;
         DmModelos_Evolucoes = new TDmModelos_Evolucoes;
         new TFPrincipal;
+        Registra_Combos(FPrincipal);
     }
 
     void destroi()

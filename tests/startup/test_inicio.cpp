@@ -2,6 +2,10 @@
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
+#include "core/shell/sinais.h"
+#include "core/shell/quietly.h"
+#include <stdexcept>
+#include <csignal>
 #include "platform/db/dberror.h"
 #include "platform/ui/speedbutton.h"
 #include <QApplication>
@@ -9,6 +13,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QEventLoop>
+#include <QTimer>
 
 class InicioSomenteLeitura : public Inicio
 {
@@ -35,9 +41,13 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     auto *velocidade = new ui::SpeedButton(frame);
     ui::setTag(velocidade, 2);
     FPrincipal->Adiciona_Frame(frame, {});
+    // The designer's screen is there: read-only mode alone disables it.
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
+    FPrincipal->Define_Comando(QStringLiteral("TrocarSenha1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
 
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
     EXPECT_TRUE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
     EXPECT_EQ(DmDB->Caminho_Base, banco);
@@ -62,6 +72,12 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     db::Query escrita(&DmDB->Trans_Up);
     escrita.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
     EXPECT_THROW(escrita.execSql(), db::DbError);
+    // A transaction of any other module, made on the copy, refuses too.
+    db::Transaction deOutraTela(&DmDB->Db);
+    db::Query outra(&deOutraTela);
+    outra.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
+    EXPECT_THROW(outra.execSql(), db::DbError);
+    deOutraTela.rollback();
     FPrincipal->Usuario_Cod = usuario;
     FPrincipal->FormClose();
     EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
@@ -73,11 +89,12 @@ TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdate
     configuraLocal(banco);
     QDir().mkpath(servidorDados);
     cria();
+    FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_FALSE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
-    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled() == false);  // no designer screen yet
+    EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
 }
 
@@ -360,6 +377,66 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+TEST_F(InicioEncerramento, TermAndInterruptSignalsCloseAsSairDoes)
+{
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    const QString fragenda = porComputador(QStringLiteral("_fragenda.ini"));
+    for (int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        executa(QStringLiteral("update usuarios set logado = 'S' where cod_usuario = %1").arg(usuario));
+        QFile::remove(fragenda);
+        FPrincipal->Timer->setEnabled(false);
+        FPrincipal->Usuario_Cod = usuario;
+        // Connected already: the database client library has had its chance
+        // to take the signals.
+        Liga_Sinais_Encerramento(FPrincipal);
+        ::raise(sinal);
+        // The handler only leaves a note; the message loop does the closing.
+        for (int i = 0; i < 100 && !QFile::exists(fragenda); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(QFile::exists(fragenda));
+        EXPECT_FALSE(FPrincipal->isVisible());
+        EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'N' and cod_usuario = %1").arg(usuario)), 1);
+        destroi();
+        cria();
+        agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+        FPrincipal->Adiciona_Frame(agenda, {});
+        ASSERT_TRUE(FPrincipal->FormCreate());
+    }
+}
+
+TEST_F(InicioEncerramento, AFailingShutDownStepIsLoggedAndTheRestIsStillWritten)
+{
+    QStringList registro;
+    setQuietlyLogger([&](const QString &linha) { registro << linha; });
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->hooks.saveDayViewColumns = [](const QString &) { throw std::runtime_error("disco cheio"); };
+    FPrincipal->hooks.closeDailyNote = [] { throw db::DbError(QStringLiteral("conexão perdida")); };
+    FPrincipal->close();
+    setQuietlyLogger({});
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("saving the day view's columns: disco cheio"),
+                                     QStringLiteral("closing the daily note: conexão perdida")}));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_fragenda.ini"))));
+    EXPECT_TRUE(QFile::exists(porComputador(QStringLiteral("_form_principal.ini"))));
+}
+
+TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)
+{
+    // Closing asks the message loop to end; with none running (a screen
+    // closed from code) later loops must still run.
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->close();
+    bool disparou = false;
+    QEventLoop espera;
+    QTimer::singleShot(30, &espera, [&] {
+        disparou = true;
+        espera.quit();
+    });
+    espera.exec();
+    EXPECT_TRUE(disparou);
 }
 
 class InicioPosicao : public Inicio

@@ -4,6 +4,12 @@
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
 #include "core/shell/espera.h"
+#include "core/family/editdialog.h"
+#include "core/services/atualizador.h"
+#include <QStandardPaths>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTimer>
 #include "platform/db/dberror.h"
 #include <QAction>
 #include <QApplication>
@@ -370,4 +376,69 @@ TEST_F(InicioErros, TheWaitWindowShowsWhileReconnecting)
     EXPECT_EQ(FWait->size(), QSize(256, 75));
     TFWait::Fecha();
     EXPECT_EQ(FWait, nullptr);
+}
+
+TEST_F(InicioJanela, TheHiddenUpdaterItemOpensTheUpdaterAndTellsWhereTheProgramLives)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());
+    QAction *item = FPrincipal->Acao(QStringLiteral("BuscarPoratulizaesnaInternet1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+
+    QStringList janelas;
+    Define_Executor_Modal([&](QDialog *d) {
+        janelas << d->objectName();
+        if (auto *a = qobject_cast<TFAtualizador *>(d)) {
+            EXPECT_EQ(a->Pasta_Programa, startup::Pasta_Programa());
+            EXPECT_EQ(a->Pasta_Dados, FPrincipal->Pasta_Dados());
+            a->Timer->stop();  // no look-up of the update page here
+        }
+        d->close();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    item->trigger();  // the window is made once and kept
+    Define_Executor_Modal({});
+
+    EXPECT_EQ(janelas, (QStringList{QStringLiteral("FAtualizador"), QStringLiteral("FAtualizador")}));
+    const QString linha = startup::Pasta_Programa() + QLatin1Char('/');
+    EXPECT_EQ(FPrincipal->lscaminho, QStringList{linha});
+    EXPECT_EQ(le(TFPrincipal::Arquivo_Caminho_Programa()), linha + QLatin1Char('\n'));
+    QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST_F(InicioJanela, ToolbarButtonsShowTheirFrameHoweverTheyArePressed)
+{
+    auto *exames = new FrameTeste(QStringLiteral("FrExames"));
+    FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
+    struct Caso { const char *nome; std::function<void(QToolButton *)> aperta; };
+    auto acessivel = [](const QString &acao) {
+        return [acao](QToolButton *b) {
+            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(b);
+            ASSERT_NE(i, nullptr);
+            ASSERT_NE(i->actionInterface(), nullptr);
+            ASSERT_TRUE(i->actionInterface()->actionNames().contains(acao));
+            i->actionInterface()->doAction(acao);
+        };
+    };
+    const Caso casos[] = {
+        {"mouse click", [](QToolButton *b) { b->click(); }},
+        {"accessible Toggle", acessivel(QAccessibleActionInterface::toggleAction())},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FPrincipal->Mostra_Frame(QStringLiteral("FrConvenios"));
+        exames->inicializacoes = 0;
+        c.aperta(FPrincipal->btexame);
+        QApplication::processEvents();
+        EXPECT_TRUE(FPrincipal->btexame->isChecked());
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
+        EXPECT_EQ(FPrincipal->LbTitulo->text(), QStringLiteral("Exames"));
+        EXPECT_EQ(exames->inicializacoes, 1);  // once per press
+    }
+    // Pressed again while down, it shows its frame again (a refresh).
+    FPrincipal->btexame->click();
+    EXPECT_EQ(exames->inicializacoes, 2);
 }

@@ -1,11 +1,13 @@
 // The users form and list frame.
 #include "screensfixture.h"
 #include "platform/crypto/password.h"
+#include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/lookupcombo.h"
 #include "core/controls/checkdocedit.h"
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -256,6 +258,68 @@ TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
     f->BtAlterar_Horario->click();
     f->btconfirmar->click();
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 11")), 1);
+}
+
+TEST_F(UsersForm, ANewDoctorAndHisTemplateRowsAreSavedTogetherOrNotAtAll)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    // The template rows cannot be handed to their doctor.
+    exec(QStringLiteral("create exception e_horario 'horario recusado'"));
+    exec(QStringLiteral("create trigger t_recusa for opcoes_agenda before update as begin "
+                        "if (new.cod_medico <> old.cod_medico) then exception e_horario; end"));
+    TFCad_usuarios *f = abre(true);
+    preenche(f, true, QStringLiteral("DR FALHA"), false);
+    horario(f, 0, 8, 12);
+    responder.clear();
+    EXPECT_THROW(f->Confirma(), db::DbError);
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_EQ(count(QStringLiteral("usuarios where nome = 'DR FALHA'")), 0);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+    f->btvoltar->click();
+
+    // Without the refusal the same doctor is saved with his row.
+    exec(QStringLiteral("drop trigger t_recusa"));
+    f = abre(true);
+    preenche(f, true, QStringLiteral("DR FALHA"), false);
+    horario(f, 0, 8, 12);
+    f->Confirma();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1").arg(codigoDe(QStringLiteral("DR FALHA")))), 1);
+}
+
+TEST_F(UsersForm, FieldsAreNamedByTheirLabels)
+{
+    TFCad_usuarios *f = abre(true);
+    struct Caso { const char *nome; QWidget *campo; };
+    const Caso casos[] = {{"Nome (*):", f->EdNome}, {"Senha:", f->EdSenha}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c.campo);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.nome));
+    }
+    f->btvoltar->click();
+}
+
+TEST_F(UsersForm, TheTemplateListShowsItsSearchPanelWhileItLoads)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    preenche(f, true, QStringLiteral("DR LISTA"), false);
+    QWidget *grupo = f->GridHorarios->parentWidget();
+    QList<bool> visivel;
+    const int escuta = DmOpcoes_Agenda->Qy_Lista.listenAfterScroll([&](db::Query &) {
+        auto *painel = grupo->findChild<QWidget *>(QStringLiteral("PnBusca"));
+        visivel << (painel && !painel->isHidden());
+    });
+    horario(f, 0, 8, 12);
+    DmOpcoes_Agenda->Qy_Lista.unlisten(escuta);
+    ASSERT_FALSE(visivel.isEmpty());
+    EXPECT_TRUE(visivel.first());
+    auto *painel = grupo->findChild<QWidget *>(QStringLiteral("PnBusca"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_TRUE(painel->isHidden());
+    f->btvoltar->click();
 }
 
 TEST_F(UsersForm, TemplateExamsTodosAndObservation)

@@ -1,4 +1,10 @@
 // Log-in and password change.
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSet>
+#include <QWindow>
 #include "screensfixture.h"
 #include "core/users/login_telas.h"
 #include "platform/crypto/password.h"
@@ -10,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+// What a key press does through the application's shortcut map.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -33,6 +43,39 @@ TEST_F(Login, RefusalsComeInOrderAndChangeNothing)
         EXPECT_EQ(principal->Usuario_Cod, -1);
         EXPECT_FALSE(DmUsuarios->Logado(ana));
     }
+}
+
+TEST_F(Login, LabelsNameTheirFieldsAndTheirMarkedLetterReachesThem)
+{
+    TFLogin *d = Cria_FLogin();
+    d->show();
+    d->activateWindow();
+    QApplication::processEvents();
+    struct Caso { const char *rotulo; QWidget *campo; };
+    const Caso casos[] = {{"Nome:", d->EdNome}, {"Senha:", d->EdSenha}};
+    QSet<QChar> letras;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c.campo);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->text(QAccessible::Name), QString::fromUtf8(c.rotulo));
+        QLabel *rotulo = nullptr;
+        for (QLabel *l : d->findChildren<QLabel *>())
+            if (l->buddy() == c.campo)
+                rotulo = l;
+        ASSERT_NE(rotulo, nullptr);
+        const int marca = rotulo->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(marca, 0);
+        const QChar letra = rotulo->text().at(marca + 1).toUpper();
+        EXPECT_FALSE(letras.contains(letra));  // one letter, one field
+        letras.insert(letra);
+        // Alt with the letter moves the focus to the field.
+        d->btok->setFocus();
+        qt_sendShortcutOverrideEvent(d->windowHandle(), 0, Qt::Key_A + (letra.unicode() - 'A'), Qt::AltModifier);
+        QWidget *foco = d->focusWidget();
+        EXPECT_TRUE(foco == c.campo || c.campo->isAncestorOf(foco));
+    }
+    d->hide();
 }
 
 TEST_F(Login, DialogFocusesTheFieldOfTheRefusal)

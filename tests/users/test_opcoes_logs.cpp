@@ -9,6 +9,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/querymodel.h"
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QFile>
 #include <QFont>
 #include <QLabel>
@@ -333,3 +334,20 @@ TEST_F(AuditLog, ExportWritesTheListReadBackFromTheFile)
 }
 
 } // namespace
+
+TEST_F(AuditLog, TheListShowsItsSearchPanelWhileItLoads)
+{
+    FrLogs->show();
+    QList<bool> visivel;
+    const int escuta = DmLogs->Qy_lista.listenAfterScroll([&](db::Query &) {
+        auto *painel = FrLogs->GbListagem->findChild<QWidget *>(QStringLiteral("PnBusca"));
+        visivel << (painel && !painel->isHidden());
+    });
+    FrLogs->Inicializa();
+    DmLogs->Qy_lista.unlisten(escuta);
+    ASSERT_FALSE(visivel.isEmpty());
+    EXPECT_TRUE(visivel.first());
+    auto *painel = FrLogs->GbListagem->findChild<QWidget *>(QStringLiteral("PnBusca"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_TRUE(painel->isHidden());  // hidden once loaded
+}

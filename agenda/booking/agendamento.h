@@ -1,0 +1,129 @@
+#pragma once
+// The booking dialog's unit of work, apart from its widgets.
+//
+// Everything the dialog changes waits in a transaction of its own: the exam
+// rows added, changed or deleted, and at confirmation the patient, the plan,
+// the appointment, the exam moves and the audit row, committed together.
+// Nothing else (slot generation, the list refresh, another dialog) commits
+// it; discarding it (Voltar, closing) leaves nothing behind.
+//
+// Exam rows of an appointment that is not written yet carry a temporary key
+// of this connection, never committed: they move to the appointment's key in
+// the confirming transaction.
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace db { class Database; }
+class TDmVorn;
+
+// The values the confirmation takes from the dialog.
+struct TDados_Consulta
+{
+    int Cod_Medico = -1;
+    QDateTime Data;            // date and time of the appointment
+    QDateTime Data_Chegada;    // the day plus the arrival time, the day at 00:00 without one
+    QString Data_Hora_Texto;   // "dd/mm/yyyy hh:nn" as typed (audit row)
+    QString Compareceu = QStringLiteral("N");
+    QString Primeira_Vez = QStringLiteral("N");
+    QString Pago = QStringLiteral("N");
+    QString Descricao;
+    double Valor = 0;
+    int Cod_Forma_Pag = -1;
+    int Cod_Situacao = 0;
+    // Quick mode: patient -3, the name and phones kept in the appointment.
+    bool Rapido = true;
+    QString Paciente;          // the quick name or the registered patient's name
+    QString Fones_Antigo, Fone, Celular;
+    QString Convenio;          // the plan's name as typed; empty: no plan
+    int Cod_Usuario = -1;
+};
+
+enum class Modo_Consulta { Inserir, Alterar, Transferir };
+
+class TAgendamento
+{
+public:
+    explicit TAgendamento(db::Database *Banco);
+    ~TAgendamento();
+    TAgendamento(const TAgendamento &) = delete;
+    TAgendamento &operator=(const TAgendamento &) = delete;
+
+    db::Transaction Trans;        // the pending unit of work
+    db::Transaction Trans_Marca;  // in-use marks, each committed at once
+    db::Query Qy_exames;          // the appointment's exams, pending rows included
+
+    // The appointment being edited, -1 for one not written yet; after a
+    // confirmation, the appointment written.
+    int Codigo_Registro = -1;
+    // The loaded row (the source of a transfer).
+    int Cod_Agenda_Anterior = -1;
+    int Cod_Medico_Anterior = -1;
+    QDateTime Data_Anterior;
+    int Situacao_Anterior = 0;
+    int Paciente_Anterior = 0;
+
+    // Starts on an appointment (or -1 for a new one): the pending work of a
+    // former opening is discarded; the loaded row's in-use mark is set.
+    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente);
+    // Forgets what is pending and clears the in-use marks (every way out).
+    void Descarta(bool Transferencia);
+
+    // ---- exams, pending until the confirmation
+    int Chave_Exames();
+    void Abre_Exames();
+    void Inclui_Exame(int Cod_Exame);
+    void Altera_Exame(int Cod, int Cod_Exame);
+    void Exclui_Exame(int Cod);
+    int Exames_Pendentes();
+
+    // ---- confirmation
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu };
+    // Writes the appointment in one transaction (a new patient and a new
+    // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
+    // patient (or claimed by another workstation meanwhile) gives
+    // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
+    // without a slot asks Cria_Horario first (false: Desistiu). On an error
+    // nothing is written and the error goes on; the pending exams stay.
+    Resultado Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
+                       const std::function<bool()> &Cria_Horario);
+    int Cod_Paciente = -1;  // the patient written (-3 quick mode)
+    int Cod_Convenio = -1;
+    bool Paciente_Novo = false;
+    bool Convenio_Novo = false;
+
+    // Runs between the check of the target time and its write (tests put
+    // another workstation's booking there).
+    std::function<void()> Antes_De_Gravar;
+
+    // Sets or clears an appointment's in-use mark, committed at once.
+    void Marca_Ocupado(int Cod_Agenda, bool Ocupado);
+
+private:
+    struct Horario { int cod = -1; int paciente = 0; bool existe() const { return cod > 0; } };
+    Horario procuraHorario(int Cod_Medico, const QDateTime &Data, int Excluir);
+    void travaMedico(int Cod_Medico);
+    int resolvePaciente(const TDados_Consulta &Dados);
+    int resolveConvenio(const QString &Convenio);
+    // Writes the appointment's columns: an insert (Cod -1, returns the new
+    // key) or an update of Cod, only while it is a free slot when So_Livre.
+    int ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao);
+    int gravaAgenda(int Cod, bool So_Livre, const TDados_Consulta &Dados, int Cod_Situacao);
+    void horarioLivre(int Cod, int Cod_Medico, const QDateTime &Data);
+    void moveExames(int De, int Para);
+    void log(const QString &Operacao, const TDados_Consulta &Dados);
+    void exec(const QString &Sql, const QList<QPair<QString, QVariant>> &Params = {});
+
+    db::Database *m_db;
+    int m_chaveTemporaria = 0;
+};
+
+// Sends an appointment to Vorn after its local commit: the patient (a
+// registered one; -3 stands for a quick booking) and one report header per
+// exam marked for Vorn, keeping the codes Vorn gave them. Nothing happens
+// when the appointment has no such exam. A Vorn failure is thrown (the codes
+// already kept stay: the next confirmation updates them).
+void Envia_Vorn(db::Database *Banco, TDmVorn *Vorn, int Cod_Agenda, int Cod_Paciente, int Cod_Medico,
+                const QDate &Data, const QString &Hora, const QString &Convenio);

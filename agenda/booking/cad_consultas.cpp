@@ -1,0 +1,907 @@
+#include "agenda/booking/cad_consultas.h"
+#include "agenda/dmagenda.h"
+#include "clinical/dmexames.h"
+#include "core/family/editdialog.h"
+#include "core/family/forma_unica.h"
+#include "core/futil/futil.h"
+#include "core/shell/agendastate.h"
+#include "core/shell/dmdb.h"
+#include "core/shell/principal.h"
+#include "core/shell/startup.h"
+#include "core/users/dmusuarios.h"
+#include "agenda/dayview/fragenda.h"
+#include "patients/cad_pacientes.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/calcedit.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TFCad_Consultas *FCad_Consultas = nullptr;
+
+TFCad_Consultas *Cria_FCad_Consultas() { return Cria_Forma_Unica(FCad_Consultas); }
+
+namespace {
+
+const QString kLivre = QStringLiteral("Inserir");
+const QString kAlterar = QStringLiteral("Alterar");
+const QString kTransferir = QStringLiteral("Transferir");
+
+template <typename T>
+T *nomeado(T *w, const char *nome)
+{
+    w->setObjectName(QString::fromLatin1(nome));
+    return w;
+}
+
+QRadioButton *radio(const QString &texto, const char *nome, QWidget *pai)
+{
+    return nomeado(new QRadioButton(texto, pai), nome);
+}
+
+// One row of a table read now, on the read transaction.
+struct Linha
+{
+    QVariantMap campos;
+    bool vazia() const { return campos.isEmpty(); }
+    QVariant operator[](const char *c) const { return campos.value(QString::fromLatin1(c).toUpper()); }
+};
+
+Linha le(const QString &sql, int chave)
+{
+    db::Query q(&DmDB->Trans);
+    q.setSql(sql);
+    q.setParam(QStringLiteral("k"), chave);
+    q.open();
+    Linha l;
+    if (!q.isEmpty())
+        for (int i = 0; i < q.fieldCount(); ++i)
+            l.campos.insert(q.field(i).fieldName().toUpper(), q.field(i).value());
+    return l;
+}
+
+QString nomeSituacao(int cod)
+{
+    return le(QStringLiteral("select nome from agenda_situacoes where cod_situacao = :k"), cod)["nome"].toString();
+}
+
+} // namespace
+
+TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento(&DmDB->Db)
+{
+    setObjectName(QStringLiteral("FCad_Consultas"));
+    setWindowTitle(QStringLiteral("Agendamento"));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    Ocultar_Novo_Paciente = QFile::exists(startup::Arquivo_Programa(QStringLiteral("hide_pac.ini")));
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *dados = nomeado(new QGroupBox(QStringLiteral(" Dados do Agendamento "), this), "GbDados");
+    raiz->addWidget(dados);
+    auto *g = new QGridLayout(dados);
+    int l = 0;
+    auto rotulo = [&](const QString &t, int linha, int coluna) { g->addWidget(new QLabel(t, dados), linha, coluna); };
+
+    rotulo(QStringLiteral("Paciente:"), l, 0);
+    EdPaciente = nomeado(new QComboBox(dados), "EdPaciente");
+    EdPaciente->setEditable(true);
+    EdPaciente->setInsertPolicy(QComboBox::NoInsert);
+    EdPaciente->setMaxVisibleItems(8);
+    EdPaciente->lineEdit()->setMaxLength(60);
+    Maiusculas(EdPaciente->lineEdit());
+    EdPaciente->installEventFilter(this);
+    EdPaciente->lineEdit()->installEventFilter(this);
+    EdPaciente_rapido = nomeado(new QLineEdit(dados), "EdPaciente_rapido");
+    EdPaciente_rapido->setMaxLength(50);
+    Maiusculas(EdPaciente_rapido);
+    auto *linhaPaciente = new QHBoxLayout;
+    linhaPaciente->addWidget(EdPaciente, 1);
+    linhaPaciente->addWidget(EdPaciente_rapido, 1);
+    BtNovo_Paciente = nomeado(new ui::BitBtn(QStringLiteral("+"), dados), "BtNovo_Paciente");
+    ui::setTag(BtNovo_Paciente, 2);
+    BtNovo_Paciente->setToolTip(QStringLiteral("Inserir Novo Paciente"));
+    BtAltera_Paciente = nomeado(new ui::BitBtn(QStringLiteral("..."), dados), "BtAltera_Paciente");
+    ui::setTag(BtAltera_Paciente, 2);
+    BtAltera_Paciente->setToolTip(QStringLiteral("Abrir Paciente Selecionado"));
+    linhaPaciente->addWidget(BtNovo_Paciente);
+    linhaPaciente->addWidget(BtAltera_Paciente);
+    ckRapido = radio(QStringLiteral("Cad. rápido"), "ckRapido", dados);
+    ckCompleto = radio(QStringLiteral("Cad. completo"), "ckCompleto", dados);
+    auto *modos = new QButtonGroup(this);
+    modos->addButton(ckRapido);
+    modos->addButton(ckCompleto);
+    linhaPaciente->addWidget(ckRapido);
+    linhaPaciente->addWidget(ckCompleto);
+    g->addLayout(linhaPaciente, l++, 1, 1, 5);
+
+    rotulo(QStringLiteral("Data:"), l, 0);
+    EdData = nomeado(new ui::DateEdit(dados), "EdData");
+    g->addWidget(EdData, l, 1);
+    rotulo(QStringLiteral("Hora:"), l, 2);
+    EdHora = nomeado(new ui::MaskEdit(QStringLiteral("!99:99;1; "), dados), "EdHora");
+    g->addWidget(EdHora, l, 3);
+    rotulo(QStringLiteral("Chegada:"), l, 4);
+    EdHora_Chegada = nomeado(new ui::MaskEdit(QStringLiteral("!99:99;1; "), dados), "EdHora_Chegada");
+    g->addWidget(EdHora_Chegada, l++, 5);
+
+    rotulo(QStringLiteral("Telefone:"), l, 0);
+    EdFone = nomeado(new ui::MaskEdit(QStringLiteral("(99)999999999;9; "), dados), "EdFone");
+    g->addWidget(EdFone, l, 1);
+    rotulo(QStringLiteral("Celular:"), l, 2);
+    EdCelular = nomeado(new ui::MaskEdit(QStringLiteral("(99)999999999;9; "), dados), "EdCelular");
+    g->addWidget(EdCelular, l, 3);
+    rotulo(QStringLiteral("Antigo:"), l, 4);
+    EdFones_Antigo = nomeado(new QLineEdit(dados), "EdFones_Antigo");
+    EdFones_Antigo->setReadOnly(true);
+    EdFones_Antigo->setMaxLength(79);
+    g->addWidget(EdFones_Antigo, l++, 5);
+
+    rotulo(QStringLiteral("Descrição:"), l, 0);
+    EdDescricao = nomeado(new QPlainTextEdit(dados), "EdDescricao");
+    EdDescricao->setFixedHeight(50);
+    g->addWidget(EdDescricao, l++, 1, 1, 5);
+
+    rotulo(QStringLiteral("Valor:"), l, 0);
+    EdValor = nomeado(new ui::CalcEdit(dados), "EdValor");
+    EdValor->setDisplayFormat(QStringLiteral(",0.00"));
+    g->addWidget(EdValor, l, 1);
+    rotulo(QStringLiteral("Convênio:"), l, 2);
+    Edconvenio = nomeado(new QComboBox(dados), "Edconvenio");
+    Edconvenio->setEditable(true);
+    Edconvenio->setInsertPolicy(QComboBox::NoInsert);
+    Edconvenio->setMaxVisibleItems(8);
+    Edconvenio->lineEdit()->setMaxLength(40);
+    Maiusculas(Edconvenio->lineEdit());
+    g->addWidget(Edconvenio, l++, 3, 1, 3);
+
+    rotulo(QStringLiteral("Situação:"), l, 0);
+    EdSituacao = nomeado(new ui::LookupCombo(dados), "EdSituacao");
+    if (DmAgenda)
+        EdSituacao->setLookupSource(&DmAgenda->Qy_Situacoes, QStringLiteral("COD_SITUACAO"), QStringLiteral("NOME"));
+    g->addWidget(EdSituacao, l, 1);
+    rotulo(QStringLiteral("Forma Pag.:"), l, 2);
+    EdForma_Pag = nomeado(new ui::LookupCombo(dados), "EdForma_Pag");
+    if (DmAgenda)
+        EdForma_Pag->setLookupSource(&DmAgenda->Qy_formas_pag, QStringLiteral("COD_FORMA_PAGAMENTO"), QStringLiteral("NOME"));
+    g->addWidget(EdForma_Pag, l++, 3, 1, 3);
+
+    auto par = [&](const QString &texto, QRadioButton *a, QRadioButton *b, int coluna) {
+        rotulo(texto, l, coluna);
+        auto *box = new QWidget(dados);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(a);
+        h->addWidget(b);
+        auto *grupo = new QButtonGroup(box);
+        grupo->addButton(a);
+        grupo->addButton(b);
+        g->addWidget(box, l, coluna + 1);
+    };
+    CkConfirmou_Nao = radio(QStringLiteral("Não"), "CkConfirmou_Nao", dados);
+    CkConfirmou_Sim = radio(QStringLiteral("Sim"), "CkConfirmou_Sim", dados);
+    par(QStringLiteral("Confirmou Cons.:"), CkConfirmou_Nao, CkConfirmou_Sim, 0);
+    CkPrimeira_Consulta_Sim = radio(QStringLiteral("Sim"), "CkPrimeira_Consulta_Sim", dados);
+    CkPrimeira_Consulta_Nao = radio(QStringLiteral("Não"), "CkPrimeira_Consulta_Nao", dados);
+    par(QStringLiteral("1º Consulta:"), CkPrimeira_Consulta_Sim, CkPrimeira_Consulta_Nao, 2);
+    ckPago_Sim = radio(QStringLiteral("Sim"), "ckPago_Sim", dados);
+    ckPago_Nao = radio(QStringLiteral("Não"), "ckPago_Nao", dados);
+    par(QStringLiteral("Pago:"), ckPago_Sim, ckPago_Nao, 4);
+    ++l;
+
+    auto *meio = new QHBoxLayout;
+    raiz->addLayout(meio);
+    auto *grMedico = nomeado(new QGroupBox(QStringLiteral(" Médico "), this), "GbMedico");
+    auto *vm = new QVBoxLayout(grMedico);
+    EdMedico = nomeado(new ui::LookupCombo(grMedico), "EdMedico");
+    ui::setTag(EdMedico, 1);
+    if (DmUsuarios)
+        EdMedico->setLookupSource(&DmUsuarios->Qy_Medicos, QStringLiteral("COD_USUARIO"), QStringLiteral("NOME"));
+    EdMedico->setEnabled(false);
+    vm->addWidget(EdMedico);
+    auto *grHistorico = nomeado(new QGroupBox(QStringLiteral(" Últimos Atendimentos "), grMedico), "GbHistorico");
+    auto *vh = new QVBoxLayout(grHistorico);
+    grid_historico = nomeado(new ui::DataGrid(grHistorico), "grid_historico");
+    vh->addWidget(grid_historico);
+    vm->addWidget(grHistorico);
+    meio->addWidget(grMedico);
+
+    auto *grExames = nomeado(new QGroupBox(QStringLiteral(" Consultas / Exames do Agendamento "), this), "GbExames");
+    auto *ve = new QVBoxLayout(grExames);
+    auto *linhaExame = new QHBoxLayout;
+    EdExame = nomeado(new ui::LookupCombo(grExames), "EdExame");
+    if (DmExames)
+        EdExame->setLookupSource(&DmExames->Qy_Exames, QStringLiteral("COD_EXAME"), QStringLiteral("NOME"));
+    linhaExame->addWidget(EdExame, 1);
+    Btincluir_Exame = nomeado(new ui::BitBtn(QStringLiteral("Incluir"), grExames), "Btincluir_Exame");
+    Btalterar_Exame = nomeado(new ui::BitBtn(QStringLiteral("Alterar"), grExames), "Btalterar_Exame");
+    BtExcluir_Exame = nomeado(new ui::BitBtn(QStringLiteral("Excluir"), grExames), "BtExcluir_Exame");
+    for (ui::BitBtn *b : {Btincluir_Exame, Btalterar_Exame, BtExcluir_Exame}) {
+        ui::setTag(b, 2);
+        linhaExame->addWidget(b);
+    }
+    ve->addLayout(linhaExame);
+    Grid_Exames = nomeado(new ui::DataGrid(grExames), "Grid_Exames");
+    Grid_Exames->setQuery(&Agendamento.Qy_exames);
+    ve->addWidget(Grid_Exames);
+    meio->addWidget(grExames, 1);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    BtConfirmar = nomeado(new ui::BitBtn(kLivre, this), "BtConfirmar");
+    ui::setTag(BtConfirmar, 2);
+    BtConfirmar->setToolTip(QStringLiteral("Confirma dados informados."));
+    BtVoltar = nomeado(new ui::BitBtn(QStringLiteral("Voltar"), this), "BtVoltar");
+    BtVoltar->setToolTip(QStringLiteral("Voltar"));
+    botoes->addWidget(BtConfirmar);
+    botoes->addWidget(BtVoltar);
+    raiz->addLayout(botoes);
+
+    // Without "hide_pac.ini" both patient buttons show; with it the open
+    // button takes the new button's place.
+    if (Ocultar_Novo_Paciente)
+        BtNovo_Paciente->hide();
+
+    connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
+    connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
+    connect(Btincluir_Exame, &QPushButton::clicked, this, [this] { Btincluir_ExameClick(); });
+    connect(Btalterar_Exame, &QPushButton::clicked, this, [this] { Btalterar_ExameClick(); });
+    connect(BtExcluir_Exame, &QPushButton::clicked, this, [this] { BtExcluir_ExameClick(); });
+    connect(BtNovo_Paciente, &QPushButton::clicked, this, [this] { BtNovo_PacienteClick(); });
+    connect(BtAltera_Paciente, &QPushButton::clicked, this, [this] { BtAltera_PacienteClick(); });
+    connect(ckRapido, &QRadioButton::clicked, this, [this] { ckRapidoClick(); });
+    connect(ckCompleto, &QRadioButton::clicked, this, [this] { ckCompletoClick(); });
+    connect(EdSituacao, &ui::LookupCombo::changed, this, [this] { EdSituacaoChange(); });
+    // Moving in the exam list puts the row's exam in the lookup, so "Alterar"
+    // replaces that row's exam.
+    Agendamento.Qy_exames.afterScroll = [this](db::Query &q) {
+        if (q.active() && !q.isEmpty())
+            EdExame->setKeyValue(q.field(QStringLiteral("COD_EXAME")).asInteger());
+    };
+    ckRapido->setChecked(true);
+    mostraModo();
+}
+
+TFCad_Consultas::~TFCad_Consultas()
+{
+    if (m_aberto) {
+        try {
+            Fecha();
+        } catch (...) {
+            // Shutting down: the marks are the least of it.
+        }
+    }
+    if (FCad_Consultas == this)
+        FCad_Consultas = nullptr;
+}
+
+QString TFCad_Consultas::Modo() const { return BtConfirmar->text(); }
+
+bool TFCad_Consultas::Modo_Rapido() const { return ckRapido->isChecked(); }
+
+int TFCad_Consultas::medicoDaAgenda() const { return Agenda_Estado()->Cod_Medico(); }
+
+double TFCad_Consultas::valorDoMedico() const
+{
+    return le(QStringLiteral("select valor_consulta from usuarios where cod_usuario = :k"), medicoDaAgenda())["valor_consulta"]
+        .toDouble();
+}
+
+void TFCad_Consultas::carregaPacientes()
+{
+    if (DmPacientes)
+        DmPacientes->Carregar_Combo(medicoDaAgenda(), EdPaciente);
+}
+
+void TFCad_Consultas::carregaConvenios()
+{
+    const QString texto = Edconvenio->currentText();
+    if (DmConvenios)
+        DmConvenios->carregar_combo(Edconvenio);
+    Edconvenio->setEditText(texto);
+}
+
+void TFCad_Consultas::corNormal()
+{
+    setPalette(QPalette());
+    setAutoFillBackground(false);
+}
+
+void TFCad_Consultas::corListaNegra()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 210, 210));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TFCad_Consultas::mostraModo()
+{
+    const bool rapido = Modo_Rapido();
+    EdPaciente_rapido->setVisible(rapido);
+    EdPaciente->setVisible(!rapido);
+    const bool haForm = bool(Cadastro_Paciente);
+    BtNovo_Paciente->setVisible(!rapido && haForm && !Ocultar_Novo_Paciente);
+    BtAltera_Paciente->setVisible(!rapido && haForm);
+}
+
+void TFCad_Consultas::carregaExames()
+{
+    Agendamento.Abre_Exames();
+    Grid_Exames->syncFromQuery();
+}
+
+void TFCad_Consultas::Carrega_Ultimas_Consultas()
+{
+    // Per doctor, the patient's latest row in the book, past or future.
+    static db::Query *q = nullptr;
+    if (!q) {
+        q = new db::Query(&DmDB->Trans);
+        q->setName(QStringLiteral("Qy_Ultimas_Consultas"));
+        q->setSqlLines({QStringLiteral("select max (data), m.nome"), QStringLiteral("from agenda a"),
+                        QStringLiteral("join usuarios m on a.cod_medico=m.cod_usuario"),
+                        QStringLiteral("where cod_paciente=:cod_paciente"), QStringLiteral("group by m.nome"),
+                        QStringLiteral("order by m.nome")});
+        q->fieldMeta(QStringLiteral("MAX")).displayLabel = QStringLiteral("Data");
+        q->fieldMeta(QStringLiteral("MAX")).displayFormat = QStringLiteral("dd/mm/yy hh:nn");
+        q->fieldMeta(QStringLiteral("NOME")).displayLabel = QStringLiteral("Médico");
+        grid_historico->setQuery(q);
+    }
+    q->setTransaction(&DmDB->Trans);
+    q->close();
+    int cod = -1234;
+    if (!Modo_Rapido() && !EdPaciente->currentText().trimmed().isEmpty() && DmPacientes)
+        cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+    q->setParam(QStringLiteral("cod_paciente"), cod);
+    q->open();
+    grid_historico->syncFromQuery();
+}
+
+void TFCad_Consultas::preencheFonesDoPaciente(int Cod_Paciente)
+{
+    const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), Cod_Paciente);
+    EdFones_Antigo->setText(p["fones_antigo"].toString());
+    EdFone->setText(p["fone"].toString());
+    EdCelular->setText(p["celular"].toString());
+}
+
+void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
+                                     const QString &Caption)
+{
+    if (m_aberto)
+        Fecha();
+    Externo = externo;
+    Limpar_Ao_Mostrar = limpar;
+    Inserindo = inserindo;
+    Codigo_Registro = codigo;
+    BtConfirmar->setText(Caption);
+    m_aberto = true;
+    try {
+        EdMedico->setKeyValue(Cod_Medico);
+        carregaPacientes();
+        carregaConvenios();
+        if (codigo <= 0) {
+            Agendamento.Inicia(-1, Cod_Medico, QDateTime(), 0, 0);
+            return;
+        }
+        const Linha a = le(QStringLiteral("select * from agenda where cod_agenda = :k"), codigo);
+        if (a.vazia())
+            throw db::DbError(QStringLiteral("O agendamento não existe mais."));
+        const QDateTime data = a["data"].toDateTime();
+        const int paciente = a["cod_paciente"].toInt();
+        Situacao_Anterior = a["cod_situacao"].toInt();
+        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente);
+
+        EdForma_Pag->setKeyValue(a["cod_forma_pagamento"]);
+        EdValor->setValue(a["valor_consulta"].toDouble());
+        EdData->setDate(data.date());
+        EdHora->setText(data.toString(QStringLiteral("hh:mm")));
+        const QDateTime chegada = a["data_chegada"].toDateTime();
+        EdHora_Chegada->setText(chegada.isValid() ? chegada.toString(QStringLiteral("hh:mm")) : QStringLiteral("00:00"));
+        auto par = [](const QVariant &v, QRadioButton *sim, QRadioButton *nao) {
+            if (v.toString() == QLatin1String("S"))
+                sim->setChecked(true);
+            else if (v.toString() == QLatin1String("N"))
+                nao->setChecked(true);
+        };
+        par(a["compareceu"], CkConfirmou_Sim, CkConfirmou_Nao);
+        par(a["primeira_vez"], CkPrimeira_Consulta_Sim, CkPrimeira_Consulta_Nao);
+        par(a["pago"], ckPago_Sim, ckPago_Nao);
+        EdDescricao->setPlainText(a["descricao"].toString());
+        EdSituacao->setKeyValue(Situacao_Anterior);
+        Edconvenio->setEditText(
+            le(QStringLiteral("select convenio from convenios where cod_convenio = :k"), a["cod_convenio"].toInt())["convenio"]
+                .toString());
+
+        (paciente < 1 ? ckRapido : ckCompleto)->setChecked(true);
+        corNormal();
+        if (paciente == -3) {
+            EdPaciente->setEditText(QString());
+            EdPaciente_rapido->setText(a["paciente"].toString());
+            EdFones_Antigo->setText(a["fones_antigo"].toString());
+            EdFone->setText(a["fone"].toString());
+            EdCelular->setText(a["celular"].toString());
+        } else if (paciente > 0) {
+            const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), paciente);
+            const int i = EdPaciente->findText(p["nome"].toString());
+            if (i >= 0)
+                EdPaciente->setCurrentIndex(i);
+            else
+                EdPaciente->setEditText(p["nome"].toString());
+            preencheFonesDoPaciente(paciente);
+            if (p["lista_negra"].toString() == QLatin1String("S"))
+                corListaNegra();
+        } else {
+            EdValor->setValue(valorDoMedico());
+            EdFones_Antigo->clear();
+            EdFone->clear();
+            EdCelular->clear();
+            EdPaciente->setEditText(QString());
+            EdPaciente_rapido->clear();
+        }
+        mostraModo();
+        Carrega_Ultimas_Consultas();
+        carregaExames();
+        EdExame->setKeyValue(TDmExames::COD_EXAME_PADRAO);
+    } catch (...) {
+        // The in-use mark goes with the failed opening.
+        try {
+            Fecha();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TFCad_Consultas::Limpa_Campos()
+{
+    for (QLineEdit *e : {static_cast<QLineEdit *>(EdPaciente_rapido), static_cast<QLineEdit *>(EdFones_Antigo)})
+        e->clear();
+    for (ui::MaskEdit *e : {EdHora, EdHora_Chegada, EdFone, EdCelular})
+        e->clear();
+    EdData->clear();
+    EdPaciente->setEditText(QString());
+    Edconvenio->setEditText(QString());
+    EdDescricao->clear();
+    EdSituacao->clear();
+    EdForma_Pag->clear();
+    corNormal();
+    EdMedico->setKeyValue(medicoDaAgenda());
+    CkConfirmou_Nao->setChecked(true);
+    CkPrimeira_Consulta_Nao->setChecked(true);
+    ckPago_Nao->setChecked(true);
+    Codigo_Registro = -1;
+    Situacao_Anterior = 0;
+    if (!Agendamento.Trans.active() || Agendamento.Codigo_Registro > 0)
+        Agendamento.Inicia(-1, medicoDaAgenda(), QDateTime(), 0, 0);
+    EdExame->setKeyValue(TDmExames::COD_EXAME_PADRAO);
+    EdValor->setValue(valorDoMedico());
+    if (Agenda_Estado()->Data().isValid())
+        EdData->setDate(Agenda_Estado()->Data());
+    ckRapido->setChecked(true);
+    mostraModo();
+    EdHora->setFocus();
+    Carrega_Ultimas_Consultas();
+    carregaExames();
+}
+
+void TFCad_Consultas::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Salvou = false;
+    if (FUtil)
+        FUtil->Carrega_Local_Config(this);
+    if (Modo() == kLivre)
+        Limpa_Campos();
+    if (EdHora->isEmptyMasked())
+        EdHora->setFocus();
+    else if (Modo_Rapido())
+        EdPaciente_rapido->setFocus();
+    else
+        EdExame->setFocus();
+}
+
+void TFCad_Consultas::hideEvent(QHideEvent *event)
+{
+    // Closing, Esc and "Voltar" all end here.
+    QDialog::hideEvent(event);
+    if (m_aberto && !event->spontaneous()) {
+        try {
+            Fecha();
+        } catch (const db::DbError &e) {
+            ui::Messages::error(e.message(), this);
+        }
+    }
+}
+
+void TFCad_Consultas::Fecha()
+{
+    m_aberto = false;
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    Agendamento.Descarta(Modo() == kTransferir);
+    Codigo_Registro = -1;
+}
+
+bool TFCad_Consultas::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EdPaciente || watched == EdPaciente->lineEdit()) {
+        if (event->type() == QEvent::FocusIn)
+            EdPacienteEnter();
+        else if (event->type() == QEvent::FocusOut && !EdPaciente->view()->isVisible())
+            EdPacienteExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFCad_Consultas::EdPacienteEnter() { Paciente_Ao_Entrar = EdPaciente->currentText(); }
+
+void TFCad_Consultas::EdPacienteExit()
+{
+    if (!DmPacientes)
+        return;
+    const int cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+    if (cod == TDmPacientes::Sem_Paciente)
+        return;
+    const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), cod);
+    if (Edconvenio->currentText().isEmpty())
+        Edconvenio->setEditText(p["convenio"].toString());
+    if ((EdFone->isEmptyMasked() && EdCelular->isEmptyMasked()) ||
+        EdPaciente->currentText().trimmed() != Paciente_Ao_Entrar.trimmed())
+        preencheFonesDoPaciente(cod);
+    if (p["lista_negra"].toString() == QLatin1String("S")) {
+        corListaNegra();
+        ui::Messages::show(QStringLiteral("ATENÇÃO! O paciente selecionado está cadastrado na lista negra."),
+                           ui::MsgType::Warning, ui::BtnOk, this);
+    } else {
+        corNormal();
+    }
+    Carrega_Ultimas_Consultas();
+}
+
+void TFCad_Consultas::ckRapidoClick()
+{
+    ckRapido->setChecked(true);
+    corNormal();
+    mostraModo();
+    EdPaciente_rapido->setFocus();
+}
+
+void TFCad_Consultas::ckCompletoClick()
+{
+    ckCompleto->setChecked(true);
+    EdPaciente->setEditText(EdPaciente_rapido->text());
+    mostraModo();
+    EdPaciente->setFocus();
+    EdPaciente->lineEdit()->end(false);
+}
+
+void TFCad_Consultas::EdSituacaoChange()
+{
+    if (EdSituacao->displayText() == QLatin1String("EM ESPERA") && EdHora_Chegada->text() == QLatin1String("00:00"))
+        EdHora_Chegada->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+}
+
+void TFCad_Consultas::gravaExame(bool Alterar)
+{
+    if (FUtil->Alerta(!EdExame->hasValue(), QStringLiteral("Você deve informar o exame."), ui::MsgType::Information, EdExame))
+        return;
+    db::Query &q = Agendamento.Qy_exames;
+    if (Alterar) {
+        if (!q.active() || q.isEmpty())
+            return;
+        Agendamento.Altera_Exame(q.field(QStringLiteral("COD")).asInteger(), EdExame->keyValue().toInt());
+    } else {
+        Agendamento.Inclui_Exame(EdExame->keyValue().toInt());
+    }
+    carregaExames();
+    EdExame->clear();
+    EdExame->setFocus();
+}
+
+void TFCad_Consultas::BtExcluir_ExameClick()
+{
+    db::Query &q = Agendamento.Qy_exames;
+    if (!q.active() || q.isEmpty())
+        return;
+    if (!FUtil->Confirmar(QStringLiteral("Você realmente deseja excluir este exame do agendamento?")))
+        return;
+    Agendamento.Exclui_Exame(q.field(QStringLiteral("COD")).asInteger());
+    carregaExames();
+}
+
+void TFCad_Consultas::BtNovo_PacienteClick()
+{
+    if (!Cadastro_Paciente)
+        return;
+    const TRetorno_Paciente r = Cadastro_Paciente(true, 0, EdPaciente->currentText(), EdFones_Antigo->text(),
+                                                  EdFone->text(), EdCelular->text());
+    if (!r.Salvou)
+        return;
+    carregaPacientes();
+    const int i = EdPaciente->findText(r.Nome);
+    if (i >= 0)
+        EdPaciente->setCurrentIndex(i);
+    else
+        EdPaciente->setEditText(r.Nome);
+    EdPaciente->setFocus();
+}
+
+void TFCad_Consultas::BtAltera_PacienteClick()
+{
+    if (!Cadastro_Paciente || !DmPacientes || EdPaciente->currentText().isEmpty())
+        return;
+    const int cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+    if (cod == TDmPacientes::Sem_Paciente)
+        return;
+    if (le(QStringLiteral("select ocupado from pacientes where cod = :k"), cod)["ocupado"].toString() == QLatin1String("S") &&
+        !FUtil->Confirmar(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja continuar "
+                                         "com esta operação?")))
+        return;
+    const QString nome = EdPaciente->currentText();
+    const QString fonesAntigo = EdFones_Antigo->text(), fone = EdFone->text(), celular = EdCelular->text();
+    const TRetorno_Paciente r = Cadastro_Paciente(false, cod, QString(), QString(), QString(), QString());
+    carregaPacientes();
+    const QString escolhido = r.Salvou ? r.Nome : nome;
+    const int i = EdPaciente->findText(escolhido);
+    if (i >= 0)
+        EdPaciente->setCurrentIndex(i);
+    else
+        EdPaciente->setEditText(escolhido);
+    EdFones_Antigo->setText(r.Salvou ? r.Fones_Antigo : fonesAntigo);
+    EdFone->setText(r.Salvou ? r.Fone : fone);
+    EdCelular->setText(r.Salvou ? r.Celular : celular);
+}
+
+bool TFCad_Consultas::valida()
+{
+    auto info = ui::MsgType::Information;
+    if (FUtil->Alerta(!EdMedico->hasValue(), QStringLiteral("Você deve informar o médico."), info, EdMedico))
+        return false;
+    if (FUtil->Valida_Data_Hora(true, false, false, EdData->text(), QStringLiteral("Você digitou uma data inválida."), info, EdData))
+        return false;
+    if (FUtil->Valida_Data_Hora(false, true, false, EdHora->text(), QStringLiteral("Você digitou uma hora inválida."), info, EdHora))
+        return false;
+    if (!EdHora_Chegada->isEmptyMasked() &&
+        FUtil->Valida_Data_Hora(false, true, false, EdHora_Chegada->text(),
+                                QStringLiteral("Você digitou uma hora de chegada inválida."), info, EdHora_Chegada))
+        return false;
+    auto semDdd = [](ui::MaskEdit *e) {
+        const QString t = e->text();
+        return t.trimmed() != QLatin1String("(  )") && t.left(4) == QLatin1String("(  )");
+    };
+    if (FUtil->Alerta(semDdd(EdFone), QStringLiteral("Você deve informar o DDD do telefone."), info, EdFone))
+        return false;
+    if (FUtil->Alerta(semDdd(EdCelular), QStringLiteral("Você deve informar o DDD do celular."), info, EdCelular))
+        return false;
+    const bool semPaciente = Modo_Rapido() ? EdPaciente_rapido->text().trimmed().isEmpty()
+                                           : EdPaciente->currentText().trimmed().isEmpty();
+    if (FUtil->Alerta(semPaciente, QStringLiteral("Você deve informar um paciente."), info,
+                      Modo_Rapido() ? static_cast<QWidget *>(EdPaciente_rapido) : EdPaciente))
+        return false;
+    const int situacao = EdSituacao->hasValue() ? EdSituacao->keyValue().toInt() : 0;
+    const QString nome = EdSituacao->displayText();
+    if (FUtil->Alerta(situacao != Situacao_Anterior &&
+                          (nome == QLatin1String("CONFIRMADO SMS") || nome == QLatin1String("CANCELADO SMS")),
+                      QStringLiteral("Você não pode mudar a situação de um agendamento para CONFIRMADO SMS ou CANCELADO SMS."),
+                      info, EdSituacao))
+        return false;
+    return true;
+}
+
+void TFCad_Consultas::BtConfirmarClick()
+{
+    if (!valida())
+        return;
+    TDados_Consulta d;
+    d.Cod_Medico = EdMedico->keyValue().toInt();
+    d.Data_Hora_Texto = EdData->text() + QLatin1Char(' ') + EdHora->text();
+    d.Data = QDateTime::fromString(d.Data_Hora_Texto, QStringLiteral("dd/MM/yyyy hh:mm"));
+    d.Data_Chegada = EdHora_Chegada->isEmptyMasked()
+                         ? QDateTime(EdData->date(), QTime(0, 0))
+                         : QDateTime::fromString(EdData->text() + QLatin1Char(' ') + EdHora_Chegada->text(),
+                                                 QStringLiteral("dd/MM/yyyy hh:mm"));
+    auto sn = [](QRadioButton *sim) { return sim->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); };
+    d.Compareceu = sn(CkConfirmou_Sim);
+    d.Primeira_Vez = sn(CkPrimeira_Consulta_Sim);
+    d.Pago = sn(ckPago_Sim);
+    d.Descricao = EdDescricao->toPlainText();
+    d.Valor = EdValor->value();
+    d.Cod_Forma_Pag = EdForma_Pag->hasValue() ? EdForma_Pag->keyValue().toInt() : -1;
+    d.Cod_Situacao = EdSituacao->hasValue() ? EdSituacao->keyValue().toInt() : 0;
+    d.Rapido = Modo_Rapido();
+    d.Paciente = d.Rapido ? EdPaciente_rapido->text() : EdPaciente->currentText();
+    d.Fones_Antigo = EdFones_Antigo->text();
+    d.Fone = EdFone->text();
+    d.Celular = EdCelular->text();
+    d.Convenio = Edconvenio->currentText();
+    d.Cod_Usuario = Usuario_Logado ? Usuario_Logado() : -1;
+
+    const QString modo = Modo();
+    const bool reagendar = modo == kAlterar && EdSituacao->displayText() == QLatin1String("REAGENDOU") &&
+                           d.Cod_Situacao != Situacao_Anterior;
+    const Modo_Consulta m = modo == kLivre ? Modo_Consulta::Inserir
+                            : modo == kTransferir ? Modo_Consulta::Transferir
+                                                  : Modo_Consulta::Alterar;
+    TAgendamento::Resultado r;
+    try {
+        r = Agendamento.Confirma(m, reagendar, d, [this] {
+            return FUtil->Confirmar(QStringLiteral("Horário inexistente. Deseja criá-lo?"), EdHora);
+        });
+    } catch (const db::DbError &e) {
+        // Nothing was written; the dialog keeps its data and pending exams.
+        ui::Messages::error(e.message(), this);
+        return;
+    }
+    if (r == TAgendamento::Resultado::Horario_Ocupado) {
+        FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
+        return;
+    }
+    if (r == TAgendamento::Resultado::Desistiu)
+        return;
+
+    Salvou = true;
+    Codigo_Registro = Agendamento.Codigo_Registro;
+    if (!Externo)
+        TFUtil_Frames::Clica_Atualizar();
+    if (FUtil)
+        FUtil->SQL_Open_Combos(QStringLiteral("agenda"));
+    const bool transferiu = m == Modo_Consulta::Transferir || reagendar;
+    if (transferiu) {
+        try {
+            Agendamento.Marca_Ocupado(Agendamento.Cod_Agenda_Anterior, false);
+        } catch (const db::DbError &e) {
+            ui::Messages::error(e.message(), this);
+        }
+    }
+    if (m == Modo_Consulta::Inserir)
+        FUtil->Alerta(true, QStringLiteral("Consulta cadastrada com sucesso."), ui::MsgType::Information, nullptr);
+    else if (transferiu)
+        FUtil->Alerta(true, QStringLiteral("Agendamento transferido com sucesso."), ui::MsgType::Information, nullptr);
+    // Vorn is written after the local commit; its failure is shown and the
+    // booking stays.
+    enviaVorn(Agendamento.Cod_Paciente);
+    if (m == Modo_Consulta::Inserir && !Externo) {
+        Limpa_Campos();
+        return;
+    }
+    close();
+}
+
+void TFCad_Consultas::enviaVorn(int Cod_Paciente)
+{
+    if (!Vorn_Configurado || !Vorn_Configurado() || !DmVorn)
+        return;
+    try {
+        Envia_Vorn(&DmDB->Db, DmVorn, Agendamento.Codigo_Registro, Cod_Paciente, EdMedico->keyValue().toInt(),
+                   EdData->date(), EdHora->text(), Edconvenio->currentText());
+    } catch (const EVornError &e) {
+        ui::Messages::error(QStringLiteral("Não foi possível enviar o agendamento ao Vorn.\r") + e.message(), this);
+    } catch (const db::DbError &e) {
+        ui::Messages::error(QStringLiteral("Não foi possível enviar o agendamento ao Vorn.\r") + e.message(), this);
+    }
+}
+
+// ---- entry points of the day and week views
+
+namespace {
+
+bool mostrando() { return FCad_Consultas && FCad_Consultas->isVisible(); }
+
+bool podeAgendar() { return TFCad_Consultas::Acesso_Agendar && TFCad_Consultas::Acesso_Agendar(); }
+
+} // namespace
+
+void Consultas_Novo(int Cod_Medico)
+{
+    if (!podeAgendar()) {
+        ui::Messages::show(QStringLiteral("Você não possui acesso a este módulo."), ui::MsgType::Custom, ui::BtnOk);
+        return;
+    }
+    if (mostrando())
+        return;
+    TFCad_Consultas *f = Cria_FCad_Consultas();
+    f->Carrega_Campos(false, true, true, -1, Cod_Medico, kLivre);
+    Mostra_Modal(f);
+}
+
+void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
+{
+    if (Cod_Agenda <= 0 || Cod_Paciente == -2 || mostrando())
+        return;
+    if (Cod_Paciente == 0 && !podeAgendar()) {
+        ui::Messages::show(QStringLiteral("Você não possui permissão para realizar agendamentos."), ui::MsgType::Custom, ui::BtnOk);
+        return;
+    }
+    if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
+        ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
+                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+        return;
+    TFCad_Consultas *f = Cria_FCad_Consultas();
+    f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kAlterar);
+    Mostra_Modal(f);
+}
+
+void Consultas_Transferir(int Cod_Agenda, int Cod_Medico)
+{
+    if (Cod_Agenda <= 0 || mostrando())
+        return;
+    if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
+        ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
+                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+        return;
+    TFCad_Consultas *f = Cria_FCad_Consultas();
+    f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kTransferir);
+    f->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    f->setModal(false);
+    f->show();
+}
+
+void Consultas_Duplo_Clique(int Cod_Agenda, int Cod_Paciente, int Cod_Medico, const QDateTime &Data)
+{
+    if (mostrando() && FCad_Consultas->Modo() == kTransferir) {
+        FCad_Consultas->EdHora->setText(Data.toString(QStringLiteral("hh:mm")));
+        FCad_Consultas->EdData->setDate(Data.date());
+        FCad_Consultas->EdMedico->setKeyValue(Cod_Medico);
+        return;
+    }
+    Consultas_Abrir(Cod_Agenda, Cod_Paciente, Cod_Medico);
+}
+
+void Liga_Consultas(TFPrincipal *Principal)
+{
+    TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
+    TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
+    TFCad_Consultas::Usuario_Logado = [Principal] { return Principal->Usuario_Cod; };
+    // The patient form, opened over the booking dialog.
+    TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
+                                            const QString &Fone, const QString &Celular) {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(true, Inserindo, Inserindo, Inserindo ? 0 : Codigo,
+                          Inserindo ? QStringLiteral("Inserir") : QStringLiteral("Alterar"), Nome, Fones_Antigo, Fone,
+                          Celular);
+        Mostra_Modal(f);
+        TRetorno_Paciente r;
+        r.Salvou = f->Salvou;
+        r.Nome = f->ednome->text();
+        r.Fones_Antigo = f->edfones_antigo->text();
+        r.Fone = f->EdFone->text();
+        r.Celular = f->EdCelular->text();
+        return r;
+    };
+    // The day view's "Novo", "Abrir" (double click and Enter too) and
+    // "Tranferir".
+    if (!FrAgenda)
+        return;
+    auto linha = [](const char *campo) { return DmAgenda->Qy_Lista.field(QString::fromLatin1(campo)).value(); };
+    FrAgenda->Define_Acao(QStringLiteral("BtInserir"), [] { Consultas_Novo(FrAgenda->Cod_Medico()); });
+    FrAgenda->Define_Acao(QStringLiteral("BtAlterar"), [linha] {
+        if (!FrAgenda->Tem_Registros())
+            return;
+        Consultas_Duplo_Clique(FrAgenda->Cod_Agenda_Atual(), FrAgenda->Cod_Paciente_Atual(), linha("COD_MEDICO").toInt(),
+                               linha("DATA_HORA").toDateTime());
+    });
+    FrAgenda->Define_Acao(QStringLiteral("BtTransferir"), [linha] {
+        if (FrAgenda->Tem_Registros())
+            Consultas_Transferir(FrAgenda->Cod_Agenda_Atual(), linha("COD_MEDICO").toInt());
+    });
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The booking dialog: creates, changes and transfers appointments. Its
+// caption "Agendamento"; the confirm button's caption is its mode
+// ("Inserir", "Alterar" or "Transferir"). What it writes waits in its own unit
+// of work (TAgendamento) until the confirmation; every way out discards the
+// rest and clears the in-use marks.
+#include "agenda/booking/agendamento.h"
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+namespace ui { class BitBtn; class CalcEdit; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
+
+// What the patient form gives back to the booking dialog.
+struct TRetorno_Paciente
+{
+    bool Salvou = false;
+    QString Nome, Fones_Antigo, Fone, Celular;
+};
+
+class TFCad_Consultas : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFCad_Consultas(QWidget *parent = nullptr);
+    ~TFCad_Consultas() override;
+
+    // ---- the family's state
+    bool Externo = false;
+    bool Limpar_Ao_Mostrar = false;
+    bool Inserindo = true;
+    int Codigo_Registro = -1;
+    bool Salvou = false;
+    int Situacao_Anterior = 0;
+    QString Paciente_Ao_Entrar;
+    // The program folder holds "hide_pac.ini": no new-patient button.
+    bool Ocultar_Novo_Paciente = false;
+
+    // The unit of work of this opening.
+    TAgendamento Agendamento;
+
+    // ---- controls (named as the layout names them)
+    QComboBox *EdPaciente;
+    QLineEdit *EdPaciente_rapido;
+    QRadioButton *ckRapido, *ckCompleto;
+    ui::BitBtn *BtNovo_Paciente, *BtAltera_Paciente;
+    ui::DateEdit *EdData;
+    ui::MaskEdit *EdHora, *EdHora_Chegada, *EdFone, *EdCelular;
+    QLineEdit *EdFones_Antigo;
+    QPlainTextEdit *EdDescricao;
+    ui::CalcEdit *EdValor;
+    QComboBox *Edconvenio;
+    ui::LookupCombo *EdSituacao, *EdForma_Pag, *EdMedico, *EdExame;
+    QRadioButton *CkConfirmou_Nao, *CkConfirmou_Sim, *CkPrimeira_Consulta_Sim, *CkPrimeira_Consulta_Nao;
+    QRadioButton *ckPago_Sim, *ckPago_Nao;
+    ui::DataGrid *grid_historico, *Grid_Exames;
+    ui::BitBtn *Btincluir_Exame, *Btalterar_Exame, *BtExcluir_Exame;
+    ui::BitBtn *BtConfirmar, *BtVoltar;
+
+    // Prepares the dialog: for a key above 0 loads that appointment and marks
+    // it in use; otherwise it is cleared when shown.
+    void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Medico,
+                        const QString &Caption);
+    void Limpa_Campos();
+    // Every way out: discards what is pending and clears the in-use marks.
+    void Fecha();
+
+    // The handlers, callable without a user.
+    void BtConfirmarClick();
+    void BtVoltarClick() { close(); }
+    void Btincluir_ExameClick() { gravaExame(false); }
+    void Btalterar_ExameClick() { gravaExame(true); }
+    void BtExcluir_ExameClick();
+    void BtNovo_PacienteClick();
+    void BtAltera_PacienteClick();
+    void EdPacienteEnter();
+    void EdPacienteExit();
+    void ckRapidoClick();
+    void ckCompletoClick();
+    void EdSituacaoChange();
+    void Carrega_Ultimas_Consultas();
+
+    QString Modo() const;
+    bool Modo_Rapido() const;
+
+    // The patient form (opened modally): Inserindo with the name and phones
+    // to prefill, or the code of the patient to open. Unset: no patient form
+    // in this program, and the two patient buttons stay hidden.
+    static inline std::function<TRetorno_Paciente(bool Inserindo, int Codigo, const QString &Nome,
+                                                  const QString &Fones_Antigo, const QString &Fone,
+                                                  const QString &Celular)>
+        Cadastro_Paciente;
+
+    // What the main window tells (wired by Liga_Consultas): the logged user
+    // may book, the Vorn link is configured, the logged user's code.
+    static inline std::function<bool()> Acesso_Agendar;
+    static inline std::function<bool()> Vorn_Configurado;
+    static inline std::function<int()> Usuario_Logado;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void mostraModo();
+    void carregaExames();
+    void gravaExame(bool Alterar);
+    void corNormal();
+    void corListaNegra();
+    void preencheFonesDoPaciente(int Cod_Paciente);
+    double valorDoMedico() const;
+    int medicoDaAgenda() const;
+    void enviaVorn(int Cod_Paciente);
+    bool valida();
+    void carregaPacientes();
+    void carregaConvenios();
+    bool m_aberto = false;
+};
+
+// The one booking dialog of the program, created on first use.
+extern TFCad_Consultas *FCad_Consultas;
+TFCad_Consultas *Cria_FCad_Consultas();
+
+class TFPrincipal;
+// Gives the booking dialog what it reads of the main window.
+void Liga_Consultas(TFPrincipal *Principal);
+
+// ---- what the day and week views call
+// "Novo": needs the booking right; nothing when the dialog already shows.
+void Consultas_Novo(int Cod_Medico);
+// "Abrir" (and the double click): a free slot needs the booking right; an
+// appointment in use elsewhere asks first.
+void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico);
+// "Tranferir": the dialog stays on top, modeless, while the user picks the
+// target slot in the day view.
+void Consultas_Transferir(int Cod_Agenda, int Cod_Medico);
+// The day list's double click: with a transfer in progress, the clicked
+// slot's time, date and doctor go into the dialog; otherwise "Abrir".
+void Consultas_Duplo_Clique(int Cod_Agenda, int Cod_Paciente, int Cod_Medico, const QDateTime &Data);

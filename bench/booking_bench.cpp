@@ -1,0 +1,205 @@
+// Confirming a booking (patient lookup, slot check, conditional claim, exam
+// move, audit row, commit) in a register of 100,000 patients, against the
+// same statements run bare through the database layer in one transaction.
+// Prints the ratio of the two.
+#include "agenda/booking/agendamento.h"
+#include "core/futil/futil.h"
+#include "core/shell/dmdb.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "schema/schema.h"
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPacientes = 100000;
+double g_bruto = 0, g_confirma = 0;  // seconds per confirmation
+
+struct Ambiente
+{
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<TDmDB> dm;
+    std::unique_ptr<TFUtil> util;
+    std::unique_ptr<TDmPacientes> pacientes;
+    std::unique_ptr<TDmConvenios> convenios;
+    int medico = 0, exame = 0, slot = 0;
+    QDateTime quando = QDateTime(QDate(2027, 1, 4), QTime(7, 0));
+
+    Ambiente()
+    {
+        path = dir.path() + QStringLiteral("/bench.fdb");
+        schema::createPracticeDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("quolvinbe"));
+        dm = std::make_unique<TDmDB>();
+        DmDB = dm.get();
+        util = std::make_unique<TFUtil>();
+        FUtil = util.get();
+        pacientes = std::make_unique<TDmPacientes>();
+        DmPacientes = pacientes.get();
+        convenios = std::make_unique<TDmConvenios>();
+        DmConvenios = convenios.get();
+        dm->Caminho_Base = path;
+        dm->Db.open();
+        dm->Db.executeImmediate(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < %1) do begin"
+            " insert into PACIENTES (NOME, COD_MEDICO, CONVENIO) values ('PACIENTE NUMERO ' || :i, -1, 'UNIMED'); i = i + 1; end end")
+                                    .arg(kPacientes));
+        dm->Db.executeImmediate(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+        medico = valor(QStringLiteral("insert into usuarios (nome, descricao) values ('DR', 'M') returning cod_usuario"));
+        exame = valor(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('ECG', 1, 'N', 'N') returning cod_exame"));
+    }
+
+    int valor(const QString &sql)
+    {
+        db::Transaction tr(&dm->Db);
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.execSql();
+        const int v = q.field(0).asInteger();
+        q.close();
+        tr.commit();
+        return v;
+    }
+
+    // The next free slot, as a generator writes it.
+    int novoHorario()
+    {
+        quando = quando.addSecs(15 * 60);
+        return valor(QStringLiteral("insert into agenda (cod_medico, data, cod_paciente) values (%1, '%2', 0) returning cod_agenda")
+                         .arg(medico)
+                         .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
+    }
+
+    TDados_Consulta dados(int i) const
+    {
+        TDados_Consulta d;
+        d.Cod_Medico = medico;
+        d.Data = quando;
+        d.Data_Chegada = QDateTime(quando.date(), QTime(0, 0));
+        d.Data_Hora_Texto = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        d.Rapido = false;
+        d.Paciente = QStringLiteral("PACIENTE NUMERO %1").arg(i % kPacientes);
+        d.Convenio = QStringLiteral("UNIMED");
+        d.Cod_Usuario = medico;
+        return d;
+    }
+};
+
+Ambiente &ambiente()
+{
+    static Ambiente a;
+    return a;
+}
+
+using Relogio = std::chrono::steady_clock;
+
+void ConfirmaAgendamento(benchmark::State &state)
+{
+    Ambiente &a = ambiente();
+    TAgendamento ag(&a.dm->Db);
+    Relogio::duration total{};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.novoHorario();
+        ag.Inicia(-1, a.medico, QDateTime(), 0, 0);
+        ag.Inclui_Exame(a.exame);
+        ag.Inclui_Exame(a.exame);
+        const TDados_Consulta d = a.dados(i++ * 7919);
+        state.ResumeTiming();
+        const auto t0 = Relogio::now();
+        if (ag.Confirma(Modo_Consulta::Inserir, false, d, {}) != TAgendamento::Resultado::Gravado)
+            state.SkipWithError("not booked");
+        total += Relogio::now() - t0;
+    }
+    g_confirma = std::chrono::duration<double>(total).count() / double(state.iterations());
+}
+
+// The statements the confirmation runs, prepared once, bare.
+void InstrucoesBrutas(benchmark::State &state)
+{
+    Ambiente &a = ambiente();
+    db::Transaction tr(&a.dm->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query paciente(&tr), fones(&tr), convenio(&tr), horario(&tr), claim(&tr), exames(&tr), log(&tr), pend(&tr);
+    paciente.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome"));
+    fones.setSql(QStringLiteral("update pacientes set fones_antigo = '', fone = '', celular = '', convenio = :c where cod = :p"));
+    convenio.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c"));
+    horario.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data = :d"));
+    claim.setSql(QStringLiteral("update agenda set cod_paciente = :p, cod_convenio = :c, cod_usuario = :m, valor_consulta = 0,"
+                                " compareceu = 'N', primeira_vez = 'N', pago = 'N', descricao = '', paciente = '',"
+                                " fones_antigo = '', fone = '', celular = '', cod_situacao = 0, cod_forma_pagamento = -1,"
+                                " data = :d, data_chegada = :d, cod_medico = :m where cod_agenda = :k and cod_paciente = 0"));
+    exames.setSql(QStringLiteral("update agenda_exames set cod_agenda = :k where cod_agenda = -999"));
+    log.setSql(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) values (current_timestamp, :u, 'INSERÇÃO', :r, 'AGENDA')"));
+    pend.setSql(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (-999, :e)"));
+    Relogio::duration total{};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.novoHorario();
+        pend.setParam(QStringLiteral("e"), a.exame);
+        pend.execSql();
+        pend.execSql();
+        const TDados_Consulta d = a.dados(i++ * 7919);
+        state.ResumeTiming();
+        const auto t0 = Relogio::now();
+        paciente.setParam(QStringLiteral("nome"), d.Paciente);
+        paciente.open();
+        const int p = paciente.field(0).asInteger();
+        paciente.close();
+        fones.setParam(QStringLiteral("c"), d.Convenio);
+        fones.setParam(QStringLiteral("p"), p);
+        fones.execSql();
+        convenio.setParam(QStringLiteral("c"), d.Convenio);
+        convenio.open();
+        const int c = convenio.field(0).asInteger();
+        convenio.close();
+        horario.setParam(QStringLiteral("m"), a.medico);
+        horario.setParam(QStringLiteral("d"), d.Data);
+        horario.open();
+        const int k = horario.field(0).asInteger();
+        horario.close();
+        claim.setParam(QStringLiteral("p"), p);
+        claim.setParam(QStringLiteral("c"), c);
+        claim.setParam(QStringLiteral("m"), a.medico);
+        claim.setParam(QStringLiteral("d"), d.Data);
+        claim.setParam(QStringLiteral("k"), k);
+        claim.execSql();
+        if (claim.rowsAffected() != 1)
+            state.SkipWithError("not claimed");
+        exames.setParam(QStringLiteral("k"), k);
+        exames.execSql();
+        log.setParam(QStringLiteral("u"), a.medico);
+        log.setParam(QStringLiteral("r"), d.Data_Hora_Texto);
+        log.execSql();
+        tr.commit();
+        total += Relogio::now() - t0;
+    }
+    g_bruto = std::chrono::duration<double>(total).count() / double(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(InstrucoesBrutas)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(ConfirmaAgendamento)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_bruto > 0 && g_confirma > 0)
+        std::printf("confirming a booking: %.3f ms, its bare statements: %.3f ms, ratio %.2f (limit 3)\n",
+                    g_confirma * 1000, g_bruto * 1000, g_confirma / g_bruto);
+    return 0;
+}

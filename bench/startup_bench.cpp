@@ -1,0 +1,154 @@
+// Cold start to the log-in dialog: the real program against its floor, a bare
+// Qt program that attaches the same embedded database in-process and then
+// shows a dialog. Both are started as processes in the same run, in turns;
+// the median of each and their ratio are printed.
+//
+//   startup_bench <path of the salvora program> [runs]
+//
+// Each process says when its dialog is on the screen through the logging
+// category "salvora.startup" (off unless QT_LOGGING_RULES turns it on), and
+// is then ended with SIGTERM.
+#include "core/shell/dmdb.h"
+#include "platform/db/database.h"
+#include "platform/db/transaction.h"
+#include "schema/schema.h"
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <csignal>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "salvora.startup", QtWarningMsg)
+
+const char *const kMarker = "log-in dialog shown";
+
+// The floor: what any Qt program over this database must do before it shows
+// a dialog.
+int floorProgram(int argc, char **argv, const QString &database)
+{
+    QApplication app(argc, argv);
+    std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    db::Database d;
+    d.setDatabaseName(database);
+    d.setUserName(QString::fromLatin1(TDmDB::DefaultUser));
+    d.setPassword(QString::fromLatin1(TDmDB::DefaultPassword));
+    d.setCharset(QStringLiteral("ISO8859_1"));
+    d.open();
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Usuário:"), &dialog));
+    dialog.show();
+    QTimer::singleShot(0, [] { qCInfo(lcStartup, "%s", kMarker); });
+    return app.exec();
+}
+
+// Milliseconds from the start of the process to its marker; -1 on failure.
+qint64 timeToDialog(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("salvora.startup.info=true"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, arguments);
+    QByteArray err;
+    qint64 ms = -1;
+    while (t.elapsed() < 30000) {
+        if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
+            break;
+        err += p.readAll();
+        if (err.contains(kMarker)) {
+            ms = t.elapsed();
+            break;
+        }
+    }
+    p.terminate();
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (ms < 0)
+        std::fprintf(stderr, "%s did not show its dialog:\n%s\n", qPrintable(program), err.constData());
+    return ms;
+}
+
+qint64 median(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? -1 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && QByteArray(argv[1]) == "--floor")
+        return floorProgram(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: startup_bench <salvora program> [runs]\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    const int runs = argc >= 3 ? QByteArray(argv[2]).toInt() : 15;
+
+    // A practice of its own: the program copied beside its config.ini, a
+    // database with one user (so the log-in dialog is what shows first).
+    QTemporaryDir dir;
+    const QString pasta = dir.path() + QStringLiteral("/programa/");
+    const QString dados = dir.path() + QStringLiteral("/dados/");
+    QDir().mkpath(pasta);
+    QDir().mkpath(dados + QStringLiteral("fluxograma"));
+    const QString banco = dados + QStringLiteral("base.fdb");
+    schema::createPracticeDatabase(banco, QString::fromLatin1(TDmDB::DefaultUser),
+                                   QString::fromLatin1(TDmDB::DefaultPassword));
+    {
+        db::Database d;
+        d.setDatabaseName(banco);
+        d.open();
+        d.executeImmediate(QStringLiteral(
+            "insert into usuarios (nome, descricao, administrador) values ('DR BANCADA', 'M', 'S')"));
+        d.close();
+    }
+    const QString programa = pasta + QStringLiteral("salvora");
+    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), programa)) {
+        std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+        return 2;
+    }
+    QFile config(pasta + QStringLiteral("config.ini"));
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Text))
+        return 2;
+    config.write((banco + QLatin1Char('\n') + dados + QStringLiteral("fluxograma/\n") + dados + QLatin1Char('\n')).toUtf8());
+    config.close();
+    // The program's own files of the first start (placement) are made once.
+    timeToDialog(programa, {});
+
+    QList<qint64> real, piso;
+    for (int i = 0; i < runs; ++i) {
+        const qint64 r = timeToDialog(programa, {});
+        const qint64 f = timeToDialog(self, {QStringLiteral("--floor"), banco});
+        if (r < 0 || f < 0)
+            return 1;
+        real << r;
+        piso << f;
+    }
+    const qint64 mr = median(real), mf = median(piso);
+    std::printf("start-up to the log-in dialog, median of %d runs\n", runs);
+    std::printf("  salvora: %lld ms\n  floor:   %lld ms\n  ratio:   %.2fx\n", static_cast<long long>(mr),
+                static_cast<long long>(mf), mf > 0 ? double(mr) / double(mf) : 0.0);
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "clinical/liga_clinica.h"
+#include "clinical/cad_exames.h"
+#include "clinical/catalogues/grupos.h"
+#include "clinical/catalogues/modelos_evolucoes.h"
+#include "clinical/catalogues/remedios.h"
+#include "clinical/catalogues/selecao_exames.h"
+#include "clinical/catalogues/textos.h"
+#include "clinical/catalogues/tratamentos.h"
+#include "clinical/dmexames_selecao.h"
+#include "clinical/documents/abre_documentos.h"
+#include "clinical/frexames.h"
+#include "clinical/documents/documento.h"
+#include "core/shell/principal.h"
+#include "documents/models/qrimpressao.h"
+#include "patients/cad_pacientes.h"
+#include "patients/frpacientes.h"
+
+void Liga_Clinica(TFPrincipal *Principal)
+{
+    // The exam sets' pending unit of work lives as long as the main window.
+    if (!DmExames_Selecao)
+        DmExames_Selecao = new TDmExames_Selecao(Principal);
+
+    TFCad_Exames::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
+
+    auto hospeda = [Principal](TFrLista *frame) { Principal->Adiciona_Frame(frame, [frame] { frame->Inicializa(); }); };
+    hospeda(FrExames = new TFrExames(Principal));
+    hospeda(FrGrupos = new TFrGrupos(Principal));
+    hospeda(FrRemedios = new TFrRemedios(Principal));
+    hospeda(FrTratamentos = new TFrTratamentos(Principal));
+    hospeda(FrTextos = new TFrTextos(Principal));
+    hospeda(FrModelos_Evolucoes = new TFrModelos_Evolucoes(Principal));
+    hospeda(FrSelecaoExames = new TFrSelecaoExames(Principal));
+
+    // The document dialogs the catalogue frames open, with no patient.
+    TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
+    TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };
+    TFrTextos::Abre_Texto = [](int Cod_Atestado) { Abre_Gerar_Texto(0, Cod_Atestado); };
+
+    // The patient list opens them on its current patient, the patient form on
+    // its patient, with the hand-back into its tabs.
+    TFrPacientes::Gera_Exame = [](int Cod_Paciente) { Abre_Gerar_Exames(Cod_Paciente); };
+    TFrPacientes::Gera_Texto = [](int Cod_Paciente) { Abre_Gerar_Texto(Cod_Paciente); };
+    TFrPacientes::Gera_Receita = [](int Cod_Paciente) { Abre_Gerar_Receita(Cod_Paciente); };
+    TFCad_Pacientes::Abre_Exames = [](TFCad_Pacientes *F) { Abre_Gerar_Exames(F->Codigo_Registro, F->Pcontrol); };
+    TFCad_Pacientes::Abre_Texto = [](TFCad_Pacientes *F) { Abre_Gerar_Texto(F->Codigo_Registro); };
+    TFCad_Pacientes::Abre_Receita = [](TFCad_Pacientes *F) { Abre_Gerar_Receita(F->Codigo_Registro, F->Pcontrol); };
+
+    // "Imprimir" of the three dialogs: the renderer and its preview.
+    documento::Entrega = [](const documento::Laudo &L) { Imprime_Documento(L.Cod_Modelo, L.Texto, L.Cod_Paciente); };
+}

@@ -1,0 +1,23 @@
+#include "documents/liga_documentos.h"
+#include "core/shell/dmdb.h"
+#include "core/shell/principal.h"
+#include "patients/dmpacientes.h"
+#include "documents/models/qrimpressao.h"
+#include "documents/preview/visualizacao.h"
+#include "platform/report/output.h"
+
+void Liga_Documentos(TFPrincipal *Principal)
+{
+    report::installFontAliases();
+    TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
+    TQrImpressao::Usuario_Logado = [Principal] {
+        TQrImpressao::Usuario u;
+        u.cod = Principal->Usuario_Cod;
+        u.nome = Principal->Usuario_Nome;
+        u.descricao = Principal->Usuario_Descricao;
+        return u;
+    };
+    TQrImpressao *qr = Qr_Impressao();
+    qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
+    qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+}

@@ -1,0 +1,345 @@
+#include "documents/models/objeto_modelo.h"
+#include "platform/stream/componentstream.h"
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+#include <cmath>
+
+using stream::Value;
+using stream::ValueType;
+
+QString Palavra_Tipo(TipoObjeto tipo)
+{
+    switch (tipo) {
+    case TipoObjeto::Espaco: return QStringLiteral("ESPAÇO");
+    case TipoObjeto::Texto: return QStringLiteral("TEXTO");
+    case TipoObjeto::Banco: return QStringLiteral("BANCO");
+    case TipoObjeto::Linha: return QStringLiteral("LINHA");
+    case TipoObjeto::Figura: return QStringLiteral("FIGURA");
+    }
+    return QString();
+}
+
+bool Tipo_Da_Palavra(const QString &palavra, TipoObjeto *tipo)
+{
+    for (TipoObjeto t : {TipoObjeto::Espaco, TipoObjeto::Texto, TipoObjeto::Banco, TipoObjeto::Linha, TipoObjeto::Figura})
+        if (Palavra_Tipo(t) == palavra) {
+            *tipo = t;
+            return true;
+        }
+    return false;
+}
+
+ObjetoModelo ObjetoModelo::Novo(TipoObjeto tipo, const QString &nome)
+{
+    ObjetoModelo o;
+    o.tipo = tipo;
+    o.nome = nome;
+    o.hint = Palavra_Tipo(tipo);
+    switch (tipo) {
+    case TipoObjeto::Espaco:
+        o.autoSize = false;
+        o.borda = QStringLiteral("sbsSingle");
+        break;
+    case TipoObjeto::Linha:
+        // The designer's separator: a 2-px black bar between white borders.
+        o.height = 8;
+        o.corCaneta = Qt::white;
+        o.larguraCaneta = 3;
+        o.corPincel = Qt::black;
+        break;
+    case TipoObjeto::Figura:
+        o.esticar = true;
+        o.helpContext = 100;
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+QByteArray ObjetoModelo::classe() const
+{
+    switch (tipo) {
+    case TipoObjeto::Espaco: return "TStaticText";
+    case TipoObjeto::Linha: return "TShape";
+    case TipoObjeto::Figura: return "TImage";
+    default: return "TLabel";
+    }
+}
+
+QByteArray ObjetoModelo::classeFigura() const
+{
+    if (figura.isEmpty())
+        return QByteArray();
+    const int n = quint8(figura[0]);
+    return figura.mid(1, n);
+}
+
+QByteArray ObjetoModelo::arquivoFigura() const
+{
+    if (figura.isEmpty())
+        return QByteArray();
+    const int n = quint8(figura[0]);
+    if (figura.size() < 1 + n + 4)
+        return QByteArray();
+    const qint32 size = qFromLittleEndian<qint32>(figura.constData() + 1 + n);
+    if (size < 0 || size > figura.size() - (1 + n + 4))
+        return QByteArray();
+    return figura.mid(1 + n + 4, size);
+}
+
+QImage ObjetoModelo::imagem() const
+{
+    const QByteArray file = arquivoFigura();
+    if (file.isEmpty())
+        return QImage();
+    QBuffer buf;
+    buf.setData(file);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    // A stored picture is untrusted like the rest of the state: a forged
+    // header must not make the reader allocate without bound.
+    reader.setAllocationLimit(256);
+    return reader.read();
+}
+
+void ObjetoModelo::defineFigura(const QByteArray &arquivo)
+{
+    QByteArray cls = "TJPEGImage";
+    if (arquivo.startsWith("BM"))
+        cls = "TBitmap";
+    else if (arquivo.startsWith("\x89PNG"))
+        cls = "TPngImage";
+    QByteArray d;
+    d += char(cls.size());
+    d += cls;
+    char size[4];
+    qToLittleEndian(qint32(arquivo.size()), size);
+    d.append(size, 4);
+    d += arquivo;
+    figura = d;
+}
+
+// ---- colours: TColor is 0x00BBGGRR, or a named constant
+
+namespace {
+
+struct Cor { const char *nome; quint32 bgr; };
+const Cor kCores[] = {
+    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},  {"clPurple", 0x800080}, {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},   {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+};
+
+QColor deBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
+
+[[noreturn]] void falha(const QByteArray &prop, const char *esperado)
+{
+    throw ErroEstado(QStringLiteral("Propriedade %1: esperado %2.").arg(QString::fromLatin1(prop), QLatin1String(esperado)));
+}
+
+QColor corDe(const stream::Property &p)
+{
+    const Value &v = p.value;
+    if (v.isInteger()) {
+        const quint32 c = quint32(v.integer);
+        // System colours (high byte set): the text colours are black, the
+        // rest of the window colours white.
+        if (c & 0xFF000000u)
+            return (c & 0xFF) == 8 || (c & 0xFF) == 18 ? QColor(Qt::black) : QColor(Qt::white);
+        return deBgr(c);
+    }
+    if (v.type == ValueType::Ident) {
+        for (const Cor &c : kCores)
+            if (v.bytes.compare(c.nome, Qt::CaseInsensitive) == 0)
+                return deBgr(c.bgr);
+        if (v.bytes.compare("clNone", Qt::CaseInsensitive) == 0)
+            return QColor();
+        if (v.bytes.compare("clWindowText", Qt::CaseInsensitive) == 0 || v.bytes.compare("clBtnText", Qt::CaseInsensitive) == 0)
+            return QColor(Qt::black);
+        return QColor(Qt::white);
+    }
+    falha(p.name, "uma cor");
+}
+
+Value valorCor(const QColor &c)
+{
+    const quint32 bgr = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+    for (const Cor &k : kCores)
+        if (k.bgr == bgr)
+            return Value::fromIdent(k.nome);
+    Value v;
+    v.type = ValueType::Int32;
+    v.integer = bgr;
+    return v;
+}
+
+int inteiro(const stream::Property &p)
+{
+    if (!p.value.isInteger() || p.value.integer < INT32_MIN || p.value.integer > INT32_MAX)
+        falha(p.name, "um inteiro");
+    return int(p.value.integer);
+}
+
+QString texto(const stream::Property &p)
+{
+    if (!p.value.isText())
+        falha(p.name, "um texto");
+    return p.value.toText();
+}
+
+bool logico(const stream::Property &p)
+{
+    if (p.value.type != ValueType::True && p.value.type != ValueType::False)
+        falha(p.name, "True ou False");
+    return p.value.type == ValueType::True;
+}
+
+QByteArray ident(const stream::Property &p)
+{
+    if (p.value.type != ValueType::Ident)
+        falha(p.name, "um identificador");
+    return p.value.bytes;
+}
+
+} // namespace
+
+QByteArray Estado_Objeto(const ObjetoModelo &o)
+{
+    stream::Component c;
+    c.className = o.classe();
+    c.name = stream::encodeAnsi(o.nome);
+    auto put = [&c](const char *name, const Value &v) { c.properties.push_back({name, v}); };
+    if (o.tag != 0)
+        put("Tag", Value::fromInteger(o.tag));
+    put("Left", Value::fromInteger(o.left));
+    put("Top", Value::fromInteger(o.top));
+    put("Width", Value::fromInteger(o.width));
+    put("Height", Value::fromInteger(o.height));
+    if (!o.hint.isEmpty())
+        put("Hint", Value::fromText(o.hint));
+    auto font = [&] {
+        if (!o.fonteEscolhida)
+            return;
+        put("Font.Charset", Value::fromIdent("DEFAULT_CHARSET"));
+        put("Font.Color", valorCor(o.fonte.color));
+        put("Font.Height", Value::fromInteger(-qRound(o.fonte.pointSize * 96.0 / 72.0)));
+        put("Font.Name", Value::fromText(o.fonte.family));
+        std::vector<QByteArray> style;
+        if (o.fonte.bold)
+            style.push_back("fsBold");
+        if (o.fonte.italic)
+            style.push_back("fsItalic");
+        if (o.fonte.underline)
+            style.push_back("fsUnderline");
+        if (o.fonte.strikeOut)
+            style.push_back("fsStrikeOut");
+        put("Font.Style", Value::fromSet(style));
+        put("ParentFont", Value::fromBool(false));
+    };
+    static const char *const kAlign[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+    switch (o.tipo) {
+    case TipoObjeto::Texto:
+    case TipoObjeto::Banco:
+    case TipoObjeto::Espaco:
+        if (o.alinhamento > 0 && o.alinhamento < 3)
+            put("Alignment", Value::fromIdent(kAlign[o.alinhamento]));
+        if (o.tipo == TipoObjeto::Espaco) {
+            if (!o.autoSize)
+                put("AutoSize", Value::fromBool(false));
+            if (!o.borda.isEmpty() && o.borda != QLatin1String("sbsNone"))
+                put("BorderStyle", Value::fromIdent(o.borda.toLatin1()));
+        }
+        if (!o.caption.isEmpty())
+            put("Caption", Value::fromText(o.caption));
+        font();
+        break;
+    case TipoObjeto::Linha:
+        if (o.corPincel != QColor(Qt::white))
+            put("Brush.Color", valorCor(o.corPincel));
+        if (o.corCaneta != QColor(Qt::black))
+            put("Pen.Color", valorCor(o.corCaneta));
+        if (o.larguraCaneta != 1)
+            put("Pen.Width", Value::fromInteger(o.larguraCaneta));
+        break;
+    case TipoObjeto::Figura:
+        if (!o.helpKeyword.isEmpty())
+            put("HelpKeyword", Value::fromText(o.helpKeyword));
+        if (o.helpContext != 0)
+            put("HelpContext", Value::fromInteger(o.helpContext));
+        if (!o.figura.isEmpty())
+            put("Picture.Data", Value::fromBinary(o.figura));
+        if (o.esticar)
+            put("Stretch", Value::fromBool(true));
+        break;
+    }
+    return stream::write(c);
+}
+
+void Carrega_Objeto(const QByteArray &estado, ObjetoModelo &alvo)
+{
+    stream::Component c;
+    try {
+        c = stream::read(estado);
+    } catch (const stream::StreamError &e) {
+        throw ErroEstado(e.message() + QStringLiteral(" (posição %1)").arg(e.offset()));
+    }
+    // Applied to a copy, so a property of the wrong kind leaves the object
+    // as it was.
+    ObjetoModelo o = alvo;
+    o.nome = stream::decodeAnsi(c.name);
+    for (const stream::Property &p : c.properties) {
+        const QByteArray n = p.name.toLower();
+        if (n == "tag") o.tag = inteiro(p);
+        else if (n == "left") o.left = inteiro(p);
+        else if (n == "top") o.top = inteiro(p);
+        else if (n == "width") o.width = inteiro(p);
+        else if (n == "height") o.height = inteiro(p);
+        else if (n == "hint") o.hint = texto(p);
+        else if (n == "caption") o.caption = texto(p);
+        else if (n == "alignment") {
+            const QByteArray a = ident(p);
+            o.alinhamento = a == "taRightJustify" ? 1 : a == "taCenter" ? 2 : 0;
+        } else if (n == "autosize") o.autoSize = logico(p);
+        else if (n == "borderstyle") o.borda = QString::fromLatin1(ident(p));
+        else if (n == "font.name") { o.fonte.family = texto(p); o.fonteEscolhida = true; }
+        else if (n == "font.height") {
+            const int h = inteiro(p);
+            o.fonte.pointSize = std::abs(h) * 72.0 / 96.0;
+            o.fonteEscolhida = true;
+        } else if (n == "font.size") { o.fonte.pointSize = std::abs(inteiro(p)); o.fonteEscolhida = true; }
+        else if (n == "font.color") { o.fonte.color = corDe(p); o.fonteEscolhida = true; }
+        else if (n == "font.style") {
+            if (p.value.type != ValueType::Set)
+                falha(p.name, "um conjunto");
+            o.fonte.bold = o.fonte.italic = o.fonte.underline = o.fonte.strikeOut = false;
+            for (const QByteArray &s : p.value.set) {
+                if (s == "fsBold") o.fonte.bold = true;
+                else if (s == "fsItalic") o.fonte.italic = true;
+                else if (s == "fsUnderline") o.fonte.underline = true;
+                else if (s == "fsStrikeOut") o.fonte.strikeOut = true;
+            }
+            o.fonteEscolhida = true;
+        } else if (n == "parentfont") { if (!logico(p)) o.fonteEscolhida = true; }
+        else if (n == "brush.color") o.corPincel = corDe(p);
+        else if (n == "pen.color") o.corCaneta = corDe(p);
+        else if (n == "pen.width") o.larguraCaneta = inteiro(p);
+        else if (n == "picture.data") {
+            if (p.value.type != ValueType::Binary)
+                falha(p.name, "dados binários");
+            o.figura = p.value.bytes;
+            const int len = o.figura.isEmpty() ? 0 : quint8(o.figura[0]);
+            if (o.figura.size() < 1 + len + 4 || o.arquivoFigura().size()
+                    != qFromLittleEndian<qint32>(o.figura.constData() + 1 + len))
+                falha(p.name, "classe, tamanho e arquivo da figura");
+        } else if (n == "stretch") o.esticar = logico(p);
+        else if (n == "helpcontext") o.helpContext = inteiro(p);
+        else if (n == "helpkeyword") o.helpKeyword = texto(p);
+        // Other properties of the controls (colour, visibility, transparency)
+        // do not change what prints: models that carry them still open.
+    }
+    alvo = o;
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include "platform/report/pagelist.h"
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <stdexcept>
+
+// One object of a print model as the designer and the renderer see it, and
+// its stored state: the binary component stream of the control it is on the
+// designer's sheet.
+enum class TipoObjeto { Espaco, Texto, Banco, Linha, Figura };
+
+// The kind word stored in TIPO and in the control's Hint ("ESPAÇO", "TEXTO",
+// "BANCO", "LINHA", "FIGURA"); the kind of a word (false when unknown).
+QString Palavra_Tipo(TipoObjeto tipo);
+bool Tipo_Da_Palavra(const QString &palavra, TipoObjeto *tipo);
+
+// A state that cannot be applied: not a component stream, or a property of
+// the wrong kind.
+class ErroEstado : public std::runtime_error
+{
+public:
+    explicit ErroEstado(const QString &texto) : std::runtime_error(texto.toStdString()), m_texto(texto) {}
+    QString texto() const { return m_texto; }
+
+private:
+    QString m_texto;
+};
+
+struct ObjetoModelo
+{
+    TipoObjeto tipo = TipoObjeto::Texto;
+    QString nome;                 // component name; empty for the ESPAÇO block
+    int tag = 0;                  // index within its kind
+    int left = 0, top = 0, width = 0, height = 0;
+    QString hint;                 // the kind word
+    QString caption;
+    int alinhamento = 0;          // 0 left, 1 right, 2 centre
+    bool fonteEscolhida = false;  // a font was chosen for this object
+    report::Font fonte;           // MS Sans Serif 8 unless chosen
+    bool autoSize = true;         // ESPAÇO: off
+    QString borda;                // ESPAÇO: "sbsSingle"
+    QColor corCaneta = Qt::black; // LINHA
+    int larguraCaneta = 1;
+    QColor corPincel = Qt::white;
+    QByteArray figura;            // FIGURA: graphic class name, 32-bit size, picture file
+    bool esticar = false;
+    int helpContext = 0;          // FIGURA: scale in percent
+    QString helpKeyword;          // FIGURA: the file it was loaded from
+
+    // A new control of the kind, as the designer creates one (the renderer's
+    // auxiliary controls are such objects named "LAux", "FAux", "SAux").
+    static ObjetoModelo Novo(TipoObjeto tipo, const QString &nome = QString());
+    QByteArray classe() const;    // "TLabel", "TStaticText", "TShape", "TImage"
+
+    // The picture's graphic class ("TJPEGImage", "TBitmap") and file bytes.
+    QByteArray classeFigura() const;
+    QByteArray arquivoFigura() const;
+    QImage imagem() const;        // null when the picture cannot be decoded
+    void defineFigura(const QByteArray &arquivo);  // kind from the file's magic
+};
+
+// The state of an object, every property that differs from the control's
+// default in the platform's order.
+QByteArray Estado_Objeto(const ObjetoModelo &objeto);
+// Applies a state to an existing object: the stored name and every stored
+// property replace the object's; what the state does not carry stays. Throws
+// ErroEstado for a damaged state; the object is then unchanged.
+void Carrega_Objeto(const QByteArray &estado, ObjetoModelo &objeto);

@@ -1,0 +1,93 @@
+#include "documents/receipts/recibo_impresso.h"
+#include "core/futil/futil.h"
+#include "documents/receipts/dmrecibos.h"
+#include "platform/ui/calcedit.h"
+#include <QFile>
+#include <QTextStream>
+
+QString Recibo_Impresso::Texto_Paragrafo() const
+{
+    QString t;
+    for (const Trecho_Recibo &r : Paragrafo)
+        t += r.Texto;
+    return t;
+}
+
+namespace recibos {
+
+QString Formata_Valor(double Valor) { return ui::CalcEdit::formatFloat(QStringLiteral("R$#,##0.00"), Valor); }
+
+QString Formata_Numero(double Valor) { return ui::CalcEdit::formatFloat(QStringLiteral("#,##0.00"), Valor); }
+
+QString Data_Por_Extenso(const QDate &Data)
+{
+    static const char *const meses[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                          "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+    if (!Data.isValid())
+        return QString();
+    return QStringLiteral("%1 de %2 de %3")
+        .arg(Data.day(), 2, 10, QLatin1Char('0'))
+        .arg(QString::fromUtf8(meses[Data.month() - 1]))
+        .arg(Data.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString Valor_Por_Extenso(double Valor)
+{
+    try {
+        return TFUtil::Get_Valor_Por_Extenso(TDmRecibos::Arredonda_Centavos(Valor), true).trimmed();
+    } catch (const ERangeError &) {
+        return QString();
+    }
+}
+
+int Le_Tamanho_Fonte(const QString &Arquivo, int Atual)
+{
+    QFile f(Arquivo);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Atual;
+    QTextStream in(&f);
+    const QString linha = in.readLine().trimmed();
+    bool ok = false;
+    const int tamanho = linha.toInt(&ok, 10);
+    // Only plain digits: "+24", "24.5" or "2e1" are not a size.
+    for (QChar c : linha)
+        ok = ok && c.isDigit();
+    if (!ok || tamanho < Fonte_Minima || tamanho > Fonte_Maxima)
+        return Atual;
+    return tamanho;
+}
+
+QString Linha_Medico(const QString &CRM, const QString &CPF)
+{
+    int digitos = 0;
+    for (QChar c : CPF)
+        digitos += c.isDigit() ? 1 : 0;
+    if (digitos == 14)
+        return QStringLiteral("CNPJ: ") + CPF;
+    return CRM + QStringLiteral(" / CPF: ") + CPF;
+}
+
+Recibo_Impresso Monta_Recibo(const QString &Para, const QString &Referencia, const QString &Assinatura, double Valor,
+                             const QDate &Data, const QString &Cidade, const QString &CPF, const QString &CRM_Medico,
+                             const QString &CPF_Medico, int Tamanho_Fonte)
+{
+    const double valor = TDmRecibos::Arredonda_Centavos(Valor);
+    Recibo_Impresso r;
+    r.Valor = Formata_Valor(valor);
+    r.Tamanho_Fonte = Tamanho_Fonte;
+    r.Assinatura = Assinatura;
+    r.Linha_Medico = Linha_Medico(CRM_Medico, CPF_Medico);
+    r.Paragrafo = {
+        {QStringLiteral("Recebi (emos) de "), false},
+        {Para + QStringLiteral(" CPF:") + CPF, true},
+        {QStringLiteral(" a quantia de "), false},
+        {r.Valor + QStringLiteral(" (") + Valor_Por_Extenso(valor) + QStringLiteral(")"), true},
+        {QStringLiteral(" referente a "), false},
+        {Referencia, true},
+        {QStringLiteral(" e para clareza firmo (amos) o presente."), false},
+    };
+    r.Local_Data = Cidade + QStringLiteral(", ") + Data_Por_Extenso(Data);
+    return r;
+}
+
+} // namespace recibos

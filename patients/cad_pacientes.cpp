@@ -1,0 +1,858 @@
+#include "patients/cad_pacientes.h"
+#include "core/controls/checkdocedit.h"
+#include "core/family/editdialog.h"
+#include "core/family/forma_unica.h"
+#include "core/futil/futil.h"
+#include "core/shell/dmdb.h"
+#include "core/shell/principal.h"
+#include "core/shell/startup.h"
+#include "core/users/dmusuarios.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/formstorage.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TFCad_Pacientes *FCad_Pacientes = nullptr;
+
+TFCad_Pacientes *Cria_FCad_Pacientes() { return Cria_Forma_Unica(FCad_Pacientes); }
+
+namespace {
+
+QString U(const char *s) { return QString::fromUtf8(s); }
+
+bool separar() { return FPrincipal && FPrincipal->Opcao_Separar_Pacientes; }
+bool medico() { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
+int usuarioCod() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+bool somenteLeitura() { return FPrincipal && FPrincipal->Somente_Leitura; }
+
+const char *const kCaptions[16] = {"Pai",         "Mãe",  "Irmãos", "Cônjuge",   "Filhos", "Diabetes",
+                                   "Câncer",      "Alergia", "Psicopat.", "Tuberculose", "Fumo", "Álcool",
+                                   "Operações",   "HAS",  "Transfusões", "Doença Renal"};
+const char *const kNomes[16] = {"Pai",  "Mae",    "Irmaos", "Conjuge",  "Filhos",     "Diabetes", "Cancer",
+                                "Alergia", "Psicopatia", "Tuberculose", "Fumo", "Alcool", "Operacoes", "HAS",
+                                "Transfusoes", "Doenca_Renal"};
+
+QLineEdit *edit(QWidget *pai, const char *nome, int max, bool maiusculo = true)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setMaxLength(max);
+    if (maiusculo)
+        Maiusculas(e);
+    return e;
+}
+
+void minusculas(QLineEdit *e)
+{
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+        const QString l = t.toLower();
+        if (l != t) {
+            const int pos = e->cursorPosition();
+            e->setText(l);
+            e->setCursorPosition(pos);
+        }
+    });
+}
+
+} // namespace
+
+TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FCad_Pacientes"));
+    setWindowTitle(QStringLiteral("Cadastro de Pacientes"));
+    auto *layout = new QVBoxLayout(this);
+
+    Pcontrol = new QTabWidget(this);
+    Pcontrol->setObjectName(QStringLiteral("Pcontrol"));
+    layout->addWidget(Pcontrol, 1);
+    TbDados = new QWidget;
+    TbDados->setObjectName(QStringLiteral("TbDados"));
+    criaDados(TbDados);
+    Pcontrol->addTab(TbDados, QStringLiteral("Dados do Paciente"));
+    // Photographs, attachments and the laboratory values arrive with their
+    // own screens; until then their pages are there and closed.
+    TbFotos = new QWidget;
+    TbFotos->setObjectName(QStringLiteral("TbFotos"));
+    Pcontrol->addTab(TbFotos, QStringLiteral("Fotos / Arquivos"));
+    Pcontrol->setTabEnabled(1, false);
+    TbExames = new QWidget;
+    TbExames->setObjectName(QStringLiteral("TbExames"));
+    Pcontrol->addTab(TbExames, QStringLiteral("Exames Laboratoriais"));
+    Pcontrol->setTabEnabled(2, false);
+    TbExames_Fisicos_Aux = new QWidget;
+    TbExames_Fisicos_Aux->setObjectName(QStringLiteral("TbExames_Fisicos_Aux"));
+    Pcontrol->addTab(TbExames_Fisicos_Aux, QString());
+    Pcontrol->setTabVisible(3, false);
+    Primeira_Pagina_Info = 4;
+
+    auto *barra = new QHBoxLayout;
+    auto botao = [this, barra](const char *texto, const char *nome) {
+        auto *b = new ui::BitBtn(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        barra->addWidget(b);
+        return b;
+    };
+    BtReceita = botao("Receita", "BtReceita");
+    BtConfirmar = botao("Inserir", "BtConfirmar");
+    ui::setTag(BtConfirmar, 2);
+    ui::setHint(BtConfirmar, QStringLiteral("Confirma dados informados."));
+    BtTexto = botao("Texto", "BtTexto");
+    BtExames = botao("Exames", "BtExames");
+    BtVoltar = botao("Voltar", "BtVoltar");
+    BtNova_Evolucao = botao("Nova Entrada", "BtNova_Evolucao");
+    BtNova_Evolucao->hide();
+    BtFluxograma = botao("Fluxograma", "BtFluxograma");
+    BtFluxograma->hide();
+    BtImprimir = botao("Imprimir", "BtImprimir");
+    BtLaudo_Vorn = botao("Laudo Vorn", "BtLaudo_Vorn");
+    BtLaudo_Vorn->hide();
+    barra->addStretch(1);
+    layout->addLayout(barra);
+
+    PaErro = new QWidget(this);
+    PaErro->setObjectName(QStringLiteral("PaErro"));
+    auto *pe = new QHBoxLayout(PaErro);
+    pe->setContentsMargins(4, 0, 4, 0);
+    LbErro = new QLabel(PaErro);
+    LbErro->setObjectName(QStringLiteral("LbErro"));
+    LbErro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pe->addWidget(LbErro);
+    layout->addWidget(PaErro);
+
+    Timer_Salvar = new TTimer(this);
+    Timer_Salvar->setObjectName(QStringLiteral("Timer_Salvar"));
+    Timer_Retira_Mensagem = new TTimer(this);
+    Timer_Retira_Mensagem->setObjectName(QStringLiteral("Timer_Retira_Mensagem"));
+    Timer_Salvar2 = new TTimer(this);
+    Timer_Salvar2->setObjectName(QStringLiteral("Timer_Salvar2"));
+    Timer_Salvar2->setInterval(1);
+    connect(Timer_Salvar, &TTimer::timeout, this, &TFCad_Pacientes::Timer_SalvarTimer);
+    connect(Timer_Retira_Mensagem, &TTimer::timeout, this, &TFCad_Pacientes::Timer_Retira_MensagemTimer);
+    connect(Timer_Salvar2, &TTimer::timeout, this, &TFCad_Pacientes::Timer_Salvar2Timer);
+
+    connect(BtConfirmar, &QPushButton::clicked, this, &TFCad_Pacientes::BtConfirmarClick);
+    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtReceita, &QPushButton::clicked, this, [this] { if (Abre_Receita) Abre_Receita(this); });
+    connect(BtTexto, &QPushButton::clicked, this, [this] { if (Abre_Texto) Abre_Texto(this); });
+    connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
+    connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
+    connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
+    connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
+        // The active page's tab is the highlighted one.
+        for (int i = 0; i < Pcontrol->count(); ++i) {
+            QFont f = Pcontrol->tabBar()->font();
+            f.setBold(i == atual);
+            Pcontrol->tabBar()->setTabTextColor(i, i == atual ? QColor(Qt::darkBlue) : QColor());
+        }
+    });
+    if (DmPacientes)
+        DmPacientes->Ao_Mover_Exames = [this](bool, bool vorn) { BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn); };
+    resize(1040, 820);
+}
+
+TFCad_Pacientes::~TFCad_Pacientes()
+{
+    if (DmPacientes)
+        DmPacientes->Ao_Mover_Exames = {};
+    if (FCad_Pacientes == this)
+        FCad_Pacientes = nullptr;
+}
+
+void TFCad_Pacientes::criaDados(QWidget *pagina)
+{
+    auto *v = new QVBoxLayout(pagina);
+    auto *dados = new QGroupBox(pagina);
+    auto *g = new QGridLayout(dados);
+    int linha = 0;
+    auto campo = [&](const char *rotulo, QWidget *w, int coluna, int span = 1) {
+        auto *l = new QLabel(QString::fromUtf8(rotulo), dados);
+        l->setBuddy(w);
+        g->addWidget(l, linha, coluna);
+        g->addWidget(w, linha, coluna + 1, 1, span);
+        return l;
+    };
+    ednome = edit(dados, "ednome", 59);
+    campo("Nome (*):", ednome, 0, 5);
+    ++linha;
+    edendereco = edit(dados, "edendereco", 59);
+    campo("Endereço:", edendereco, 0, 3);
+    edbairro = edit(dados, "edbairro", 39);
+    campo("Bairro:", edbairro, 4);
+    ++linha;
+    edcidade = edit(dados, "edcidade", 39);
+    campo("Cidade:", edcidade, 0);
+    EdEstado = edit(dados, "EdEstado", 2);
+    campo("UF:", EdEstado, 2);
+    edcep = new ui::MaskEdit(QStringLiteral("99999-999;1; "), dados);
+    edcep->setObjectName(QStringLiteral("edcep"));
+    campo("Cep:", edcep, 4);
+    ++linha;
+    EdNaturalde = edit(dados, "EdNaturalde", 39);
+    campo("Natural de:", EdNaturalde, 0);
+    EdData_Nasc = new ui::DateEdit(dados);
+    EdData_Nasc->setObjectName(QStringLiteral("EdData_Nasc"));
+    campo("Data nasc.:", EdData_Nasc, 2);
+    LbAnos = new QLabel(dados);
+    LbAnos->setObjectName(QStringLiteral("LbAnos"));
+    LbAnos->hide();
+    g->addWidget(LbAnos, linha, 4);
+    ++linha;
+    auto *sexo = new QWidget(dados);
+    auto *sh = new QHBoxLayout(sexo);
+    sh->setContentsMargins(0, 0, 0, 0);
+    CkMasculino = new QRadioButton(QStringLiteral("Masculino"), sexo);
+    CkMasculino->setObjectName(QStringLiteral("CkMasculino"));
+    ui::setHint(CkMasculino, QStringLiteral("padrao"));
+    CkFeminino = new QRadioButton(QStringLiteral("Feminino"), sexo);
+    CkFeminino->setObjectName(QStringLiteral("CkFeminino"));
+    sh->addWidget(CkMasculino);
+    sh->addWidget(CkFeminino);
+    campo("Sexo:", sexo, 0);
+    EdCor = new QComboBox(dados);
+    EdCor->setObjectName(QStringLiteral("EdCor"));
+    EdCor->addItems({QStringLiteral("BR"), QStringLiteral("PT"), QStringLiteral("AM"), QStringLiteral("PD")});
+    EdCor->setCurrentIndex(-1);
+    campo("Cor:", EdCor, 2);
+    EdEstado_Civil = new QComboBox(dados);
+    EdEstado_Civil->setObjectName(QStringLiteral("EdEstado_Civil"));
+    EdEstado_Civil->addItems({QStringLiteral("Casado(a)"), QStringLiteral("Solteiro(a)"), QStringLiteral("Divorciado(a)"),
+                              U("Viúvo(a)"), QStringLiteral("Outro")});
+    EdEstado_Civil->setCurrentIndex(-1);
+    campo("Est. civil:", EdEstado_Civil, 4);
+    ++linha;
+    EdProfissao = edit(dados, "EdProfissao", 49);
+    campo("Profissão:", EdProfissao, 0);
+    edemail = edit(dados, "edemail", 99, false);
+    minusculas(edemail);
+    campo("E-mail:", edemail, 2, 3);
+    ++linha;
+    ednum_registro = edit(dados, "ednum_registro", 9);
+    campo("Nº Registro:", ednum_registro, 0);
+    edrg = edit(dados, "edrg", 15);
+    campo("Rg:", edrg, 2);
+    edcpf = new TCheckDocEdit(dados);
+    edcpf->setObjectName(QStringLiteral("edcpf"));
+    edcpf->setMode(moCPF);
+    edcpf->setOptions(opAllowBlankValue | opAllowInvalidExit | opMaskSave | opUseMask);
+    campo("Cpf:", edcpf, 4);
+    ++linha;
+    EdConvenio = new QComboBox(dados);
+    EdConvenio->setObjectName(QStringLiteral("EdConvenio"));
+    EdConvenio->setEditable(true);
+    EdConvenio->setInsertPolicy(QComboBox::NoInsert);
+    EdConvenio->lineEdit()->setMaxLength(40);
+    Maiusculas(EdConvenio->lineEdit());
+    campo("Convênio (*):", EdConvenio, 0);
+    EdMatricula_Convenio = edit(dados, "EdMatricula_Convenio", 39);
+    campo("Matr.:", EdMatricula_Convenio, 2);
+    EdValidade = new ui::DateEdit(dados);
+    EdValidade->setObjectName(QStringLiteral("EdValidade"));
+    campo("Val.:", EdValidade, 4);
+    ++linha;
+    EdAcomodacao = edit(dados, "EdAcomodacao", 12);
+    campo("Acomodação:", EdAcomodacao, 0);
+    EdIndicacao = edit(dados, "EdIndicacao", 50);
+    campo("Indicação:", EdIndicacao, 2);
+    EdTipo_Sanguineo = edit(dados, "EdTipo_Sanguineo", 5);
+    campo("Tipo Sanguíneo:", EdTipo_Sanguineo, 4);
+    ++linha;
+    EdMedico = new ui::LookupCombo(dados);
+    EdMedico->setObjectName(QStringLiteral("EdMedico"));
+    if (DmUsuarios)
+        EdMedico->setLookupSource(&DmUsuarios->Qy_Medicos, QStringLiteral("COD_USUARIO"), QStringLiteral("NOME"));
+    lbmedico = campo("Médico:", EdMedico, 0);
+    lbmedico->setObjectName(QStringLiteral("lbmedico"));
+    ckLista_Negra = new QCheckBox(QStringLiteral("Lista negra"), dados);
+    ckLista_Negra->setObjectName(QStringLiteral("ckLista_Negra"));
+    g->addWidget(ckLista_Negra, linha, 2);
+    EdLista_Negra = edit(dados, "EdLista_Negra", 250);
+    g->addWidget(EdLista_Negra, linha, 3, 1, 3);
+    ++linha;
+    edfones_antigo = edit(dados, "edfones_antigo", 79);
+    edfones_antigo->setReadOnly(true);
+    edfones_antigo->setStyleSheet(QStringLiteral("background-color: #d4d0c8;"));
+    campo("Fones Antigo:", edfones_antigo, 0);
+    EdFone = new ui::MaskEdit(QStringLiteral("(99)999999999;1; "), dados);
+    EdFone->setObjectName(QStringLiteral("EdFone"));
+    campo("Telefone:", EdFone, 2);
+    EdCelular = new ui::MaskEdit(QStringLiteral("(99)999999999;1; "), dados);
+    EdCelular->setObjectName(QStringLiteral("EdCelular"));
+    campo("Celular:", EdCelular, 4);
+    dados->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    v->addWidget(dados);
+
+    grAntecedentes = new QGroupBox(QStringLiteral(" Antecedentes "), pagina);
+    grAntecedentes->setObjectName(QStringLiteral("grAntecedentes"));
+    auto *ga = new QGridLayout(grAntecedentes);
+    for (int i = 0; i < 16; ++i) {
+        auto *ck = new QCheckBox(U(kCaptions[i]), grAntecedentes);
+        ck->setObjectName(QStringLiteral("ck") + QString::fromLatin1(kNomes[i]));
+        auto *ed = edit(grAntecedentes, "", 200);
+        ed->setObjectName(QStringLiteral("Ed") + QString::fromLatin1(kNomes[i]));
+        ed->hide();
+        ckAntecedentes[i] = ck;
+        EdAntecedentes[i] = ed;
+        ga->addWidget(ck, i % 4, (i / 4) * 2);
+        ga->addWidget(ed, i % 4, (i / 4) * 2 + 1);
+        connect(ck, &QCheckBox::toggled, ed, &QWidget::setVisible);
+    }
+    grAntecedentes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    v->addWidget(grAntecedentes);
+
+    auto *baixo = new QHBoxLayout;
+    auto *proc = new QGroupBox(QStringLiteral(" Procedimentos Realizados "), pagina);
+    proc->setObjectName(QStringLiteral("GbProcedimentos"));
+    auto *pv = new QVBoxLayout(proc);
+    GridExames = new ui::DataGrid(proc);
+    GridExames->setObjectName(QStringLiteral("GridExames"));
+    pv->addWidget(GridExames);
+    auto *marcas = new QHBoxLayout;
+    // Kept when the form is cleared (Tag -2).
+    Ckmanual = new QCheckBox(QStringLiteral("Manual"), proc);
+    Ckmanual->setObjectName(QStringLiteral("Ckmanual"));
+    Ckmanual->setChecked(true);
+    ui::setTag(Ckmanual, -2);
+    CkAgenda = new QCheckBox(QStringLiteral("Agenda"), proc);
+    CkAgenda->setObjectName(QStringLiteral("CkAgenda"));
+    CkAgenda->setChecked(true);
+    ui::setTag(CkAgenda, -2);
+    marcas->addWidget(Ckmanual);
+    marcas->addWidget(CkAgenda);
+    marcas->addStretch(1);
+    for (const char *b : {"Incluir", "Alterar", "Excluir"}) {
+        auto *bt = new ui::BitBtn(QString::fromLatin1(b), proc);
+        bt->setObjectName(QStringLiteral("bt") + QString::fromLatin1(b).toLower());
+        bt->setEnabled(false);  // the procedures dialog comes with its own screen
+        marcas->addWidget(bt);
+    }
+    pv->addLayout(marcas);
+    baixo->addWidget(proc, 3);
+    auto *lem = new QGroupBox(QStringLiteral(" Lembretes "), pagina);
+    lem->setObjectName(QStringLiteral("GbLembretes"));
+    auto *lv = new QVBoxLayout(lem);
+    GridLembretes = new ui::DataGrid(lem);
+    GridLembretes->setObjectName(QStringLiteral("GridLembretes"));
+    lv->addWidget(GridLembretes);
+    baixo->addWidget(lem, 2);
+    v->addLayout(baixo, 1);
+
+    connect(EdData_Nasc, &QLineEdit::textChanged, this, [this] { Atualiza_Idade(); });
+    connect(ckLista_Negra, &QCheckBox::toggled, this, [this] { Mostra_Lista_Negra(); });
+    EdLista_Negra->hide();
+}
+
+bool TFCad_Pacientes::Acesso_Info() const
+{
+    return FPrincipal && (FPrincipal->Usuario_Acesso_Info_Adicional || FPrincipal->Usuario_Administrador);
+}
+
+QString TFCad_Pacientes::Arquivo_Posicao() const
+{
+    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")) : QString();
+}
+
+void TFCad_Pacientes::Atualiza_Idade()
+{
+    LbAnos->hide();
+    if (!TFUtil::TryStrToDate(EdData_Nasc->text()))
+        return;
+    LbAnos->setText(QString::number(TFUtil::Calcula_Idade(EdData_Nasc->date().startOfDay(), QDateTime::currentDateTime())) +
+                    QStringLiteral(" Anos"));
+    LbAnos->show();
+}
+
+void TFCad_Pacientes::Mostra_Lista_Negra()
+{
+    EdLista_Negra->setVisible(ckLista_Negra->isChecked());
+    if (!ckLista_Negra->isChecked())
+        EdLista_Negra->clear();
+}
+
+void TFCad_Pacientes::Recarrega_Listas()
+{
+    if (!DmPacientes)
+        return;
+    db::Query &ex = DmPacientes->Qy_Lista_Exames;
+    ex.close();
+    ex.setParam(QStringLiteral("cod_paciente"), Codigo_Registro);
+    TFUtil::Abre(&ex);
+    if (GridExames->query() != &ex)
+        GridExames->setQuery(&ex);
+    GridExames->reset();
+    ex.notifyScrolled();
+    db::Query &le = DmPacientes->Qy_lista_lembretes;
+    le.close();
+    le.setParam(QStringLiteral("cod_paciente"), Codigo_Registro);
+    TFUtil::Abre(&le);
+    if (GridLembretes->query() != &le)
+        GridLembretes->setQuery(&le);
+    GridLembretes->reset();
+    m_listas_carregadas = true;
+}
+
+void TFCad_Pacientes::Atualiza_Botoes_Documentos()
+{
+    const bool existente = BtConfirmar->text() != QLatin1String("Inserir");
+    BtReceita->setEnabled(existente && Abre_Receita);
+    BtTexto->setEnabled(existente && Abre_Texto);
+    BtExames->setEnabled(existente && Abre_Exames);
+    BtImprimir->setEnabled(bool(Abre_Impressao));
+}
+
+void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Inserindo_, int Codigo_Registro_,
+                                     const QString &Caption, const QString &Nome_, const QString &Fones_Antigo_,
+                                     const QString &Fone_, const QString &Celular_)
+{
+    Externo = Externo_;
+    Limpar_Ao_Mostrar = Limpar_Ao_Mostrar_;
+    Inserindo = Inserindo_;
+    Codigo_Registro = Codigo_Registro_;
+    Nome = Nome_;
+    Fones_Antigo = Fones_Antigo_;
+    Fone = Fone_;
+    Celular = Celular_;
+    BtConfirmar->setText(Caption);
+    m_travado = false;
+    m_fechar_sem_pergunta = false;
+    m_listas_carregadas = false;
+    DmConvenios->carregar_combo(EdConvenio);
+    if (medico())
+        EdMedico->setKeyValue(usuarioCod());
+    if (Codigo_Registro <= 0)
+        return;
+    // The soft lock; the read-only copy is never written.
+    if (!somenteLeitura()) {
+        db::Query &up = DmPacientes->Qy_up_ocupado;
+        up.close();
+        up.setParam(QStringLiteral("OCUPADO"), QStringLiteral("S"));
+        up.setParam(QStringLiteral("COD"), Codigo_Registro);
+        up.execSql();
+        DmDB->Trans_Up.commit();
+        m_travado = true;
+    }
+    db::Query &r = DmPacientes->Qy_get_dados;
+    r.close();
+    r.setParam(QStringLiteral("cod"), Codigo_Registro);
+    TFUtil::Abre(&r);
+    auto texto = [&r](const char *c) { return r.field(QString::fromLatin1(c)).asString(); };
+    const int med = r.field(QStringLiteral("COD_MEDICO")).isNull() ? -1 : r.field(QStringLiteral("COD_MEDICO")).asInteger();
+    EdMedico->setKeyValue(med);
+    const QDate nasc = r.field(QStringLiteral("DATA_NASC")).asDate();
+    if (nasc.isValid())
+        EdData_Nasc->setDate(nasc);
+    else
+        EdData_Nasc->clear();
+    const QDate val = r.field(QStringLiteral("VALIDADE")).asDate();
+    if (val.isValid())
+        EdValidade->setDate(val);
+    else
+        EdValidade->clear();
+    ednome->setText(texto("NOME"));
+    edendereco->setText(texto("ENDERECO"));
+    edbairro->setText(texto("BAIRRO"));
+    edcidade->setText(texto("CIDADE"));
+    EdEstado->setText(texto("ESTADO"));
+    edcep->setText(texto("CEP"));
+    EdNaturalde->setText(texto("NATURALDE"));
+    const QString sexo = texto("SEXO");
+    CkMasculino->setAutoExclusive(false);
+    CkFeminino->setAutoExclusive(false);
+    CkMasculino->setChecked(sexo == QLatin1String("M"));
+    CkFeminino->setChecked(sexo == QLatin1String("F"));
+    CkMasculino->setAutoExclusive(true);
+    CkFeminino->setAutoExclusive(true);
+    EdCor->setCurrentIndex(EdCor->findText(texto("COR").trimmed()));
+    EdEstado_Civil->setCurrentIndex(EdEstado_Civil->findText(texto("ESTADO_CIVIL")));
+    EdProfissao->setText(texto("PROFISSAO"));
+    edemail->setText(texto("EMAIL"));
+    ednum_registro->setText(texto("NUM_REGISTRO"));
+    edrg->setText(texto("RG"));
+    edcpf->setText(texto("CPF"));
+    EdConvenio->setCurrentIndex(-1);
+    EdConvenio->setEditText(texto("CONVENIO"));
+    EdMatricula_Convenio->setText(texto("MATRICULA_CONVENIO"));
+    EdAcomodacao->setText(texto("ACOMODACAO"));
+    EdIndicacao->setText(texto("INDICACAO"));
+    EdTipo_Sanguineo->setText(texto("TIPO_SANGUINEO"));
+    ckLista_Negra->setChecked(texto("LISTA_NEGRA") == QLatin1String("S"));
+    EdLista_Negra->setText(texto("LISTA_NEGRA_OBS"));
+    edfones_antigo->setText(texto("FONES_ANTIGO"));
+    EdFone->setText(texto("FONE"));
+    EdCelular->setText(texto("CELULAR"));
+    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
+        const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
+        ckAntecedentes[i]->setChecked(r.field(QStringLiteral("A_") + suf).asString() == QLatin1String("S"));
+        EdAntecedentes[i]->setText(r.field(QStringLiteral("B_") + suf).asString());
+    }
+    r.close();
+    Recarrega_Listas();
+}
+
+void TFCad_Pacientes::Limpa_Campos()
+{
+    FUtil->Limpa_Form(this);
+    Salvou = false;
+    ednome->setText(Nome);
+    edfones_antigo->setText(Fones_Antigo);
+    EdFone->setText(Fone);
+    EdCelular->setText(Celular);
+    ednum_registro->setText(DmPacientes->get_num_registro());
+    if (medico())
+        EdMedico->setKeyValue(usuarioCod());
+    Atualiza_Idade();
+    Codigo_Registro = 0;
+    Recarrega_Listas();
+    Mostra_Lista_Negra();
+    FUtil->Focus_Component(ednome);
+}
+
+void TFCad_Pacientes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!Arquivo_Posicao().isEmpty()) {
+        ui::FormStorage placement;
+        placement.setIniFileName(Arquivo_Posicao());
+        placement.restore(this);
+    }
+    LbErro->clear();
+    BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
+    BtConfirmar->setEnabled(true);
+    FUtil->Carrega_Local_Config(this);
+    const bool mostraMedico = !medico() && separar();
+    EdMedico->setVisible(mostraMedico);
+    lbmedico->setVisible(mostraMedico);
+    EdMedico->setEnabled(mostraMedico);
+    Salvou = false;
+    FUtil->Configura_Teclado_Form(this);
+    Atualiza_Botoes_Documentos();
+    if (Inserindo && Limpar_Ao_Mostrar)
+        Limpa_Campos();
+    Pcontrol->setCurrentIndex(0);
+    BtNova_Evolucao->hide();
+    Mostra_Lista_Negra();
+    // Loading the patient has just read them.
+    if (!m_listas_carregadas)
+        Recarrega_Listas();
+    grAntecedentes->setVisible(FPrincipal && FPrincipal->Usuario_Acesso_Info_Adicional);
+    Pcontrol->setTabVisible(2, Acesso_Info());
+    for (int i = 0; i < 16; ++i)
+        EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
+    FUtil->Focus_Component(Pcontrol);
+
+    // The automatic save, from the settings as they are now.
+    int segundos = 0;
+    if (DmDB) {
+        db::Query q(&DmDB->Trans);
+        q.setSql(QStringLiteral("select tempo_salvar_paciente from opcoes where cod_opcao = 0"));
+        TFUtil::Abre(&q);
+        segundos = q.isEmpty() ? 0 : q.field(0).asInteger();
+    }
+    FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
+    Timer_Salvar->setInterval(segundos * 1000);
+    Timer_Salvar->setEnabled(segundos != 0);
+    PaErro->setVisible(segundos != 0);
+    const int intervalo = segundos * 1000;
+    Timer_Retira_Mensagem->setInterval(intervalo <= 4000 ? intervalo - 1000 : 4000);
+}
+
+bool TFCad_Pacientes::Dialogo_Filho_Aberto() const
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return true;
+    for (const QDialog *d : findChildren<QDialog *>())
+        if (d->isVisible())
+            return true;
+    return false;
+}
+
+bool TFCad_Pacientes::Mostra_Erro(bool Automatico, const QString &Manual, const QString &Auto, QWidget *Controle)
+{
+    if (Automatico)
+        LbErro->setText(Auto);
+    else
+        FUtil->Alerta(true, Manual, ui::MsgType::Information, Controle);
+    return false;
+}
+
+bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
+{
+    if (!BtConfirmar->isEnabled() || m_salvando)
+        return false;
+    // Disabled for the whole save: a save that starts meanwhile does nothing.
+    BtConfirmar->setEnabled(false);
+    m_salvando = true;
+    struct Reabilita {
+        TFCad_Pacientes *f;
+        ~Reabilita() { f->BtConfirmar->setEnabled(true); f->m_salvando = false; }
+    } reabilita{this};
+
+    LbErro->clear();
+    LbErro->setStyleSheet(QStringLiteral("color: red;"));
+
+    if (ednome->text().trimmed().isEmpty())
+        return Mostra_Erro(Automatico, U("Você deve informar o nome do paciente."),
+                           U("Erro no salvar automático: nome do paciente em branco."), ednome);
+    const QString nasc = EdData_Nasc->text().trimmed();
+    if (nasc != QLatin1String("/  /") && !TFUtil::TryStrToDate(nasc))
+        return Mostra_Erro(Automatico, U("Data de nascimento inválida."),
+                           U("Erro no salvar automático: data de nascimento inválida."), EdData_Nasc);
+    const QString fone = EdFone->text().trimmed();
+    if (fone != QLatin1String("(  )") && fone.left(4) == QLatin1String("(  )"))
+        return Mostra_Erro(Automatico, U("Você deve informar o DDD do telefone."),
+                           U("Erro no salvar automático: deve informar o DDD do telefone."), EdFone);
+    const QString cel = EdCelular->text().trimmed();
+    if (cel != QLatin1String("(  )") && cel.left(4) == QLatin1String("(  )"))
+        return Mostra_Erro(Automatico, U("Você deve informar o DDD do celular."),
+                           U("Erro no salvar automático: deve informar o DDD do celular."), EdCelular);
+    if (separar() && EdMedico->displayText().trimmed().isEmpty())
+        return Mostra_Erro(Automatico, U("Você deve informar o médico do paciente."),
+                           U("Erro no salvar automático: deve ser informado o médico."), EdMedico);
+    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
+    auto duplicado = [&](const char *coluna, const QString &valor) {
+        QStringList campos{QString::fromLatin1(coluna)}, valores{valor};
+        if (separar()) {
+            campos << QStringLiteral("cod_medico");
+            valores << QString::number(medicoEscolhido);
+        }
+        return FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("pacientes"), campos, valores, Codigo_Registro, &DmDB->Trans);
+    };
+    if (duplicado("nome", ednome->text()))
+        return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
+                           U("Erro no salvar automático: nome do paciente já existente."), ednome);
+    if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
+        return Mostra_Erro(Automatico, U("Nº de registro já existente."),
+                           U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
+    if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
+        return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
+    const QString cpf = edcpf->text().trimmed();
+    if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
+        return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+
+    TDados_Paciente d;
+    d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
+    d.CEP = edcep->text();
+    d.FONES_ANTIGO = edfones_antigo->text();
+    d.FONE = EdFone->text();
+    d.CELULAR = EdCelular->text();
+    d.ESTADO_CIVIL = EdEstado_Civil->currentText();
+    d.NOME = ednome->text();
+    d.PROFISSAO = EdProfissao->text();
+    d.NATURALDE = EdNaturalde->text();
+    d.ENDERECO = edendereco->text();
+    d.CONVENIO = EdConvenio->currentText();
+    d.MATRICULA_CONVENIO = EdMatricula_Convenio->text();
+    d.ACOMODACAO = EdAcomodacao->text();
+    d.INDICACAO = EdIndicacao->text();
+    d.BAIRRO = edbairro->text();
+    d.NUM_REGISTRO = ednum_registro->text();
+    d.CIDADE = edcidade->text();
+    d.EMAIL = edemail->text();
+    d.ESTADO = EdEstado->text();
+    d.RG = edrg->text();
+    d.CPF = edcpf->text();
+    d.COR = EdCor->currentText();
+    d.TIPO_SANGUINEO = EdTipo_Sanguineo->text();
+    d.LISTA_NEGRA = TFUtil::BoolToStr(ckLista_Negra->isChecked());
+    d.LISTA_NEGRA_OBS = EdLista_Negra->text();
+    for (int i = 0; i < 16; ++i) {
+        d.A[i] = TFUtil::BoolToStr(ckAntecedentes[i]->isChecked());
+        d.B[i] = EdAntecedentes[i]->text();
+    }
+    const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
+    const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
+
+    // One unit of work: the plan, the patient, its pages and values and the
+    // re-pointed pending rows, with the form's pending rows.
+    db::Transaction *tr = &DmPacientes->Trans_Exames_Pacientes;
+    const int antigo = Codigo_Registro;
+    const bool inserindo = Inserindo;
+    bool planoNovo = false;
+    int novo = antigo;
+    try {
+        tr->start();
+        DmDB->Db.executeImmediate(QStringLiteral("savepoint SALVAR_PACIENTE"), tr);
+        try {
+            // Only a manual save registers a plan: a timed one would register
+            // whatever half-typed name the box holds at that moment.
+            if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
+                DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
+                planoNovo = true;
+            }
+            novo = DmPacientes->Insere_Altera(Automatico, false, false, !inserindo, antigo, medicoEscolhido, dataNasc,
+                                              validade, d, tr);
+            if (Acesso_Info()) {
+                if (Grava_Paginas)
+                    Grava_Paginas(this, antigo, novo, tr);
+                if (Grava_Valores)
+                    Grava_Valores(this, antigo, novo, tr);
+            }
+            if (inserindo) {
+                // Only the rows this very unit of work wrote for the new
+                // patient: rows of code 0 of other forms and workstations stay.
+                for (const char *tabela : {"fotos", "exames_pacientes", "lembretes_pacientes", "arquivos"}) {
+                    db::Query q(tr);
+                    q.setSql(QStringLiteral("update ") + QString::fromLatin1(tabela) +
+                             QStringLiteral(" set cod_paciente = :novo where cod_paciente = 0"
+                                            " and rdb$record_version = current_transaction"));
+                    q.setParam(QStringLiteral("novo"), novo);
+                    q.execSql();
+                }
+            }
+        } catch (const std::exception &) {
+            try {
+                DmDB->Db.executeImmediate(QStringLiteral("rollback to savepoint SALVAR_PACIENTE"), tr);
+            } catch (const std::exception &) {
+                DmPacientes->Desfaz_Pendentes();
+            }
+            throw;
+        }
+        DmPacientes->Confirma_Pendentes();
+    } catch (const std::exception &e) {
+        Codigo_Registro = antigo;
+        QString texto = QString::fromUtf8(e.what());
+        if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+            texto = dbe->message();
+        if (Automatico)
+            LbErro->setText(U("Erro no salvar automático: ") + texto);
+        else
+            ui::Messages::error(texto, this);
+        Recarrega_Listas();
+        return false;
+    }
+    Codigo_Registro = novo;
+    if (planoNovo) {
+        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+        DmConvenios->carregar_combo(EdConvenio);
+    }
+    DmPacientes->Apos_Gravar(Automatico, !Externo && !Automatico, !inserindo, d.NOME);
+    if (!Automatico)
+        Salvou = true;
+
+    if (inserindo) {
+        if (Automatico) {
+            BtConfirmar->setText(QStringLiteral("Alterar"));
+            Inserindo = false;
+            Atualiza_Botoes_Documentos();
+        } else {
+            ui::Messages::information(QStringLiteral("Cadastrado efetuado com sucesso."), this);
+            if (Externo || Fechar) {
+                m_fechar_sem_pergunta = true;
+                accept();
+                return true;
+            }
+            Limpa_Campos();
+        }
+    } else if (!Automatico) {
+        m_fechar_sem_pergunta = true;
+        accept();
+        return true;
+    }
+    if (Automatico) {
+        LbErro->setStyleSheet(QStringLiteral("color: black;"));
+        LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
+        Recarrega_Listas();
+    }
+    return true;
+}
+
+void TFCad_Pacientes::BtConfirmarClick() { salvar(false, false); }
+
+void TFCad_Pacientes::Timer_SalvarTimer()
+{
+    // While a dialog of the form is open, the save waits for the next tick.
+    if (Dialogo_Filho_Aberto())
+        return;
+    Timer_Salvar->setEnabled(false);
+    salvar(true, false);
+    Timer_Retira_Mensagem->setEnabled(true);
+    if (isVisible())
+        Timer_Salvar->setEnabled(true);
+}
+
+void TFCad_Pacientes::Timer_Retira_MensagemTimer()
+{
+    Timer_Retira_Mensagem->setEnabled(false);
+    LbErro->clear();
+}
+
+void TFCad_Pacientes::Timer_Salvar2Timer()
+{
+    Timer_Salvar2->setEnabled(false);
+    salvar(false, true);
+}
+
+void TFCad_Pacientes::done(int r)
+{
+    if (!m_fechar_sem_pergunta && !Salvou) {
+        const ui::ModalResult resposta = ui::Messages::show(QStringLiteral("Salvar paciente aberto?"), ui::MsgType::Warning,
+                                                            ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
+        if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)
+            return;
+        if (resposta == ui::ModalResult::Yes) {
+            Timer_Salvar2->setEnabled(true);
+            return;
+        }
+    }
+    Fechamento();
+    QDialog::done(r);
+}
+
+void TFCad_Pacientes::Fechamento()
+{
+    m_fechar_sem_pergunta = false;
+    Timer_Salvar->setEnabled(false);
+    Timer_Retira_Mensagem->setEnabled(false);
+    Timer_Salvar2->setEnabled(false);
+    // What was not saved is discarded with its files; nothing another form
+    // or workstation wrote is touched.
+    DmPacientes->Desfaz_Pendentes();
+    if (m_travado && Codigo_Registro > 0 && !somenteLeitura()) {
+        try {
+            db::Query &up = DmPacientes->Qy_up_ocupado;
+            up.close();
+            up.setParam(QStringLiteral("OCUPADO"), QStringLiteral("N"));
+            up.setParam(QStringLiteral("COD"), Codigo_Registro);
+            up.execSql();
+            DmDB->Trans_Up.commit();
+        } catch (const db::DbError &) {
+            try {
+                DmDB->Trans_Up.rollback();
+            } catch (const db::DbError &) {
+            }
+        }
+    }
+    m_travado = false;
+    m_listas_carregadas = false;
+    if (!Arquivo_Posicao().isEmpty() && FPrincipal && !FPrincipal->Pasta_Dados().isEmpty()) {
+        ui::FormStorage placement;
+        placement.setIniFileName(Arquivo_Posicao());
+        placement.save(this);
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The patient form: loads, validates and saves one patient, by its confirm
+// button, by a timer (automatic save) or after the close prompt; marks the
+// patient as in use (OCUPADO) while it is open.
+//
+// Rows the form writes for the patient (procedures, reminders, attachments,
+// values) wait in DmPacientes->Trans_Exames_Pacientes, private to this form,
+// until a save commits them or the close rolls them back. The first save of
+// a new patient writes the patient, re-points those rows and commits, all in
+// that one transaction; a failure undoes the save's own writes (a savepoint)
+// and leaves the pending rows and the open form as they were.
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+class TCheckDocEdit;
+class TTimer;
+namespace db { class Transaction; }
+namespace ui { class BitBtn; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
+
+class TFCad_Pacientes : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFCad_Pacientes(QWidget *parent = nullptr);
+    ~TFCad_Pacientes() override;
+
+    // ---- state
+    bool Externo = false;
+    bool Limpar_Ao_Mostrar = false;
+    bool Inserindo = true;
+    int Codigo_Registro = 0;
+    bool Salvou = false;
+    QString Nome, Fones_Antigo, Fone, Celular;  // prefill of a new patient
+
+    // ---- pages
+    QTabWidget *Pcontrol = nullptr;
+    QWidget *TbDados = nullptr, *TbFotos = nullptr, *TbExames = nullptr, *TbExames_Fisicos_Aux = nullptr;
+    // Index of the first additional-information page.
+    int Primeira_Pagina_Info = 4;
+
+    // ---- "Dados do Paciente"
+    QLineEdit *ednome = nullptr, *edendereco = nullptr, *edbairro = nullptr, *edcidade = nullptr, *EdEstado = nullptr;
+    ui::MaskEdit *edcep = nullptr;
+    QLineEdit *EdNaturalde = nullptr;
+    ui::DateEdit *EdData_Nasc = nullptr;
+    QLabel *LbAnos = nullptr;
+    QRadioButton *CkMasculino = nullptr, *CkFeminino = nullptr;
+    QComboBox *EdCor = nullptr, *EdEstado_Civil = nullptr;
+    QLineEdit *EdProfissao = nullptr, *edemail = nullptr, *ednum_registro = nullptr, *edrg = nullptr;
+    TCheckDocEdit *edcpf = nullptr;
+    QComboBox *EdConvenio = nullptr;
+    QLineEdit *EdMatricula_Convenio = nullptr;
+    ui::DateEdit *EdValidade = nullptr;
+    QLineEdit *EdAcomodacao = nullptr, *EdIndicacao = nullptr, *EdTipo_Sanguineo = nullptr;
+    QLabel *lbmedico = nullptr;
+    ui::LookupCombo *EdMedico = nullptr;
+    QCheckBox *ckLista_Negra = nullptr;
+    QLineEdit *EdLista_Negra = nullptr;
+    QLineEdit *edfones_antigo = nullptr;
+    ui::MaskEdit *EdFone = nullptr, *EdCelular = nullptr;
+    QGroupBox *grAntecedentes = nullptr;
+    std::array<QCheckBox *, 16> ckAntecedentes{};
+    std::array<QLineEdit *, 16> EdAntecedentes{};
+    ui::DataGrid *GridExames = nullptr;     // " Procedimentos Realizados "
+    ui::DataGrid *GridLembretes = nullptr;  // " Lembretes "
+    QCheckBox *Ckmanual = nullptr, *CkAgenda = nullptr;
+
+    // ---- buttons and the status panel
+    ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,
+               *BtVoltar = nullptr, *BtNova_Evolucao = nullptr, *BtFluxograma = nullptr, *BtImprimir = nullptr,
+               *BtLaudo_Vorn = nullptr;
+    QWidget *PaErro = nullptr;
+    QLabel *LbErro = nullptr;
+
+    TTimer *Timer_Salvar = nullptr;
+    TTimer *Timer_Retira_Mensagem = nullptr;
+    TTimer *Timer_Salvar2 = nullptr;
+
+    // Prepares the form before it is shown modally.
+    void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro,
+                        const QString &Caption, const QString &Nome = QString(), const QString &Fones_Antigo = QString(),
+                        const QString &Fone = QString(), const QString &Celular = QString());
+    void Limpa_Campos();
+    // The save: manual (false, false), automatic (true, false), or after the
+    // close prompt (false, true). True when the patient was written.
+    bool salvar(bool Automatico, bool Fechar);
+
+    // Some dialog of this form is open over it (the automatic save waits).
+    bool Dialogo_Filho_Aberto() const;
+
+    // ---- what later screens give the form; each button stays disabled
+    // (or hidden) while its hook is empty.
+    static inline std::function<void(TFCad_Pacientes *)> Abre_Receita;     // "Receita"
+    static inline std::function<void(TFCad_Pacientes *)> Abre_Texto;       // "Texto"
+    static inline std::function<void(TFCad_Pacientes *)> Abre_Exames;      // "Exames"
+    static inline std::function<void(TFCad_Pacientes *)> Abre_Impressao;   // "Imprimir"
+    static inline std::function<void(TFCad_Pacientes *)> Abre_Laudo_Vorn;  // Vorn report of the procedure row
+    // Whether the Vorn link is configured (the main window's Vorn lines).
+    static inline std::function<bool()> Vorn_Configurado;
+    // Writes the additional-information pages and the laboratory and
+    // physical values of the old code under the new one, on the save's
+    // transaction (nothing is written while these are empty).
+    static inline std::function<void(TFCad_Pacientes *, int Antigo, int Novo, db::Transaction *)> Grava_Paginas;
+    static inline std::function<void(TFCad_Pacientes *, int Antigo, int Novo, db::Transaction *)> Grava_Valores;
+
+public slots:
+    void Timer_SalvarTimer();
+    void Timer_Retira_MensagemTimer();
+    void Timer_Salvar2Timer();
+    void BtConfirmarClick();
+
+public:
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void criaDados(QWidget *pagina);
+    void Atualiza_Idade();
+    void Mostra_Lista_Negra();
+    void Recarrega_Listas();
+    void Atualiza_Botoes_Documentos();
+    bool Acesso_Info() const;
+    bool Mostra_Erro(bool Automatico, const QString &Manual, const QString &Auto, QWidget *Controle);
+    void Fechamento();
+    QString Arquivo_Posicao() const;
+
+    bool m_travado = false;      // this form set OCUPADO of Codigo_Registro
+    bool m_fechar_sem_pergunta = false;
+    bool m_salvando = false;
+    bool m_listas_carregadas = false;  // the lists show Codigo_Registro's rows
+};
+
+extern TFCad_Pacientes *FCad_Pacientes;
+TFCad_Pacientes *Cria_FCad_Pacientes();

@@ -1,0 +1,35 @@
+#pragma once
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace os {
+
+// Turns SIGTERM and SIGINT (a desktop log-out, `kill`, Ctrl+C) into a call on
+// the thread that made this object: the handler only writes the signal's
+// number into a pipe, and a socket notifier reads it in the message loop.
+// One at a time; the previous handlers come back when it is destroyed.
+class ShutdownSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ShutdownSignals(std::function<void(int signal)> onSignal, QObject *parent = nullptr);
+    ~ShutdownSignals() override;
+
+    // Takes both signals (again). The database client library installs its
+    // own handlers when it is loaded: call this after the first connection.
+    void install();
+
+private:
+    void readPipe();
+
+    std::function<void(int)> m_onSignal;
+    int m_pipe[2] = {-1, -1};
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_installed = false;
+    struct Saved;
+    Saved *m_saved;
+};
+
+} // namespace os

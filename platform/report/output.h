@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/report/pagelist.h"
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+// Drawing a page list on any device, and the files it is exported to.
+namespace report {
+
+// Draws one page with its top-left corner at the painter's origin, scaled so
+// that one px of the page list is `scale` device pixels.
+void paintPage(QPainter &painter, const Page &page, double scale);
+
+// Writes the whole document as PDF. False with `error` set when the file
+// cannot be written.
+bool writePdf(const Document &doc, const QString &path, QString *error = nullptr);
+// Prints pages `fromPage`..`toPage` (1-based; 0, 0 = every page) on a printer
+// already set up (CUPS, or a PDF printer). False with `error` set when the
+// printer cannot be started.
+bool print(const Document &doc, QPrinter &printer, int fromPage = 0, int toPage = 0, QString *error = nullptr);
+// The text of the pages as RTF: each page's texts in reading order, one
+// paragraph per printed line, a page break between pages. Every value is
+// escaped.
+QByteArray toRtf(const Document &doc);
+bool writeRtf(const Document &doc, const QString &path, QString *error = nullptr);
+// The texts as a spreadsheet (.xls): one sheet row per printed line, one
+// column per text position on it, pages one below the other.
+bool writeXls(const Document &doc, const QString &path, QString *error = nullptr);
+
+// Loads the program's font aliases (the original's font names to the
+// metric-compatible free fonts) into fontconfig. Safe to call many times;
+// the report functions call it themselves.
+void installFontAliases();
+// The family the alias file gives for `family` (itself when it has none).
+QString aliasedFamily(const QString &family);
+
+} // namespace report

@@ -1,0 +1,110 @@
+#pragma once
+// A practice database with one doctor, a few exams and free slots, and the
+// booking unit of work of one or two workstations on it.
+#include "agenda/booking/agendamento.h"
+#include "core/shell/dmdb.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "tests/support/testenv.h"
+#include <QDateTime>
+#include <memory>
+
+class BookingTest : public testenv::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        testenv::DbTest::SetUp();
+        pacientes = std::make_unique<TDmPacientes>();
+        DmPacientes = pacientes.get();
+        convenios = std::make_unique<TDmConvenios>();
+        DmConvenios = convenios.get();
+        medico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                                       " values ('DR CARLOS', 'x', 'M', '1234', 250, 'S') returning cod_usuario"));
+        ecg = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('ECG', 1, 'S', 'N') returning cod_exame"));
+        holter = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('HOLTER', 1, 'S', 'N') returning cod_exame"));
+        raiox = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('RAIO X', 1, 'N', 'N') returning cod_exame"));
+        reagendou = scalar(QStringLiteral("select cod_situacao from agenda_situacoes where nome = 'REAGENDOU'")).toInt();
+        dia = QDate(2026, 12, 14);
+    }
+
+    void TearDown() override
+    {
+        DmConvenios = nullptr;
+        convenios.reset();
+        DmPacientes = nullptr;
+        pacientes.reset();
+        testenv::DbTest::TearDown();
+    }
+
+    int insere(const QString &sql)
+    {
+        db::Transaction tr(&dm->Db);
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.execSql();
+        const int k = q.field(0).asInteger();
+        q.close();
+        tr.commit();
+        return k;
+    }
+
+    QDateTime as(int h, int m = 0) const { return QDateTime(dia, QTime(h, m)); }
+
+    // A free slot as the generators write it.
+    int livre(const QDateTime &quando, int doutor = 0)
+    {
+        return insere(QStringLiteral("insert into agenda (cod_medico, data, data_chegada, cod_paciente, ocupado) values (%1, '%2', '%3', 0, 'N')"
+                                     " returning cod_agenda")
+                          .arg(doutor ? doutor : medico)
+                          .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), quando.date().toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+
+    int paciente(const QString &nome)
+    {
+        return insere(QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, fone, lista_negra) values ('%1', %2, '7', '(41)33334444', 'N') returning cod")
+                          .arg(nome)
+                          .arg(medico));
+    }
+
+    TDados_Consulta dados(const QDateTime &quando, const QString &nome, bool rapido = true) const
+    {
+        TDados_Consulta d;
+        d.Cod_Medico = medico;
+        d.Data = quando;
+        d.Data_Chegada = QDateTime(quando.date(), QTime(0, 0));
+        d.Data_Hora_Texto = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        d.Rapido = rapido;
+        d.Paciente = nome;
+        d.Fone = QStringLiteral("(41)999998888");
+        d.Valor = 250;
+        d.Cod_Usuario = medico;
+        return d;
+    }
+
+    QString linha(int cod_agenda)
+    {
+        return scalar(QStringLiteral("select cod_paciente || '|' || coalesce(paciente, '') || '|' || cod_situacao || '|' || cod_convenio"
+                                     " from agenda where cod_agenda = %1").arg(cod_agenda)).toString();
+    }
+
+    QStringList exames(int cod_agenda)
+    {
+        db::Transaction tr(&dm->Db);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select e.nome from agenda_exames ae join exames e on e.cod_exame = ae.cod_exame where ae.cod_agenda = %1 order by e.nome").arg(cod_agenda));
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString();
+        return out;
+    }
+
+    std::unique_ptr<TDmPacientes> pacientes;
+    std::unique_ptr<TDmConvenios> convenios;
+    int medico = 0, ecg = 0, holter = 0, raiox = 0, reagendou = 0;
+    QDate dia;
+};

@@ -1,0 +1,433 @@
+// The booking dialog as the front desk uses it: loading a slot or an
+// appointment, the confirmation's checks and messages in order, booking,
+// transferring, leaving with "Voltar", the exams and the Vorn push.
+#include "booking_fixture.h"
+#include "agenda/booking/cad_consultas.h"
+#include "agenda/dmagenda.h"
+#include "clinical/dmexames.h"
+#include "core/family/editdialog.h"
+#include "core/shell/agendastate.h"
+#include "core/users/dmusuarios.h"
+#include "patients/dmvorn.h"
+#include "platform/ui/calcedit.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
+#include "tests/support/vornenv.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+class DialogoTest : public BookingTest
+{
+protected:
+    void SetUp() override
+    {
+        BookingTest::SetUp();
+        usuarios = std::make_unique<TDmUsuarios>();
+        DmUsuarios = usuarios.get();
+        agenda = std::make_unique<TDmAgenda>();
+        DmAgenda = agenda.get();
+        examesDm = std::make_unique<TDmExames>();
+        DmExames = examesDm.get();
+        for (db::Query *q : {&DmUsuarios->Qy_Medicos, &DmAgenda->Qy_Situacoes, &DmAgenda->Qy_formas_pag, &DmExames->Qy_Exames})
+            q->open();
+        Agenda_Estado()->Reinicia();
+        Agenda_Estado()->Define_Medico(medico);
+        Agenda_Estado()->Define_Data(dia);
+        TFCad_Consultas::Acesso_Agendar = [this] { return acesso; };
+        TFCad_Consultas::Usuario_Logado = [this] { return medico; };
+        TFCad_Consultas::Vorn_Configurado = [this] { return vornLigado; };
+        Define_Executor_Modal([this](QDialog *d) {
+            ++modais;
+            return roteiro ? roteiro(d) : int(QDialog::Rejected);
+        });
+    }
+
+    void TearDown() override
+    {
+        Define_Executor_Modal({});
+        delete FCad_Consultas;
+        TFCad_Consultas::Acesso_Agendar = {};
+        TFCad_Consultas::Usuario_Logado = {};
+        TFCad_Consultas::Vorn_Configurado = {};
+        TFCad_Consultas::Cadastro_Paciente = {};
+        Agenda_Estado()->Reinicia();
+        DmExames = nullptr;
+        examesDm.reset();
+        DmAgenda = nullptr;
+        agenda.reset();
+        DmUsuarios = nullptr;
+        usuarios.reset();
+        if (vorn) {
+            DmVorn = nullptr;
+            vorn.reset();
+        }
+        BookingTest::TearDown();
+    }
+
+    // The dialog open on an appointment or new, shown as the day view shows it.
+    TFCad_Consultas *abre(int codigo, const QString &modo)
+    {
+        TFCad_Consultas *f = Cria_FCad_Consultas();
+        f->Carrega_Campos(false, codigo <= 0, codigo <= 0, codigo, medico, modo);
+        f->show();
+        return f;
+    }
+
+    void preenche(TFCad_Consultas *f, const QString &hora, const QString &nome)
+    {
+        f->EdHora->setText(hora);
+        f->EdPaciente_rapido->setText(nome);
+    }
+
+    void incluiExame(TFCad_Consultas *f, int exame)
+    {
+        f->EdExame->setKeyValue(exame);
+        f->Btincluir_ExameClick();
+    }
+
+    std::unique_ptr<TDmUsuarios> usuarios;
+    std::unique_ptr<TDmAgenda> agenda;
+    std::unique_ptr<TDmExames> examesDm;
+    std::unique_ptr<TDmVorn> vorn;
+    bool acesso = true;
+    bool vornLigado = false;
+    std::function<int(QDialog *)> roteiro;
+    int modais = 0;
+};
+
+TEST_F(DialogoTest, OpeningShowsTheSlotOrTheAppointmentInItsMode)
+{
+    const int slot = livre(as(8));
+    const int rapido = livre(as(9));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO', fone = '(41)111112222', celular = '(41)933334444',"
+                        " fones_antigo = 'ANTIGO' where cod_agenda = %1").arg(rapido));
+    const int maria = paciente(QStringLiteral("MARIA"));
+    exec(QStringLiteral("update pacientes set fones_antigo = 'VELHO', celular = '(41)955556666', lista_negra = 'S' where cod = %1").arg(maria));
+    const int registrado = livre(as(10));
+    exec(QStringLiteral("update agenda set cod_paciente = %1, valor_consulta = 99, compareceu = 'S' where cod_agenda = %2").arg(maria).arg(registrado));
+
+    struct Caso { const char *nome; int cod; bool rapido; QString paciente; QString fone; QString celular; QString antigo; double valor; bool rosa; };
+    const Caso casos[] = {
+        {"horário livre", slot, true, QString(), QStringLiteral("(  )         "), QStringLiteral("(  )         "), QString(), 250, false},
+        {"não cadastrado", rapido, true, QStringLiteral("JOAO"), QStringLiteral("(41)111112222"), QStringLiteral("(41)933334444"), QStringLiteral("ANTIGO"), 0, false},
+        {"cadastrado, lista negra", registrado, false, QStringLiteral("MARIA"), QStringLiteral("(41)33334444 "), QStringLiteral("(41)955556666"), QStringLiteral("VELHO"), 99, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Consultas *f = abre(c.cod, QStringLiteral("Alterar"));
+        EXPECT_EQ(f->ckRapido->isChecked(), c.rapido);
+        EXPECT_EQ(f->EdPaciente_rapido->isVisibleTo(f), c.rapido);
+        EXPECT_EQ(f->EdPaciente->isVisibleTo(f), !c.rapido);
+        EXPECT_EQ(c.rapido ? f->EdPaciente_rapido->text() : f->EdPaciente->currentText(), c.paciente);
+        EXPECT_EQ(f->EdFone->text(), c.fone);
+        EXPECT_EQ(f->EdCelular->text(), c.celular);
+        EXPECT_EQ(f->EdFones_Antigo->text(), c.antigo);
+        EXPECT_DOUBLE_EQ(f->EdValor->value(), c.valor);
+        EXPECT_EQ(f->palette().color(QPalette::Window) == QColor(255, 210, 210), c.rosa);
+        EXPECT_EQ(f->EdData->date(), dia);
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c.cod)).toString(), QStringLiteral("S"));
+        f->BtVoltarClick();
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c.cod)).toString(), QStringLiteral("N"));
+    }
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+}
+
+TEST_F(DialogoTest, TheConfirmationChecksRunInOrderAndStopAtTheFirst)
+{
+    const int sms = scalar(QStringLiteral("select cod_situacao from agenda_situacoes where nome = 'CONFIRMADO SMS'")).toInt();
+    struct Caso { const char *mensagem; std::function<void(TFCad_Consultas *)> estraga; QString foco; };
+    const QList<Caso> casos = {
+        {"Você digitou uma data inválida.", [](TFCad_Consultas *f) { f->EdData->clear(); }, QStringLiteral("EdData")},
+        {"Você digitou uma hora inválida.", [](TFCad_Consultas *f) { f->EdHora->setText(QStringLiteral("25:00")); }, QStringLiteral("EdHora")},
+        {"Você digitou uma hora de chegada inválida.", [](TFCad_Consultas *f) { f->EdHora_Chegada->setText(QStringLiteral("99:99")); }, QStringLiteral("EdHora_Chegada")},
+        {"Você deve informar o DDD do telefone.", [](TFCad_Consultas *f) { f->EdFone->setText(QStringLiteral("(  )33334444")); }, QStringLiteral("EdFone")},
+        {"Você deve informar o DDD do celular.", [](TFCad_Consultas *f) { f->EdCelular->setText(QStringLiteral("(  )999990000")); }, QStringLiteral("EdCelular")},
+        {"Você deve informar um paciente.", [](TFCad_Consultas *f) { f->EdPaciente_rapido->clear(); }, QStringLiteral("EdPaciente_rapido")},
+        {"Você não pode mudar a situação de um agendamento para CONFIRMADO SMS ou CANCELADO SMS.",
+         [sms](TFCad_Consultas *f) { f->EdSituacao->setKeyValue(sms); }, QStringLiteral("EdSituacao")},
+    };
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        responder.clear();
+        preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+        f->EdData->setDate(dia);
+        f->EdHora_Chegada->clear();
+        f->EdFone->clear();
+        f->EdCelular->clear();
+        // A later fault too (the last check's): only the first one is told.
+        f->EdSituacao->setKeyValue(sms);
+        c.estraga(f);
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_EQ(responder.shown().value(0).type, ui::MsgType::Information);
+        EXPECT_EQ(f->focusWidget() ? f->focusWidget()->objectName() : QString(), c.foco);
+    }
+    EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+    // Without a doctor nothing else is checked.
+    responder.clear();
+    f->EdMedico->clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar o médico.")});
+}
+
+TEST_F(DialogoTest, BookingFromNovoSaysSoAndClearsForTheNextWithTheExamsKept)
+{
+    const int slot = livre(as(8));
+    acesso = true;
+    roteiro = [this](QDialog *d) {
+        auto *f = static_cast<TFCad_Consultas *>(d);
+        preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+        f->EdFone->setText(QStringLiteral("(41)33221100"));
+        incluiExame(f, ecg);
+        incluiExame(f, holter);
+        f->BtConfirmarClick();
+        // Cleared and ready for the next one, which gets none of those exams.
+        EXPECT_EQ(f->Codigo_Registro, -1);
+        EXPECT_TRUE(f->EdPaciente_rapido->text().isEmpty());
+        EXPECT_TRUE(f->EdHora->isEmptyMasked());
+        EXPECT_EQ(f->Agendamento.Exames_Pendentes(), 0);
+        preenche(f, QStringLiteral("08:00"), QStringLiteral("BRUNO"));
+        f->BtConfirmarClick();
+        preenche(f, QStringLiteral("09:00"), QStringLiteral("BRUNO"));
+        f->BtConfirmarClick();
+        f->BtVoltarClick();
+        return int(QDialog::Accepted);
+    };
+    Consultas_Novo(medico);
+    EXPECT_EQ(modais, 1);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Consulta cadastrada com sucesso."),
+                                              QStringLiteral("Já há um paciente marcado neste horário."),
+                                              QStringLiteral("Consulta cadastrada com sucesso.")}));
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA|0|-1"));
+    EXPECT_EQ(exames(slot), (QStringList{QStringLiteral("ECG"), QStringLiteral("HOLTER")}));
+    const int bruno = scalar(QStringLiteral("select cod_agenda from agenda where paciente = 'BRUNO'")).toInt();
+    EXPECT_EQ(exames(bruno), QStringList());
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select fone from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("(41)33221100 "));
+}
+
+TEST_F(DialogoTest, VoltarAfterAddingExamsLeavesNothingAndFreesTheRow)
+{
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    incluiExame(f, ecg);
+    incluiExame(f, raiox);
+    EXPECT_EQ(f->Agendamento.Qy_exames.isEmpty(), false);
+    f->BtVoltarClick();
+    EXPECT_EQ(count(QStringLiteral("agenda_exames")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("N"));
+    EXPECT_EQ(linha(slot), QStringLiteral("0||0|-1"));
+}
+
+TEST_F(DialogoTest, EscLeavesNothingEither)
+{
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    incluiExame(f, ecg);
+    f->reject();
+    EXPECT_EQ(count(QStringLiteral("agenda_exames")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("N"));
+}
+
+TEST_F(DialogoTest, ExamButtonsAskAndTell)
+{
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->EdExame->clear();
+    f->Btincluir_ExameClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar o exame.")});
+    incluiExame(f, ecg);
+    incluiExame(f, holter);
+    f->Agendamento.Qy_exames.first();
+    f->Agendamento.Qy_exames.notifyScrolled();
+    EXPECT_EQ(f->EdExame->keyValue().toInt(), ecg);  // the row's exam, ready to be replaced
+    f->EdExame->setKeyValue(raiox);
+    f->Btalterar_ExameClick();
+    EXPECT_EQ(f->Agendamento.Exames_Pendentes(), 2);
+    responder.answerNo();
+    f->BtExcluir_ExameClick();
+    EXPECT_EQ(f->Agendamento.Exames_Pendentes(), 2);
+    responder.answerYes();
+    f->BtExcluir_ExameClick();
+    EXPECT_EQ(f->Agendamento.Exames_Pendentes(), 1);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você deve informar o exame."),
+                                              QStringLiteral("Você realmente deseja excluir este exame do agendamento?"),
+                                              QStringLiteral("Você realmente deseja excluir este exame do agendamento?")}));
+    f->BtVoltarClick();
+    EXPECT_EQ(count(QStringLiteral("agenda_exames")), 0);
+}
+
+TEST_F(DialogoTest, TransferAsksForAMissingTimeTellsTheResultAndCloses)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int origem = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(origem));
+    Consultas_Transferir(origem, medico);
+    ASSERT_TRUE(FCad_Consultas && FCad_Consultas->isVisible());
+    EXPECT_FALSE(FCad_Consultas->isModal());
+    EXPECT_TRUE(FCad_Consultas->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The day view's double click on the target slot fills the dialog.
+    Consultas_Duplo_Clique(0, 0, medico, as(15, 30));
+    EXPECT_EQ(FCad_Consultas->EdHora->text(), QStringLiteral("15:30"));
+    responder.answerNo();
+    FCad_Consultas->BtConfirmarClick();
+    EXPECT_TRUE(FCad_Consultas->isVisible());
+    responder.answerYes();
+    FCad_Consultas->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Horário inexistente. Deseja criá-lo?"),
+                                              QStringLiteral("Horário inexistente. Deseja criá-lo?"),
+                                              QStringLiteral("Agendamento transferido com sucesso.")}));
+    EXPECT_FALSE(FCad_Consultas->isVisible());
+    EXPECT_EQ(linha(origem), QStringLiteral("0||0|-1"));
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1 and data = '%2'").arg(maria).arg(as(15, 30).toString(QStringLiteral("yyyy-MM-dd hh:mm")))), 1);
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'TRANSF'")), 1);
+}
+
+TEST_F(DialogoTest, TheDayViewCommandsCheckTheBookingRight)
+{
+    const int slot = livre(as(8));
+    const int marcada = livre(as(9));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'X', ocupado = 'S' where cod_agenda = %1").arg(marcada));
+    acesso = false;
+    Consultas_Novo(medico);
+    Consultas_Abrir(slot, 0, medico);
+    EXPECT_EQ(modais, 0);
+    // An appointment opens without the right, after the in-use question.
+    responder.answerNo();
+    Consultas_Abrir(marcada, -3, medico);
+    EXPECT_EQ(modais, 0);
+    responder.answerYes();
+    Consultas_Abrir(marcada, -3, medico);
+    EXPECT_EQ(modais, 1);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você não possui acesso a este módulo."),
+                                              QStringLiteral("Você não possui permissão para realizar agendamentos."),
+                                              QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
+                                              QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?")}));
+    // The executor returned without "Voltar": the dialog is still open.
+    FCad_Consultas->close();
+    EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(marcada)).toString(), QStringLiteral("N"));
+}
+
+TEST_F(DialogoTest, LeavingThePatientComboWithABlackListedNameWarns)
+{
+    const int ana = paciente(QStringLiteral("ANA"));
+    exec(QStringLiteral("update pacientes set lista_negra = 'S', convenio = 'UNIMED' where cod = %1").arg(ana));
+    paciente(QStringLiteral("BETA"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->ckCompletoClick();
+    struct Caso { const char *nome; bool aviso; bool rosa; };
+    for (const Caso &c : {Caso{"NINGUEM", false, false}, Caso{"ANA", true, true}, Caso{"BETA", false, false}}) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        f->EdPacienteEnter();
+        f->EdPaciente->setEditText(QString::fromLatin1(c.nome));
+        f->EdPacienteExit();
+        EXPECT_EQ(responder.texts(), c.aviso ? QStringList{QStringLiteral("ATENÇÃO! O paciente selecionado está cadastrado na lista negra.")} : QStringList());
+        EXPECT_EQ(f->palette().color(QPalette::Window) == QColor(255, 210, 210), c.rosa);
+    }
+    EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNIMED"));
+    EXPECT_EQ(f->EdFone->text(), QStringLiteral("(41)33334444 "));
+}
+
+TEST_F(DialogoTest, EmEsperaPutsTheTimeOnlyIntoAnArrivalShowingMidnight)
+{
+    const int espera = scalar(QStringLiteral("select cod_situacao from agenda_situacoes where nome = 'EM ESPERA'")).toInt();
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->EdSituacao->setKeyValue(espera);
+    EXPECT_TRUE(f->EdHora_Chegada->isEmptyMasked());
+    f->BtVoltarClick();
+    const int slot = livre(as(8));
+    f = abre(slot, QStringLiteral("Alterar"));
+    EXPECT_EQ(f->EdHora_Chegada->text(), QStringLiteral("00:00"));
+    f->EdSituacao->setKeyValue(espera);
+    EXPECT_NE(f->EdHora_Chegada->text(), QStringLiteral("00:00"));
+    EXPECT_TRUE(QTime::fromString(f->EdHora_Chegada->text(), QStringLiteral("hh:mm")).isValid());
+    f->BtVoltarClick();
+}
+
+class DialogoVorn : public DialogoTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogoTest::SetUp();
+        vornPath = testenv::freshVornDatabase(dir.path());
+        vorn = std::make_unique<TDmVorn>();
+        DmVorn = vorn.get();
+        vorn->Configura({vornPath, QString(), testenv::kVornPassword}, QString());
+        ASSERT_TRUE(vorn->Conecta());
+        outro = testenv::vornConnection(vornPath);
+        vornLigado = true;
+    }
+    void TearDown() override
+    {
+        outro.reset();
+        DialogoTest::TearDown();
+    }
+    QVariant vornScalar(const QString &sql)
+    {
+        db::Transaction tr(outro.get());
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.open();
+        return q.isEmpty() ? QVariant() : q.field(0).value();
+    }
+    QString vornPath;
+    std::unique_ptr<db::Database> outro;
+};
+
+TEST_F(DialogoVorn, TheExamsMarkedForVornAreSentOnceAndUpdatedOnTheNextConfirmation)
+{
+    outro->executeImmediate(QStringLiteral("insert into MEDICOS (COD, NOME, CRM) values (5, 'DR CARLOS', '1234')"));
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    f->ckCompletoClick();
+    f->EdPaciente->setEditText(QStringLiteral("MARIA"));
+    f->Edconvenio->setEditText(QStringLiteral("UNIMED"));
+    incluiExame(f, ecg);
+    incluiExame(f, raiox);  // not for Vorn
+    f->BtConfirmarClick();
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    const int vornPac = scalar(QStringLiteral("select cod_vorn from pacientes where cod = %1").arg(maria)).toInt();
+    ASSERT_GT(vornPac, 0);
+    EXPECT_EQ(vornScalar(QStringLiteral("select NUM_REGISTRO from PACIENTES where COD = %1").arg(vornPac)).toInt(), maria);
+    const int laudo = scalar(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = %1 and cod_exame = %2").arg(slot).arg(ecg)).toInt();
+    ASSERT_GT(laudo, 0);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = %1 and cod_exame = %2").arg(slot).arg(raiox)).toInt(), -1);
+    EXPECT_EQ(vornScalar(QStringLiteral("select EXAME || '|' || COD_MEDICO || '|' || COD_PACIENTE || '|' || HORA || '|' || CONVENIO from LAUDOS where COD = %1").arg(laudo)).toString(),
+              QStringLiteral("ECG|5|%1|08:00|UNIMED").arg(vornPac));
+
+    // Again: the same Vorn rows are updated, none added.
+    f = abre(slot, QStringLiteral("Alterar"));
+    f->EdHora->setText(QStringLiteral("08:30"));
+    f->BtConfirmarClick();
+    EXPECT_EQ(vornScalar(QStringLiteral("select count(*) from LAUDOS")).toInt(), 1);
+    EXPECT_EQ(vornScalar(QStringLiteral("select count(*) from PACIENTES")).toInt(), 1);
+    EXPECT_EQ(vornScalar(QStringLiteral("select HORA from LAUDOS where COD = %1").arg(laudo)).toString(), QStringLiteral("08:30"));
+}
+
+TEST_F(DialogoVorn, AVornFailureIsShownAndTheBookingStays)
+{
+    const int slot = livre(as(8));
+    outro->executeImmediate(QStringLiteral("alter table LAUDOS alter column NUM_EXAME to NUMERO"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+    incluiExame(f, holter);
+    f->BtConfirmarClick();
+    ASSERT_EQ(responder.shown().size(), 2);
+    EXPECT_EQ(responder.shown()[0].text, QStringLiteral("Consulta cadastrada com sucesso."));
+    EXPECT_TRUE(responder.shown()[1].text.startsWith(QStringLiteral("Não foi possível enviar o agendamento ao Vorn.")));
+    EXPECT_EQ(responder.shown()[1].type, ui::MsgType::Error);
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA|0|-1"));
+    EXPECT_EQ(scalar(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = %1").arg(slot)).toInt(), -1);
+    EXPECT_EQ(vornScalar(QStringLiteral("select count(*) from LAUDOS")).toInt(), 0);
+    f->BtVoltarClick();
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The document dialogs over the clinical catalogues, with the patient and
+// print-model lookups, a logged user of the test's choice, and the renderer's
+// hand-over recorded instead of printed.
+#include "clinica_fixture.h"
+#include "clinical/documents/documento.h"
+#include "clinical/documents/gerar_exames.h"
+#include "clinical/documents/gerar_receita.h"
+#include "clinical/documents/gerar_texto.h"
+#include "documents/dmimpressao.h"
+#include "patients/dmpacientes.h"
+
+class DocumentosTest : public ClinicaTest
+{
+protected:
+    void SetUp() override
+    {
+        ClinicaTest::SetUp();
+        DmPacientes = new TDmPacientes;
+        dmImpressao = new TdmImpressao;
+        FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
+        FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
+        usuario.Codigo = insere(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
+                                               " returning cod_usuario"));
+        usuario.Administrador = true;
+        usuario.Descricao = QStringLiteral("M");
+        leitorOriginal = documento::Usuario_Logado;
+        documento::Usuario_Logado = [this] { return usuario; };
+        documento::Entrega = [this](const documento::Laudo &l) { entregues.append(l); };
+    }
+
+    void TearDown() override
+    {
+        delete FGerar_Exames;
+        delete FGerar_Texto;
+        delete FGerar_Receita_Remedio;
+        documento::Entrega = {};
+        documento::Usuario_Logado = leitorOriginal;
+        delete dmImpressao;
+        delete DmPacientes;
+        ClinicaTest::TearDown();
+    }
+
+    int paciente(const QString &nome)
+    {
+        db::Query q(&DmDB->Trans_Up);
+        q.setSql(QStringLiteral("insert into pacientes (nome) values (:n) returning cod"));
+        q.setParam(QStringLiteral("n"), nome);
+        q.execSql();
+        const int key = q.field(0).asInteger();
+        q.close();
+        DmDB->Trans_Up.commit();
+        return key;
+    }
+    int modelo(const QString &nome)
+    {
+        return insere(QStringLiteral("insert into modelos (nome) values ('%1') returning cod_modelo").arg(nome));
+    }
+
+    documento::Usuario usuario;
+    std::function<documento::Usuario()> leitorOriginal;
+    QList<documento::Laudo> entregues;
+};

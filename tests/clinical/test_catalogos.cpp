@@ -1,0 +1,298 @@
+#include "clinica_fixture.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/lookupcombo.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// ---------------------------------------------------------------- dialogs
+
+TEST_F(ClinicaTest, EachCatalogueDialogRefusesABlankNameThenADuplicateAndFocusesTheField)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    remedio(QStringLiteral("DIPIRONA"), g);
+    exec(QStringLiteral("insert into atestados (nome) values ('ATESTADO')"));
+    exec(QStringLiteral("insert into modelos_evolucoes (nome) values ('RETORNO')"));
+    exec(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA')"));
+    exec(QStringLiteral("insert into tratamentos (nome) values ('GRIPE')"));
+    abreCombos();
+
+    struct Caso
+    {
+        const char *nome;
+        std::function<TFCad_Base *()> cria;
+        std::function<QLineEdit *(TFCad_Base *)> campo;
+        const char *existente;
+        const char *vazio;
+        const char *duplicado;
+    };
+    auto nomeDe = [](auto *d) { return d->EdNome; };
+    const Caso casos[] = {
+        {"grupos", [] { return Cria_FCad_Grupos(); }, [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Grupos *>(d)); },
+         "ANALGESICOS", "Você deve informar o nome do grupo.", "Nome já existente."},
+        // Medicines may share a name; the group is what a medicine needs next.
+        {"remedios", [] { return Cria_FCad_Remedio(); }, [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Remedio *>(d)); },
+         "DIPIRONA", "Você deve informar o nome do remédio.", "Você deve informar o grupo do remédio."},
+        {"textos", [] { return Cria_FCad_Textos(); }, [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Textos *>(d)); },
+         "ATESTADO", "Você deve informar o nome do texto.", "Nome já existente."},
+        {"modelos", [] { return Cria_FCad_Modelos_Evolucoes(); },
+         [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Modelos_Evolucoes *>(d)); }, "RETORNO",
+         "Você deve informar o nome do modelo.", "Nome já existente."},
+        {"selecoes", [] { return Cria_FCad_Selecao_Exames(); },
+         [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Selecao_Exames *>(d)); }, "ROTINA",
+         "Você deve informar o nome da seleção.", "Nome já existente."},
+        {"tratamentos", [] { return Cria_FCad_Tratamentos(); },
+         [&](TFCad_Base *d) { return nomeDe(static_cast<TFCad_Tratamentos *>(d)); }, "GRIPE",
+         "Você deve informar o nome do tratamento.", "Nome já existente."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Base *d = c.cria();
+        QLineEdit *nome = c.campo(d);
+        const QString tabela = QString::fromLatin1(c.nome);
+        for (const QString &texto : {QStringLiteral("   "), QString::fromUtf8(c.existente)}) {
+            responder.clear();
+            d->Carrega_Campos(false, true, true, -1, QStringLiteral("Inserir"));
+            d->show();
+            QApplication::setActiveWindow(d);
+            nome->setText(texto);
+            d->btvoltar->setFocus();
+            d->btconfirmar->click();
+            const bool branco = texto.trimmed().isEmpty();
+            EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(branco ? c.vazio : c.duplicado)});
+            EXPECT_FALSE(d->Salvou);
+            EXPECT_TRUE(d->isVisible());
+            if (branco)
+                EXPECT_EQ(d->focusWidget(), nome);
+            d->hide();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("grupo_remedios")), 1);
+    EXPECT_EQ(count(QStringLiteral("remedios")), 1);
+    EXPECT_EQ(count(QStringLiteral("tratamentos")), 1);
+    EXPECT_EQ(count(QStringLiteral("selecao_exames where cod_selecao > 0")), 1);
+}
+
+TEST_F(ClinicaTest, TwoMedicinesOfTheSameNameInTwoGroupsAreBothStored)
+{
+    const int a = grupo(QStringLiteral("ANALGESICOS"));
+    const int b = grupo(QStringLiteral("ANTITERMICOS"));
+    abreCombos();
+    TFCad_Remedio *d = Cria_FCad_Remedio();
+    for (int g : {a, b}) {
+        SCOPED_TRACE(g);
+        d->Carrega_Campos(true, true, true, -1, QStringLiteral("Inserir"));
+        d->show();
+        d->EdNome->setText(QStringLiteral("PARACETAMOL"));
+        d->CbGrupo->setKeyValue(g);
+        d->EdVia->setText(g == a ? QStringLiteral("ORAL") : QStringLiteral("RETAL"));
+        d->MeDescricao->setPlainText(QStringLiteral("1 comprimido de 8/8h"));
+        d->MeDescricao_Medica->setPlainText(QStringLiteral("uso adulto"));
+        d->btconfirmar->click();
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_FALSE(d->isVisible());  // opened from outside: closes after the insert
+        EXPECT_EQ(scalar(QStringLiteral("select cod_grupo || via_uso || descricao || '|' || descricao_medica from remedios"
+                                        " where cod_remedio = %1").arg(d->Codigo_Registro)).toString(),
+                  QString::number(g) + (g == a ? QStringLiteral("ORAL") : QStringLiteral("RETAL")) +
+                      QStringLiteral("1 comprimido de 8/8h|uso adulto"));
+    }
+    EXPECT_EQ(count(QStringLiteral("remedios where nome = 'PARACETAMOL'")), 2);
+}
+
+TEST_F(ClinicaTest, ANewGroupFromTheMedicineDialogBecomesItsGroupAtOnce)
+{
+    TFCad_Remedio *d = Cria_FCad_Remedio();
+    d->Carrega_Campos(false, true, true, -1, QStringLiteral("Inserir"));
+    d->show();
+    roteiro = [](QDialog *dlg) {
+        auto *g = static_cast<TFCad_Grupos *>(dlg);
+        EXPECT_EQ(g->btconfirmar->text(), QStringLiteral("Inserir"));
+        g->EdNome->setText(QStringLiteral("ANTIBIOTICOS"));
+        g->btconfirmar->click();
+        return int(QDialog::Accepted);
+    };
+    d->BtNovo_Grupo->click();
+    EXPECT_EQ(modais, 1);
+    EXPECT_EQ(d->CbGrupo->displayText(), QStringLiteral("ANTIBIOTICOS"));
+    EXPECT_EQ(d->CbGrupo->keyValue().toInt(), scalar(QStringLiteral("select cod_grupo from grupo_remedios")).toInt());
+}
+
+TEST_F(ClinicaTest, AlteringATemplateKeepsItsOwnNameAndWritesTheBody)
+{
+    const int key = insere(QStringLiteral("insert into atestados (nome, atestado) values ('REPOUSO', 'antigo') returning cod_atestado"));
+    carrega(FrTextos);
+    roteiro = [&](QDialog *dlg) {
+        auto *d = static_cast<TFCad_Textos *>(dlg);
+        EXPECT_EQ(d->EdNome->text(), QStringLiteral("REPOUSO"));
+        EXPECT_EQ(d->MeTexto->toPlainText(), QStringLiteral("antigo"));
+        d->MeTexto->setPlainText(QStringLiteral("<Fulano> deve repousar em <Data>."));
+        d->btconfirmar->click();
+        EXPECT_FALSE(d->isVisible());
+        return int(QDialog::Accepted);
+    };
+    FrTextos->BtAlterar->click();
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select atestado from atestados where cod_atestado = %1").arg(key)).toString(),
+              QStringLiteral("<Fulano> deve repousar em <Data>."));
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST_F(ClinicaTest, ListSearchesTakeTheTypedTextAsItIs)
+{
+    const int g = grupo(QStringLiteral("D'AVILA"));
+    grupo(QStringLiteral("DAVILA"));
+    grupo(QStringLiteral("GRUPO 50%"));
+    grupo(QStringLiteral("GRUPO 500"));
+    remedio(QStringLiteral("D'AVILA XAROPE"), g);
+    remedio(QStringLiteral("DAVILA XAROPE"), g);
+    remedio(QStringLiteral("SORO 5%"), g);
+    remedio(QStringLiteral("SORO 50"), g);
+    exec(QStringLiteral("insert into atestados (nome) values ('D''AVILA')"));
+    exec(QStringLiteral("insert into atestados (nome) values ('DAVILA')"));
+    exec(QStringLiteral("insert into modelos_evolucoes (nome) values ('100%')"));
+    exec(QStringLiteral("insert into modelos_evolucoes (nome) values ('1000')"));
+    exec(QStringLiteral("insert into selecao_exames (exame) values ('A_B')"));
+    exec(QStringLiteral("insert into selecao_exames (exame) values ('AXB')"));
+    exec(QStringLiteral("insert into tratamentos (nome) values ('O''NEIL')"));
+    exec(QStringLiteral("insert into tratamentos (nome) values ('ONEIL')"));
+
+    struct Caso { const char *nome; TFrLista *frame; QLineEdit *campo; const char *texto; const char *coluna; QStringList esperado; };
+    const Caso casos[] = {
+        {"grupos, apostrophe", FrGrupos, FrGrupos->EdNome, "D'A", "GRUPO", {QStringLiteral("D'AVILA")}},
+        {"grupos, percent", FrGrupos, FrGrupos->EdNome, "50%", "GRUPO", {QStringLiteral("GRUPO 50%")}},
+        {"remedios, apostrophe", FrRemedios, FrRemedios->EdNome, "D'A", "NOME", {QStringLiteral("D'AVILA XAROPE")}},
+        {"remedios, percent", FrRemedios, FrRemedios->EdNome, "5%", "NOME", {QStringLiteral("SORO 5%")}},
+        {"textos, apostrophe", FrTextos, FrTextos->EdNome, "D'", "NOME", {QStringLiteral("D'AVILA")}},
+        {"modelos, percent", FrModelos_Evolucoes, FrModelos_Evolucoes->EdNome, "0%", "NOME", {QStringLiteral("100%")}},
+        {"selecoes, underscore", FrSelecaoExames, FrSelecaoExames->EdNome, "A_B", "EXAME", {QStringLiteral("A_B")}},
+        {"tratamentos, apostrophe", FrTratamentos, FrTratamentos->EdNome, "O'", "NOME", {QStringLiteral("O'NEIL")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        carrega(c.frame);
+        c.campo->setText(QString::fromUtf8(c.texto));
+        c.frame->BtPesquisar->click();
+        EXPECT_EQ(coluna(c.frame, QString::fromLatin1(c.coluna)), c.esperado);
+        EXPECT_EQ(c.frame->lbtotal->text(), QStringLiteral("1   "));
+        // The typed text never becomes SQL text.
+        EXPECT_FALSE(c.frame->Qy_Lista_Frame->sqlText().contains(QString::fromUtf8(c.texto)));
+        c.frame->BtLimpar->click();
+        EXPECT_TRUE(c.campo->text().isEmpty());
+    }
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+TEST_F(ClinicaTest, MedicineListFiltersTheGroupByItsKeyAndReloadsWhenItChanges)
+{
+    const int a = grupo(QStringLiteral("ANALGESICOS"));
+    const int b = grupo(QStringLiteral("ANALGESICOS FORTES"));
+    remedio(QStringLiteral("DIPIRONA"), a);
+    remedio(QStringLiteral("TRAMADOL"), b);
+    abreCombos();
+    carrega(FrRemedios);
+    EXPECT_EQ(coluna(FrRemedios, QStringLiteral("NOME")), (QStringList{QStringLiteral("DIPIRONA"), QStringLiteral("TRAMADOL")}));
+    EXPECT_EQ(coluna(FrRemedios, QStringLiteral("GRUPO")),
+              (QStringList{QStringLiteral("ANALGESICOS"), QStringLiteral("ANALGESICOS FORTES")}));
+    // Choosing the group reloads at once; the other group, whose name holds
+    // this one's, is not mixed in.
+    FrRemedios->CbGrupo->setKeyValue(a);
+    EXPECT_EQ(coluna(FrRemedios, QStringLiteral("NOME")), QStringList{QStringLiteral("DIPIRONA")});
+    FrRemedios->CbGrupo->setKeyValue(b);
+    EXPECT_EQ(coluna(FrRemedios, QStringLiteral("NOME")), QStringList{QStringLiteral("TRAMADOL")});
+    FrRemedios->EdNome->setText(QStringLiteral("DIP"));
+    FrRemedios->BtPesquisar->click();
+    EXPECT_EQ(FrRemedios->lbtotal->text(), QStringLiteral("0   "));
+    FrRemedios->BtLimpar->click();
+    EXPECT_FALSE(FrRemedios->CbGrupo->hasValue());
+    EXPECT_EQ(FrRemedios->lbtotal->text(), QStringLiteral("2   "));
+}
+
+TEST_F(ClinicaTest, ExamSetListHidesTheSeedSet)
+{
+    exec(QStringLiteral("insert into selecao_exames (exame) values ('PRE OPERATORIO')"));
+    abreCombos();
+    carrega(FrSelecaoExames);
+    EXPECT_EQ(coluna(FrSelecaoExames, QStringLiteral("EXAME")), QStringList{QStringLiteral("PRE OPERATORIO")});
+    EXPECT_EQ(titulo->text(), QStringLiteral("Seleção de Exames"));
+    // The exam request's lookup lists every set, the seed included.
+    EXPECT_EQ(coluna(DmSelecao_Exames->Qy_Selecoes, QStringLiteral("EXAME")).size(), 2);
+}
+
+// ---------------------------------------------------------------- delete
+
+TEST_F(ClinicaTest, AGroupInUseIsRefusedBeforeTheQuestionAndAFreeOneIsDeleted)
+{
+    const int usado = grupo(QStringLiteral("ANALGESICOS"));
+    const int livre = grupo(QStringLiteral("VITAMINAS"));
+    remedio(QStringLiteral("DIPIRONA"), usado);
+    carrega(FrGrupos);  // ANALGESICOS first
+    FrGrupos->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você não pode excluir este grupo, pois ele está associado a um remédio.")});
+    EXPECT_EQ(count(QStringLiteral("grupo_remedios where cod_grupo = %1").arg(usado)), 1);
+
+    responder.clear();
+    FrGrupos->Qy_Lista_Frame->setRecNo(2);
+    responder.answerYes();
+    FrGrupos->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você realmente deseja excluir este registro?"),
+                                              QStringLiteral("Registro excluído com sucesso.")}));
+    EXPECT_EQ(count(QStringLiteral("grupo_remedios where cod_grupo = %1").arg(livre)), 0);
+    EXPECT_EQ(coluna(FrGrupos, QStringLiteral("GRUPO")), QStringList{QStringLiteral("ANALGESICOS")});
+}
+
+TEST_F(ClinicaTest, AMedicineUsedByATreatmentCannotBeDeleted)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    const int usado = remedio(QStringLiteral("DIPIRONA"), g);
+    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
+    exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(tr).arg(usado));
+    carrega(FrRemedios);
+    responder.answerYes();
+    FrRemedios->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você realmente deseja excluir este registro?"),
+                                              QStringLiteral("Não foi possível excluir este registro, pois o mesmo está"
+                                                             " associado a outro cadastro no sistema.")}));
+    EXPECT_EQ(count(QStringLiteral("remedios where cod_remedio = %1").arg(usado)), 1);
+    EXPECT_FALSE(DmDB->Trans_Up.active());
+}
+
+// ---------------------------------------------------------------- frames
+
+TEST_F(ClinicaTest, FrameButtonsReachTheirScreensAndReadOnlyModeLeavesOnlyAbrir)
+{
+    FrRemedios->BtGruposClick();
+    EXPECT_EQ(principal->grupos, 1);
+    int receitas = 0, textos = 0, modelo = -5;
+    TFrRemedios::Abre_Receita = [&] { ++receitas; };
+    TFrTextos::Abre_Texto = [&](int cod) { ++textos; modelo = cod; };
+    const int t = insere(QStringLiteral("insert into atestados (nome) values ('LAUDO') returning cod_atestado"));
+    carrega(FrTextos);
+    FrRemedios->BtGerar_Receita->click();
+    FrTextos->BtGerar_Texto->click();
+    EXPECT_EQ(receitas, 1);
+    EXPECT_EQ(textos, 1);
+    EXPECT_EQ(modelo, t);
+    TFrRemedios::Abre_Receita = {};
+    TFrTextos::Abre_Texto = {};
+
+    FUtil->Tratamento_Somente_Leitura = [](QWidget *f) { TFUtil_Frames::Desabilita_Botoes_Alteracao(f); };
+    FUtil->Carrega_Local_Config(principal.get());
+    for (TFrLista *f : std::initializer_list<TFrLista *>{FrGrupos, FrRemedios, FrTextos, FrModelos_Evolucoes,
+                                                         FrSelecaoExames, FrTratamentos}) {
+        SCOPED_TRACE(f->objectName().toStdString());
+        EXPECT_FALSE(f->btinserir->isEnabled());
+        EXPECT_FALSE(f->BtExcluir->isEnabled());
+        EXPECT_TRUE(f->BtAlterar->isEnabled());
+    }
+    // The template opens for viewing; its confirm button is disabled.
+    roteiro = [](QDialog *dlg) {
+        auto *d = static_cast<TFCad_Textos *>(dlg);
+        EXPECT_EQ(d->EdNome->text(), QStringLiteral("LAUDO"));
+        EXPECT_FALSE(d->btconfirmar->isEnabled());
+        return int(QDialog::Rejected);
+    };
+    FrTextos->BtAlterar->click();
+    EXPECT_EQ(modais, 1);
+    FUtil->Tratamento_Somente_Leitura = {};
+}

@@ -1,0 +1,379 @@
+#include "documentos_fixture.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QTabWidget>
+
+// ---------------------------------------------------------------- exam request
+
+TEST_F(DocumentosTest, ExamRequestCollectsEachExamOnceAndPrintsOneLinePerExam)
+{
+    const int ana = paciente(QStringLiteral("ANA SOUZA"));
+    const int mod = modelo(QStringLiteral("PEDIDO"));
+    const int glicemia = exame(QStringLiteral("GLICEMIA"));
+    const int hemograma = exame(QStringLiteral("HEMOGRAMA"));
+    const int ureia = exame(QStringLiteral("UREIA"));
+    const int set = insere(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
+    for (int e : {ureia, glicemia})
+        exec(QStringLiteral("insert into exames_da_selecao_de_exames (cod_exame, cod_selecao_exame) values (%1, %2)").arg(e).arg(set));
+    abreCombos();
+
+    TFGerar_Exames *d = Cria_FGerar_Exames();
+    d->show();
+    d->CbExames->setKeyValue(hemograma);
+    d->BtAdiciona_Exame->click();
+    d->BtAdiciona_Exame->click();
+    d->CbSelecao->setKeyValue(set);
+    d->BtAdiciona_Selecao->click();
+    d->BtAdiciona_Selecao->click();
+    ASSERT_EQ(d->LbExames->count(), 3);
+    EXPECT_EQ(d->Corpo(), QStringLiteral("      HEMOGRAMA\r      GLICEMIA\r      UREIA\r"));
+
+    // Checks in their order, before anything reaches the renderer. A new
+    // user's default is the seed model 0.
+    EXPECT_EQ(d->CbModelo->keyValue().toInt(), 0);
+    d->CbModelo->clear();
+    d->BtImprimir->click();
+    d->CbModelo->setKeyValue(mod);
+    d->BtImprimir->click();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você deve informar um modelo de impressão."),
+                                              QStringLiteral("Você deve informar o nome do paciente.")}));
+    EXPECT_TRUE(entregues.isEmpty());
+    d->CbPaciente->setKeyValue(ana);
+    d->BtImprimir->click();
+    ASSERT_EQ(entregues.size(), 1);
+    EXPECT_EQ(entregues.at(0).Cod_Modelo, mod);
+    EXPECT_EQ(entregues.at(0).Cod_Paciente, ana);
+    EXPECT_EQ(entregues.at(0).Texto, d->Corpo());
+    EXPECT_TRUE(d->isVisible());  // stays open after printing
+
+    // "-" removes the selected line and selects the one before it.
+    d->LbExames->setCurrentRow(1);
+    d->BtExclui_Exame->click();
+    EXPECT_EQ(d->LbExames->currentRow(), 0);
+    d->CkClipboard->setChecked(true);
+    d->BtVoltar->click();
+    EXPECT_EQ(d->Exames_Texto, QStringLiteral("HEMOGRAMA, UREIA"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("HEMOGRAMA, UREIA"));
+    // The next show starts empty.
+    EXPECT_EQ(d->LbExames->count(), 0);
+    EXPECT_FALSE(d->CbPaciente->hasValue());
+}
+
+TEST_F(DocumentosTest, EachUserGetsTheirOwnDefaultModelFromTheNextShow)
+{
+    const int mod = modelo(QStringLiteral("RECEITA A5"));
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    EXPECT_EQ(d->CbModelo->keyValue().toInt(), 0);  // the seed model of a new user
+    d->CbModelo->clear();
+    d->BtPadrao->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar o modelo.")});
+    responder.clear();
+    d->CbModelo->setKeyValue(mod);
+    responder.answerYes();
+    d->BtPadrao->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral(
+        "Esta operação irá alterar seu modelo padrão para a impressão de receita. Deseja alterá-lo?")});
+    EXPECT_EQ(scalar(QStringLiteral("select cod_modelo_padrao_remedio from usuarios where cod_usuario = %1").arg(usuario.Codigo)).toInt(), mod);
+    d->hide();
+    d->show();
+    EXPECT_EQ(d->CbModelo->keyValue().toInt(), mod);
+    d->hide();
+    // Another user on the same computer keeps their own (none).
+    usuario.Codigo = insere(QStringLiteral("insert into usuarios (nome, descricao) values ('JOAO', 'R') returning cod_usuario"));
+    d->show();
+    EXPECT_EQ(d->CbModelo->keyValue().toInt(), 0);
+}
+
+// ---------------------------------------------------------------- text
+
+TEST_F(DocumentosTest, PlaceholdersAreReplacedOnACopySoTheNextPatientGetsTheirOwnName)
+{
+    const int ana = paciente(QStringLiteral("ANA SOUZA"));
+    const int bia = paciente(QStringLiteral("BIA LIMA"));
+    const int mod = modelo(QStringLiteral("TEXTO"));
+    const int t = insere(QStringLiteral("insert into atestados (nome, atestado) values ('ATESTADO',"
+                                        " 'Atesto que <Fulano> esteve aqui em <DATA>; afastado desde <data-1>. <FULANO>.')"
+                                        " returning cod_atestado"));
+    abreCombos();
+    TFGerar_Texto *d = Cria_FGerar_Texto();
+    d->Define_Texto(t);
+    d->show();
+    const QString modelo_ = d->MeTexto->toPlainText();
+    d->CbModelo->setKeyValue(mod);
+    d->EdData->setDate(QDate(2024, 3, 1));
+    for (int p : {ana, bia}) {
+        d->CbPaciente->setKeyValue(p);
+        d->BtImprimir->click();
+    }
+    ASSERT_EQ(entregues.size(), 2);
+    EXPECT_EQ(entregues.at(0).Texto,
+              QStringLiteral("Atesto que ANA SOUZA esteve aqui em 01/03/2024; afastado desde 29/02/2024. ANA SOUZA."));
+    EXPECT_EQ(entregues.at(1).Texto,
+              QStringLiteral("Atesto que BIA LIMA esteve aqui em 01/03/2024; afastado desde 29/02/2024. BIA LIMA."));
+    EXPECT_EQ(entregues.at(1).Cod_Paciente, bia);
+    EXPECT_EQ(d->MeTexto->toPlainText(), modelo_);
+    EXPECT_EQ(TFGerar_Texto::Substitui(QStringLiteral("sem marcas"), QStringLiteral("X"), QDate(2024, 1, 1)),
+              QStringLiteral("sem marcas"));
+}
+
+TEST_F(DocumentosTest, AnEmptyOrImpossibleDateIsRefusedNeverPrinted)
+{
+    const int ana = paciente(QStringLiteral("ANA SOUZA"));
+    const int mod = modelo(QStringLiteral("TEXTO"));
+    abreCombos();
+    TFGerar_Texto *d = Cria_FGerar_Texto();
+    d->show();
+    d->CbPaciente->setKeyValue(ana);
+    d->CbModelo->setKeyValue(mod);
+    d->MeTexto->setPlainText(QStringLiteral("Em <Data>."));
+    struct Caso { const char *digitado; bool aceita; };
+    const Caso casos[] = {{"", false}, {"31/02/2024", false}, {"12/1", false}, {"28/02/2024", true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.digitado);
+        responder.clear();
+        entregues.clear();
+        d->EdData->clear();
+        d->EdData->setText(QString::fromLatin1(c.digitado));
+        d->BtImprimir->click();
+        if (c.aceita) {
+            EXPECT_TRUE(responder.shown().isEmpty());
+            ASSERT_EQ(entregues.size(), 1);
+            EXPECT_EQ(entregues.at(0).Texto, QStringLiteral("Em 28/02/2024."));
+        } else {
+            EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar uma data válida.")});
+            EXPECT_TRUE(entregues.isEmpty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- prescription
+
+TEST_F(DocumentosTest, MedicinesOfTheSameNameEachBringTheirOwnRouteAndInstructions)
+{
+    const int a = grupo(QStringLiteral("ANALGESICOS"));
+    const int b = grupo(QStringLiteral("PEDIATRIA"));
+    const int oral = remedio(QStringLiteral("PARACETAMOL"), a, QStringLiteral("ORAL"), QStringLiteral("  1 comprimido de 6/6h  "),
+                             QStringLiteral("ACETAMINOFENO"));
+    const int gotas = remedio(QStringLiteral("PARACETAMOL"), b, QStringLiteral("GOTAS"), QString(), QStringLiteral("ACETAMINOFENO"));
+    exec(QStringLiteral("insert into grupo_remedios (cod_grupo, grupo) values (0, 'NENHUM')"));
+    remedio(QStringLiteral("SEM GRUPO"), 0);
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    db::Query &q = DmRemedios->Qy_Lista_Pesquisa;
+    // Medicines of group 0 never appear in the search.
+    EXPECT_EQ(coluna(q, QStringLiteral("NOME")), (QStringList{QStringLiteral("PARACETAMOL"), QStringLiteral("PARACETAMOL")}));
+    d->CkFarmacologico->setChecked(true);
+    // Both rows, each by its own key (a double click on the row).
+    for (int row = 1; row <= 2; ++row) {
+        q.setRecNo(row);
+        emit d->GridRemedios->doubleClicked(d->GridRemedios->currentIndex());
+    }
+    const bool oralPrimeiro = q.valueAt(0, q.fieldIndex(QStringLiteral("COD_REMEDIO"))).toInt() == oral;
+    const QString blocoOral = QStringLiteral("Uso:  ORAL\nPARACETAMOL  ( ACETAMINOFENO )\n1 comprimido de 6/6h\n");
+    const QString blocoGotas = QStringLiteral("Uso:  GOTAS\nPARACETAMOL  ( ACETAMINOFENO )\n");
+    EXPECT_EQ(d->MeReceita->toPlainText(), oralPrimeiro ? blocoOral + QLatin1Char('\n') + blocoGotas
+                                                        : blocoGotas + QLatin1Char('\n') + blocoOral);
+    EXPECT_EQ(d->MeNomes->toPlainText(), QStringLiteral("PARACETAMOL, PARACETAMOL"));
+    EXPECT_NE(oral, gotas);
+    EXPECT_TRUE(responder.shown().isEmpty());
+
+    // The condensed text for the patient's tab: one paragraph per block.
+    d->CbPaciente->clear();
+    d->hide();
+    EXPECT_EQ(d->Receita_Texto,
+              oralPrimeiro ? QStringLiteral("Uso:  ORAL;   PARACETAMOL  ( ACETAMINOFENO );   1 comprimido de 6/6h;   \r\n"
+                                            "Uso:  GOTAS;   PARACETAMOL  ( ACETAMINOFENO );   \r\n")
+                           : QStringLiteral("Uso:  GOTAS;   PARACETAMOL  ( ACETAMINOFENO );   \r\n"
+                                            "Uso:  ORAL;   PARACETAMOL  ( ACETAMINOFENO );   1 comprimido de 6/6h;   \r\n"));
+}
+
+TEST_F(DocumentosTest, ATreatmentAddsItsMedicinesByKeyAndAVanishedOneIsSkippedWithAMessage)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    const int dipirona = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("ORAL"));
+    // Same name, another route: the treatment lists the second one only.
+    const int injetavel = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("VENOSA"));
+    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
+    for (int r : {injetavel, injetavel})
+        exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(tr).arg(r));
+    const int vazio = insere(QStringLiteral("insert into tratamentos (nome) values ('NADA') returning cod_tratamento"));
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    d->CbTratamento->setKeyValue(vazio);
+    d->BtAdiciona_Tratamento->click();
+    EXPECT_TRUE(d->MeReceita->toPlainText().isEmpty());
+    d->CbTratamento->setKeyValue(tr);
+    d->BtAdiciona_Tratamento->click();
+    EXPECT_EQ(d->MeReceita->toPlainText(), QStringLiteral("Uso:  VENOSA\nDIPIRONA\n\nUso:  VENOSA\nDIPIRONA\n"));
+
+    // A medicine deleted meanwhile by another workstation.
+    exec(QStringLiteral("delete from remedios where cod_remedio = %1").arg(dipirona));
+    EXPECT_FALSE(d->Adiciona_Remedio(dipirona));
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Um remédio escolhido não existe mais e não foi incluído na receita.")});
+    EXPECT_EQ(d->MeNomes->toPlainText(), QStringLiteral("DIPIRONA, DIPIRONA"));
+}
+
+TEST_F(DocumentosTest, PrescriptionSearchFiltersByTypedTextAndTheGroupKey)
+{
+    const int a = grupo(QStringLiteral("ANALGESICOS"));
+    const int b = grupo(QStringLiteral("ANALGESICOS FORTES"));
+    remedio(QStringLiteral("D'ARCY"), a, QStringLiteral("ORAL"));
+    remedio(QStringLiteral("DARCY 5%"), a, QStringLiteral("ORAL"));
+    remedio(QStringLiteral("DARCY 50"), b, QStringLiteral("RETAL"));
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    struct Caso { const char *nome, *via; int grupo; QStringList esperado; };
+    const Caso casos[] = {
+        {"D'", "", -1, {QStringLiteral("D'ARCY")}},
+        {"5%", "", -1, {QStringLiteral("DARCY 5%")}},
+        {"", "", a, {QStringLiteral("D'ARCY"), QStringLiteral("DARCY 5%")}},
+        {"", "", b, {QStringLiteral("DARCY 50")}},
+        {"DARCY", "RET", -1, {QStringLiteral("DARCY 50")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        d->EdNome->setText(QString::fromUtf8(c.nome));
+        d->EdVia->setText(QString::fromLatin1(c.via));
+        d->CbGrupo->setKeyValue(c.grupo);  // a change of group reloads at once
+        d->Atualiza_Pesquisa();
+        EXPECT_EQ(coluna(DmRemedios->Qy_Lista_Pesquisa, QStringLiteral("NOME")), c.esperado);
+    }
+}
+
+TEST_F(DocumentosTest, ANewMedicineFromThePrescriptionBecomesTheCurrentSearchRow)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    remedio(QStringLiteral("AAS"), g);
+    remedio(QStringLiteral("ZINCO"), g);
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    roteiro = [g](QDialog *dlg) {
+        auto *r = static_cast<TFCad_Remedio *>(dlg);
+        r->EdNome->setText(QStringLiteral("MELOXICAM"));
+        r->CbGrupo->setKeyValue(g);
+        r->btconfirmar->click();
+        return int(QDialog::Accepted);
+    };
+    d->BtNovo_Remedio->click();
+    EXPECT_EQ(DmRemedios->Qy_Lista_Pesquisa.field(QStringLiteral("NOME")).asString(), QStringLiteral("MELOXICAM"));
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+}
+
+// ---------------------------------------------------------------- hand-back
+
+TEST_F(DocumentosTest, HandBackWritesOnlyForUsersWhoMayAndNeverIntoAReadOnlyBox)
+{
+    struct Caso { const char *nome; bool admin; const char *descricao; bool acesso; bool somente_leitura; bool caixa_so_leitura; bool escreve; };
+    const Caso casos[] = {
+        {"administrator", true, "R", false, false, false, true},
+        {"doctor with access", false, "M", true, false, false, true},
+        {"doctor without access", false, "M", false, false, false, false},
+        {"receptionist with access", false, "R", true, false, false, false},
+        {"administrator, program read-only", true, "M", true, true, false, false},
+        {"administrator, box read-only", true, "M", true, false, true, false},
+        {"doctor, box read-only", false, "M", true, false, true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTabWidget abas;
+        QList<QPlainTextEdit *> entradas;
+        for (const char *titulo : {"Exames Solicitados", "Evolução", "EXAMES SOLICITADOS 2"}) {
+            auto *pagina = new QWidget;
+            entradas << new QPlainTextEdit(QStringLiteral("antes"), pagina);
+            abas.addTab(pagina, QString::fromUtf8(titulo));
+        }
+        entradas.last()->setReadOnly(c.caixa_so_leitura);
+        documento::Usuario u;
+        u.Administrador = c.admin;
+        u.Descricao = QString::fromLatin1(c.descricao);
+        u.Acesso_Info_Adicional = c.acesso;
+        u.Somente_Leitura = c.somente_leitura;
+        int carimbos = 0;
+        const bool escreveu = documento::Devolve_Para_Aba(&abas, QStringLiteral("EXAMES SOLICITADOS"), QStringLiteral("\r\nX"),
+                                                          true, u, [&](QPlainTextEdit *e) {
+                                                              // The form's entry stamp leaves the caret at the end.
+                                                              ++carimbos;
+                                                              e->moveCursor(QTextCursor::End);
+                                                          });
+        EXPECT_EQ(escreveu, c.escreve);
+        EXPECT_EQ(carimbos, c.escreve ? 1 : 0);
+        // The last matching tab is the one written.
+        EXPECT_EQ(entradas.last()->toPlainText(), c.escreve ? QStringLiteral("antes\nX") : QStringLiteral("antes"));
+        EXPECT_EQ(entradas.first()->toPlainText(), QStringLiteral("antes"));
+        EXPECT_EQ(abas.currentIndex(), c.escreve ? 2 : 0);
+        // Never when the box was not ticked.
+        EXPECT_FALSE(documento::Devolve_Para_Aba(&abas, QStringLiteral("EXAMES SOLICITADOS"), QStringLiteral("Y"), false, u, {}));
+    }
+}
+
+TEST_F(DocumentosTest, TheCopyToTabTickIsKeptPerComputerOnlyForUsersWhoMayUseIt)
+{
+    const QString arquivo = dir.path() + QStringLiteral("/estacao_form_receita.ini");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[FGerar_Receita_Remedio]\r\nFlags=0\r\nNormPos=1,2,3,4\r\n");
+    f.close();
+    documento::Marcas marcas{arquivo, QStringLiteral("FGerar_Receita_Remedio")};
+    QCheckBox clipboard, aba;
+    clipboard.setObjectName(QStringLiteral("CkClipboard"));
+    aba.setObjectName(QStringLiteral("CkCopiar_Aba"));
+    clipboard.setChecked(true);
+    aba.setChecked(true);
+    marcas.Salva(&clipboard, &aba, true);
+
+    struct Caso { const char *nome; bool pode; bool marca_aba_salva; bool aba_restaurada; };
+    const Caso casos[] = {
+        {"a user who may not: stored tick left alone, box unticked", false, false, false},
+        {"a user who may: restored as stored", true, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        clipboard.setChecked(false);
+        aba.setChecked(c.marca_aba_salva);
+        marcas.Salva(&clipboard, &aba, c.pode);
+        aba.setChecked(true);
+        marcas.Restaura(&clipboard, &aba, c.pode);
+        EXPECT_FALSE(clipboard.isChecked());
+        EXPECT_EQ(aba.isChecked(), c.aba_restaurada);
+    }
+    // The window placement in the same file stays.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray conteudo = f.readAll();
+    EXPECT_TRUE(conteudo.contains("NormPos=1,2,3,4\r\n"));
+    EXPECT_TRUE(conteudo.contains("CkCopiar_Aba.Checked=True\r\n"));
+}
+
+TEST_F(DocumentosTest, TheCopyToTabBoxShowsWithItsTabOptionAndOnlyAnAdministratorTicksIt)
+{
+    abreCombos();
+    TFGerar_Exames *d = Cria_FGerar_Exames();
+    d->show();
+    EXPECT_FALSE(d->CkCopiar_Aba->isVisible());
+    d->hide();
+    exec(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('EXAMES SOLICITADOS')"));
+    for (bool admin : {true, false}) {
+        SCOPED_TRACE(admin);
+        usuario.Administrador = admin;
+        d->show();
+        EXPECT_TRUE(d->CkCopiar_Aba->isVisible());
+        EXPECT_EQ(d->CkCopiar_Aba->isEnabled(), admin);
+        d->CkCopiar_Aba->setChecked(true);
+        d->hide();
+        EXPECT_EQ(d->Copiar_Para_Aba, admin);
+        EXPECT_TRUE(d->CkCopiar_Aba->isChecked());  // clearing the form leaves it alone
+    }
+}

@@ -1,0 +1,136 @@
+#include "documentos_fixture.h"
+#include <random>
+
+TEST(ObjetoModelo, ReferenceStatesLoadAndOurWriterGivesTheSameBytes)
+{
+    struct Caso { const char *arquivo; TipoObjeto tipo; };
+    const Caso casos[] = {{"texto0.bin", TipoObjeto::Texto}, {"texto7_font.bin", TipoObjeto::Texto},
+                          {"espaco.bin", TipoObjeto::Espaco}, {"linha1.bin", TipoObjeto::Linha},
+                          {"figura0_jpeg.bin", TipoObjeto::Figura}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QByteArray estado = DocumentosTest::referencia(QString::fromLatin1(c.arquivo));
+        ObjetoModelo o = ObjetoModelo::Novo(c.tipo);
+        Carrega_Objeto(estado, o);
+        EXPECT_EQ(Estado_Objeto(o), estado);
+    }
+
+    ObjetoModelo t = ObjetoModelo::Novo(TipoObjeto::Texto);
+    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("texto7_font.bin")), t);
+    EXPECT_EQ(t.nome, QStringLiteral("Texto7"));
+    EXPECT_EQ(t.tag, 7);
+    EXPECT_EQ(t.caption, QStringLiteral("CRM 12345 - Clínica São José"));
+    EXPECT_EQ(t.alinhamento, 1);
+    EXPECT_TRUE(t.fonteEscolhida);
+    EXPECT_EQ(t.fonte.family, QStringLiteral("Times New Roman"));
+    EXPECT_DOUBLE_EQ(t.fonte.pointSize, 12);
+    EXPECT_TRUE(t.fonte.bold && t.fonte.italic && !t.fonte.underline);
+    EXPECT_EQ(t.fonte.color, QColor(Qt::red));
+
+    ObjetoModelo f = ObjetoModelo::Novo(TipoObjeto::Figura);
+    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("figura0_jpeg.bin")), f);
+    EXPECT_EQ(f.classeFigura(), QByteArray("TJPEGImage"));
+    EXPECT_EQ(f.helpContext, 50);
+    EXPECT_EQ(f.helpKeyword, QStringLiteral("C:\\Salvora\\logo.jpg"));
+    EXPECT_FALSE(f.imagem().isNull());
+
+    ObjetoModelo l = ObjetoModelo::Novo(TipoObjeto::Linha);
+    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("linha1.bin")), l);
+    EXPECT_EQ(l.corCaneta, QColor(Qt::white));
+    EXPECT_EQ(l.corPincel, QColor(Qt::black));
+    EXPECT_EQ(l.larguraCaneta, 3);
+    EXPECT_EQ(l.width, 700);
+}
+
+TEST(ObjetoModelo, WhatAStateDoesNotCarryStaysAsItWas)
+{
+    // The ESPAÇO block has no name; a TEXTO without a caption keeps the
+    // receiving label's; index 0 stores no Tag.
+    ObjetoModelo e = ObjetoModelo::Novo(TipoObjeto::Espaco, QStringLiteral("LAux"));
+    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("espaco.bin")), e);
+    EXPECT_TRUE(e.nome.isEmpty());
+    EXPECT_FALSE(e.autoSize);
+    EXPECT_EQ(e.borda, QStringLiteral("sbsSingle"));
+
+    ObjetoModelo vazio = DocumentosTest::texto(0, 10, 20, QString());
+    ObjetoModelo alvo = ObjetoModelo::Novo(TipoObjeto::Texto, QStringLiteral("LAux"));
+    alvo.caption = QStringLiteral("LAux");
+    alvo.tag = 3;
+    Carrega_Objeto(Estado_Objeto(vazio), alvo);
+    EXPECT_EQ(alvo.caption, QStringLiteral("LAux"));
+    EXPECT_EQ(alvo.tag, 3);
+    EXPECT_EQ(alvo.nome, QStringLiteral("Texto0"));
+    EXPECT_EQ(alvo.left, 10);
+    EXPECT_FALSE(alvo.fonteEscolhida);
+
+    // A font chosen in our designer survives a write and a read.
+    ObjetoModelo comFonte = DocumentosTest::texto(4, 1, 1, QStringLiteral("Olá"), TipoObjeto::Banco);
+    comFonte.fonteEscolhida = true;
+    comFonte.fonte.family = QStringLiteral("Arial");
+    comFonte.fonte.pointSize = 15;
+    comFonte.fonte.underline = true;
+    comFonte.fonte.color = QColor(0x12, 0x34, 0x56);
+    ObjetoModelo lido = ObjetoModelo::Novo(TipoObjeto::Banco);
+    Carrega_Objeto(Estado_Objeto(comFonte), lido);
+    EXPECT_EQ(lido.fonte, comFonte.fonte);
+    EXPECT_EQ(lido.tag, 4);
+}
+
+TEST(ObjetoModelo, ADamagedStateLeavesTheObjectUntouched)
+{
+    ObjetoModelo bom = DocumentosTest::texto(2, 10, 20, QStringLiteral("X"));
+    const QByteArray estado = Estado_Objeto(bom);
+    struct Caso { const char *nome; QByteArray dados; };
+    QByteArray tipoErrado = estado;
+    tipoErrado.replace(QByteArray("\x04Left\x02", 6), QByteArray("\x04Left\x08", 6));  // Left = False
+    const Caso casos[] = {
+        {"cut", estado.left(estado.size() / 2)},
+        {"not a stream", QByteArray("texto qualquer")},
+        {"a property of the wrong kind", tipoErrado},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ObjetoModelo alvo = ObjetoModelo::Novo(TipoObjeto::Texto, QStringLiteral("LAux"));
+        alvo.caption = QStringLiteral("LAux");
+        try {
+            Carrega_Objeto(c.dados, alvo);
+            ADD_FAILURE() << "accepted";
+        } catch (const ErroEstado &e) {
+            EXPECT_FALSE(e.texto().isEmpty());
+        }
+        EXPECT_EQ(alvo.nome, QStringLiteral("LAux"));
+        EXPECT_EQ(alvo.caption, QStringLiteral("LAux"));
+        EXPECT_EQ(alvo.left, 0);
+    }
+}
+
+TEST(ObjetoModelo, MutatedStatesOfEveryKindNeverCrashTheLoader)
+{
+    // Bounded, fixed seed: the object layer over the codec, the picture
+    // decoder included, takes damaged states without crashing.
+    std::vector<QByteArray> sementes;
+    for (const char *n : {"texto0.bin", "texto7_font.bin", "espaco.bin", "linha1.bin", "figura0_jpeg.bin"})
+        sementes.push_back(DocumentosTest::referencia(QString::fromLatin1(n)));
+    std::mt19937 rng(4101);
+    int aceitos = 0, recusados = 0;
+    for (int volta = 0; volta < 3000; ++volta) {
+        QByteArray d = sementes[rng() % sementes.size()];
+        for (int e = 0, n = 1 + rng() % 6; e < n && !d.isEmpty(); ++e) {
+            const int at = int(rng() % d.size());
+            if (rng() % 4 == 0)
+                d.truncate(at);
+            else
+                d[at] = char(rng() % 256);
+        }
+        ObjetoModelo o = ObjetoModelo::Novo(TipoObjeto::Figura, QStringLiteral("FAux"));
+        try {
+            Carrega_Objeto(d, o);
+            ++aceitos;
+            (void)o.imagem();
+        } catch (const ErroEstado &) {
+            ++recusados;
+        }
+    }
+    EXPECT_GT(aceitos, 100);
+    EXPECT_GT(recusados, 100);
+}

@@ -1,0 +1,307 @@
+#include "documentos_fixture.h"
+#include "documents/models/consultas_impressao.h"
+#include "platform/report/report.h"
+#include "support/pdftext.h"
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using Renderer = DocumentosTest;
+
+TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M"), QStringLiteral("CRM 5555"),
+                               QStringLiteral("segredo-senha-123"));
+    entra(medico, QStringLiteral("DR. PAULO"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("M"));
+    struct Caso { QString placeholder; QString esperado; };
+    const Caso casos[] = {
+        {QStringLiteral("<Paciente>"), QStringLiteral("MARIA DA SILVA")},
+        {QStringLiteral("<Sexo>"), QStringLiteral("Masculino")},  // the calculated text, not the letter
+        {QStringLiteral("<Nascimento>"), QStringLiteral("07/03/1980")},
+        {QStringLiteral("<Endereço>"), QStringLiteral("RUA DAS FLORES, 10")},
+        {QStringLiteral("<Telefone>"), QStringLiteral("(19) 3232-1111 - (19) 99999-0000")},
+        {QStringLiteral("<UF>"), QStringLiteral("SP")},
+        {QStringLiteral("<Nº Registro>"), QStringLiteral("4321")},
+        {QStringLiteral("<CPF>"), QStringLiteral("123.456.789-09")},
+        // The patient register writes the month in the regional settings' language.
+        {QStringLiteral("<Hoje>"), QDate::currentDate().toString(QStringLiteral("dd")) + QStringLiteral(" de ")
+                                       + QLocale().standaloneMonthName(QDate::currentDate().month()) + QStringLiteral(" de ")
+                                       + QDate::currentDate().toString(QStringLiteral("yyyy"))},
+        {QStringLiteral("<Médico>"), QStringLiteral("DR. PAULO")},
+        {QStringLiteral("<CRM>"), QStringLiteral("CRM 5555")},
+        {QStringLiteral("<Especialidade>"), QStringLiteral("CLÍNICA GERAL")},
+        {QStringLiteral("<Número da Via>"), QStringLiteral("1ª Via - Farmácia")},
+        // Fields nobody offers print nothing: hidden columns, the doctor's
+        // password, a made-up name.
+        {QStringLiteral("<SENHA>"), QString()},
+        {QStringLiteral("<SEXO>"), QString()},
+        {QStringLiteral("<COD>"), QString()},
+        {QStringLiteral("<COD_USUARIO>"), QString()},
+        {QStringLiteral("<Qualquer>"), QString()},
+        {QStringLiteral("Paciente"), QString()},
+    };
+    std::vector<ObjetoModelo> objetos;
+    int y = 0;
+    for (const Caso &c : casos)
+        objetos.push_back(texto(int(objetos.size()), 5, y += 20, c.placeholder, TipoObjeto::Banco));
+    const int m = modelo(QStringLiteral("TODOS"), objetos);
+    const report::Document d = gera(m, QString(), p);
+    ASSERT_EQ(d.pageCount(), 1);
+    const auto itens = d.texts(0);
+    ASSERT_EQ(itens.size(), std::size(casos));
+    const double topo = report::mmToPx(10);
+    for (size_t i = 0; i < itens.size(); ++i) {
+        SCOPED_TRACE(casos[i].placeholder.toStdString());
+        EXPECT_EQ(itens[i]->text, casos[i].esperado);
+        EXPECT_NEAR(itens[i]->rect.top(), topo + 20.0 * (i + 1), 0.01);
+    }
+    for (const report::Item *i : itens)
+        EXPECT_FALSE(i->text.contains(QStringLiteral("segredo")));
+
+    // A patient code that matches nobody leaves the patient's placeholders
+    // empty; the doctor's still print.
+    const report::Document ninguem = gera(m, QString(), 99999);
+    EXPECT_EQ(ninguem.texts(0)[0]->text, QString());
+    EXPECT_EQ(ninguem.texts(0)[9]->text, QStringLiteral("DR. PAULO"));
+}
+
+TEST_F(Renderer, OnePagePerCopyEachWithItsCopyName)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    struct Caso { int vias; QString folha; QStringList esperado; bool paisagem; };
+    const Caso casos[] = {
+        {3, QStringLiteral("I"), {QStringLiteral("1ª Via - Farmácia"), QStringLiteral("2ª Via - Paciente"), QStringLiteral("3ª Via")}, false},
+        {0, QStringLiteral("M"), {QStringLiteral("1ª Via - Farmácia")}, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.vias);
+        const int m = modelo(QStringLiteral("VIAS %1").arg(c.vias), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, c.vias, c.folha);
+        const report::Document d = gera(m, QString(), 0);
+        ASSERT_EQ(d.pageCount(), c.esperado.size());
+        EXPECT_EQ(d.landscape, c.paisagem);
+        for (int p = 0; p < d.pageCount(); ++p) {
+            EXPECT_EQ(textos(d, p), QStringList{c.esperado[p]});
+            EXPECT_NEAR(d.texts(p)[0]->rect.left(), report::mmToPx(10) + 7, 0.01);
+            EXPECT_EQ(d.pages[p].size.width() > d.pages[p].size.height(), c.paisagem);
+        }
+    }
+}
+
+TEST_F(Renderer, TheStandardModelsDateAndDoctorTexts)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M"));
+    const int recepcao = usuario(QStringLiteral("ANA"), QStringLiteral("S"));
+    const int outroMedico = usuario(QStringLiteral("DRA. LIA"), QStringLiteral("M"));
+    const std::vector<ObjetoModelo> objetos{texto(0, 1, 1, QStringLiteral("10 de abril de 2006")),
+                                           texto(1, 1, 30, QStringLiteral("Médico")), texto(2, 1, 60, QString())};
+    // Model 0 is the seed row; give it these objects for the test.
+    std::vector<TdmImpressao::Objeto> rows;
+    for (const ObjetoModelo &o : objetos)
+        rows.push_back({Palavra_Tipo(o.tipo), Estado_Objeto(o)});
+    exec(QStringLiteral("delete from obejetos_modelos where cod_modelo = 0"));
+    for (const auto &r : rows)
+        dmImpressao->Insere_Objeto(true, 0, r.tipo, r.ini);
+    const int outro = modelo(QStringLiteral("OUTRO"), objetos);
+    const QString hoje = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+
+    struct Caso { const char *nome; int modelo; int usuario; QString nome_usuario; QString descricao; int agenda; QStringList esperado; };
+    const Caso casos[] = {
+        {"doctor prints as himself", 0, medico, QStringLiteral("DR. PAULO"), QStringLiteral("M"), outroMedico, {hoje, QStringLiteral("DR. PAULO"), QString()}},
+        {"receptionist prints for the agenda's doctor", 0, recepcao, QStringLiteral("ANA"), QStringLiteral("S"), outroMedico, {hoje, QStringLiteral("DRA. LIA"), QString()}},
+        {"another model prints them as they stand", outro, medico, QStringLiteral("DR. PAULO"), QStringLiteral("M"), -1,
+         {QStringLiteral("10 de abril de 2006"), QStringLiteral("Médico"), QString()}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        entra(c.usuario, c.nome_usuario, c.descricao);
+        Agenda_Estado()->Define_Medico(c.agenda);
+        EXPECT_EQ(textos(gera(c.modelo, QString(), 0), 0), c.esperado);
+    }
+    EXPECT_EQ(qr->Cod_Medico_Laudo, medico);
+}
+
+TEST_F(Renderer, DesignPreviewShowsTheSampleAndThePlaceholders)
+{
+    entra(usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M")), QStringLiteral("DR. PAULO"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("JOSÉ"), QStringLiteral("M"));
+    const int m = modelo(QStringLiteral("D"), {espaco(10, 100, 600, 200), texto(0, 1, 1, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
+    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, true), 0), (QStringList{TQrImpressao::Frase_Exemplo(), QStringLiteral("<Paciente>")}));
+    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, false), 0), (QStringList{QStringLiteral("corpo"), QStringLiteral("JOSÉ")}));
+}
+
+TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const double linha = report::lineHeight(report::Font());
+    // Room for exactly 3 lines.
+    const int m = modelo(QStringLiteral("CURTO"), {espaco(20, 50, 400, int(std::ceil(linha * 3.5)))});
+    const report::Document d = gera(m, QStringLiteral("um\ndois\r\ntrês\nquatro\ncinco"), 0);
+    const report::Item *corpo = d.texts(0).at(0);
+    EXPECT_EQ(corpo->text, QStringLiteral("um\ndois\ntrês"));
+    EXPECT_EQ(corpo->rect, QRectF(report::mmToPx(10) + 20, report::mmToPx(10) + 50, 400, int(std::ceil(linha * 3.5))));
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("O texto não coube no espaço do modelo: 2 linha(s) não serão impressas.")});
+
+    // A body that fits, long lines wrapped inside the block.
+    const QString longa = QStringLiteral("palavra ").repeated(20).trimmed();
+    const int largo = modelo(QStringLiteral("LARGO"), {espaco(0, 0, 200, 400)});
+    const report::Document d2 = gera(largo, longa, 0);
+    const QStringList quebradas = d2.texts(0).at(0)->text.split(QLatin1Char('\n'));
+    EXPECT_GT(quebradas.size(), 2);
+    EXPECT_EQ(quebradas.join(QLatin1Char(' ')), longa);
+    for (const QString &l : quebradas)
+        EXPECT_LE(report::textSize(l, report::Font()).width(), 200);
+    EXPECT_TRUE(qr->Avisos.isEmpty());
+
+    // No block at all: the body is dropped, with a warning.
+    const int semEspaco = modelo(QStringLiteral("SEM"), {texto(0, 1, 1, QStringLiteral("fixo"))});
+    EXPECT_EQ(textos(gera(semEspaco, QStringLiteral("corpo"), 0), 0), QStringList{QStringLiteral("fixo")});
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.")});
+}
+
+TEST_F(Renderer, PicturesLinesAndTheFirstBodyBlock)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const int m = modelo(QStringLiteral("TUDO"), {espaco(10, 300, 500, 100), espaco(0, 0, 50, 50), linha(0, 40, 180, 700),
+                                                  figura(0, 40, 20, 50, QSize(41, 31)), texto(0, 5, 5, QStringLiteral("topo"))});
+    const report::Document d = gera(m, QStringLiteral("corpo"), 0);
+    const auto &itens = d.pages[0].items;
+    ASSERT_EQ(itens.size(), 4u);
+    const QPointF o(report::mmToPx(10), report::mmToPx(10));
+    // The picture first (behind everything), at half its natural size, cut
+    // to whole pixels.
+    EXPECT_EQ(itens[0].kind, report::ItemKind::Picture);
+    EXPECT_EQ(itens[0].rect, QRectF(QPointF(40, 20) + o, QSizeF(20, 15)));
+    EXPECT_EQ(itens[1].text, QStringLiteral("corpo"));
+    EXPECT_EQ(itens[1].rect.topLeft(), QPointF(10, 300) + o);  // the block with the lower key
+    EXPECT_EQ(itens[2].text, QStringLiteral("topo"));
+    EXPECT_EQ(itens[3].kind, report::ItemKind::Rect);
+    EXPECT_EQ(itens[3].rect, QRectF(QPointF(40, 180) + o, QSizeF(700, 4)));
+    EXPECT_EQ(itens[3].brushColor, QColor(Qt::black));
+}
+
+TEST_F(Renderer, ADamagedObjectIsSkippedAndReportedOnce)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const int m = modelo(QStringLiteral("ESTRAGADO"), {texto(0, 1, 1, QStringLiteral("antes")), texto(1, 1, 40, QStringLiteral("depois"))});
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("TEXTO"), QByteArray("TPF0\x06TLabel\x06Texto9\x04Left\x0c\xff\xff\xff\x7f", 25));
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("FIGURA"), Estado_Objeto(ObjetoModelo::Novo(TipoObjeto::Figura, QStringLiteral("Figura0"))));
+    const report::Document d = gera(m, QString(), 0);
+    EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("antes"), QStringLiteral("depois")}));
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("2 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
+}
+
+TEST_F(Renderer, ACopyRowsCommitThatFailsIsShownAndTheStoredRowsPrint)
+{
+    const int ana = usuario(QStringLiteral("ANA"), QStringLiteral("S"));
+    entra(ana, QStringLiteral("ANA"), QStringLiteral("S"));
+    const int m = modelo(QStringLiteral("DUAS"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 2);
+    ASSERT_EQ(gera(m, QString(), 0).pageCount(), 2);
+    // Another workstation of the same user holds the rows.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction t(outra.get());
+    t.start();
+    outra->executeImmediate(QStringLiteral("update paginas set numero = numero where cod_usuario = %1").arg(ana), &t);
+    const int tres = modelo(QStringLiteral("TRES"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 3);
+    const report::Document d = gera(tres, QString(), 0);
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("Não foi possível gravar as vias do documento; serão impressas as vias já gravadas.")});
+    EXPECT_EQ(d.pageCount(), 2);
+    t.rollback();
+    EXPECT_EQ(gera(tres, QString(), 0).pageCount(), 3);
+    EXPECT_TRUE(qr->Avisos.isEmpty());
+}
+
+TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+    entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    ObjetoModelo nome = texto(0, 40, 60, QStringLiteral("<Paciente>"), TipoObjeto::Banco);
+    nome.fonteEscolhida = true;
+    nome.fonte.family = QStringLiteral("Times New Roman");
+    nome.fonte.pointSize = 14;
+    nome.fonte.bold = true;
+    const int m = modelo(QStringLiteral("RECEITA"), {figura(0, 600, 0, 100), nome, texto(0, 40, 20, QStringLiteral("Clínica São José")),
+                                                     espaco(40, 120, 640, 600), linha(0, 40, 100, 650),
+                                                     texto(1, 300, 900, QStringLiteral("<Médico>"), TipoObjeto::Banco)}, 2);
+    const report::Document d = gera(m, QStringLiteral("Dipirona 500 mg\nTomar de 6 em 6 horas"), p);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receita.pdf"));
+    ASSERT_TRUE(report::writePdf(d, pdf));
+
+    const QStringList paginas = testenv::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(paginas.size(), 2);
+    // Top to bottom: clinic, patient, body, doctor.
+    const QString p1 = paginas[0];
+    const int clinica = p1.indexOf(QStringLiteral("Clínica São José"));
+    const int pac = p1.indexOf(QStringLiteral("MARIA DA SILVA"));
+    const int corpo = p1.indexOf(QStringLiteral("Dipirona 500 mg"));
+    const int corpo2 = p1.indexOf(QStringLiteral("Tomar de 6 em 6 horas"));
+    const int med = p1.indexOf(QStringLiteral("DR. PAULO MENDES"));
+    EXPECT_TRUE(clinica >= 0 && clinica < pac && pac < corpo && corpo < corpo2 && corpo2 < med) << p1.toStdString();
+
+    // Exact places: pdftotext's word boxes (points) against the page list (px).
+    QProcess bbox;
+    bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                             QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(bbox.waitForFinished(30000));
+    const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+    auto caixa = [&html](const QString &palavra) {
+        static const QRegularExpression re(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+        auto it = re.globalMatch(html);
+        while (it.hasNext()) {
+            const auto mm = it.next();
+            if (mm.captured(3) == palavra)
+                return QPointF(mm.captured(1).toDouble() * 96 / 72, mm.captured(2).toDouble() * 96 / 72);
+        }
+        return QPointF(-1, -1);
+    };
+    struct Caso { QString palavra; QString item; };
+    const Caso casos[] = {{QStringLiteral("MARIA"), QStringLiteral("MARIA DA SILVA")},
+                          {QStringLiteral("Dipirona"), QStringLiteral("Dipirona 500 mg\nTomar de 6 em 6 horas")},
+                          {QStringLiteral("PAULO"), QStringLiteral("DR. PAULO MENDES")}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.palavra.toStdString());
+        const report::Item *i = d.findText(0, c.item);
+        ASSERT_NE(i, nullptr);
+        const QPointF onde = caixa(c.palavra);
+        // The word's box starts at the item's left (the first word; "PAULO"
+        // follows "DR.") and within a line's height below its top.
+        if (c.palavra != QLatin1String("PAULO"))
+            EXPECT_NEAR(onde.x(), i->rect.left(), 3);
+        EXPECT_GE(onde.y(), i->rect.top() - 1);
+        EXPECT_LE(onde.y(), i->rect.top() + 8);
+    }
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("MARIA DA SILVA")));
+}
+
+TEST_F(Renderer, TheSeedModelPrintsAPrescription)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+    entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    const report::Document d = gera(0, QStringLiteral("Dipirona 500 mg"), p);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(d.pageCount(), 1);
+    const QString hoje = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+    EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("Dipirona 500 mg"), QStringLiteral("DR. PAULO MENDES"), QStringLiteral("Paciente:"),
+                                         hoje, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("CRM 5555"), QStringLiteral("CLÍNICA GERAL"),
+                                         QStringLiteral("MARIA DA SILVA"), QStringLiteral("1ª Via - Farmácia")}));
+    const report::Item *titulo = d.texts(0)[1];
+    EXPECT_EQ(titulo->font.family, QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(titulo->font.bold);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("modelo.pdf"));
+    ASSERT_TRUE(report::writePdf(d, pdf));
+    const QString texto = testenv::pdfText(pdf);
+    for (const QString &s : {QStringLiteral("DR. PAULO MENDES"), QStringLiteral("MARIA DA SILVA"), QStringLiteral("Dipirona 500 mg"), hoje})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString();
+    // The body's font comes out as the free font the alias names.
+    QProcess fontes;
+    fontes.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fontes.waitForFinished(30000));
+    const QString lista = QString::fromUtf8(fontes.readAllStandardOutput());
+    EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSerif-Bold"))) << lista.toStdString();
+    EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSans"))) << lista.toStdString();
+}

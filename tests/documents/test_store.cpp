@@ -1,0 +1,100 @@
+#include "documentos_fixture.h"
+#include "platform/db/dberror.h"
+
+using Store = DocumentosTest;
+
+TEST_F(Store, ModelRowsTakeTheirKeysFromTheInsertAndUpdatesNeedAKey)
+{
+    const int a = dmImpressao->Insere_Altera_Modelo(true, false, -1, 5, 6, 7, 8, 2, QStringLiteral("RECEITA"), QStringLiteral("M"));
+    // Another workstation inserts in between: our next key is still ours.
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("insert into modelos (nome) values ('DE OUTRO')"));
+    const int b = dmImpressao->Insere_Altera_Modelo(true, false, -1, 0, 0, 0, 0, 1, QStringLiteral("EXAMES"), QStringLiteral("I"));
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(scalar(QStringLiteral("select nome from modelos where cod_modelo = %1").arg(a)).toString(), QStringLiteral("RECEITA"));
+    EXPECT_EQ(scalar(QStringLiteral("select nome from modelos where cod_modelo = %1").arg(b)).toString(), QStringLiteral("EXAMES"));
+    EXPECT_EQ(scalar(QStringLiteral("select margem_esquerda || margem_inferior || margem_superior || margem_direita || vias || tam_folha || somente_leitura from modelos where cod_modelo = %1").arg(a)).toString(),
+              QStringLiteral("56782MN"));
+
+    EXPECT_EQ(dmImpressao->Insere_Altera_Modelo(true, true, 0, 1, 1, 1, 1, 1, QStringLiteral("X"), QStringLiteral("I")), -2);
+    EXPECT_EQ(count(QStringLiteral("modelos where nome = 'X'")), 0);
+    EXPECT_EQ(dmImpressao->Insere_Altera_Modelo(true, true, a, 1, 2, 3, 4, 5, QStringLiteral("RECEITA 2"), QStringLiteral("I")), a);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || vias from modelos where cod_modelo = %1").arg(a)).toString(), QStringLiteral("RECEITA 25"));
+}
+
+TEST_F(Store, SavingAModelTwiceLeavesOneSetOfObjects)
+{
+    const int m = modelo(QStringLiteral("RECEITA"), {espaco(10, 10, 300, 200), texto(0, 1, 2, QStringLiteral("A")), texto(1, 1, 20, QStringLiteral("B"))});
+    std::vector<TdmImpressao::Objeto> rows{{QStringLiteral("TEXTO"), Estado_Objeto(texto(0, 5, 5, QStringLiteral("C")))}};
+    EXPECT_EQ(dmImpressao->Salva_Modelo(m, 10, 10, 10, 10, 1, QStringLiteral("RECEITA"), QStringLiteral("I"), rows), m);
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 1);
+    const auto lidos = dmImpressao->Objetos_Do_Modelo(m, QStringLiteral("TEXTO"));
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(lidos[0].ini, rows[0].ini);
+}
+
+TEST_F(Store, AModelSaveThatFailsWritesNothing)
+{
+    const int m = modelo(QStringLiteral("RECEITA"), {texto(0, 1, 2, QStringLiteral("A")), texto(1, 1, 20, QStringLiteral("B"))});
+    // The second new object cannot be written (its kind word is too long
+    // for the column): the row update and the removal of the old objects go
+    // back with it.
+    std::vector<TdmImpressao::Objeto> rows{{QStringLiteral("TEXTO"), Estado_Objeto(texto(0, 5, 5, QStringLiteral("C")))},
+                                           {QStringLiteral("UMA PALAVRA LONGA"), QByteArray("x")}};
+    EXPECT_THROW(dmImpressao->Salva_Modelo(m, 1, 1, 1, 1, 3, QStringLiteral("OUTRO NOME"), QStringLiteral("M"), rows), db::DbError);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || vias from modelos where cod_modelo = %1").arg(m)).toString(), QStringLiteral("RECEITA1"));
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 2);
+    // The shared write transaction is usable again.
+    EXPECT_GT(modelo(QStringLiteral("DEPOIS"), {}), m);
+}
+
+TEST_F(Store, StatesWithZeroBytesComeBackByteForByte)
+{
+    const QByteArray jpeg = referencia(QStringLiteral("figura0_jpeg.bin"));
+    ASSERT_GT(jpeg.size(), 4000);
+    ASSERT_TRUE(jpeg.contains('\0'));
+    const int m = modelo(QStringLiteral("LOGO"), {});
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("FIGURA"), jpeg);
+    const auto lidos = dmImpressao->Objetos_Do_Modelo(m, QStringLiteral("FIGURA"));
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(lidos[0].ini, jpeg);
+
+    // The copy buffer, shared by every workstation.
+    dmImpressao->Copiar_Objeto(jpeg, QStringLiteral("FIGURA"));
+    TdmImpressao outra;
+    QByteArray ini;
+    QString tipo;
+    ASSERT_TRUE(outra.Le_Copia(&ini, &tipo));
+    EXPECT_EQ(ini, jpeg);
+    EXPECT_EQ(tipo, QStringLiteral("FIGURA"));
+}
+
+TEST_F(Store, CopyRowsNameEachCopy)
+{
+    struct Caso { int vias; QStringList esperado; };
+    const Caso casos[] = {
+        {5, {QStringLiteral("1ª Via - Farmácia"), QStringLiteral("2ª Via - Paciente"), QStringLiteral("3ª Via"),
+             QStringLiteral("4ª Via"), QStringLiteral("5ª Via")}},
+        {0, {QStringLiteral("1ª Via - Farmácia")}},
+        {2, {QStringLiteral("1ª Via - Farmácia"), QStringLiteral("2ª Via - Paciente")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.vias);
+        ASSERT_TRUE(dmImpressao->Prepara_Paginas(7, c.vias));
+        dmImpressao->Abre_Paginas(7);
+        QStringList vias;
+        for (dmImpressao->Qy_paginas.first(); !dmImpressao->Qy_paginas.eof(); dmImpressao->Qy_paginas.next())
+            vias << dmImpressao->Qy_paginas.field(QStringLiteral("num_via")).asString();
+        EXPECT_EQ(vias, c.esperado);
+        EXPECT_EQ(dmImpressao->Qy_paginas.field(QStringLiteral("num_via")).displayLabel(), QStringLiteral("Número da Via"));
+    }
+    // Another user's rows are not touched.
+    ASSERT_TRUE(dmImpressao->Prepara_Paginas(8, 3));
+    ASSERT_TRUE(dmImpressao->Prepara_Paginas(7, 1));
+    EXPECT_EQ(count(QStringLiteral("paginas where cod_usuario = 8")), 3);
+}
+
+TEST_F(Store, TheSeedModelIsThereAndProtected)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select nome || somente_leitura from modelos where cod_modelo = 0")).toString(), QStringLiteral("MODELOS"));
+}

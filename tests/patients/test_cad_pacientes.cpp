@@ -1,0 +1,376 @@
+// The patient form: validations, saves (manual, automatic, after the close
+// prompt), the soft lock, the pending rows of a new patient.
+#include "pacientes_fixture.h"
+#include "core/controls/checkdocedit.h"
+#include "core/shell/principal.h"
+#include "patients/cad_pacientes.h"
+#include "patients/frpacientes.h"
+#include "patients/liga_pacientes.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+class FormaPacienteTest : public PacientesTest
+{
+protected:
+    void SetUp() override
+    {
+        PacientesTest::SetUp();
+        Liga_Pacientes(principal);
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+        principal->Usuario_Administrador = true;
+    }
+    void TearDown() override
+    {
+        delete FCad_Pacientes;
+        FrPacientes = nullptr;
+        PacientesTest::TearDown();
+    }
+    TFCad_Pacientes *novo(bool externo = false)
+    {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(externo, true, true, 0, QStringLiteral("Inserir"));
+        f->show();
+        return f;
+    }
+    TFCad_Pacientes *abre(int cod)
+    {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
+        f->show();
+        return f;
+    }
+    void tempo(int segundos) { exec(QStringLiteral("update opcoes set tempo_salvar_paciente = %1").arg(segundos)); }
+    // Rows of a table as the other workstations see them.
+    int pacientesReais() { return count(QStringLiteral("pacientes where cod > 0")); }
+    void falhaEm(const QString &tabela, const QString &evento)
+    {
+        DmDB->Db.executeImmediate(QStringLiteral("create exception E_TESTE 'falha forcada'"));
+        DmDB->Db.executeImmediate(QStringLiteral("create trigger T_FALHA for %1 active before %2 position 0 as begin exception E_TESTE; end").arg(tabela, evento));
+    }
+};
+
+TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessages)
+{
+    const int medico = addUser(QStringLiteral("DR X"), QStringLiteral("M"), QStringLiteral("N"));
+    paciente(QStringLiteral("EXISTENTE"), QStringLiteral("num_registro, rg, cpf, cod_medico"),
+             QStringLiteral("'77', 'RG1', '123.456.789-09', %1").arg(medico));
+    FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+    struct Caso {
+        const char *campo, *valor;
+        bool separa;
+        const char *manual, *automatico;
+    };
+    const Caso casos[] = {
+        {"ednome", "   ", false, "Você deve informar o nome do paciente.", "Erro no salvar automático: nome do paciente em branco."},
+        {"EdData_Nasc", "31/02/2000", false, "Data de nascimento inválida.", "Erro no salvar automático: data de nascimento inválida."},
+        {"EdFone", "(  )12345678", false, "Você deve informar o DDD do telefone.", "Erro no salvar automático: deve informar o DDD do telefone."},
+        {"EdCelular", "(  )99998888", false, "Você deve informar o DDD do celular.", "Erro no salvar automático: deve informar o DDD do celular."},
+        {"EdMedico", "", true, "Você deve informar o médico do paciente.", "Erro no salvar automático: deve ser informado o médico."},
+        {"ednome", "EXISTENTE", false, "Nome do paciente já existente.", "Erro no salvar automático: nome do paciente já existente."},
+        {"ednum_registro", "77", false, "Nº de registro já existente.", "Erro no salvar automático: nº de registro já existente."},
+        {"edrg", "RG1", false, "RG já existente.", "Erro no salvar automático: RG já existente."},
+        {"edcpf", "12345678909", false, "CPF já existente.", "Erro no salvar automático: CPF já existente."},
+    };
+    for (const Caso &c : casos) {
+        for (bool automatico : {false, true}) {
+            SCOPED_TRACE(std::string(c.manual) + (automatico ? " (auto)" : ""));
+            separar(c.separa);
+            responder.clear();
+            TFCad_Pacientes *f = novo();
+            f->ednome->setText(QStringLiteral("NOVO"));
+            f->ednum_registro->clear();
+            QWidget *w = f->findChild<QWidget *>(QString::fromLatin1(c.campo));
+            ASSERT_NE(w, nullptr);
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->setText(QString::fromUtf8(c.valor));
+            EXPECT_FALSE(f->salvar(automatico, false));
+            if (automatico) {
+                EXPECT_TRUE(responder.shown().isEmpty());
+                EXPECT_EQ(f->LbErro->text(), QString::fromUtf8(c.automatico));
+            } else {
+                EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(c.manual)});
+                EXPECT_TRUE(f->LbErro->text().isEmpty());
+            }
+            EXPECT_FALSE(f->Salvou);
+            EXPECT_TRUE(f->BtConfirmar->isEnabled());
+            EXPECT_EQ(pacientesReais(), 1);
+            f->hide();
+        }
+    }
+}
+
+TEST_F(FormaPacienteTest, AcceptedEdgesOfTheChecks)
+{
+    const int dra = addUser(QStringLiteral("DR A"), QStringLiteral("M"), QStringLiteral("N"));
+    const int drb = addUser(QStringLiteral("DR B"), QStringLiteral("M"), QStringLiteral("N"));
+    paciente(QStringLiteral("HOMONIMO"), QStringLiteral("cod_medico, rg"), QStringLiteral("%1, ''").arg(dra));
+    FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+    separar(true);
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("HOMONIMO"));
+    f->EdMedico->setKeyValue(drb);           // the same name for another doctor
+    f->EdFone->setText(QStringLiteral("(1 )2345678"));  // an area code partly typed
+    f->edrg->clear();                        // an empty RG is nobody's duplicate
+    ASSERT_TRUE(f->salvar(false, false));
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'HOMONIMO' and data_nasc is null")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select sexo from pacientes where cod_medico = %1").arg(drb)).toString(), QStringLiteral("M"));
+}
+
+TEST_F(FormaPacienteTest, ManualInsertRegistersThePlanThenClearsForTheNextPatient)
+{
+    TFCad_Pacientes *f = novo();
+    EXPECT_EQ(f->ednum_registro->text(), QStringLiteral("0"));
+    EXPECT_TRUE(f->CkMasculino->isChecked());
+    EXPECT_FALSE(f->BtTexto->isEnabled());
+    f->ednome->setText(QStringLiteral("MARIA"));
+    f->EdConvenio->setEditText(QStringLiteral("GOLDEN CROSS"));
+    f->CkFeminino->setChecked(true);
+    f->EdData_Nasc->setText(QStringLiteral("02/01/1900"));
+    f->BtConfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->ednome->text().isEmpty());
+    EXPECT_EQ(f->ednum_registro->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->Codigo_Registro, 0);
+    EXPECT_EQ(scalar(QStringLiteral("select sexo || convenio || num_registro from pacientes where nome = 'MARIA'")).toString(),
+              QStringLiteral("FGOLDEN CROSS0"));
+    EXPECT_EQ(scalar(QStringLiteral("select data_nasc from pacientes where nome = 'MARIA'")).toDate(), QDate(1900, 1, 2));
+    EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'GOLDEN CROSS'")), 1);
+    EXPECT_EQ(count(QStringLiteral("logs where tabela = 'PACIENTES' and registro = 'NOME: MARIA'")), 1);
+    // The cleared form is the next new patient: closing asks about it.
+    EXPECT_FALSE(f->Salvou);
+    responder.answerNo();
+    f->reject();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(responder.last(), QStringLiteral("Salvar paciente aberto?"));
+    EXPECT_EQ(pacientesReais(), 1);
+}
+
+TEST_F(FormaPacienteTest, OpeningMarksThePatientInUseForOtherWorkstationsUntilItCloses)
+{
+    const int p = paciente(QStringLiteral("PEDRO"), QStringLiteral("sexo, fone, convenio, a_fumo, b_fumo, lista_negra, lista_negra_obs"),
+                           QStringLiteral("'F', '(11)12345678', 'SUS', 'S', 'MUITO', 'S', 'DEVE'"));
+    auto outra = testenv::secondConnection(path);
+    auto ocupadoVisto = [&] {
+        db::Transaction tr(outra.get());
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p));
+        q.open();
+        return q.field(0).asString();
+    };
+    EXPECT_NE(ocupadoVisto(), QStringLiteral("S"));
+    TFCad_Pacientes *f = abre(p);
+    EXPECT_EQ(ocupadoVisto(), QStringLiteral("S"));
+    EXPECT_EQ(f->ednome->text(), QStringLiteral("PEDRO"));
+    EXPECT_TRUE(f->CkFeminino->isChecked());
+    EXPECT_EQ(f->EdConvenio->currentText(), QStringLiteral("SUS"));
+    EXPECT_TRUE(f->ckLista_Negra->isChecked());
+    EXPECT_TRUE(f->EdLista_Negra->isVisible());
+    EXPECT_EQ(f->EdLista_Negra->text(), QStringLiteral("DEVE"));
+    EXPECT_TRUE(f->ckAntecedentes[10]->isChecked());
+    EXPECT_EQ(f->EdAntecedentes[10]->text(), QStringLiteral("MUITO"));
+    // A manual save of an existing patient closes without a message.
+    f->ednome->setText(QStringLiteral("PEDRO II"));
+    f->BtConfirmar->click();
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(ocupadoVisto(), QStringLiteral("N"));
+    EXPECT_EQ(scalar(QStringLiteral("select nome || a_fumo || lista_negra from pacientes where cod = %1").arg(p)).toString(),
+              QStringLiteral("PEDRO IISS"));
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'ALTERA\u00C7\u00C3O'")), 1);
+}
+
+TEST_F(FormaPacienteTest, ReadOnlyCopyIsNeverWrittenNeitherLockNorSave)
+{
+    const int p = paciente(QStringLiteral("LEITURA"));
+    tempo(5);
+    principal->Somente_Leitura = true;
+    FUtil->Tratamento_Somente_Leitura = [](QWidget *f) { TFUtil_Frames::Desabilita_Botoes_Alteracao(f); };
+    TFCad_Pacientes *f = abre(p);
+    EXPECT_NE(scalar(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("S"));
+    EXPECT_FALSE(f->BtConfirmar->isEnabled());
+    f->ednome->setText(QStringLiteral("MUDADO"));
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("LEITURA"));
+    // "Sim" at the close prompt cannot save here: the form stays open.
+    responder.answerYes();
+    f->reject();
+    f->Timer_Salvar2Timer();
+    EXPECT_TRUE(f->isVisible());
+    responder.answerNo();
+    f->reject();
+    EXPECT_FALSE(f->isVisible());
+    FUtil->Tratamento_Somente_Leitura = {};
+}
+
+TEST_F(FormaPacienteTest, AutomaticSaveIntervalsFollowTheSetting)
+{
+    struct Caso { int segundos; bool ativo; int retira; };
+    for (const Caso &c : {Caso{0, false, -1000}, Caso{1, true, 0}, Caso{3, true, 2000}, Caso{4, true, 3000}, Caso{30, true, 4000}}) {
+        SCOPED_TRACE(c.segundos);
+        tempo(c.segundos);
+        TFCad_Pacientes *f = novo();
+        EXPECT_EQ(f->Timer_Salvar->interval(), c.segundos * 1000);
+        EXPECT_EQ(f->Timer_Salvar->isActive(), c.ativo);
+        EXPECT_EQ(f->PaErro->isVisible(), c.ativo);
+        EXPECT_EQ(f->Timer_Retira_Mensagem->interval(), c.retira);
+        responder.answerNo();
+        f->reject();
+        EXPECT_FALSE(f->Timer_Salvar->isActive());
+    }
+}
+
+TEST_F(FormaPacienteTest, AutomaticSaveInsertsOnceRegistersNoPlanAndWaitsForChildDialogs)
+{
+    tempo(60);
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("AUTO"));
+    f->EdConvenio->setEditText(QStringLiteral("MEIO DIGITA"));
+
+    // A dialog of the form is open: nothing is written.
+    auto *filho = new QDialog(f);
+    filho->show();
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(pacientesReais(), 0);
+    delete filho;
+
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(pacientesReais(), 1);
+    EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+    EXPECT_EQ(f->BtConfirmar->text(), QStringLiteral("Alterar"));
+    EXPECT_FALSE(f->Inserindo);
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_TRUE(f->Timer_Salvar->isActive());
+    EXPECT_TRUE(f->Timer_Retira_Mensagem->isActive());
+    EXPECT_EQ(count(QStringLiteral("convenios where cod_convenio >= 0")), 0);
+    EXPECT_EQ(count(QStringLiteral("logs where tabela = 'PACIENTES'")), 0);
+    const int k = f->Codigo_Registro;
+    EXPECT_GT(k, 0);
+
+    // The next one updates the same row.
+    f->ednome->setText(QStringLiteral("AUTOMATICO"));
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(pacientesReais(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || convenio from pacientes where cod = %1").arg(k)).toString(),
+              QStringLiteral("AUTOMATICOMEIO DIGITA"));
+    f->Timer_Retira_MensagemTimer();
+    EXPECT_TRUE(f->LbErro->text().isEmpty());
+
+    // An automatic save sets no Salvou: closing asks; "Não" keeps the patient.
+    responder.answerNo();
+    f->reject();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Salvar paciente aberto?")});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(pacientesReais(), 1);
+}
+
+TEST_F(FormaPacienteTest, ClosePromptSavesAndClosesOrStaysOpen)
+{
+    const int p = paciente(QStringLiteral("FECHAR"));
+    TFCad_Pacientes *f = abre(p);
+    f->ednome->setText(QStringLiteral("FECHADO"));
+    responder.answer(ui::ModalResult::Cancel);
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    responder.answerYes();
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Timer_Salvar2->isActive());
+    f->Timer_Salvar2Timer();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select nome || ocupado from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("FECHADON"));
+
+    // A save that fails its check at the prompt leaves the form open with the message.
+    f = novo();
+    f->ednome->clear();
+    responder.clear();
+    responder.answerYes();
+    f->reject();
+    f->Timer_Salvar2Timer();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(responder.last(), QString::fromUtf8("Você deve informar o nome do paciente."));
+}
+
+TEST_F(FormaPacienteTest, FirstSaveRepointsOnlyItsOwnPendingRowsUnderAConcurrentInsert)
+{
+    // Another workstation: a committed patient with a higher key, a pending
+    // insert, and a row of code 0 of its own.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into pacientes (cod, nome) values (5000, 'OUTRA')"));
+    q.execSql();
+    tr.commit();
+    q.setSql(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, motivo) values (0, -1, 'DA OUTRA')"));
+    q.execSql();
+    tr.commit();
+    q.setSql(QStringLiteral("insert into pacientes (nome) values ('PENDENTE')"));
+    q.execSql();
+
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("NOVA"));
+    DmPacientes->Insere_Altera_Lembrete(false, false, false, 0, 0, -1, QDate(2030, 1, 1), QStringLiteral("MEU"));
+    DmPacientes->Insere_Altera_Exame(false, false, false, 0, 0, 1, -1, QDateTime(QDate(2024, 1, 1), QTime()), QStringLiteral("N"), QString());
+    // Nobody else sees the pending rows.
+    EXPECT_EQ(count(QStringLiteral("lembretes_pacientes where motivo = 'MEU'")), 0);
+    f->BtConfirmar->click();
+    tr.commit();
+    const int k = scalar(QStringLiteral("select cod from pacientes where nome = 'NOVA'")).toInt();
+    EXPECT_NE(k, 5000);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from lembretes_pacientes where motivo = 'MEU'")).toInt(), k);
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes where cod_paciente = %1").arg(k)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from lembretes_pacientes where motivo = 'DA OUTRA'")).toInt(), 0);
+}
+
+TEST_F(FormaPacienteTest, FailedFirstSaveLeavesNothingHalfWrittenAndTheFormOpen)
+{
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("FALHA"));
+    f->EdConvenio->setEditText(QStringLiteral("PLANO NOVO"));
+    DmPacientes->Insere_Altera_Exame(false, false, false, 0, 0, 1, -1, QDateTime(QDate(2024, 1, 1), QTime()), QStringLiteral("N"), QString());
+    falhaEm(QStringLiteral("EXAMES_PACIENTES"), QStringLiteral("update"));  // the re-pointing breaks
+    f->BtConfirmar->click();
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_EQ(f->Codigo_Registro, 0);
+    EXPECT_TRUE(f->BtConfirmar->isEnabled());
+    EXPECT_EQ(pacientesReais(), 0);
+    EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'PLANO NOVO'")), 0);
+    // The pending procedure is still the form's.
+    EXPECT_TRUE(DmPacientes->Trans_Exames_Pacientes.active());
+    EXPECT_EQ(valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("ORIGEM")), QStringList{QStringLiteral("CAD MANUAL")});
+
+    // Closing without saving discards it.
+    responder.clear();
+    responder.answerNo();
+    f->reject();
+    EXPECT_FALSE(DmPacientes->Trans_Exames_Pacientes.active());
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
+}
+
+TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
+{
+    TFCad_Pacientes *f = Cria_FCad_Pacientes();
+    f->Carrega_Campos(true, true, true, 0, QStringLiteral("Inserir"), QStringLiteral("JOSE"), QStringLiteral("1234-5678"),
+                      QStringLiteral("(11)22223333"), QStringLiteral("(11)99990000"));
+    f->show();
+    EXPECT_EQ(f->ednome->text(), QStringLiteral("JOSE"));
+    EXPECT_EQ(f->edfones_antigo->text(), QStringLiteral("1234-5678"));
+    EXPECT_EQ(f->EdCelular->text(), QStringLiteral("(11)99990000 "));  // as the mask lays it out
+    f->BtConfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || fone from pacientes where cod = %1").arg(f->Codigo_Registro)).toString(),
+              QStringLiteral("JOSE(11)22223333 "));
+}

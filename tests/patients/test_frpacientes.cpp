@@ -1,0 +1,238 @@
+// The patient list: its filters, opening with the soft lock, the delete with
+// everything of the patient, and the CSV export.
+#include "pacientes_fixture.h"
+#include "core/shell/principal.h"
+#include "patients/cad_pacientes.h"
+#include "patients/frpacientes.h"
+#include "patients/liga_pacientes.h"
+#include "platform/db/cp1252.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+class ListaPacientesTest : public PacientesTest
+{
+protected:
+    void SetUp() override
+    {
+        PacientesTest::SetUp();
+        Liga_Pacientes(principal);
+        principal->Usuario_Administrador = true;
+        FUtil->SQL_Add_Combo(QStringLiteral("exames"), &DmExames->Qy_Exames);
+        for (const char *t : {"Convenios", "exames", "usuarios"})
+            FUtil->SQL_Open_Combos(QString::fromLatin1(t));
+    }
+    void TearDown() override
+    {
+        delete FCad_Pacientes;
+        FrPacientes = nullptr;
+        TFrPacientes::Escolhe_Arquivo_CSV = {};
+        PacientesTest::TearDown();
+    }
+    void mostra() { ASSERT_TRUE(principal->Mostra_Frame(QStringLiteral("FrPacientes"))); }
+    QStringList nomes() { return valores(DmPacientes->Qy_Lista, QStringLiteral("NOME")); }
+    void pesquisa() { FrPacientes->BtPesquisar->click(); }
+};
+
+TEST_F(ListaPacientesTest, TextFiltersTakeQuotesAndWildcardsAsCharacters)
+{
+    paciente(QStringLiteral("JOAO D'AVILA"), QStringLiteral("cidade, num_registro"), QStringLiteral("'SAO PAULO', '10%'"));
+    paciente(QStringLiteral("JOAO DAVILA"), QStringLiteral("cidade, num_registro"), QStringLiteral("'SAO_PAULO', '105'"));
+    paciente(QStringLiteral("MARIA"), QStringLiteral("cidade"), QStringLiteral("'SANTOS'"));
+    mostra();
+    EXPECT_EQ(nomes(), (QStringList{QStringLiteral("JOAO D'AVILA"), QStringLiteral("JOAO DAVILA"), QStringLiteral("MARIA")}));
+    EXPECT_EQ(FrPacientes->lbtotal->text(), QStringLiteral("3   "));
+    struct Caso { QLineEdit *campo; const char *texto; QStringList esperado; };
+    const Caso casos[] = {
+        {FrPacientes->EdNome, "D'AV", {QStringLiteral("JOAO D'AVILA")}},
+        {FrPacientes->EdNum_Registro, "10%", {QStringLiteral("JOAO D'AVILA")}},
+        {FrPacientes->EdCidade, "O_P", {QStringLiteral("JOAO DAVILA")}},
+        {FrPacientes->EdCidade, "%", {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        FrPacientes->BtLimpar->click();
+        c.campo->setText(QString::fromLatin1(c.texto));
+        pesquisa();
+        EXPECT_EQ(nomes(), c.esperado);
+    }
+    EXPECT_FALSE(DmPacientes->Qy_Lista.sqlText().contains(QStringLiteral("D'AV")));
+    EXPECT_TRUE(FrPacientes->EdTexto->isVisibleTo(FrPacientes));
+}
+
+TEST_F(ListaPacientesTest, PlanFilterComparesTheWholeNameEvenWithAQuote)
+{
+    convenio(QStringLiteral("SAO JOSE'S"));
+    convenio(QStringLiteral("SAO%"));
+    paciente(QStringLiteral("UM"), QStringLiteral("convenio"), QStringLiteral("'SAO JOSE''S'"));
+    paciente(QStringLiteral("DOIS"), QStringLiteral("convenio"), QStringLiteral("'SAO JOSE''S 2'"));
+    paciente(QStringLiteral("TRES"), QStringLiteral("convenio"), QStringLiteral("'SAO%'"));
+    paciente(QStringLiteral("QUATRO"), QStringLiteral("convenio"), QStringLiteral("'SAOX'"));
+    FUtil->SQL_Open_Combos(QStringLiteral("Convenios"));
+    mostra();
+    FrPacientes->EdConvenio->setCurrentIndex(FrPacientes->EdConvenio->findText(QStringLiteral("SAO JOSE'S")));
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("UM")});  // the lookup's change reloaded
+    FrPacientes->EdConvenio->setCurrentIndex(FrPacientes->EdConvenio->findText(QStringLiteral("SAO%")));
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("TRES")});
+}
+
+TEST_F(ListaPacientesTest, BirthdayRangeComparesMonthAndDayTogether)
+{
+    paciente(QStringLiteral("MARCO 25"), QStringLiteral("data_nasc"), QStringLiteral("'1980-03-25'"));
+    paciente(QStringLiteral("MARCO 05"), QStringLiteral("data_nasc"), QStringLiteral("'1980-03-05'"));
+    paciente(QStringLiteral("ABRIL 15"), QStringLiteral("data_nasc"), QStringLiteral("'1980-04-15'"));
+    paciente(QStringLiteral("DEZEMBRO 28"), QStringLiteral("data_nasc"), QStringLiteral("'1980-12-28'"));
+    paciente(QStringLiteral("JANEIRO 03"), QStringLiteral("data_nasc"), QStringLiteral("'1981-01-03'"));
+    paciente(QStringLiteral("FEVEREIRO 29"), QStringLiteral("data_nasc"), QStringLiteral("'2000-02-29'"));
+    paciente(QStringLiteral("SEM DATA"));
+    mostra();
+    struct Caso { const char *de, *ate; QStringList esperado; };
+    const Caso casos[] = {
+        {"10/03", "20/04", {QStringLiteral("ABRIL 15"), QStringLiteral("MARCO 25")}},
+        {"20/12", "10/01", {QStringLiteral("DEZEMBRO 28"), QStringLiteral("JANEIRO 03")}},  // across the year end
+        {"29/02", "29/02", {QStringLiteral("FEVEREIRO 29")}},
+        {"31/02", "  /  ", {QStringLiteral("ABRIL 15"), QStringLiteral("DEZEMBRO 28"), QStringLiteral("FEVEREIRO 29"),
+                            QStringLiteral("JANEIRO 03"), QStringLiteral("MARCO 05"), QStringLiteral("MARCO 25"),
+                            QStringLiteral("SEM DATA")}},  // no day: no bound
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.de);
+        FrPacientes->EdData1->setText(QString::fromLatin1(c.de));
+        FrPacientes->EdData2->setText(QString::fromLatin1(c.ate));
+        pesquisa();
+        EXPECT_EQ(nomes(), c.esperado);
+    }
+}
+
+TEST_F(ListaPacientesTest, ProcedureAppointmentAndBlacklistFilters)
+{
+    const int a = paciente(QStringLiteral("COM EXAME"), QStringLiteral("lista_negra"), QStringLiteral("'S'"));
+    const int b = paciente(QStringLiteral("COM CONSULTA"));
+    paciente(QStringLiteral("NADA"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data) values (%1, 1, '2024-05-10')").arg(a));
+    exec(QStringLiteral("insert into agenda (cod_medico, data, cod_paciente) values (-1, '2024-06-01 17:30', %1)").arg(b));
+    mostra();
+    FrPacientes->EdDe->setDate(QDate(2024, 5, 1));
+    pesquisa();
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("COM EXAME")});
+    FrPacientes->BtLimpar->click();
+    FrPacientes->EdAgendado_Ate->setDate(QDate(2024, 6, 1));  // the whole last day counts
+    pesquisa();
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("COM CONSULTA")});
+    FrPacientes->BtLimpar->click();
+    FrPacientes->ckLista_negra->click();
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("COM EXAME")});
+}
+
+TEST_F(ListaPacientesTest, OpeningAPatientInUseElsewhereAsksFirst)
+{
+    const int p = paciente(QStringLiteral("EM USO"));
+    mostra();
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("update pacientes set ocupado = 'S' where cod = %1").arg(p));
+    responder.answerNo();
+    FrPacientes->BtAlterar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Esta paciente já está sendo visualizada em outro computador. Deseja continuar com esta operação?")});
+    EXPECT_EQ(modais, 0);
+    responder.answerYes();
+    roteiro = [&](QDialog *d) {
+        auto *f = static_cast<TFCad_Pacientes *>(d);
+        EXPECT_EQ(f->ednome->text(), QStringLiteral("EM USO"));
+        EXPECT_EQ(f->BtConfirmar->text(), QStringLiteral("Alterar"));
+        responder.answerNo();
+        f->reject();
+        return 0;
+    };
+    FrPacientes->BtAlterar->click();
+    EXPECT_EQ(modais, 1);
+}
+
+TEST_F(ListaPacientesTest, DeleteTakesEverythingOfThePatientAndItsFilesAfterTheCommit)
+{
+    const int p = paciente(QStringLiteral("APAGAR"));
+    const int outro = paciente(QStringLiteral("FICA"));
+    exec(QStringLiteral("insert into fotos (cod_paciente) values (%1)").arg(p));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame) values (%1, 1)").arg(p));
+    exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, motivo) values (%1, -1, 'X')").arg(p));
+    exec(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao) values (%1, 'RX', '.pdf')").arg(p));
+    exec(QStringLiteral("insert into agenda (cod_medico, data, cod_paciente) values (-1, '2024-06-01 08:00', %1)").arg(p));
+    exec(QStringLiteral("insert into fotos (cod_paciente) values (%1)").arg(outro));
+    const int foto = scalar(QStringLiteral("select cod from fotos where cod_paciente = %1").arg(p)).toInt();
+    const int anexo = scalar(QStringLiteral("select cod_arquivo from arquivos where cod_paciente = %1").arg(p)).toInt();
+    const QStringList arquivos{pasta + QStringLiteral("f%1.jpg").arg(foto), pasta + QStringLiteral("arquivos/%1.pdf").arg(anexo),
+                               pasta + QStringLiteral("%1.xls").arg(p)};
+    for (const QString &a : arquivos) {
+        QFile f(a);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    mostra();
+    ASSERT_EQ(FrPacientes->Codigo_Atual(), p);
+
+    // Something else still points at the patient: the delete fails, all of it.
+    DmDB->Db.executeImmediate(QStringLiteral("create table T_USO (COD integer references PACIENTES (COD))"));
+    DmDB->Db.executeImmediate(QStringLiteral("insert into T_USO values (%1)").arg(p));
+    responder.answerYes();
+    responder.answerYes();
+    FrPacientes->BtExcluir->click();
+    EXPECT_EQ(responder.last(), QString::fromUtf8("Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
+    for (const QString &a : arquivos)
+        EXPECT_TRUE(QFile::exists(a)) << a.toStdString();
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(p)), 1);
+
+    DmDB->Db.executeImmediate(QStringLiteral("delete from T_USO"));
+    responder.clear();
+    responder.answerYes();
+    responder.answerYes();
+    FrPacientes->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), (QStringList{QString::fromUtf8("Você realmente deseja excluir este registro?"),
+                                              QString::fromUtf8("Esta operação excluirá o paciente, suas consultas, seus exames, sua informação adicional e suas fotos. Você realmente deseja continuar?"),
+                                              QString::fromUtf8("Registro excluído com sucesso.")}));
+    for (const QString &a : arquivos)
+        EXPECT_FALSE(QFile::exists(a)) << a.toStdString();
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 0);
+    for (const char *t : {"fotos", "exames_pacientes", "lembretes_pacientes", "arquivos"})
+        EXPECT_EQ(count(QStringLiteral("%1 where cod_paciente = %2").arg(QString::fromLatin1(t)).arg(p)), 0) << t;
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = 0")), 1);  // a free slot now
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(outro)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select registro from logs where operacao = 'EXCLUS\u00C3O'")).toString(), QStringLiteral("NOME: APAGAR"));
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
+}
+
+TEST_F(ListaPacientesTest, DeleteNeedsTheRightToSeeClinicalInformation)
+{
+    const int p = paciente(QStringLiteral("PROTEGIDO"));
+    principal->Usuario_Administrador = false;
+    principal->Usuario_Acesso_Info_Adicional = false;
+    mostra();
+    FrPacientes->BtExcluir->click();
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Você não possui acesso a este módulo.")});
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 1);
+}
+
+TEST_F(ListaPacientesTest, CsvExportReadsBackField)
+{
+    paciente(QStringLiteral("ANA; SILVA"), QStringLiteral("data_nasc, sexo, endereco, cidade"),
+             QStringLiteral("'1990-07-04', 'F', 'RUA \"A\"', 'S\u00C3O PAULO'"));
+    paciente(QStringLiteral("BIA"));
+    mostra();
+    const QString arquivo = dir.path() + QStringLiteral("/lista.csv");
+    TFrPacientes::Escolhe_Arquivo_CSV = [&](QWidget *) { return arquivo; };
+    FrPacientes->BtExportar_CSV->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Arquivo salvo com sucesso.")});
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = db::decodeCp1252(f.readAll());
+    const QStringList linhas = texto.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 4);  // header, two patients, the final line break
+    EXPECT_EQ(linhas[0], QString::fromUtf8("Nome;DATA_NASC;Sexo;Convênio;Endereço;CEP;Bairro;Cidade;UF;E-mail;"));
+    EXPECT_EQ(linhas[1], QString::fromUtf8("\"ANA; SILVA\";04/07/1990;F;;\"RUA \"\"A\"\"\";;;SÃO PAULO;;;"));
+    EXPECT_EQ(linhas[2], QStringLiteral("BIA;;;;;;;;;;"));
+    EXPECT_EQ(DmPacientes->Qy_Lista.recNo(), 1);
+}

@@ -1,0 +1,90 @@
+#include "recibos_fixture.h"
+
+// ---------------------------------------------------------------- writer
+
+TEST_F(RecibosTest, WriterStoresTheAmountInCentsAndAnOldDateAsNull)
+{
+    const struct { const char *nome; double valor; double gravado; QDate data; bool dataNula; } casos[] = {
+        {"whole", 150, 150, QDate(2019, 3, 1), false},
+        {"three decimals round up", 12.349 + 0.002, 12.35, QDate(2019, 3, 1), false},
+        {"three decimals round down", 99.994, 99.99, QDate(2019, 3, 1), false},
+        {"sum that is not exact in binary", 0.1 + 0.2, 0.3, QDate(2019, 3, 1), false},
+        {"1900-01-01 is no date", 10, 10, QDate(1900, 1, 1), true},
+        {"1900-01-02 is kept", 10, 10, QDate(1900, 1, 2), false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int key = DmRecibos->Insere_Altera(false, true, false, -1, 42, drJoao, c.valor,
+                                                 QDateTime(c.data, QTime(0, 0)), QStringLiteral("CURITIBA"),
+                                                 QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"),
+                                                 QStringLiteral("DR JOAO"), QStringLiteral("123.456.789-09"));
+        ASSERT_GT(key, 0);
+        EXPECT_EQ(scalar(QStringLiteral("select max(cod_recibo) from recibos")).toInt(), key);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select valor from recibos where cod_recibo = %1").arg(key)).toDouble(),
+                         c.gravado);
+        EXPECT_EQ(scalar(QStringLiteral("select data from recibos where cod_recibo = %1").arg(key)).isNull(), c.dataNula);
+        EXPECT_EQ(scalar(QStringLiteral("select cod_agenda || '/' || cod_medico || '/' || cpf from recibos where cod_recibo = %1")
+                             .arg(key))
+                      .toString(),
+                  QStringLiteral("42/%1/123.456.789-09").arg(drJoao));
+    }
+}
+
+TEST_F(RecibosTest, WriterUpdatesByKeyAndRefusesAnUpdateWithoutOne)
+{
+    const int key = recibo(drJoao, QDate(2019, 3, 5), 100, QStringLiteral("ANTES"));
+    const int outro = recibo(drJoao, QDate(2019, 3, 6), 200, QStringLiteral("OUTRO"));
+    EXPECT_EQ(DmRecibos->Insere_Altera(false, true, true, key, -1, drAna, 80.5, QDateTime(QDate(2019, 4, 1), QTime(0, 0)),
+                                       QStringLiteral("LONDRINA"), QStringLiteral("DEPOIS"), QStringLiteral("EXAME"),
+                                       QStringLiteral("DRA ANA"), QString()),
+              key);
+    EXPECT_EQ(scalar(QStringLiteral("select para || '/' || cidade || '/' || referencia || '/' || cod_medico from recibos where cod_recibo = %1")
+                         .arg(key))
+                  .toString(),
+              QStringLiteral("DEPOIS/LONDRINA/EXAME/%1").arg(drAna));
+    EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(outro)).toString(),
+              QStringLiteral("OUTRO"));
+
+    for (int semChave : {-1, 0}) {
+        SCOPED_TRACE(semChave);
+        EXPECT_EQ(DmRecibos->Insere_Altera(false, true, true, semChave, -1, drAna, 1, QDateTime::currentDateTime(),
+                                           QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("X"),
+                                           QStringLiteral("X"), QString()),
+                  -2);
+    }
+    EXPECT_EQ(recibos_gravados(), 2);
+}
+
+TEST_F(RecibosTest, LastSignatureAndCityComeFromTheDoctorsNewestReceipt)
+{
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 1), QString());
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 2), QString());
+    recibo(drJoao, QDate(2019, 5, 1), 10, QStringLiteral("A"), QStringLiteral("DR JOAO S"), QStringLiteral("CURITIBA"));
+    recibo(drJoao, QDate(2019, 1, 1), 10, QStringLiteral("B"), QStringLiteral("JOAO SILVA"), QStringLiteral("MARINGA"));
+    recibo(drAna, QDate(2019, 9, 1), 10, QStringLiteral("C"), QStringLiteral("DRA ANA"), QStringLiteral("LONDRINA"));
+    // The newest is the highest key, whatever the receipt's date.
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 1), QStringLiteral("JOAO SILVA"));
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 2), QStringLiteral("MARINGA"));
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drJoao, 7), QStringLiteral("MARINGA"));
+    EXPECT_EQ(DmRecibos->Get_Max_Info(drAna, 1), QStringLiteral("DRA ANA"));
+}
+
+TEST_F(RecibosTest, TheKeyOfAnInsertIsItsOwnWhileAnotherWorkstationInsertsToo)
+{
+    const int nosso = DmRecibos->Insere_Altera(false, false, false, -1, -1, drJoao, 10,
+                                               QDateTime(QDate(2019, 3, 1), QTime(0, 0)), QStringLiteral("A"),
+                                               QStringLiteral("DESTA ESTACAO"), QStringLiteral("R"),
+                                               QStringLiteral("S"), QString());
+    // Another workstation inserts and commits a receipt meanwhile.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into recibos (para, cod_medico, valor) values ('DA OUTRA', %1, 5)").arg(drAna));
+    q.execSql();
+    tr.commit();
+    DmDB->Trans_Up.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(nosso)).toString(),
+              QStringLiteral("DESTA ESTACAO"));
+    EXPECT_LT(nosso, scalar(QStringLiteral("select max(cod_recibo) from recibos")).toInt());
+}
