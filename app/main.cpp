@@ -175,6 +175,10 @@ int main(int argc, char **argv)
         TApplication::Trata_Erro(std::current_exception());
     }
     delete splash;
+    // The utility service was made by the main window's creation, after the
+    // data modules: it goes before them, with its queries.
+    delete FUtil;
+    FUtil = nullptr;
     destroiTodos();
     return codigo;
 }

@@ -2,7 +2,11 @@
 # Installs what is needed, builds and runs every test.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build -DSALVORA_TESTS=ON -DSALVORA_BENCH=ON
+# One build with AddressSanitizer and UndefinedBehaviorSanitizer, in a folder
+# of its own (the program of tools/run.sh stays a plain build): a memory error
+# or undefined behaviour fails the test that hit it. See tools/sanitizers/.
+BUILD="${SALVORA_BUILD:-$ROOT/build-sanitize}"
+build -DSALVORA_TESTS=ON -DSALVORA_BENCH=ON -DSALVORA_SANITIZE=ON
 
 # A Firebird server on the loopback address for the tests that reach a server.
 if [ -x "$ROOT/tools/fbserver.sh" ]; then

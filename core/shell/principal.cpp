@@ -361,6 +361,8 @@ void TFPrincipal::criaMenus()
             frame(QStringLiteral("FrExames")));
     connect(item(MenuAbrir, QStringLiteral("SeleodeExames1"), QStringLiteral("Seleção de Exames")),
             &QAction::triggered, this, [this] {
+                if (!Usuario_Logado())
+                    return;
                 // The exams frame's "Seleções" button is the one way to the exam sets.
                 if (QWidget *exames = Frame(QStringLiteral("FrExames")))
                     for (QAbstractButton *b : exames->findChildren<QAbstractButton *>())
@@ -407,7 +409,9 @@ void TFPrincipal::criaMenus()
 
     MenuAjuda = menu(QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
     connect(item(MenuAjuda, QStringLiteral("SobreoSalvora1"), QStringLiteral("Sobre o Salvora"), QKeySequence(Qt::Key_F1)),
-            &QAction::triggered, this, [] {
+            &QAction::triggered, this, [this] {
+                if (!Usuario_Logado())
+                    return;
                 if (!FSobre)
                     new TFSobre(nullptr);
                 FSobre->exec();
@@ -429,6 +433,8 @@ void TFPrincipal::criaMenus()
     connect(item(nullptr, QStringLiteral("proximohorariolivre1"), QStringLiteral("proximo horario livre"),
                  QKeySequence(Qt::CTRL | Qt::Key_P)),
             &QAction::triggered, this, [this] {
+                if (!Usuario_Logado())
+                    return;
                 QWidget *foco = QApplication::focusWidget();
                 for (QWidget *w = foco; w; w = w->parentWidget())
                     if (w->objectName().toLower() == QLatin1String("fragenda")) {
@@ -456,6 +462,8 @@ void TFPrincipal::criaMenus()
     for (const char *c : comandos) {
         const QString nome = QString::fromLatin1(c);
         connect(m_acoes.value(nome), &QAction::triggered, this, [this, nome] {
+            if (!Usuario_Logado())
+                return;
             if (Comando_Administrativo(nome) && !Usuario_Administrador) {
                 ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
                 return;
@@ -573,6 +581,8 @@ QWidget *TFPrincipal::Frame_Visivel() const
 
 bool TFPrincipal::Mostra_Frame(const QString &Nome)
 {
+    if (!Usuario_Logado())
+        return false;
     FrameInfo *f = info(Nome);
     if (!f || !f->frame)
         return false;
@@ -593,6 +603,8 @@ bool TFPrincipal::Mostra_Frame(const QString &Nome)
 
 void TFPrincipal::Clica_Botao_Frame(const QString &Nome)
 {
+    if (!Usuario_Logado())
+        return;
     const QString nome = Nome.toLower();
     try {
         for (const FrameInfo &f : m_frames) {
@@ -635,6 +647,8 @@ void TFPrincipal::Timer_LembreteTimer()
 
 void TFPrincipal::StatusClick(int Painel)
 {
+    if (!Usuario_Logado())
+        return;
     if (Painel == 2 && hooks.openMessages)
         hooks.openMessages();
 }
@@ -709,6 +723,7 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
     if (m_reconectando)
         return;
     m_reconectando = true;
+    ++m_reconexoes;
     struct Fim { bool &f; ~Fim() { f = false; } } fim{m_reconectando};
 
     ui::Messages::error(QStringLiteral("Perda da conexão com o servidor."));
@@ -718,8 +733,12 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
         ui::Messages::information(QStringLiteral("Conexão com o servidor restabelecida."));
         if (FUtil)
             FUtil->SQL_Open_Combos(QStringLiteral("todas"));
-        btagenda->click();
-        Atualizarautomaticamente1->trigger();
+        // With nobody logged in (the log-in was open and has just been
+        // closed) the log-in comes back instead of any screen.
+        if (Usuario_Logado()) {
+            btagenda->click();
+            Atualizarautomaticamente1->trigger();
+        }
     } else {
         // The wait window does not outlive the attempt: the user is told, and
         // the next lost connection tries again.

@@ -95,6 +95,10 @@ public:
     bool Opcao_Separar_Info_Adicional = false;
     bool Usuario_Acesso_Info_Adicional = false;
     bool Usuario_Acesso_Agendar = false;
+    // Somebody is logged in. No command of this window runs otherwise: the
+    // frames, menu commands, shortcuts and status-bar notice all wait for a
+    // log-in (only leaving the program is always possible).
+    bool Usuario_Logado() const { return Usuario_Cod != -1; }
 
     // ---- configuration lines and hidden helpers
     QStringList LsConfig;       // "config.ini", or "local_config.ini" in read-only mode
@@ -251,6 +255,7 @@ private:
     QMap<QString, std::function<void()>> m_comandos;
     QButtonGroup *m_grupoBotoes;
     bool m_reconectando = false;
+    int m_reconexoes = 0;  // lost connections handled so far
     bool m_mostrandoFrame = false;       // the window itself presses a button
     QToolButton *m_alternado = nullptr;  // checked by a press whose click is still to come
     bool m_fechado = false;

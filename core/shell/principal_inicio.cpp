@@ -7,6 +7,7 @@
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
+#include "core/services/backup_base.h"
 #include "core/shell/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -17,7 +18,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QThread>
@@ -195,9 +200,21 @@ void TFPrincipal::TimerTimer()
         return;
     }
 
-    if (hooks.showLogin)
+    // The log-in closes without a user only when the user chose to leave.
+    // A reconnection closes every form, the log-in too: it comes back. Closed
+    // without a user in any other way, the program ends: the window is never
+    // left to nobody.
+    while (hooks.showLogin) {
+        const int reconexoes = m_reconexoes;
         hooks.showLogin();
-    if (Usuario_Cod == -1)
+        if (Usuario_Logado() || Encerramento_Pedido() || m_fechado)
+            break;
+        if (m_reconexoes == reconexoes) {
+            Encerrar_Programa(0);
+            break;
+        }
+    }
+    if (!Usuario_Logado())
         return;
 
     Carrega_Querys();
@@ -256,6 +273,8 @@ void TFPrincipal::btnovoClick()
 
 void TFPrincipal::LogOff1Click()
 {
+    if (!Usuario_Logado())
+        return;
     const int anterior = Usuario_Cod;
     if (hooks.showLogin)
         hooks.showLogin();
@@ -269,19 +288,29 @@ void TFPrincipal::Sair3Click() { BtSair->click(); }
 
 void TFPrincipal::AtualizarDadosLocaiscomoServidor1Click()
 {
-    const QString origem = LsConfig.value(2) + QStringLiteral("Base.gdb");
-    const QString destino = lsconfig2.value(2) + QStringLiteral("Base.gdb");
+    // The server's database, found as the start-up check finds it.
+    QString origem;
+    for (const QString &nome : {QStringLiteral("base.gdb"), QStringLiteral("base.fdb")})
+        if (origem.isEmpty() && QFileInfo(LsConfig.value(2) + nome).isFile())
+            origem = LsConfig.value(2) + nome;
+    // The file the read-only fallback opens: line 1 of "local_config.ini".
+    const QString destino = lsconfig2.value(0).trimmed();
     bool copiou = false;
-    if (QFile::exists(origem)) {
-        // Overwrite: the old copy goes only once the new one is complete.
-        const QString temporario = destino + QStringLiteral(".novo");
-        QFile::remove(temporario);
-        if (QFile::copy(origem, temporario)) {
-            QFile::remove(destino);
-            copiou = QFile::rename(temporario, destino);
+    if (!origem.isEmpty() && !destino.isEmpty() && QFileInfo(destino).absoluteDir().exists()) {
+        // Written beside the local copy under a name nobody can foresee, then
+        // renamed over it: the old copy stays whole until the new one is.
+        QTemporaryFile temporario(QFileInfo(destino).absolutePath() + QStringLiteral("/.salvora-atualizacao-XXXXXX"));
+        if (temporario.open()) {
+            temporario.close();
+            QString erro;
+            // Other workstations keep writing: the copy is taken as the backup
+            // takes it, with the engine holding the file still.
+            if (Copia_Base_Consistente(&DmDB->Db, origem, temporario.fileName(), &erro) &&
+                ::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(destino).constData()) == 0) {
+                temporario.setAutoRemove(false);
+                copiou = true;
+            }
         }
-        if (!copiou)
-            QFile::remove(temporario);
     }
     ui::Messages::information(copiou ? QStringLiteral("Atualização finalizada com sucesso.")
                                      : QStringLiteral("Não foi possível fazer a atualização."));

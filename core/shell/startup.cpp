@@ -121,7 +121,7 @@ QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas)
 {
     return QStringLiteral("O arquivo de configuração \"%1\" está incompleto: ele deve ter pelo menos %2 linhas "
                           "(1ª base de dados, 2ª pasta de cópia do fluxograma, 3ª pasta de dados).")
-        .arg(QFileInfo(Arquivo).fileName())
+        .arg(Encurta(QFileInfo(Arquivo).fileName()))
         .arg(Linhas_Minimas);
 }
 
@@ -199,7 +199,7 @@ QString Mensagem_Servidor_Arquivos(const QStringList &Lista, int Linha, const QS
     if (!Motivo.isEmpty())
         m += CR + QLatin1Char('(') + Motivo + QLatin1Char(')');
     m += CR + CR + QStringLiteral("Não foi encontrado a base de dados no caminho indicado pela ") + n +
-         QStringLiteral("ª linha do arquivo de configuração.") + CR + QStringLiteral("(\"") + pasta +
+         QStringLiteral("ª linha do arquivo de configuração.") + CR + QStringLiteral("(\"") + Encurta(pasta) +
          QStringLiteral("base.gdb\")") + CR + CR + QStringLiteral("Possíveis causas:") + CR + recuo +
          QStringLiteral("1- ") + QStringLiteral("O servidor de arquivos do sistema não está acessível.") + CR + recuo +
          QStringLiteral("2- ") + QStringLiteral("O usuário não tem permissão de acesso ao servidor.") + CR + recuo +
@@ -240,14 +240,34 @@ QString Mensagem_Conexao_DB()
     return m;
 }
 
+QString Encurta(const QString &Valor, int Maximo)
+{
+    if (Valor.size() <= Maximo)
+        return Valor;
+    const int cabeca = (Maximo - 3) / 2;
+    const int cauda = Maximo - 3 - cabeca;
+    return Valor.left(cabeca) + QStringLiteral("...") + Valor.right(cauda);
+}
+
+QString Mensagem_Base_Em_Uso(const QString &Banco)
+{
+    return QStringLiteral("A base de dados está aberta em outro programa neste computador.") + CR +
+           QStringLiteral("(\"") + Encurta(Banco) + QStringLiteral("\")") + CR + CR +
+           QStringLiteral("Sem o servidor Firebird, só um programa por vez pode usar a base de dados. Feche o outro "
+                          "programa, ou, para usar o sistema em várias estações ao mesmo tempo, instale o servidor "
+                          "Firebird como explica o README.");
+}
+
 bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool Mostrar)
 {
     QString erro;
+    bool emUso = false;
     try {
         Banco.open();
         return true;
     } catch (const db::DbError &e) {
         erro = e.message();
+        emUso = e.isOpenedElsewhere();
     } catch (const std::exception &e) {
         erro = QString::fromLocal8Bit(e.what());
     }
@@ -257,7 +277,7 @@ bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool M
             log.write(erro.toUtf8());
     }
     if (Mostrar) {
-        ui::Messages::error(Mensagem_Conexao_DB());
+        ui::Messages::error(emUso ? Mensagem_Base_Em_Uso(Banco.databaseName()) : Mensagem_Conexao_DB());
         Encerrar_Programa();
     }
     return false;

@@ -56,6 +56,12 @@ QString Mensagem_Servidor_Arquivos(const QStringList &Lista, int Linha, const QS
 // given) and, when Mostrar, shows the connection message and ends the program.
 bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool Mostrar);
 QString Mensagem_Conexao_DB();
+// The database file is held by another program on this computer: the reason
+// instead of the list of possible causes.
+QString Mensagem_Base_Em_Uso(const QString &Banco);
+// A configuration value as messages show it: a very long one keeps its start
+// and end around "...", so the box still fits the screen.
+QString Encurta(const QString &Valor, int Maximo = 120);
 extern const char *const Mensagem_Config_Ausente;
 QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas);
 

@@ -26,5 +26,6 @@ bool DbError::isLockConflict() const
     return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
 }
 bool DbError::isLoginFailure() const { return hasCode(isc_login); }
+bool DbError::isOpenedElsewhere() const { return hasCode(isc_already_opened); }
 
 } // namespace db

@@ -24,6 +24,9 @@ public:
     bool isUniqueViolation() const;
     bool isLockConflict() const;
     bool isLoginFailure() const;
+    // An embedded engine in another process holds the database file (a
+    // second program on the same file without a server).
+    bool isOpenedElsewhere() const;
 
 private:
     QString m_message;

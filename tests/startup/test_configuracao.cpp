@@ -2,6 +2,8 @@
 // connection: what goes wrong is told with the program's texts and ends this
 // program only.
 #include "inicio_fixture.h"
+#include <QProcess>
+#include <memory>
 
 namespace {
 
@@ -47,6 +49,7 @@ class InicioConfiguracao : public Inicio
 {
 public:
     void escreveConfig(const QStringList &linhas) { escreve(arquivo(QStringLiteral("config.ini")), linhas); }
+    std::unique_ptr<QProcess> outroPrograma;
 };
 
 TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
@@ -84,6 +87,26 @@ TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
              return kMensagemConexao;
          },
          true, true},
+        // Another program holds the file with its own embedded engine (a
+        // second copy of the program, here Firebird's isql): the real reason.
+        {"base aberta em outro programa",
+         [this](Inicio &) {
+             escreveConfig({banco, pastaFluxo, pastaDados});
+             outroPrograma = std::make_unique<QProcess>();
+             outroPrograma->setProcessChannelMode(QProcess::MergedChannels);
+             outroPrograma->start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), testenv::kUser,
+                                                              QStringLiteral("-password"), testenv::kPassword, banco});
+             outroPrograma->write("select 'ABERTA' from rdb$database;\n");
+             QByteArray saida;
+             while (!saida.contains("ABERTA") && outroPrograma->waitForReadyRead(30000))
+                 saida += outroPrograma->readAll();
+             EXPECT_TRUE(saida.contains("ABERTA")) << saida.toStdString();
+             return QStringLiteral("A base de dados está aberta em outro programa neste computador.\r(\"") + banco +
+                    QStringLiteral("\")\r\rSem o servidor Firebird, só um programa por vez pode usar a base de dados. "
+                                   "Feche o outro programa, ou, para usar o sistema em várias estações ao mesmo tempo, "
+                                   "instale o servidor Firebird como explica o README.");
+         },
+         false, true},
     };
     for (const CasoFalha &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -109,7 +132,29 @@ TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
         if (caso.logDb)
             EXPECT_FALSE(le(arquivo(QStringLiteral("log_db.txt"))).trimmed().isEmpty());
         destroi();
+        if (outroPrograma) {
+            outroPrograma->closeWriteChannel();
+            if (!outroPrograma->waitForFinished(10000))
+                outroPrograma->kill();
+            outroPrograma.reset();
+        }
     }
+}
+
+// A configuration value of thousands of characters would make a box wider
+// than any screen: messages keep its start and end only.
+TEST_F(InicioConfiguracao, VeryLongConfigurationValuesAreShortenedInMessages)
+{
+    const QString pasta = dados.path() + QLatin1Char('/') + QString(3000, QLatin1Char('p')) + QStringLiteral("/fim/");
+    escreveConfig({banco, pastaFluxo, pasta});
+    cria();
+    EXPECT_FALSE(FPrincipal->FormCreate());
+    ASSERT_EQ(responder.shown().size(), 1);
+    const QString m = responder.last();
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro ao estabelecer a conexão com o servidor de arquivos."))) << m.toStdString();
+    EXPECT_LT(m.size(), 1000);
+    EXPECT_TRUE(m.contains(dados.path())) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("pp/fim/base.gdb"))) << m.toStdString();
 }
 
 TEST_F(InicioConfiguracao, ANormalStartConnectsWithTheDefaultLoginAndArmsTheTimer)

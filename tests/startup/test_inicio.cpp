@@ -1,6 +1,7 @@
 // The read-only fallback, the start-up sequence with the first-run path, the
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
+#include "core/shell/application.h"
 #include "core/shell/sinais.h"
 #include "core/shell/quietly.h"
 #include <stdexcept>
@@ -95,21 +96,67 @@ TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdate
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
     EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
-    destroi();
+}
 
-    // With the file on the server the update copies it over the local one.
-    QFile::copy(banco, servidorDados + QStringLiteral("Base.gdb"));
-    QFile::copy(banco, servidorDados + QStringLiteral("base.gdb"));
-    cria();
-    ASSERT_TRUE(FPrincipal->FormCreate());
-    ASSERT_TRUE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
-    FPrincipal->AtualizarDadosLocaiscomoServidor1->trigger();
-    EXPECT_EQ(responder.last(), QStringLiteral("Atualização finalizada com sucesso."));
-    EXPECT_TRUE(QFile::exists(pastaDados + QStringLiteral("Base.gdb")));
-    // Without a source it says so.
-    QFile::remove(servidorDados + QStringLiteral("Base.gdb"));
-    FPrincipal->AtualizarDadosLocaiscomoServidor1Click();
-    EXPECT_EQ(responder.last(), QStringLiteral("Não foi possível fazer a atualização."));
+// The update finds the server's database as the start-up check does, in
+// either letter case it accepts, and writes the file the read-only fallback
+// opens (line 1 of "local_config.ini"), whole and consistent, or says it
+// could not and leaves the old copy as it was.
+TEST_F(InicioSomenteLeitura, TheLocalUpdateCopiesTheServerDatabaseOverTheFileTheFallbackOpens)
+{
+    QDir().mkpath(servidorDados);
+    const QString pastaLocal = dados.path() + QStringLiteral("/local/");
+    QDir().mkpath(pastaLocal);
+    struct Caso { const char *nomeNoServidor; QString copiaLocal; bool copia; };
+    const Caso casos[] = {
+        {"base.fdb", pastaLocal + QStringLiteral("copia.fdb"), true},
+        {"base.gdb", pastaLocal + QStringLiteral("Copia Local.gdb"), true},
+        {"base.fdb", dados.path() + QStringLiteral("/nao_existe/copia.fdb"), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nomeNoServidor + (QStringLiteral(" -> ") + c.copiaLocal).toStdString());
+        responder.clear();
+        const QString servidor = servidorDados + QString::fromLatin1(c.nomeNoServidor);
+        ASSERT_TRUE(QFile::copy(banco, servidor));
+        if (c.copia)
+            escreve(c.copiaLocal, {QStringLiteral("cópia antiga")});
+        escreve(arquivo(QStringLiteral("config.ini")), {servidor, pastaFluxo, servidorDados});
+        escreve(arquivo(QStringLiteral("local_config.ini")), {c.copiaLocal, pastaFluxo, pastaLocal});
+        cria();
+        ASSERT_TRUE(FPrincipal->FormCreate());
+        ASSERT_FALSE(FPrincipal->Somente_Leitura);
+        ASSERT_TRUE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
+        // Written on the server after the start, still pending elsewhere.
+        DmDB->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'I')"));
+        auto outra = testenv::secondConnection(servidor);
+        db::Transaction pendente(outra.get());
+        outra->executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('PENDENTE', 'I')"), &pendente);
+
+        FPrincipal->AtualizarDadosLocaiscomoServidor1->trigger();
+        pendente.rollback();
+        outra.reset();
+        destroi();
+        ASSERT_EQ(responder.shown().size(), 1);
+        EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Information);
+        if (c.copia) {
+            EXPECT_EQ(responder.last(), QStringLiteral("Atualização finalizada com sucesso."));
+            auto copia = testenv::secondConnection(c.copiaLocal);
+            db::Transaction tr(copia.get());
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select count(*) from logs where tabela = 'TESTE'"));
+            q.open();
+            EXPECT_EQ(q.field(0).asInteger(), 1);
+        } else {
+            EXPECT_EQ(responder.last(), QStringLiteral("Não foi possível fazer a atualização."));
+            EXPECT_FALSE(QFile::exists(c.copiaLocal));
+        }
+        // Only the named file: no second letter case, no leftover.
+        QStringList esperados{QStringLiteral("copia.fdb"), QStringLiteral("Copia Local.gdb")};
+        QStringList locais = QDir(pastaLocal).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &l : locais)
+            EXPECT_TRUE(esperados.contains(l)) << l.toStdString();
+        ASSERT_TRUE(QFile::remove(servidor));
+    }
 }
 
 class InicioSequencia : public Inicio
@@ -195,6 +242,41 @@ TEST_F(InicioSequencia, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
     EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
     EXPECT_EQ(recontagens, 0);
     EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
+}
+
+// The connection is lost while the log-in is open: the reconnection closes
+// the dialog, which comes back until somebody logs in, and only then does the
+// start-up go on. Closed without a user in any other way, the program ends.
+TEST_F(InicioSequencia, ALogInClosedWithoutAUserComesBackOrTheProgramEnds)
+{
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    QList<bool> janelaLivre;
+    FPrincipal->hooks.showLogin = [&] {
+        ++logins;
+        janelaLivre << (FPrincipal->Frame_Visivel() != nullptr);
+        if (logins < 3)
+            TApplication::Trata_Erro(std::make_exception_ptr(
+                db::DbError(QStringLiteral("Unable to complete network request to host \"srv\"."))));
+        else if (logins == 3)
+            FPrincipal->Usuario_Cod = usuario;
+    };
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(logins, 3);
+    EXPECT_EQ(janelaLivre, QList<bool>({false, false, false}));
+    EXPECT_EQ(pausas.size(), 2);
+    EXPECT_EQ(FPrincipal->Usuario_Cod, usuario);
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+    EXPECT_TRUE(encerramentos.isEmpty());
+
+    // Closed by nothing the program knows of, without a user.
+    logins = 4;
+    FPrincipal->Usuario_Cod = -1;
+    responder.clear();
+    FPrincipal->TimerTimer();
+    EXPECT_EQ(logins, 5);
+    EXPECT_EQ(encerramentos, QList<int>{0});
+    EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
 }
 
 TEST_F(InicioSequencia, MarkersDecideTheBirthdaysAndTheDailyNote)

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QWindow>
 #include <QMouseEvent>
+#include <functional>
 #include <QToolButton>
 
 // What a key press does through the application's shortcut map.
@@ -37,6 +38,9 @@ protected:
         FPrincipal->Adiciona_Frame(convenios, [this] { ++convenios->inicializacoes; });
         ASSERT_TRUE(FPrincipal->FormCreate());
         FPrincipal->Timer->setEnabled(false);
+        // Somebody is logged in: the window's commands answer only then.
+        insereUsuario();
+        FPrincipal->Usuario_Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
         FPrincipal->show();
         FPrincipal->activateWindow();
         QApplication::processEvents();
@@ -89,6 +93,60 @@ TEST_F(InicioJanela, FrameCommandsReachOnlyTheVisibleFrame)
     pacientes->cliques.clear();
     FPrincipal->Atualizarautomaticamente1->trigger();
     EXPECT_EQ(pacientes->cliques, QStringList{QStringLiteral("btpesquisar")});
+}
+
+// With nobody logged in (the log-in closed by a reconnection, say) the
+// window answers nothing but leaving: no frame, menu command, shortcut or
+// status-bar click acts.
+TEST_F(InicioJanela, NothingAnswersWhileNobodyIsLoggedIn)
+{
+    int comandos = 0;
+    for (const char *c : {"EscreverRecado1", "TrocarSenha1", "FazerCpiadeSegurana1"})
+        FPrincipal->Define_Comando(QString::fromLatin1(c), [&comandos] { ++comandos; });
+    auto *exames = new FrameTeste(QStringLiteral("FrExames"));
+    FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
+    int mensagens = 0;
+    FPrincipal->hooks.openMessages = [&mensagens] { ++mensagens; };
+    FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
+    pacientes->cliques.clear();
+    FPrincipal->Usuario_Administrador = true;
+
+    FPrincipal->Usuario_Cod = -1;
+    struct Caso { const char *nome; std::function<void()> aciona; };
+    const Caso casos[] = {
+        {"menu Exames", [] { FPrincipal->Acao(QStringLiteral("Exames1"))->trigger(); }},
+        {"botão Exames", [] { FPrincipal->btexame->click(); }},
+        {"menu Convênios", [] { FPrincipal->Acao(QStringLiteral("Convnios1"))->trigger(); }},
+        {"Escrever Recado", [] { FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger(); }},
+        {"Trocar Senha", [] { FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->trigger(); }},
+        {"cópia de segurança", [] { FPrincipal->Acao(QStringLiteral("FazerCpiadeSegurana1"))->trigger(); }},
+        {"F5", [this] { tecla(Qt::Key_F5); }},
+        {"Ctrl+N", [this] { tecla(Qt::Key_N, Qt::ControlModifier); }},
+        {"atualização automática", [] { FPrincipal->Atualizarautomaticamente1->trigger(); }},
+        {"aviso de recados", [] { FPrincipal->StatusClick(2); }},
+        {"Trocar de Usuário", [] { FPrincipal->Acao(QStringLiteral("LogOff1"))->trigger(); }},
+    };
+    int logins = 0;
+    FPrincipal->hooks.showLogin = [&logins] { ++logins; };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.aciona();
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), pacientes);
+        EXPECT_EQ(exames->inicializacoes, 0);
+        EXPECT_EQ(convenios->inicializacoes, 0);
+        EXPECT_TRUE(pacientes->cliques.isEmpty());
+        EXPECT_EQ(comandos, 0);
+        EXPECT_EQ(mensagens, 0);
+        EXPECT_EQ(logins, 0);
+    }
+    EXPECT_TRUE(responder.shown().isEmpty());
+
+    // Logged in again, the same commands act.
+    FPrincipal->Usuario_Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    FPrincipal->btexame->click();
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
+    FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
+    EXPECT_EQ(comandos, 1);
 }
 
 TEST_F(InicioJanela, CommandsWithoutTheirScreenAreDisabled)
@@ -186,7 +244,7 @@ TEST_F(InicioJanela, AutoRefreshNeverFiresAtZero)
     QEventLoop espera;
     QTimer::singleShot(120, &espera, &QEventLoop::quit);
     espera.exec();
-    EXPECT_FALSE(pacientes->cliques.isEmpty());
+    ASSERT_FALSE(pacientes->cliques.isEmpty());
     EXPECT_EQ(pacientes->cliques.front(), QStringLiteral("btpesquisar"));
 }
 

@@ -4,6 +4,13 @@
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
 #include "core/shell/espera.h"
+#include "core/family/editdialog.h"
+#include "core/users/login.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/lookupcombo.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QToolButton>
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
 #include <QCoreApplication>
@@ -117,6 +124,7 @@ TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenU
     FPrincipal->Adiciona_Frame(agenda, {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     FPrincipal->Timer->setEnabled(false);
+    FPrincipal->Usuario_Cod = 1;  // somebody is logged in
     ASSERT_EQ(leitura(), nullptr);
 
     // The server goes away while the program holds its connection.
@@ -165,4 +173,84 @@ TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenU
     EXPECT_EQ(pausas, QList<int>(11, 2000));
     EXPECT_FALSE(DmDB->Db.connected());
     EXPECT_EQ(FWait, nullptr);
+}
+
+// The server goes away while the log-in is open: the reconnection closes the
+// dialog, the log-in comes back as soon as the connection does, and nothing
+// of the main window answers until somebody logs in.
+TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
+{
+    configuraServidor();
+    {
+        auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+        outro->executeImmediate(QStringLiteral(
+            "insert into usuarios (nome, descricao, administrador, senha) values ('DR TESTE', 'M', 'S', 'x')"));
+    }
+    cria();
+    auto *exames = new FrameTeste(QStringLiteral("FrExames"));
+    FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
+    int recados = 0;
+    FPrincipal->Define_Comando(QStringLiteral("EscreverRecado1"), [&recados] { ++recados; });
+    FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
+    // The dialog goes before the data modules its lookup reads.
+    struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; } } fim;
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+
+    auto entra = [](TFLogin *d) {
+        d->EdNome->setKeyValue(QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
+        d->EdSenha->setText(QStringLiteral("x"));
+        // What the application's handler does with an error of a click.
+        try {
+            d->btok->click();
+        } catch (...) {
+            TApplication::Trata_Erro(std::current_exception());
+        }
+    };
+    QString partida;
+    int dialogos = 0;
+    QStringList antesDoSegundo;
+    Define_Executor_Modal([&](QDialog *d) {
+        ++dialogos;
+        auto *login = qobject_cast<TFLogin *>(d);
+        if (!login || dialogos > 2) {
+            ADD_FAILURE() << "unexpected dialog " << d->objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        if (dialogos == 1) {
+            EXPECT_EQ(servidor(QStringLiteral("stop")), 0);
+            aoPausar = [&partida](int tentativa) {
+                if (tentativa == 2)
+                    servidor(QStringLiteral("start"), &partida);
+            };
+            entra(login);
+            // The reconnection closed the dialog without a user.
+            EXPECT_FALSE(login->isVisible());
+            return login->result();
+        }
+        antesDoSegundo = responder.texts();
+        EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+        FPrincipal->Acao(QStringLiteral("Exames1"))->trigger();
+        FPrincipal->btexame->click();
+        FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
+        FPrincipal->Atualizarautomaticamente1->trigger();
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
+        EXPECT_EQ(exames->inicializacoes, 0);
+        EXPECT_EQ(recados, 0);
+        entra(login);
+        return login->result();
+    });
+    FPrincipal->TimerTimer();
+
+    EXPECT_EQ(dialogos, 2) << partida.toStdString();
+    EXPECT_EQ(antesDoSegundo, (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                           QStringLiteral("Conexão com o servidor restabelecida.")}))
+        << partida.toStdString();
+    EXPECT_EQ(FPrincipal->Usuario_Nome, QStringLiteral("DR TESTE"));
+    EXPECT_NE(FPrincipal->Usuario_Cod, -1);
+    // Now the window answers.
+    FPrincipal->btexame->click();
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
+    FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
+    EXPECT_EQ(recados, 1);
 }

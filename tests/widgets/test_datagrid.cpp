@@ -34,6 +34,13 @@ protected:
         grid->setQuery(numbers.get());
         input::activate(&form);
     }
+    // The grid and its query go before the database the query reads.
+    void TearDown() override
+    {
+        delete grid;
+        numbers.reset();
+        testenv::DbTest::TearDown();
+    }
     int currentRow() const { return grid->currentIndex().row(); }
     QRect rowRect(int row) const { return grid->visualRect(grid->model()->index(row, 0)); }
 

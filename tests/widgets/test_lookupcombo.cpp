@@ -52,6 +52,14 @@ protected:
         return out;
     }
 
+    // The query goes before the database it reads, the combo lets go of it first.
+    void TearDown() override
+    {
+        combo.setLookupSource(nullptr, QString(), QString());
+        exams.reset();
+        testenv::DbTest::TearDown();
+    }
+
     std::unique_ptr<db::Query> exams;
     ui::LookupCombo combo;
     int changes = 0;
