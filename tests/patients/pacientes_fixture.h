@@ -31,6 +31,8 @@ protected:
         pasta = dir.path() + QStringLiteral("/dados/");
         QDir().mkpath(pasta + QStringLiteral("arquivos"));
         principal->LsConfig = QStringList{path, QString(), pasta};
+        // The main window shows frames only while someone is logged in.
+        principal->Usuario_Cod = 1;
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
             return roteiro ? roteiro(d) : int(QDialog::Rejected);
