@@ -182,6 +182,26 @@ TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("nota do dia 6, revista"));
 }
 
+TEST_F(JanelaRecado, WithTheUsersMarkerAnotherAgendaDayOpensTheNote)
+{
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("nota do dia 6"), kDia.addDays(1));
+    ASSERT_FALSE(Recado_Visivel());
+    // Another user's marker opens nothing for this one.
+    QFile outro(marcador(bia));
+    ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    outro.close();
+    Agenda_Estado()->Define_Data(kDia.addDays(2));
+    EXPECT_FALSE(Recado_Visivel());
+
+    QFile proprio(marcador(ana));
+    ASSERT_TRUE(proprio.open(QIODevice::WriteOnly));
+    proprio.close();
+    Agenda_Estado()->Define_Data(kDia.addDays(1));
+    ASSERT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->Data_Recado(), kDia.addDays(1));
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("nota do dia 6"));
+}
+
 TEST_F(JanelaRecado, TheMarkerReopensTheNoteAtTheUsersNextLogIn)
 {
     aciona(QStringLiteral("VisualizarLembrete1"));
