@@ -539,25 +539,38 @@ void TDmPacientes::Abre_Qy_Pacientes()
     TFUtil::Abre(&Qy_Pacientes);
 }
 
+namespace {
+
+// Writes one child row of a patient through its insert or update statement and
+// returns its key (from the insert's RETURNING, or the one given).
+int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+{
+    q.close();
+    for (const auto &v : Valores)
+        q.setParam(v.first, v.second);
+    if (Alterar)
+        q.setParam(Chave, Codigo);
+    q.execSql();
+    if (!Alterar)
+        Codigo = q.field(Chave).asInteger();
+    q.close();
+    return Codigo;
+}
+
+} // namespace
+
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                                       int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    db::Query &q = Alterar ? Qy_Up_Exame : Qy_Ins_Exame;
-    q.close();
-    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
-    q.setParam(QStringLiteral("COD_EXAME"), Cod_Exame);
-    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
-    q.setParam(QStringLiteral("OBS"), Obs);
-    q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
-    q.setParam(QStringLiteral("FATURADO"), Faturado);
-    if (Alterar)
-        q.setParam(QStringLiteral("COD"), Codigo);
-    q.execSql();
-    if (!Alterar)
-        Codigo = q.field(QStringLiteral("COD")).asInteger();
-    q.close();
+    Codigo = gravaFilho(Alterar ? Qy_Up_Exame : Qy_Ins_Exame, Alterar, Codigo, QStringLiteral("COD"),
+                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                         {QStringLiteral("COD_EXAME"), Cod_Exame},
+                         {QStringLiteral("DATA"), Valor_Data(Data)},
+                         {QStringLiteral("OBS"), Obs},
+                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                         {QStringLiteral("FATURADO"), Faturado}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -568,18 +581,11 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    db::Query &q = Alterar ? Qy_up_lembrete : Qy_ins_lembrete;
-    q.close();
-    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
-    q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
-    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
-    q.setParam(QStringLiteral("MOTIVO"), Motivo);
-    if (Alterar)
-        q.setParam(QStringLiteral("COD"), Codigo);
-    q.execSql();
-    if (!Alterar)
-        Codigo = q.field(QStringLiteral("COD")).asInteger();
-    q.close();
+    Codigo = gravaFilho(Alterar ? Qy_up_lembrete : Qy_ins_lembrete, Alterar, Codigo, QStringLiteral("COD"),
+                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                         {QStringLiteral("DATA"), Valor_Data(Data)},
+                         {QStringLiteral("MOTIVO"), Motivo}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -590,20 +596,13 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
 {
     if (Alterar && Codigo < 1)
         return -2;
-    db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
-    q.close();
-    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
-    q.setParam(QStringLiteral("DESCRICAO"), Descricao);
-    q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
-    if (Alterar)
-        q.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
-    else
-        q.setParam(QStringLiteral("EXTENSAO"), Extensao);
-    q.execSql();
+    Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                             {QStringLiteral("DESCRICAO"), Descricao},
+                             {QStringLiteral("DATA"), Valor_Data(Data)}};
+    // The extension names the file on the share: it is set once, on insert.
     if (!Alterar)
-        Codigo = q.field(QStringLiteral("COD_ARQUIVO")).asInteger();
-    q.close();
-    return Codigo;
+        valores.append({QStringLiteral("EXTENSAO"), Extensao});
+    return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
 QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
