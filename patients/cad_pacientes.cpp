@@ -109,7 +109,6 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     Pcontrol->addTab(TbExames_Fisicos_Aux, QString());
     Pcontrol->setTabVisible(3, false);
     Primeira_Pagina_Info = 4;
-    Cria_Paginas_Clinicas();
 
     auto *barra = new QHBoxLayout;
     auto botao = [this, barra](const char *texto, const char *nome) {
@@ -164,6 +163,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
     connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
+    Cria_Paginas_Clinicas();
     Liga_Botoes_Linhas();
     connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
         // The active page's tab is the highlighted one.
