@@ -332,7 +332,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     pv->addWidget(GridExames);
     auto *marcas = new QHBoxLayout;
     // Kept when the form is cleared (Tag -2).
-    Ckmanual = new QCheckBox(QStringLiteral("Manual"), proc);
+    Ckmanual = new QCheckBox(QStringLiteral("Cad. Manual"), proc);
     Ckmanual->setObjectName(QStringLiteral("Ckmanual"));
     Ckmanual->setChecked(true);
     ui::setTag(Ckmanual, -2);
@@ -360,6 +360,11 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     baixo->addWidget(lem, 2);
     v->addLayout(baixo, 1);
 
+    // Their ticks now are the defaults a missing or damaged file gives back.
+    FormStorage = new ui::FormStorage(this);
+    FormStorage->addStoredProp(Ckmanual, QStringLiteral("Checked"));
+    FormStorage->addStoredProp(CkAgenda, QStringLiteral("Checked"));
+
     connect(EdData_Nasc, &QLineEdit::textChanged, this, [this] { Atualiza_Idade(); });
     connect(ckLista_Negra, &QCheckBox::toggled, this, [this] { Mostra_Lista_Negra(); });
     EdLista_Negra->hide();
@@ -372,7 +377,11 @@ bool TFCad_Pacientes::Acesso_Info() const
 
 QString TFCad_Pacientes::Arquivo_Posicao() const
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")) : QString();
+    // Without a data folder the name would be relative to whatever folder
+    // the program runs in.
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
 }
 
 void TFCad_Pacientes::Atualiza_Idade()
@@ -535,11 +544,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!Arquivo_Posicao().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.restore(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->restore(this);
     LbErro->clear();
     BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
     BtConfirmar->setEnabled(true);
@@ -850,9 +856,6 @@ void TFCad_Pacientes::Fechamento()
     }
     m_travado = false;
     m_listas_carregadas = false;
-    if (!Arquivo_Posicao().isEmpty() && FPrincipal && !FPrincipal->Pasta_Dados().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.save(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->save(this);
 }

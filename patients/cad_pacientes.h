@@ -25,7 +25,7 @@ class QWidget;
 class TCheckDocEdit;
 class TTimer;
 namespace db { class Transaction; }
-namespace ui { class BitBtn; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
+namespace ui { class BitBtn; class DataGrid; class DateEdit; class FormStorage; class LookupCombo; class MaskEdit; }
 
 class TFCad_Pacientes : public QDialog
 {
@@ -74,6 +74,8 @@ public:
     ui::DataGrid *GridExames = nullptr;     // " Procedimentos Realizados "
     ui::DataGrid *GridLembretes = nullptr;  // " Lembretes "
     QCheckBox *Ckmanual = nullptr, *CkAgenda = nullptr;
+    // The placement and the two ticks above, kept per computer.
+    ui::FormStorage *FormStorage = nullptr;
 
     // ---- buttons and the status panel
     ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,
