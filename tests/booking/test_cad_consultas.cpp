@@ -14,7 +14,11 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "tests/support/vornenv.h"
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -431,3 +435,162 @@ TEST_F(DialogoVorn, AVornFailureIsShownAndTheBookingStays)
 }
 
 } // namespace
+
+// ---- the keyboard, as a receptionist types
+
+namespace {
+
+// A key pressed and released on whatever has the focus, as the user does.
+void tecla(Qt::Key k, const QString &texto = QString())
+{
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "nothing has the focus";
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+}
+
+void foca(QWidget *w)
+{
+    QApplication::setActiveWindow(w->window());
+    w->activateWindow();
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+// The control that has the focus, or the combo whose edit has it.
+QWidget *focado()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        return w->parentWidget();
+    return w;
+}
+
+} // namespace
+
+TEST_F(DialogoTest, EnterMovesToTheNextFieldAndNeverConfirmsTheBooking)
+{
+    const int livres = count(QStringLiteral("agenda"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    // Everything a confirmation needs is there: Enter must still only move on.
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA ENTER"));
+    struct Caso { const char *nome; QWidget *de; QWidget *para; };
+    const Caso casos[] = {
+        {"date to time", f->EdData, f->EdHora},
+        {"time to arrival", f->EdHora, f->EdHora_Chegada},
+        {"arrival to phone", f->EdHora_Chegada, f->EdFone},
+        {"phone to mobile", f->EdFone, f->EdCelular},
+        {"value to plan", f->EdValor, f->Edconvenio},
+        {"situation to payment", f->EdSituacao, f->EdForma_Pag},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        foca(c.de);
+        ASSERT_EQ(focado(), c.de);
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(focado(), c.para);
+    }
+    // From the quick name and a radio button, too, the focus leaves.
+    for (QWidget *w : std::initializer_list<QWidget *>{f->EdPaciente_rapido, f->ckPago_Nao}) {
+        foca(w);
+        tecla(Qt::Key_Enter);
+        EXPECT_NE(focado(), w);
+    }
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("agenda")), livres);
+}
+
+TEST_F(DialogoTest, PatientAndPlanCombosOpenTheirListAsTheUserTypesAndEnterKeepsTheText)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    paciente(QStringLiteral("MARIA"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->ckCompletoClick();
+    ASSERT_GE(f->Edconvenio->findText(QStringLiteral("UNIMED")), 0);
+    ASSERT_GE(f->EdPaciente->findText(QStringLiteral("MARIA")), 0);
+
+    struct Caso { const char *nome; QComboBox *combo; QString digitado; bool novo; };
+    const Caso casos[] = {
+        {"a plan of the list", f->Edconvenio, QStringLiteral("UNIMED"), false},
+        {"a new plan", f->Edconvenio, QStringLiteral("PLANO NOVO"), true},
+        {"a registered patient", f->EdPaciente, QStringLiteral("MARIA"), false},
+        {"a patient not registered", f->EdPaciente, QStringLiteral("JOSE NOVO"), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.combo->setEditText(QString());
+        foca(c.combo);
+        EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c.combo));
+        const int itens = c.combo->count();
+        for (QChar ch : c.digitado) {
+            tecla(ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(ch.toUpper().unicode()), QString(ch));
+            // Every key opens the list, and the edit still gets the key.
+            EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c.combo));
+        }
+        EXPECT_EQ(c.combo->currentText(), c.digitado);
+        EXPECT_LE(c.combo->completer()->maxVisibleItems(), 8);
+        tecla(Qt::Key_Return);
+        EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c.combo));
+        EXPECT_EQ(c.combo->currentText(), c.digitado);
+        EXPECT_EQ(c.combo->count(), itens + (c.novo ? 1 : 0));
+        EXPECT_GE(c.combo->findText(c.digitado), 0);
+        EXPECT_EQ(c.combo->lineEdit()->cursorPosition(), c.digitado.size());
+        EXPECT_NE(focado(), c.combo);  // on to the next control
+        EXPECT_TRUE(f->isVisible());
+    }
+    EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'PLANO NOVO'")), 0);  // only a confirmation writes
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'JOSE NOVO'")), 0);
+}
+
+TEST_F(DialogoTest, ComboKeysDownOpensDeleteOpensEscIsSwallowedAndArrivingChoosesTheItem)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    QComboBox *c = f->Edconvenio;
+
+    // Arriving with a text that names an item chooses that item.
+    c->setCurrentIndex(-1);
+    c->setEditText(QStringLiteral("UNIMED"));
+    foca(c);
+    EXPECT_EQ(c->currentIndex(), c->findText(QStringLiteral("UNIMED")));
+    EXPECT_EQ(c->currentText(), QStringLiteral("UNIMED"));
+
+    tecla(Qt::Key_Down);
+    EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c));
+    c->hidePopup();
+    foca(c);
+    EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c));
+
+    c->lineEdit()->home(false);
+    tecla(Qt::Key_Delete);
+    EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c));
+    EXPECT_EQ(c->currentText(), QStringLiteral("NIMED"));  // the key still deletes
+
+    // Esc neither closes the dialog nor drops what was typed.
+    c->completer()->popup()->hide();
+    foca(c);
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(c->currentText(), QStringLiteral("NIMED"));
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+TEST_F(DialogoTest, DeleteOrBackspaceEmptiesALookupWithItsListClosed)
+{
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(k);
+        f->EdSituacao->setKeyValue(scalar(QStringLiteral("select first 1 cod_situacao from agenda_situacoes")));
+        ASSERT_TRUE(f->EdSituacao->hasValue());
+        foca(f->EdSituacao);
+        tecla(k);
+        EXPECT_FALSE(f->EdSituacao->hasValue());
+        EXPECT_EQ(f->EdSituacao->displayText(), QString());
+    }
+}
