@@ -19,7 +19,11 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QRadioButton>
 
 namespace {
@@ -594,3 +598,122 @@ TEST_F(DialogoTest, DeleteOrBackspaceEmptiesALookupWithItsListClosed)
         EXPECT_EQ(f->EdSituacao->displayText(), QString());
     }
 }
+
+// ---- two workstations through the loopback Firebird server
+
+namespace {
+
+// The practice database moved behind the machine's Firebird server
+// (tools/fbserver.sh): the dialog and the other workstation both reach it
+// through "localhost:/path", as the front desk's computers do.
+class ServidorAgendamento : public DialogoTest
+{
+protected:
+    void preparaBanco() override
+    {
+        // One server for the machine: tests that start or stop it take turns.
+        trava.setStaleLockTime(0);
+        ASSERT_TRUE(trava.tryLock(600000)) << "the server lock is held elsewhere";
+        travado = true;
+        jaRodava = testenv::fbServer(QStringLiteral("status")) == 0;
+        QString saida;
+        if (!jaRodava && testenv::fbServer(QStringLiteral("start"), &saida) != 0)
+            GTEST_SKIP() << "the Firebird server cannot be started on this machine: " << saida.toStdString();
+        iniciou = !jaRodava;
+        // A folder and a file the server's own user can write.
+        ASSERT_TRUE(pastaServidor.isValid());
+        QFile::setPermissions(pastaServidor.path(), QFileDevice::Permissions(0x7777));
+        const QString arquivo = pastaServidor.path() + QStringLiteral("/base.fdb");
+        dm->Db.close();
+        ASSERT_TRUE(QFile::copy(path, arquivo));
+        QFile::setPermissions(arquivo, QFileDevice::Permissions(0x6666));
+        path = QStringLiteral("localhost:") + arquivo;
+        dm->Caminho_Base = path;
+        dm->Db.open();
+    }
+
+    void TearDown() override
+    {
+        DialogoTest::TearDown();
+        if (iniciou)
+            testenv::fbServer(QStringLiteral("stop"));
+        if (travado)
+            trava.unlock();
+    }
+
+    QLockFile trava{QDir::tempPath() + QStringLiteral("/salvora-fbserver-testes.lock")};
+    QTemporaryDir pastaServidor{QStringLiteral("/tmp/salvora-servidor-XXXXXX")};
+    bool travado = false, jaRodava = false, iniciou = false;
+};
+
+TEST_F(ServidorAgendamento, TwoWorkstationsBookingOneSlotThroughTheServerExactlyOneWins)
+{
+    ASSERT_TRUE(path.startsWith(QStringLiteral("localhost:")));
+    auto outro = testenv::secondConnection(path);
+    for (int rodada = 0; rodada < 6; ++rodada) {
+        SCOPED_TRACE(rodada);
+        responder.clear();
+        const QDateTime quando = as(8).addDays(rodada);
+        const int slot = livre(quando);
+        const QString nomeDialogo = QStringLiteral("DIALOGO %1").arg(rodada);
+        const QString nomeOutro = QStringLiteral("OUTRO %1").arg(rodada);
+        // This workstation: the dialog, booking an unregistered name on a
+        // plan nobody has yet, with an exam.
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdData->setDate(quando.date());
+        f->EdHora->setText(quando.toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        f->EdPaciente->setEditText(nomeDialogo);
+        f->Edconvenio->setEditText(QStringLiteral("PLANO ") + nomeDialogo);
+        incluiExame(f, ecg);
+        // The other workstation, on its own connection to the server.
+        TAgendamento outra(outro.get());
+        outra.Inicia(-1, medico, QDateTime(), 0, 0);
+        outra.Inclui_Exame(holter);
+        TDados_Consulta d = dados(quando, nomeOutro, false);
+        d.Convenio = QStringLiteral("PLANO ") + nomeOutro;
+
+        // Both checked the slot free; the one that writes second loses.
+        // Even rounds: the other writes between the dialog's check and write.
+        const bool dialogoPerde = rodada % 2 == 0;
+        TAgendamento::Resultado rOutra = TAgendamento::Resultado::Desistiu;
+        if (dialogoPerde) {
+            f->Agendamento.Antes_De_Gravar = [&] { rOutra = outra.Confirma(Modo_Consulta::Inserir, false, d, {}); };
+            f->BtConfirmarClick();
+        } else {
+            outra.Antes_De_Gravar = [&] { f->BtConfirmarClick(); };
+            rOutra = outra.Confirma(Modo_Consulta::Inserir, false, d, {});
+        }
+        f->Agendamento.Antes_De_Gravar = {};
+
+        const QString vencedor = dialogoPerde ? nomeOutro : nomeDialogo;
+        const QString perdedor = dialogoPerde ? nomeDialogo : nomeOutro;
+        EXPECT_EQ(rOutra, dialogoPerde ? TAgendamento::Resultado::Gravado : TAgendamento::Resultado::Horario_Ocupado);
+        // The dialog's user is told either way, in words.
+        EXPECT_EQ(responder.texts(), QStringList{dialogoPerde ? QStringLiteral("Já há um paciente marcado neste horário.")
+                                                              : QStringLiteral("Consulta cadastrada com sucesso.")});
+        // One appointment at that time, in the free slot, holding the winner
+        // with the winner's exam.
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1 and data = '%2'")
+                            .arg(medico)
+                            .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+                  1);
+        EXPECT_EQ(scalar(QStringLiteral("select p.nome from agenda a join pacientes p on p.cod = a.cod_paciente where a.cod_agenda = %1")
+                             .arg(slot))
+                      .toString(),
+                  vencedor);
+        EXPECT_EQ(exames(slot), QStringList{dialogoPerde ? QStringLiteral("HOLTER") : QStringLiteral("ECG")});
+        // Nothing of the loser: no patient, no plan, no audit row.
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'PLANO %1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("logs where registro like '%%1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("logs where registro like '%%1'").arg(vencedor)), 1);
+        // The loser leaves; his pending exam goes with him.
+        f->BtVoltarClick();
+        outra.Descarta(false);
+        EXPECT_EQ(count(QStringLiteral("agenda_exames")), rodada + 1);  // one winner's exam per round
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    }
+}
+
+} // namespace
