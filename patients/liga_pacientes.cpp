@@ -5,6 +5,11 @@
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
 #include "patients/frpacientes.h"
+#include "patients/info/dminfo.h"
+#include "patients/info/opcoes_info.h"
+#include "patients/procedimentos/aniversariantes.h"
+#include "patients/valores/dmlaboratoriais.h"
+#include "patients/valores/laboratoriais.h"
 
 void Liga_Pacientes(TFPrincipal *Principal)
 {
@@ -14,5 +19,18 @@ void Liga_Pacientes(TFPrincipal *Principal)
     Principal->Adiciona_Frame(FrConvenios, [] { FrConvenios->Inicializa(); });
     Principal->Define_Comando(QStringLiteral("CorrigirCadastrodeConvnios1"),
                               [] { Mostra_Modal(Cria_FCorrigir_Convenios()); });
+    // The data modules of the clinical pages live as long as the main window.
+    if (!DmOpcoes_Info_Adicional)
+        DmOpcoes_Info_Adicional = new TDmOpcoes_Info_Adicional(Principal);
+    if (!DmInformacoes_Adicionais)
+        DmInformacoes_Adicionais = new TDmInformacoes_Adicionais(Principal);
+    if (!DmLaboratoriais)
+        DmLaboratoriais = new TDmLaboratoriais(Principal);
+    if (!DmFisicos)
+        DmFisicos = new TDmFisicos(Principal);
+    Principal->Define_Comando(QStringLiteral("InformaesAdicionais1"),
+                              [] { Mostra_Modal(Cria_FOpcoes_Informacoes_Adicionais()); });
+    Principal->Define_Comando(QStringLiteral("ExamesLaboratoriais1"), [] { Mostra_Modal(Cria_FLaboratoriais()); });
+    Principal->hooks.showBirthdays = [] { Mostra_Aniversariantes(); };
     TFCad_Pacientes::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 }
