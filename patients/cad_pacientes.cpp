@@ -9,6 +9,7 @@
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/fotos/fotos_arquivos.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -92,12 +93,13 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     TbDados->setObjectName(QStringLiteral("TbDados"));
     criaDados(TbDados);
     Pcontrol->addTab(TbDados, QStringLiteral("Dados do Paciente"));
-    // Photographs, attachments and the laboratory values arrive with their
-    // own screens; until then their pages are there and closed.
     TbFotos = new QWidget;
     TbFotos->setObjectName(QStringLiteral("TbFotos"));
+    Fotos_Arquivos = new TFotos_Arquivos([this] { return Codigo_Registro; }, TbFotos);
+    (new QVBoxLayout(TbFotos))->addWidget(Fotos_Arquivos);
     Pcontrol->addTab(TbFotos, QStringLiteral("Fotos / Arquivos"));
-    Pcontrol->setTabEnabled(1, false);
+    // The laboratory values arrive with their own screen; until then their
+    // page is there and closed.
     TbExames = new QWidget;
     TbExames->setObjectName(QStringLiteral("TbExames"));
     Pcontrol->addTab(TbExames, QStringLiteral("Exames Laboratoriais"));
@@ -411,8 +413,13 @@ void TFCad_Pacientes::Recarrega_Listas()
     if (GridLembretes->query() != &le)
         GridLembretes->setQuery(&le);
     GridLembretes->reset();
+    Fotos_Arquivos->Atualiza_fotos();
+    Fotos_Arquivos->Atualiza_arquivos();
+    Fotos_Arquivos->limpa_campos_arquivo();
     m_listas_carregadas = true;
 }
+
+bool TFCad_Pacientes::adicionar_foto(const QString &Arquivo) { return Fotos_Arquivos->adicionar_foto(Arquivo); }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
 {

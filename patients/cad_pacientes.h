@@ -24,6 +24,7 @@ class QTabWidget;
 class QWidget;
 class TCheckDocEdit;
 class TTimer;
+class TFotos_Arquivos;
 namespace db { class Transaction; }
 namespace ui { class BitBtn; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
 
@@ -74,6 +75,12 @@ public:
     ui::DataGrid *GridExames = nullptr;     // " Procedimentos Realizados "
     ui::DataGrid *GridLembretes = nullptr;  // " Lembretes "
     QCheckBox *Ckmanual = nullptr, *CkAgenda = nullptr;
+
+    // ---- "Fotos / Arquivos"
+    TFotos_Arquivos *Fotos_Arquivos = nullptr;
+    // Stores a picture file as a photograph of the open patient (the capture
+    // window's still, a chosen file).
+    bool adicionar_foto(const QString &Arquivo);
 
     // ---- buttons and the status panel
     ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,

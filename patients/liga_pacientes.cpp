@@ -4,6 +4,7 @@
 #include "patients/cad_pacientes.h"
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
+#include "patients/fotos/configuracao_placa.h"
 #include "patients/frpacientes.h"
 
 void Liga_Pacientes(TFPrincipal *Principal)
@@ -14,5 +15,7 @@ void Liga_Pacientes(TFPrincipal *Principal)
     Principal->Adiciona_Frame(FrConvenios, [] { FrConvenios->Inicializa(); });
     Principal->Define_Comando(QStringLiteral("CorrigirCadastrodeConvnios1"),
                               [] { Mostra_Modal(Cria_FCorrigir_Convenios()); });
+    Principal->Define_Comando(QStringLiteral("ConfigurarWebcamPlacadeCaptura1"),
+                              [] { Mostra_Modal(Cria_FConfiguracao_Placa()); });
     TFCad_Pacientes::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 }
