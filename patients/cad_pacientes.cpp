@@ -9,6 +9,7 @@
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/fluxograma/fluxograma.h"
 #include "patients/fotos/fotos_arquivos.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -161,6 +162,12 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(BtReceita, &QPushButton::clicked, this, [this] { if (Abre_Receita) Abre_Receita(this); });
     connect(BtTexto, &QPushButton::clicked, this, [this] { if (Abre_Texto) Abre_Texto(this); });
     connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
+    // Hidden: nothing shows it; the sheet is reachable only through it.
+    connect(BtFluxograma, &QPushButton::clicked, this, [this] {
+        TFFluxograma *f = Cria_FFluxograma();
+        f->Cod_Paciente_Fluxograma = Codigo_Registro;
+        Mostra_Modal(f);
+    });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
     connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
     connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
@@ -741,6 +748,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             throw;
         }
         DmPacientes->Confirma_Pendentes();
+        if (inserindo)
+            TFFluxograma::Move_Fluxograma_Novo(novo);
     } catch (const std::exception &e) {
         Codigo_Registro = antigo;
         QString texto = QString::fromUtf8(e.what());
@@ -840,6 +849,8 @@ void TFCad_Pacientes::Fechamento()
     // What was not saved is discarded with its files; nothing another form
     // or workstation wrote is touched.
     DmPacientes->Desfaz_Pendentes();
+    if (Codigo_Registro <= 0)
+        TFFluxograma::Descarta_Fluxograma_Novo();
     if (m_travado && Codigo_Registro > 0 && !somenteLeitura()) {
         try {
             db::Query &up = DmPacientes->Qy_up_ocupado;
