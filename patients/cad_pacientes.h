@@ -26,6 +26,7 @@ class TCheckDocEdit;
 class TGrade_Valores;
 class TPaginas_Info;
 class TTimer;
+class TFotos_Arquivos;
 namespace db { class Transaction; }
 namespace ui { class BitBtn; class DataGrid; class DateEdit; class FormStorage; class LookupCombo; class MaskEdit; }
 
@@ -93,6 +94,12 @@ public:
     // the row shown.
     void Atualiza_Exames();
     void Atualiza_Lembretes();
+
+    // ---- "Fotos / Arquivos"
+    TFotos_Arquivos *Fotos_Arquivos = nullptr;
+    // Stores a picture file as a photograph of the open patient (the capture
+    // window's still, a chosen file).
+    bool adicionar_foto(const QString &Arquivo);
 
     // ---- buttons and the status panel
     ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,
