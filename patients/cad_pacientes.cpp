@@ -12,6 +12,8 @@
 #include "patients/info/acesso_info.h"
 #include "patients/info/paginas_info.h"
 #include "patients/valores/grade_valores.h"
+#include "patients/fluxograma/fluxograma.h"
+#include "patients/fotos/fotos_arquivos.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -95,12 +97,13 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     TbDados->setObjectName(QStringLiteral("TbDados"));
     criaDados(TbDados);
     Pcontrol->addTab(TbDados, QStringLiteral("Dados do Paciente"));
-    // Photographs and attachments arrive with their own screen; until then
-    // their page is there and closed.
     TbFotos = new QWidget;
     TbFotos->setObjectName(QStringLiteral("TbFotos"));
+    Fotos_Arquivos = new TFotos_Arquivos([this] { return Codigo_Registro; }, TbFotos);
+    (new QVBoxLayout(TbFotos))->addWidget(Fotos_Arquivos);
     Pcontrol->addTab(TbFotos, QStringLiteral("Fotos / Arquivos"));
-    Pcontrol->setTabEnabled(1, false);
+    // The laboratory values arrive with their own screen; until then their
+    // page is there and closed.
     TbExames = new QWidget;
     TbExames->setObjectName(QStringLiteral("TbExames"));
     Pcontrol->addTab(TbExames, QStringLiteral("Exames Laboratoriais"));
@@ -161,6 +164,12 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(BtReceita, &QPushButton::clicked, this, [this] { if (Abre_Receita) Abre_Receita(this); });
     connect(BtTexto, &QPushButton::clicked, this, [this] { if (Abre_Texto) Abre_Texto(this); });
     connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
+    // Hidden: nothing shows it; the sheet is reachable only through it.
+    connect(BtFluxograma, &QPushButton::clicked, this, [this] {
+        TFFluxograma *f = Cria_FFluxograma();
+        f->Cod_Paciente_Fluxograma = Codigo_Registro;
+        Mostra_Modal(f);
+    });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
     connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
     Cria_Paginas_Clinicas();
@@ -384,6 +393,11 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     baixo->addWidget(lem, 2);
     v->addLayout(baixo, 1);
 
+    // Their ticks now are the defaults a missing or damaged file gives back.
+    FormStorage = new ui::FormStorage(this);
+    FormStorage->addStoredProp(Ckmanual, QStringLiteral("Checked"));
+    FormStorage->addStoredProp(CkAgenda, QStringLiteral("Checked"));
+
     connect(EdData_Nasc, &QLineEdit::textChanged, this, [this] { Atualiza_Idade(); });
     connect(ckLista_Negra, &QCheckBox::toggled, this, [this] { Mostra_Lista_Negra(); });
     EdLista_Negra->hide();
@@ -393,7 +407,11 @@ bool TFCad_Pacientes::Acesso_Info() const { return Perfil_Info::Logado().Ve(); }
 
 QString TFCad_Pacientes::Arquivo_Posicao() const
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")) : QString();
+    // Without a data folder the name would be relative to whatever folder
+    // the program runs in.
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
 }
 
 void TFCad_Pacientes::Atualiza_Idade()
@@ -419,8 +437,13 @@ void TFCad_Pacientes::Recarrega_Listas()
         return;
     Atualiza_Exames();
     Atualiza_Lembretes();
+    Fotos_Arquivos->Atualiza_fotos();
+    Fotos_Arquivos->Atualiza_arquivos();
+    Fotos_Arquivos->limpa_campos_arquivo();
     m_listas_carregadas = true;
 }
+
+bool TFCad_Pacientes::adicionar_foto(const QString &Arquivo) { return Fotos_Arquivos->adicionar_foto(Arquivo); }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
 {
@@ -544,11 +567,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!Arquivo_Posicao().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.restore(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->restore(this);
     LbErro->clear();
     BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
     BtConfirmar->setEnabled(true);
@@ -745,6 +765,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             throw;
         }
         DmPacientes->Confirma_Pendentes();
+        if (inserindo)
+            TFFluxograma::Move_Fluxograma_Novo(novo);
     } catch (const std::exception &e) {
         Info->Desfeito();
         Codigo_Registro = antigo;
@@ -847,6 +869,8 @@ void TFCad_Pacientes::Fechamento()
     // What was not saved is discarded with its files; nothing another form
     // or workstation wrote is touched.
     DmPacientes->Desfaz_Pendentes();
+    if (Codigo_Registro <= 0)
+        TFFluxograma::Descarta_Fluxograma_Novo();
     if (m_travado && Codigo_Registro > 0 && !somenteLeitura()) {
         try {
             db::Query &up = DmPacientes->Qy_up_ocupado;
@@ -864,9 +888,6 @@ void TFCad_Pacientes::Fechamento()
     }
     m_travado = false;
     m_listas_carregadas = false;
-    if (!Arquivo_Posicao().isEmpty() && FPrincipal && !FPrincipal->Pasta_Dados().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.save(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->save(this);
 }

@@ -26,8 +26,9 @@ class TCheckDocEdit;
 class TGrade_Valores;
 class TPaginas_Info;
 class TTimer;
+class TFotos_Arquivos;
 namespace db { class Transaction; }
-namespace ui { class BitBtn; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
+namespace ui { class BitBtn; class DataGrid; class DateEdit; class FormStorage; class LookupCombo; class MaskEdit; }
 
 class TFCad_Pacientes : public QDialog
 {
@@ -76,6 +77,8 @@ public:
     ui::DataGrid *GridExames = nullptr;     // " Procedimentos Realizados "
     ui::DataGrid *GridLembretes = nullptr;  // " Lembretes "
     QCheckBox *Ckmanual = nullptr, *CkAgenda = nullptr;
+    // The placement and the two ticks above, kept per computer.
+    ui::FormStorage *FormStorage = nullptr;
     ui::BitBtn *btinserir = nullptr, *btalterar = nullptr, *btexcluir = nullptr;  // procedures
     ui::BitBtn *Btinserir_Lembrete = nullptr, *BtExcluir_Lembrete = nullptr;
 
@@ -91,6 +94,12 @@ public:
     // the row shown.
     void Atualiza_Exames();
     void Atualiza_Lembretes();
+
+    // ---- "Fotos / Arquivos"
+    TFotos_Arquivos *Fotos_Arquivos = nullptr;
+    // Stores a picture file as a photograph of the open patient (the capture
+    // window's still, a chosen file).
+    bool adicionar_foto(const QString &Arquivo);
 
     // ---- buttons and the status panel
     ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,

@@ -607,8 +607,24 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
+bool TDmPacientes::Extensao_Valida(const QString &Extensao)
+{
+    if (Extensao.isEmpty())
+        return true;
+    if (!Extensao.startsWith(QLatin1Char('.')) || Extensao.size() > 10 || Extensao.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : Extensao)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
 {
+    // The extension comes from the shared database: anything else could
+    // point the path outside the attachments folder.
+    if (!Extensao_Valida(Extensao))
+        return QString();
     return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
 }
 
@@ -618,10 +634,16 @@ void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
     Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
     Qy_del_arquivo.execSql();
     Qy_del_arquivo.close();
-    m_apagar_apos_commit << Arquivo_Anexo(Codigo, Extensao);
+    Apagar_Apos_Confirmar(Arquivo_Anexo(Codigo, Extensao));
 }
 
 void TDmPacientes::Arquivo_Pendente(const QString &Caminho) { m_apagar_apos_rollback << Caminho; }
+
+void TDmPacientes::Apagar_Apos_Confirmar(const QString &Caminho)
+{
+    if (!Caminho.isEmpty())
+        m_apagar_apos_commit << Caminho;
+}
 
 void TDmPacientes::Confirma_Pendentes()
 {

@@ -4,6 +4,8 @@
 #include "patients/cad_pacientes.h"
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
+#include "patients/evolucao/imp_evolucao.h"
+#include "patients/fotos/configuracao_placa.h"
 #include "patients/frpacientes.h"
 #include "patients/info/dminfo.h"
 #include "patients/info/opcoes_info.h"
@@ -32,5 +34,9 @@ void Liga_Pacientes(TFPrincipal *Principal)
                               [] { Mostra_Modal(Cria_FOpcoes_Informacoes_Adicionais()); });
     Principal->Define_Comando(QStringLiteral("ExamesLaboratoriais1"), [] { Mostra_Modal(Cria_FLaboratoriais()); });
     Principal->hooks.showBirthdays = [] { Mostra_Aniversariantes(); };
+    Principal->Define_Comando(QStringLiteral("ConfigurarWebcamPlacadeCaptura1"),
+                              [] { Mostra_Modal(Cria_FConfiguracao_Placa()); });
+    TFCad_Pacientes::Abre_Impressao = [](TFCad_Pacientes *Form) { Imprime_Ficha(QStringLiteral("FCAD_PACIENTES"), Form); };
+    TFrPacientes::Imprime_Ficha = [] { ::Imprime_Ficha(QStringLiteral("FRPACIENTES"), nullptr); };
     TFCad_Pacientes::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 }

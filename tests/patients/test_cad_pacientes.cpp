@@ -12,6 +12,7 @@
 #include "platform/ui/maskedit.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -333,4 +334,66 @@ TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
     EXPECT_TRUE(f->Salvou);
     EXPECT_EQ(scalar(QStringLiteral("select nome || fone from pacientes where cod = %1").arg(f->Codigo_Registro)).toString(),
               QStringLiteral("JOSE(11)22223333 "));
+}
+
+TEST_F(FormaPacienteTest, TheProcedureTicksAreKeptPerComputerBesideThePlacement)
+{
+    const QString arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+    const int p = paciente(QStringLiteral("MARCAS"));
+    // A form of a later run: only the file carries the ticks over.
+    auto reabre = [&] {
+        delete FCad_Pacientes;
+        return abre(p);
+    };
+    TFCad_Pacientes *f = abre(p);
+    EXPECT_TRUE(f->Ckmanual->isChecked());
+    EXPECT_TRUE(f->CkAgenda->isChecked());
+    f->Ckmanual->setChecked(false);
+    f->CkAgenda->setChecked(false);
+    f->BtConfirmar->click();
+    ASSERT_FALSE(f->isVisible());
+    QFile arq(arquivo);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QByteArray texto = arq.readAll();
+    arq.close();
+    EXPECT_TRUE(texto.contains("[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\n")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("\r\nNormPos=")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Ckmanual.Checked=False\r\nCkAgenda.Checked=False\r\n")) << texto.toStdString();
+
+    f = reabre();
+    EXPECT_FALSE(f->Ckmanual->isChecked());
+    EXPECT_FALSE(f->CkAgenda->isChecked());
+    // Clearing the form for a new patient leaves them as they are.
+    f->Limpa_Campos();
+    EXPECT_FALSE(f->Ckmanual->isChecked());
+    f->Ckmanual->setChecked(true);
+    responder.answerNo();  // "Salvar paciente aberto?"
+    f->reject();
+    ASSERT_FALSE(f->isVisible());
+    f = reabre();
+    EXPECT_TRUE(f->Ckmanual->isChecked());
+    EXPECT_FALSE(f->CkAgenda->isChecked());
+    f->BtConfirmar->click();
+
+    // Without a usable file both come back ticked.
+    const struct { const char *nome; QByteArray conteudo; } casos[] = {
+        {"no file", {}},
+        {"damaged values", "[FCad_Pacientes]\r\nCkmanual.Checked=talvez\r\nCkAgenda.Checked=0x\r\n"},
+        {"garbage", QByteArray("\xff\xfe[FCad_Pacientes\x00]=\r\n==", 21)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(arquivo);
+        if (!c.conteudo.isEmpty()) {
+            ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+            arq.write(c.conteudo);
+            arq.close();
+        }
+        f = reabre();
+        EXPECT_TRUE(f->Ckmanual->isChecked());
+        EXPECT_TRUE(f->CkAgenda->isChecked());
+        f->Ckmanual->setChecked(false);
+        f->BtConfirmar->click();
+        ASSERT_FALSE(f->isVisible());
+    }
 }
