@@ -129,14 +129,28 @@ bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &T
     if (alvo < 0)
         return false;
     QWidget *pagina = Abas->widget(alvo);
-    auto *entrada = pagina ? pagina->findChild<QPlainTextEdit *>() : nullptr;
+    // The page's entry box, not its history.
+    QPlainTextEdit *entrada = nullptr;
+    if (pagina) {
+        const QList<QPlainTextEdit *> caixas = pagina->findChildren<QPlainTextEdit *>();
+        for (QPlainTextEdit *e : caixas)
+            if (e->objectName().startsWith(QLatin1String("edmemo_novo"))) {
+                entrada = e;
+                break;
+            }
+        if (!entrada && !caixas.isEmpty())
+            entrada = caixas.first();
+    }
     if (!entrada || entrada->isReadOnly() || !entrada->isEnabled())
         return false;
     Abas->setCurrentIndex(alvo);
     entrada->setFocus();
     if (Carimbo)
         Carimbo(entrada);
-    entrada->insertPlainText(Texto);
+    // The box keeps one line break per line: a CR LF pair is one, not two.
+    QString texto = Texto;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    entrada->insertPlainText(texto);
     entrada->setFocus();
     return true;
 }
