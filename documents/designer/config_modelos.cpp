@@ -68,7 +68,7 @@ ui::SpinEdit *spin(const QString &nome, int minimo, int maximo)
     s->setObjectName(nome);
     s->setMinValue(minimo);
     s->setMaxValue(maximo);
-    s->setFixedWidth(70);
+    s->setFixedWidth(56);
     return s;
 }
 
@@ -252,6 +252,7 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         p->setObjectName(QString::fromLatin1(nome));
         auto *h = new QHBoxLayout(p);
         h->setContentsMargins(6, 4, 6, 4);
+        h->setSpacing(4);
         Paineis->addWidget(p);
         return std::make_pair(static_cast<QWidget *>(p), h);
     };
@@ -939,13 +940,7 @@ TFVisualizacao *TFConfig_Modelos_Impressao::BtVisualizarClick()
         if (!BtSalvarClick())
             return nullptr;
     }
-    TFVisualizacao *v = Visualiza_Modelo(Cod_Modelo_Aberto);
-    if (v && isModal()) {
-        // Over a modal designer the preview must be its child to take input.
-        v->setParent(this, v->windowFlags() | Qt::Window);
-        v->showMaximized();
-    }
-    return v;
+    return Visualiza_Modelo(Cod_Modelo_Aberto);
 }
 
 void TFConfig_Modelos_Impressao::BtSairClick() { close(); }

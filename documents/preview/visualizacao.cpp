@@ -302,7 +302,10 @@ void TFVisualizacao::salvar()
 
 TFVisualizacao *Abre_Visualizacao(const report::Document &Documento)
 {
-    auto *v = new TFVisualizacao(Documento);
+    // Opened from a modal dialog (a document dialog, the model designer), a
+    // window of its own would take no input while that dialog runs: it
+    // becomes the dialog's own window instead, closed with it at the latest.
+    auto *v = new TFVisualizacao(Documento, QApplication::activeModalWidget());
     v->Define_Progresso(-1);
     v->showMaximized();
     return v;

@@ -2,7 +2,9 @@
 #include "platform/report/report.h"
 #include "platform/ui/messages.h"
 #include "support/pdftext.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -188,4 +190,23 @@ TEST_F(Preview, TheHandOverShowsWhatWasLostBeforeThePreviewOpens)
     ASSERT_EQ(v->Documento().pageCount(), 1);
     EXPECT_NE(v->Documento().findText(0, QStringLiteral("fixo")), nullptr);
     EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(Preview, OpenedFromAModalDialogItIsThatDialogsWindowAndTakesInput)
+{
+    QDialog dono;
+    dono.setModal(true);
+    dono.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dono);
+    QPointer<TFVisualizacao> v = Abre_Visualizacao(paginas(2));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->parentWidget(), &dono);
+    // A window of the modal dialog's own family: Qt lets its input through.
+    EXPECT_TRUE(v->isWindow());
+    dono.hide();
+
+    // With no modal dialog running it stands alone.
+    QPointer<TFVisualizacao> solta = Abre_Visualizacao(paginas(1));
+    EXPECT_EQ(solta->parentWidget(), nullptr);
+    delete solta;
 }
