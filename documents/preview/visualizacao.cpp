@@ -302,11 +302,12 @@ void TFVisualizacao::salvar()
 
 TFVisualizacao *Abre_Visualizacao(const report::Document &Documento)
 {
-    // Opened from a modal dialog (a document dialog, the model designer), a
-    // window of its own would take no input while that dialog runs: it
-    // becomes the dialog's own window instead, closed with it at the latest.
-    auto *v = new TFVisualizacao(Documento, QApplication::activeModalWidget());
+    auto *v = new TFVisualizacao(Documento);
     v->Define_Progresso(-1);
+    // Opened from a modal dialog (a prescription, a receipt), a modeless
+    // window would be blocked by that dialog: nothing in it could be clicked.
+    if (QApplication::activeModalWidget())
+        v->setWindowModality(Qt::ApplicationModal);
     v->showMaximized();
     return v;
 }

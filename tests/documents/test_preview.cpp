@@ -192,21 +192,26 @@ TEST_F(Preview, TheHandOverShowsWhatWasLostBeforeThePreviewOpens)
     EXPECT_TRUE(v->isVisible());
 }
 
-TEST_F(Preview, OpenedFromAModalDialogItIsThatDialogsWindowAndTakesInput)
+TEST_F(Preview, APreviewOpenedFromAModalDialogTakesTheInput)
 {
-    QDialog dono;
-    dono.setModal(true);
-    dono.show();
-    ASSERT_EQ(QApplication::activeModalWidget(), &dono);
-    QPointer<TFVisualizacao> v = Abre_Visualizacao(paginas(2));
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->parentWidget(), &dono);
-    // A window of the modal dialog's own family: Qt lets its input through.
-    EXPECT_TRUE(v->isWindow());
-    dono.hide();
-
-    // With no modal dialog running it stands alone.
+    // Straight from a frame: an ordinary window.
     QPointer<TFVisualizacao> solta = Abre_Visualizacao(paginas(1));
-    EXPECT_EQ(solta->parentWidget(), nullptr);
-    delete solta;
+    abertas.push_back(solta);
+    EXPECT_EQ(solta->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    // From a modal dialog: above it, and the one window that takes input.
+    QDialog receita;
+    receita.setWindowModality(Qt::ApplicationModal);
+    receita.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &receita);
+    QPointer<TFVisualizacao> v = Abre_Visualizacao(paginas(1));
+    abertas.push_back(v);
+    QApplication::processEvents();
+    EXPECT_EQ(v->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), v.data());
+    v->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &receita);
 }
