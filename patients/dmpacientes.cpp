@@ -182,6 +182,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where p.data_nasc is not null"),
         QStringLiteral("and extract(month from p.data_nasc) = extract(month from ") + hoje + QLatin1Char(')'),
         QStringLiteral("and ") + dia + QStringLiteral(" = extract(day from ") + hoje + QLatin1Char(')'),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by 2, 1"),
     });
     rotulo(Qy_niver, "NOME", "Nome");
@@ -193,6 +194,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where l.cod_paciente = p.cod and l.cod_medico = m.cod_usuario"),
         QStringLiteral("and l.data - ") + hoje + QStringLiteral(" - 30 <= 0"),
         QStringLiteral("and l.lido = 'N'"),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by l.data"),
     });
     rotulo(Qy_lembretes, "DATA", "Data", true, 0, "dd/MM/yyyy");

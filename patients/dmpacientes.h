@@ -64,9 +64,9 @@ public:
     db::Query Qy_up_cod_vorn;
     db::Query Qy_up_ocupado;            // the soft lock
     db::Query Qy_get_num_registro;
-    db::Query Qy_niver;                 // today's birthdays; :HOJE (NULL: the server's date)
+    db::Query Qy_niver;                 // today's birthdays; :HOJE (NULL: the server's date); line 5 free
     db::QueryModel Ds_niver;
-    db::Query Qy_lembretes;             // due unread reminders; :HOJE as above
+    db::Query Qy_lembretes;             // due unread reminders; :HOJE as above; line 5 free
     db::QueryModel Ds_lembretes;
     db::Query Qy_ler_lembrete;
     db::Query Qy_exames_ontem;
