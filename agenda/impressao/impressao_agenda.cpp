@@ -297,14 +297,14 @@ report::Document Documento_Resumo(const Dados_Agenda &d)
     const double largura = r.page.contentRectPx().width();
     cabecalho(r, d, largura);
     const std::vector<Coluna_Fixa> colunas = {
-        {"Hora", 0, 40, false, hora},
-        {"Paciente", 40, 180, false, [](const auto &l) { return campo(l, "NOME"); }},
-        {"Situação", 220, 95, false, [](const auto &l) { return campo(l, "SITUACAO"); }},
-        {"Convênio", 315, 100, false, [](const auto &l) { return campo(l, "CONVENIO"); }},
-        {"Procedimento", 415, 130, false, [](const auto &l) { return campo(l, "PROCEDIMENTOS"); }},
-        {"Valor", 545, 60, true, valor},
-        {"Forma", 610, 100, false, [](const auto &l) { return campo(l, "FORMA_PAG"); }},
-        {"Pag", 710, largura - 710, false, [](const auto &l) { return campo(l, "PAGO"); }},
+        {"Hora", 0, 38, false, hora},
+        {"Paciente", 38, 162, false, [](const auto &l) { return campo(l, "NOME"); }},
+        {"Situação", 200, 95, false, [](const auto &l) { return campo(l, "SITUACAO"); }},
+        {"Convênio", 295, 90, false, [](const auto &l) { return campo(l, "CONVENIO"); }},
+        {"Procedimento", 385, 125, false, [](const auto &l) { return campo(l, "PROCEDIMENTOS"); }},
+        {"Valor", 510, 62, true, valor},
+        {"Forma", 578, 100, false, [](const auto &l) { return campo(l, "FORMA_PAG"); }},
+        {"Pag", 678, largura - 678, false, [](const auto &l) { return campo(l, "PAGO"); }},
     };
     // The titles once, at the top of the first page.
     colunasFixas(r, d, largura, colunas, report::BandType::Title, temPaciente, Riscada_Resumo);

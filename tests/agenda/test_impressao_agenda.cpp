@@ -6,6 +6,7 @@
 #include "core/shell/startup.h"
 #include "dayview_fixture.h"
 #include "documents/relatorios/visualiza.h"
+#include "platform/report/bandreport.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/ui/bitbtn.h"
 #include <QCalendarWidget>
@@ -216,6 +217,17 @@ protected:
                 out << i.p1.y();
         return out;
     }
+    // Each column title shows whole in its column, inside the page's margins.
+    static void titulosCabem(const report::Document &d, const QStringList &titulos)
+    {
+        const double direita = d.pages[0].size.width() - report::mmToPx(10);
+        for (const QString &t : titulos) {
+            const report::Item *i = d.findText(0, t);
+            ASSERT_NE(i, nullptr) << t.toStdString();
+            EXPECT_LE(report::textSize(t, i->font).width(), i->rect.width() + 0.5) << t.toStdString();
+            EXPECT_LE(i->rect.right(), direita + 0.5) << t.toStdString();
+        }
+    }
     // The y of the first text item `t` of page 1.
     static double y(const report::Document &d, const QString &t)
     {
@@ -287,8 +299,7 @@ TEST_F(ImpressaoAgendaTest, FixedColumnsStrikeTheMissedAppointmentsAndKeepFreeSl
     ASSERT_EQ(documentos.size(), 1u);
     const report::Document &d = documentos[0];
     const QStringList t = textos(d);
-    for (const char *titulo : {"Hora", "Paciente", "1ª Vez", "Convênio", "Procedimento", "Valor", "Fone"})
-        EXPECT_TRUE(t.contains(U(titulo))) << titulo;
+    titulosCabem(d, {U("Hora"), U("Paciente"), U("1ª Vez"), U("Convênio"), U("Procedimento"), U("Valor"), U("Fone")});
     EXPECT_TRUE(t.contains(QStringLiteral("07:00")));  // the free slot prints
     EXPECT_TRUE(t.contains(QStringLiteral("200,00")));
     EXPECT_TRUE(t.contains(QStringLiteral("Chegar cedo")));
@@ -313,6 +324,8 @@ TEST_F(ImpressaoAgendaTest, TheSummaryCountsAttendancesAndGroupsByPlanAndPayment
     ASSERT_EQ(documentos.size(), 1u);
     const report::Document &d = documentos[0];
     const QStringList t = textos(d);
+    titulosCabem(d, {U("Hora"), U("Paciente"), U("Situação"), U("Convênio"), U("Procedimento"), U("Valor"), U("Forma"),
+                     U("Pag")});
     EXPECT_FALSE(t.contains(QStringLiteral("07:00")));  // free slots do not print
     EXPECT_TRUE(t.contains(QStringLiteral("RETORNO")));
     // Attendances: ANA and EVA (CAIO is a return, BIA and DINO struck).

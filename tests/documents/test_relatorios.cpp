@@ -10,7 +10,9 @@
 #include "platform/report/bandreport.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/report/output.h"
 #include <QCheckBox>
+#include <QProcess>
 
 namespace {
 
@@ -312,4 +314,41 @@ TEST_F(RelatoriosTest, TheLabelsPrintThePatientsTheListShows)
     q.open();
     Imprime_Mala_Direta();
     EXPECT_EQ(documentos.size(), 1u);
+}
+
+TEST_F(RelatoriosTest, EachReportAndTheLabelsWriteToPdf)
+{
+    const int ana = paciente(QStringLiteral("ANA"), {{QStringLiteral("convenio"), QStringLiteral("UNIMED")},
+                                                     {QStringLiteral("cidade"), QStringLiteral("SANTOS")}});
+    const int c = consulta(QDateTime(mes.addDays(2), QTime(8, 0)), ana, {{QStringLiteral("valor_consulta"), 120.0}});
+    exameDaConsulta(c, exame(QStringLiteral("ENDOSCOPIA")));
+    TFImp_Consultas *fc = Cria_FImp_Consultas();
+    periodo(fc, mes, mes.addDays(27));
+    fc->BtImprimirClick();
+    for (TFImp_Base *f : std::initializer_list<TFImp_Base *>{Cria_FImp_Procedimentos(), Cria_FImp_Pacientes_Medico()}) {
+        periodo(f, mes, mes.addDays(27));
+        f->EdMedico->setKeyValue(medico);
+        f->BtImprimirClick();
+    }
+    DmPacientes->Qy_Lista.open();
+    Imprime_Mala_Direta();
+    ASSERT_EQ(documentos.size(), 4u) << responder.texts().join(" | ").toStdString();
+    const QStringList esperados[] = {
+        {QStringLiteral("Valores Recebidos"), QStringLiteral("ANA"), QStringLiteral("120,00")},
+        {QStringLiteral("Relatório de Procedimentos Realizados"), QStringLiteral("ENDOSCOPIA"), QStringLiteral("UNIMED")},
+        {QStringLiteral("Relatório de Pacientes do Médico"), QStringLiteral("ANA"), QStringLiteral("Total de pacientes:")},
+        {QStringLiteral("ANA"), QStringLiteral("SANTOS -")},
+    };
+    for (size_t i = 0; i < documentos.size(); ++i) {
+        SCOPED_TRACE(documentos[i].title.toStdString());
+        const QString arquivo = dir.filePath(QStringLiteral("relatorio%1.pdf").arg(i));
+        QString erro;
+        ASSERT_TRUE(report::writePdf(documentos[i], arquivo, &erro)) << erro.toStdString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), arquivo, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftotext failed";
+        const QString texto = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        for (const QString &e : esperados[i])
+            EXPECT_TRUE(texto.contains(e)) << e.toStdString() << " not in: " << texto.toStdString();
+    }
 }
