@@ -219,6 +219,8 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
     Ds_formas_pag.setObjectName(QStringLiteral("Ds_formas_pag"));
     Ds_formas_pag.setQuery(&Qy_formas_pag);
 
+    criaSemana();
+
     // ---- reports
     init(Qy_Relatorio, "Qy_Relatorio", trans,
          linhas({"SELECT a.COD_AGENDA, a.COD_PACIENTE, a.cOD_MEDICO, a.DATA as data_hora, a.COMPARECEU, "

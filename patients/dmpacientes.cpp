@@ -182,6 +182,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where p.data_nasc is not null"),
         QStringLiteral("and extract(month from p.data_nasc) = extract(month from ") + hoje + QLatin1Char(')'),
         QStringLiteral("and ") + dia + QStringLiteral(" = extract(day from ") + hoje + QLatin1Char(')'),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by 2, 1"),
     });
     rotulo(Qy_niver, "NOME", "Nome");
@@ -193,6 +194,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where l.cod_paciente = p.cod and l.cod_medico = m.cod_usuario"),
         QStringLiteral("and l.data - ") + hoje + QStringLiteral(" - 30 <= 0"),
         QStringLiteral("and l.lido = 'N'"),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by l.data"),
     });
     rotulo(Qy_lembretes, "DATA", "Data", true, 0, "dd/MM/yyyy");
@@ -605,8 +607,24 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
+bool TDmPacientes::Extensao_Valida(const QString &Extensao)
+{
+    if (Extensao.isEmpty())
+        return true;
+    if (!Extensao.startsWith(QLatin1Char('.')) || Extensao.size() > 10 || Extensao.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : Extensao)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
 {
+    // The extension comes from the shared database: anything else could
+    // point the path outside the attachments folder.
+    if (!Extensao_Valida(Extensao))
+        return QString();
     return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
 }
 
@@ -616,10 +634,16 @@ void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
     Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
     Qy_del_arquivo.execSql();
     Qy_del_arquivo.close();
-    m_apagar_apos_commit << Arquivo_Anexo(Codigo, Extensao);
+    Apagar_Apos_Confirmar(Arquivo_Anexo(Codigo, Extensao));
 }
 
 void TDmPacientes::Arquivo_Pendente(const QString &Caminho) { m_apagar_apos_rollback << Caminho; }
+
+void TDmPacientes::Apagar_Apos_Confirmar(const QString &Caminho)
+{
+    if (!Caminho.isEmpty())
+        m_apagar_apos_commit << Caminho;
+}
 
 void TDmPacientes::Confirma_Pendentes()
 {
