@@ -693,11 +693,7 @@ void TDmPacientes::qy_imp_modeloCalcFields(db::Query &Query)
     Query.setCalcValue(QStringLiteral("sexo1"), Query.field(QStringLiteral("SEXO")).asString() == QLatin1String("M")
                                                     ? QStringLiteral("Masculino")
                                                     : QStringLiteral("Feminino"));
-    const QDate hoje = QDate::currentDate();
-    const QLocale local;
-    Query.setCalcValue(QStringLiteral("Hoje"), hoje.toString(QStringLiteral("dd")) + QStringLiteral(" de ") +
-                                                   local.standaloneMonthName(hoje.month(), QLocale::LongFormat) +
-                                                   QStringLiteral(" de ") + hoje.toString(QStringLiteral("yyyy")));
+    Query.setCalcValue(QStringLiteral("Hoje"), TFUtil::Data_Por_Extenso(QDate::currentDate()));
     // An empty masked phone has 4 characters; only a typed one counts.
     const QString fone = Query.field(QStringLiteral("FONE")).asString();
     const QString celular = Query.field(QStringLiteral("CELULAR")).asString();

@@ -99,6 +99,8 @@ public:
     // ---- numbers and dates
     static QString Numero_Por_Extenso(quint32 Numero);
     static QString Get_Valor_Por_Extenso(double Valor, bool Com_Moeda);
+    // "05 de março de 2027": in Portuguese whatever the machine's language.
+    static QString Data_Por_Extenso(const QDate &Data);
     static quint16 Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_Referencia);
     static QDateTime Get_Ultimo_Domingo(const QDateTime &Data);
     static double StrToReal(const QString &Texto);

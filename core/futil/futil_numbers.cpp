@@ -34,6 +34,18 @@ QString formatG(double v)
 
 } // namespace
 
+QString TFUtil::Data_Por_Extenso(const QDate &Data)
+{
+    static const char *const meses[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                          "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+    if (!Data.isValid())
+        return QString();
+    return QStringLiteral("%1 de %2 de %3")
+        .arg(Data.day(), 2, 10, QLatin1Char('0'))
+        .arg(QString::fromUtf8(meses[Data.month() - 1]))
+        .arg(Data.year(), 4, 10, QLatin1Char('0'));
+}
+
 QString TFUtil::Numero_Por_Extenso(quint32 n)
 {
     const auto w = [](quint32 x) { return Numero_Por_Extenso(x); };

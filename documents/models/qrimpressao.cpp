@@ -2,6 +2,7 @@
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
 #include "documents/dmimpressao.h"
+#include "core/futil/futil.h"
 #include "documents/models/consultas_impressao.h"
 #include "documents/models/objeto_modelo.h"
 #include "documents/preview/visualizacao.h"
@@ -189,7 +190,7 @@ report::Document TQrImpressao::Gera()
             t.caption.clear();
         if (Cod_Modelo_Laudo == 0) {
             if (t.caption == QLatin1String("10 de abril de 2006"))
-                t.caption = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+                t.caption = TFUtil::Data_Por_Extenso(QDate::currentDate());
             else if (t.caption == QStringLiteral("Médico"))
                 t.caption = Nome_Medico_Laudo;
         }

@@ -19,18 +19,6 @@ QString Formata_Valor(double Valor) { return ui::CalcEdit::formatFloat(QStringLi
 
 QString Formata_Numero(double Valor) { return ui::CalcEdit::formatFloat(QStringLiteral("#,##0.00"), Valor); }
 
-QString Data_Por_Extenso(const QDate &Data)
-{
-    static const char *const meses[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
-                                          "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
-    if (!Data.isValid())
-        return QString();
-    return QStringLiteral("%1 de %2 de %3")
-        .arg(Data.day(), 2, 10, QLatin1Char('0'))
-        .arg(QString::fromUtf8(meses[Data.month() - 1]))
-        .arg(Data.year(), 4, 10, QLatin1Char('0'));
-}
-
 QString Valor_Por_Extenso(double Valor)
 {
     try {
@@ -86,7 +74,7 @@ Recibo_Impresso Monta_Recibo(const QString &Para, const QString &Referencia, con
         {Referencia, true},
         {QStringLiteral(" e para clareza firmo (amos) o presente."), false},
     };
-    r.Local_Data = Cidade + QStringLiteral(", ") + Data_Por_Extenso(Data);
+    r.Local_Data = Cidade + QStringLiteral(", ") + TFUtil::Data_Por_Extenso(Data);
     return r;
 }
 

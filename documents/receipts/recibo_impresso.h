@@ -41,8 +41,6 @@ constexpr int Fonte_Maxima = 72;
 QString Formata_Valor(double Valor);
 // "#,##0.00".
 QString Formata_Numero(double Valor);
-// "dd 'de' mmmm 'de' yyyy" with the Portuguese month names.
-QString Data_Por_Extenso(const QDate &Data);
 // The amount in words with the currency's words; empty for an amount that
 // cannot be said (below zero: a row an older version let through).
 QString Valor_Por_Extenso(double Valor);

@@ -59,7 +59,7 @@ void putChars(QByteArray &b, const QString &s, bool wide)
 constexpr quint16 RecBof = 0x0809, RecEof = 0x000A, RecCodepage = 0x0042, RecWindow1 = 0x003D,
                   RecDatemode = 0x0022, RecFont = 0x0031, RecXf = 0x00E0, RecStyle = 0x0293,
                   RecBoundsheet = 0x0085, RecSst = 0x00FC, RecContinue = 0x003C, RecDimensions = 0x0200,
-                  RecLabelSst = 0x00FD, RecNumber = 0x0203, RecWindow2 = 0x023E;
+                  RecLabelSst = 0x00FD, RecNumber = 0x0203, RecBlank = 0x0201, RecWindow2 = 0x023E;
 constexpr int MaxRecordData = 8224;
 
 void record(QByteArray &out, quint16 type, const QByteArray &data)
@@ -179,7 +179,9 @@ static quint32 cellKey(int row, int column)
 
 void XlsWriter::setText(int row, int column, const QString &text)
 {
-    m_cells.insert(cellKey(row, column), QVariant(text.left(MaxTextLength)));
+    // An empty text is a blank cell: readers refuse a workbook whose shared
+    // string table holds an empty string.
+    m_cells.insert(cellKey(row, column), text.isEmpty() ? QVariant() : QVariant(text.left(MaxTextLength)));
 }
 
 void XlsWriter::setNumber(int row, int column, double value) { m_cells.insert(cellKey(row, column), QVariant(value)); }
@@ -282,7 +284,9 @@ QByteArray XlsWriter::toBytes() const
         put16(d, static_cast<quint16>(it.key() >> 8));
         put16(d, static_cast<quint16>(it.key() & 0xFF));
         put16(d, CellXf);
-        if (it.value().typeId() == QMetaType::QString) {
+        if (!it.value().isValid()) {
+            record(w, RecBlank, d);
+        } else if (it.value().typeId() == QMetaType::QString) {
             put32(d, index.value(it.value().toString()));
             record(w, RecLabelSst, d);
         } else {

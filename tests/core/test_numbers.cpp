@@ -1,5 +1,6 @@
 // Amounts in words, ages, the week's Sunday, typed amounts.
 #include "core/futil/futil.h"
+#include <QLocale>
 #include <gtest/gtest.h>
 
 TEST(Numbers, NumberInWords)
@@ -19,6 +20,23 @@ TEST(Numbers, NumberInWords)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TFUtil::Numero_Por_Extenso(c.n), QString::fromUtf8(c.words)) << c.n;
+}
+
+// Printed on documents and receipts: always Portuguese, even on a machine
+// set to another language.
+TEST(Numbers, DateInWords)
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case { QDate d; const char *words; };
+    const Case cases[] = {
+        {QDate(2026, 12, 12), "12 de dezembro de 2026"}, {QDate(2027, 3, 5), "05 de março de 2027"},
+        {QDate(2024, 2, 29), "29 de fevereiro de 2024"}, {QDate(999, 1, 1), "01 de janeiro de 0999"},
+        {QDate(), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TFUtil::Data_Por_Extenso(c.d), QString::fromUtf8(c.words)) << c.words;
+    QLocale::setDefault(antes);
 }
 
 TEST(Numbers, AmountInWords)

@@ -1,4 +1,5 @@
 #include "documentos_fixture.h"
+#include "core/futil/futil.h"
 #include "documents/models/consultas_impressao.h"
 #include "platform/report/report.h"
 #include "support/pdftext.h"
@@ -104,7 +105,7 @@ TEST_F(Renderer, TheStandardModelsDateAndDoctorTexts)
     for (const auto &r : rows)
         dmImpressao->Insere_Objeto(true, 0, r.tipo, r.ini);
     const int outro = modelo(QStringLiteral("OUTRO"), objetos);
-    const QString hoje = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+    const QString hoje = TFUtil::Data_Por_Extenso(QDate::currentDate());
 
     struct Caso { const char *nome; int modelo; int usuario; QString nome_usuario; QString descricao; int agenda; QStringList esperado; };
     const Caso casos[] = {
@@ -284,7 +285,7 @@ TEST_F(Renderer, TheSeedModelPrintsAPrescription)
     const report::Document d = gera(0, QStringLiteral("Dipirona 500 mg"), p);
     EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(d.pageCount(), 1);
-    const QString hoje = consultas_impressao::Data_Por_Extenso(QDate::currentDate());
+    const QString hoje = TFUtil::Data_Por_Extenso(QDate::currentDate());
     EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("Dipirona 500 mg"), QStringLiteral("DR. PAULO MENDES"), QStringLiteral("Paciente:"),
                                          hoje, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("CRM 5555"), QStringLiteral("CLÍNICA GERAL"),
                                          QStringLiteral("MARIA DA SILVA"), QStringLiteral("1ª Via - Farmácia")}));

@@ -3,6 +3,7 @@
 #include "pacientes_fixture.h"
 #include <QComboBox>
 #include <QFile>
+#include <QLocale>
 
 TEST_F(PacientesTest, RegistrationNumberCountsOnlyOneToEightDigits)
 {
@@ -166,6 +167,14 @@ TEST_F(PacientesTest, PrintModelQueriesNeverReadThePasswordAndComputeTheirFields
         {"(  )", "(11)99999999", "F", "(11)99999999", "Feminino"},
         {"(11)12345678", "(11)99999999", "", "(11)12345678 - (11)99999999", "Feminino"},
     };
+    // Today's date is written in Portuguese whatever the machine's language.
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    static const char *const meses[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                          "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+    const QDate d = QDate::currentDate();
+    const QString hoje = d.toString(QStringLiteral("dd")) + QStringLiteral(" de ") + QString::fromUtf8(meses[d.month() - 1])
+                         + QStringLiteral(" de ") + d.toString(QStringLiteral("yyyy"));
     db::Query &q = DmPacientes->qy_imp_modelo;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fones);
@@ -176,9 +185,10 @@ TEST_F(PacientesTest, PrintModelQueriesNeverReadThePasswordAndComputeTheirFields
         q.open();
         EXPECT_EQ(q.field(QStringLiteral("FONES")).asString(), QString::fromLatin1(c.fones));
         EXPECT_EQ(q.field(QStringLiteral("sexo1")).asString(), QString::fromLatin1(c.sexo1));
-        EXPECT_TRUE(q.field(QStringLiteral("Hoje")).asString().endsWith(QString::number(QDate::currentDate().year())));
+        EXPECT_EQ(q.field(QStringLiteral("Hoje")).asString(), hoje);
         EXPECT_EQ(q.field(QStringLiteral("NUM_REGISTRO")).displayLabel(), QString::fromUtf8("Nº Registro"));
     }
+    QLocale::setDefault(antes);
 }
 
 TEST_F(PacientesTest, ReportQueriesListADoctorsProceduresAndPatients)

@@ -78,6 +78,25 @@ TEST(Xls, LargeSheetWithContinueAndDifat)
     EXPECT_EQ(d.text(rows, 1), longWide);
 }
 
+// Exports write whatever a grid holds, empty texts among them: a sheet with
+// empty cells must still open, and read back as empty.
+TEST(Xls, EmptyTextsBesideOthersReadBack)
+{
+    sheet::XlsWriter w;
+    w.setText(0, 0, QStringLiteral("Nome"));
+    w.setText(0, 1, QString());
+    w.setText(1, 0, QString());
+    w.setText(1, 1, QStringLiteral("ANA"));
+    w.setText(2, 2, QString());  // the last cell empty
+    sheet::SheetData d;
+    roundTrip(w, &d);
+    EXPECT_EQ(d.text(0, 0), QStringLiteral("Nome"));
+    EXPECT_EQ(d.text(0, 1), QString());
+    EXPECT_EQ(d.text(1, 0), QString());
+    EXPECT_EQ(d.text(1, 1), QStringLiteral("ANA"));
+    EXPECT_EQ(d.text(2, 2), QString());
+}
+
 TEST(Xls, EmptySheetAndLimits)
 {
     sheet::XlsWriter w;
