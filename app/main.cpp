@@ -99,7 +99,7 @@ void ligaTelas(TFPrincipal *principal)
     // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
     Liga_Consultas(principal);
     // Its "Recibo": the receipt of the selected appointment.
-    Liga_Recibo_Agenda(FrAgenda);
+    principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) { Liga_Recibo_Agenda(FrAgenda); });
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);
