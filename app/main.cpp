@@ -23,6 +23,7 @@
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/liga_agenda.h"
+#include "agenda/impressao/liga_impressao_agenda.h"
 #include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/frexames.h"
@@ -39,6 +40,7 @@
 #include "documents/receipts/recibo_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "documents/liga_documentos.h"
+#include "documents/relatorios/imp_relatorios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -99,7 +101,13 @@ void ligaTelas(TFPrincipal *principal)
     // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
     Liga_Consultas(principal);
     // Its "Recibo": the receipt of the selected appointment.
-    principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) { Liga_Recibo_Agenda(FrAgenda); });
+    principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) {
+        Liga_Recibo_Agenda(FrAgenda);
+        // Its printouts, column choice, consent term and spreadsheet export.
+        Liga_Impressao_Agenda(FrAgenda);
+    });
+    // "Relatórios" and the patient list's mailing labels.
+    Liga_Relatorios(principal);
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);

@@ -1,6 +1,7 @@
 #pragma once
 // The part of the shared utility service that handles files, folders, processes, backup and restore and the other system routines.
 // TFUtil (futil.h) inherits it.
+#include "platform/zip/archive.h"
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
@@ -50,6 +51,13 @@ public:
     // Called between copying the database and writing the archive, and after
     // the database copy is taken: a test uses it to write meanwhile.
     std::function<void()> Durante_Copia_Base;
+    // Called by a restore before each file of the archive takes its place
+    // (name relative to the folder), and once more with "" after the restored
+    // database opened; false stands for a failure of that step, so a test can
+    // break the swap half-way.
+    std::function<bool(const QString &)> Antes_De_Trocar;
+    // How much a restore may extract: a setting, its defaults in the type.
+    ziparchive::Limits Limites_Restauracao;
 
     // ---- backup and restore of the shared data folder
     // 0 = cancelled, 1 = failed, 2 = done. Without Arquivo a save dialog asks.
@@ -58,8 +66,12 @@ public:
     // archive being written is never put into itself.
     int Faz_Backup(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo = QString());
     // 0 = cancelled, no file or refused (other workstations connected),
-    // 1 = failed, 2 = done. Refuses archives with entries that would land
-    // outside the folder; reopens the connection afterwards.
+    // 1 = failed, 2 = done. All or nothing: the archive is extracted beside
+    // the folder and checked first (it holds the database, the database opens,
+    // every entry agrees with its checksum and size, limits on size), then
+    // each file takes its place while the one it replaces is kept aside; on
+    // any failure, up to the reopening of the restored database, the kept
+    // files go back. Reopens the connection afterwards.
     int Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo = QString());
     // The zip engine is linked into the program here: nothing to write.
     void Extrai_ZipDll() {}
@@ -183,6 +195,15 @@ public:
 
 protected:
     QString Escolhe(const Pedido_Arquivo &Pedido);
+    // The restore proper, after the questions; true when the restored
+    // database is open in place.
+    bool restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem, const QString &NomeBase);
+    // The name under which `Banco`'s engine reaches a file of the data folder:
+    // `Local` for this process's own engine, the live name's folder plus
+    // `Relativa` for a server.
+    static QString nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa);
+    // Whether the database `Nome` opens and answers, with `Banco`'s login.
+    static bool abreBase(db::Database *Banco, const QString &Nome);
     // Zips `entries` into Arquivo after the existing-file question; shared by
     // the backup routines.
     bool Pergunta_Substituir(const QString &Arquivo);

@@ -708,6 +708,13 @@ void TFPrincipal::Atualizarautomaticamente1Click() { Clica_Botao_Frame(QStringLi
 
 void TFPrincipal::Timer_LembreteTimer()
 {
+    // A database file deleted or replaced under the running program (a copy
+    // put over it, a restore from another computer) is a lost connection: the
+    // engine would go on writing into a file nobody else sees.
+    if (DmDB && DmDB->Db.fileChanged()) {
+        ApplicationEvents1Exception(QString(), true);
+        return;
+    }
     if (hooks.countMessages)
         hooks.countMessages();
     Status->repaint();

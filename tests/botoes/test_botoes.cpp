@@ -5,6 +5,7 @@
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmopcoes_agenda.h"
+#include "agenda/impressao/liga_impressao_agenda.h"
 #include "agenda/liga_agenda.h"
 #include "clinical/liga_clinica.h"
 #include "core/family/editdialog.h"
@@ -15,6 +16,7 @@
 #include "core/users/dmlogs.h"
 #include "core/users/login_telas.h"
 #include "documents/liga_documentos.h"
+#include "documents/relatorios/imp_relatorios.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
 #include "documents/receipts/recibo_agenda.h"
@@ -144,8 +146,11 @@ protected:
         Liga_Recibos(FPrincipal);
         Liga_Agenda(FPrincipal);
         Liga_Consultas(FPrincipal);
-        FPrincipal->Ao_Criar_Frame(QStringLiteral("FrAgenda"),
-                                   [](QWidget *) { Liga_Recibo_Agenda(FrAgenda); });
+        FPrincipal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) {
+            Liga_Recibo_Agenda(FrAgenda);
+            Liga_Impressao_Agenda(FrAgenda);
+        });
+        Liga_Relatorios(FPrincipal);
         Liga_Clinica(FPrincipal);
         ASSERT_TRUE(FPrincipal->FormCreate());
         FPrincipal->Usuario_Cod = 1;
