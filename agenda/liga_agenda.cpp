@@ -10,20 +10,26 @@
 
 void Liga_Agenda(TFPrincipal *Principal)
 {
-    FrAgenda = new TFrAgenda(Principal);
-    Principal->Adiciona_Frame(FrAgenda, [] { FrAgenda->Inicializa(); });
+    // The day view is made the first time it is shown (after the log-in),
+    // never before the log-in dialog.
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrAgenda"), [Principal] { return FrAgenda ? FrAgenda : FrAgenda = new TFrAgenda(Principal); },
+        [] { FrAgenda->Inicializa(); });
+    Principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) {
+        Liga_Acoes_Dia(FrAgenda);
+        FrAgenda->Abre_Configuracao_Horario = [](int Cod_Medico) {
+            TFCad_usuarios *f = Cria_FCad_usuarios();
+            f->Carrega_Campos(true, false, false, Cod_Medico, QStringLiteral("Alterar"));
+            Mostra_Modal(f);
+        };
+    });
     // The week view, reached from the day view's "Visualizar Semana Inteira".
-    FrAgenda2 = new TFrAgenda2(Principal);
-    Principal->Adiciona_Frame(FrAgenda2, [] { FrAgenda2->inicializa(); });
-    Liga_Acoes_Dia(FrAgenda);
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrAgenda2"), [Principal] { return FrAgenda2 ? FrAgenda2 : FrAgenda2 = new TFrAgenda2(Principal); },
+        [] { FrAgenda2->inicializa(); });
     Principal->hooks.saveDayViewColumns = [](const QString &Arquivo) {
         // Only a real layout is kept: one bare column means the list never showed.
         if (FrAgenda && FrAgenda->grid->model() && FrAgenda->grid->model()->columnCount() > 1)
             FrAgenda->Salva_Colunas(Arquivo);
-    };
-    FrAgenda->Abre_Configuracao_Horario = [](int Cod_Medico) {
-        TFCad_usuarios *f = Cria_FCad_usuarios();
-        f->Carrega_Campos(true, false, false, Cod_Medico, QStringLiteral("Alterar"));
-        Mostra_Modal(f);
     };
 }

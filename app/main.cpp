@@ -101,9 +101,11 @@ void ligaTelas(TFPrincipal *principal)
     // The booking dialog behind the day view's "Novo", "Abrir" and "Tranferir".
     Liga_Consultas(principal);
     // Its "Recibo": the receipt of the selected appointment.
-    Liga_Recibo_Agenda(FrAgenda);
-    // Its printouts, column choice, consent term and spreadsheet export.
-    Liga_Impressao_Agenda(FrAgenda);
+    principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) {
+        Liga_Recibo_Agenda(FrAgenda);
+        // Its printouts, column choice, consent term and spreadsheet export.
+        Liga_Impressao_Agenda(FrAgenda);
+    });
     // "Relatórios" and the patient list's mailing labels.
     Liga_Relatorios(principal);
 

@@ -16,6 +16,22 @@
 #include "patients/frpacientes.h"
 #include "patients/info/paginas_info.h"
 
+namespace {
+
+// A catalogue frame, made the first time it is shown.
+template <typename T>
+void hospeda(TFPrincipal *Principal, const QString &Nome, T *&Frame)
+{
+    Principal->Adiciona_Frame(
+        Nome, [Principal, &Frame] { return Frame ? Frame : Frame = new T(Principal); },
+        [&Frame] {
+            if (Frame)
+                Frame->Inicializa();
+        });
+}
+
+} // namespace
+
 void Liga_Clinica(TFPrincipal *Principal)
 {
     // The exam sets' pending unit of work lives as long as the main window.
@@ -24,14 +40,13 @@ void Liga_Clinica(TFPrincipal *Principal)
 
     TFCad_Exames::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 
-    auto hospeda = [Principal](TFrLista *frame) { Principal->Adiciona_Frame(frame, [frame] { frame->Inicializa(); }); };
-    hospeda(FrExames = new TFrExames(Principal));
-    hospeda(FrGrupos = new TFrGrupos(Principal));
-    hospeda(FrRemedios = new TFrRemedios(Principal));
-    hospeda(FrTratamentos = new TFrTratamentos(Principal));
-    hospeda(FrTextos = new TFrTextos(Principal));
-    hospeda(FrModelos_Evolucoes = new TFrModelos_Evolucoes(Principal));
-    hospeda(FrSelecaoExames = new TFrSelecaoExames(Principal));
+    hospeda(Principal, QStringLiteral("FrExames"), FrExames);
+    hospeda(Principal, QStringLiteral("FrGrupos"), FrGrupos);
+    hospeda(Principal, QStringLiteral("FrRemedios"), FrRemedios);
+    hospeda(Principal, QStringLiteral("FrTratamentos"), FrTratamentos);
+    hospeda(Principal, QStringLiteral("FrTextos"), FrTextos);
+    hospeda(Principal, QStringLiteral("FrModelos_Evolucoes"), FrModelos_Evolucoes);
+    hospeda(Principal, QStringLiteral("FrSelecaoExames"), FrSelecaoExames);
 
     // The document dialogs the catalogue frames open, with no patient.
     TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };

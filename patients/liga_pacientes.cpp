@@ -15,10 +15,13 @@
 
 void Liga_Pacientes(TFPrincipal *Principal)
 {
-    FrPacientes = new TFrPacientes(Principal);
-    Principal->Adiciona_Frame(FrPacientes, [] { FrPacientes->Inicializa(); });
-    FrConvenios = new TFrConvenios(Principal);
-    Principal->Adiciona_Frame(FrConvenios, [] { FrConvenios->Inicializa(); });
+    // Each frame is made the first time it is shown.
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrPacientes"), [Principal] { return FrPacientes ? FrPacientes : FrPacientes = new TFrPacientes(Principal); },
+        [] { FrPacientes->Inicializa(); });
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrConvenios"), [Principal] { return FrConvenios ? FrConvenios : FrConvenios = new TFrConvenios(Principal); },
+        [] { FrConvenios->Inicializa(); });
     Principal->Define_Comando(QStringLiteral("CorrigirCadastrodeConvnios1"),
                               [] { Mostra_Modal(Cria_FCorrigir_Convenios()); });
     // The data modules of the clinical pages live as long as the main window.

@@ -1043,7 +1043,12 @@ void Liga_Consultas(TFPrincipal *Principal)
         return r;
     };
     // The day view's "Novo", "Abrir" (double click and Enter too) and
-    // "Tranferir".
+    // "Tranferir", once the day view is made.
+    Principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) { Liga_Acoes_Agenda(); });
+}
+
+void Liga_Acoes_Agenda()
+{
     if (!FrAgenda)
         return;
     auto linha = [](const char *campo) { return DmAgenda->Qy_Lista.field(QString::fromLatin1(campo)).value(); };

@@ -139,6 +139,9 @@ TFCad_Consultas *Cria_FCad_Consultas();
 class TFPrincipal;
 // Gives the booking dialog what it reads of the main window.
 void Liga_Consultas(TFPrincipal *Principal);
+// Gives the day view (FrAgenda) its booking buttons; Liga_Consultas runs it
+// once the day view is made.
+void Liga_Acoes_Agenda();
 
 // ---- what the day and week views call
 // "Novo": needs the booking right; nothing when the dialog already shows.

@@ -22,9 +22,9 @@ void Liga_Lembretes(TFPrincipal *Principal)
     };
     Principal->hooks.openMessages = [] { Abre_Lembretes_Nao_Lidos(); };
     Principal->Define_Comando(QStringLiteral("EscreverRecado1"), [] { EscreverRecado1Click(); });
-    if (!FrLembretes)
-        FrLembretes = new TFrLembretes(Principal);
-    Principal->Adiciona_Frame(FrLembretes, [] {
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrLembretes"),
+        [Principal] { return FrLembretes ? FrLembretes : FrLembretes = new TFrLembretes(Principal); }, [] {
         if (FrLembretes)
             FrLembretes->Inicializa();
     });

@@ -23,10 +23,10 @@ void Liga_Telas_Usuarios(TFPrincipal *Principal)
     };
     Principal->Define_Comando(QStringLiteral("TrocarSenha1"), [] { Mostra_Modal(Cria_FTrocar_Senha()); });
     Principal->Define_Comando(QStringLiteral("MeConfiguracoes"), [] { Mostra_Modal(Cria_FOpcoes()); });
-    if (!FrUsuarios)
-        FrUsuarios = new TFrUsuarios;
-    Principal->Adiciona_Frame(FrUsuarios, [] { FrUsuarios->Inicializa(); });
-    if (!FrLogs)
-        FrLogs = new TFrLogs;
-    Principal->Adiciona_Frame(FrLogs, [] { FrLogs->Inicializa(); });
+    // Each frame is made the first time it is shown.
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrUsuarios"), [] { return FrUsuarios ? FrUsuarios : FrUsuarios = new TFrUsuarios; },
+        [] { FrUsuarios->Inicializa(); });
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrLogs"), [] { return FrLogs ? FrLogs : FrLogs = new TFrLogs; }, [] { FrLogs->Inicializa(); });
 }

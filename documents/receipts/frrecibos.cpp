@@ -21,8 +21,9 @@ TFrRecibos *FrRecibos = nullptr;
 
 void Liga_Recibos(TFPrincipal *Principal)
 {
-    FrRecibos = new TFrRecibos(Principal);
-    Principal->Adiciona_Frame(FrRecibos, [] { FrRecibos->Inicializa(); });
+    Principal->Adiciona_Frame(
+        QStringLiteral("FrRecibos"), [Principal] { return FrRecibos ? FrRecibos : FrRecibos = new TFrRecibos(Principal); },
+        [] { FrRecibos->Inicializa(); });
 }
 
 TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)

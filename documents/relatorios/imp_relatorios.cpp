@@ -185,9 +185,12 @@ void Liga_Relatorios(TFPrincipal *Principal)
     Principal->Define_Comando(QStringLiteral("RelatriodeConsultas1"), [mostra] { mostra(Cria_FImp_Consultas()); });
     Principal->Define_Comando(QStringLiteral("ProcedimentosRealizados1"), [mostra] { mostra(Cria_FImp_Procedimentos()); });
     Principal->Define_Comando(QStringLiteral("PacientesdoMdico1"), [mostra] { mostra(Cria_FImp_Pacientes_Medico()); });
-    if (FrPacientes && FrPacientes->BtMala_Direta) {
-        ui::BitBtn *b = FrPacientes->BtMala_Direta;
-        QObject::connect(b, &QPushButton::clicked, b, [] { Imprime_Mala_Direta(); });
-        b->setEnabled(true);
-    }
+    // The patient list's button, once the list is made.
+    Principal->Ao_Criar_Frame(QStringLiteral("FrPacientes"), [](QWidget *) {
+        if (FrPacientes && FrPacientes->BtMala_Direta) {
+            ui::BitBtn *b = FrPacientes->BtMala_Direta;
+            QObject::connect(b, &QPushButton::clicked, b, [] { Imprime_Mala_Direta(); });
+            b->setEnabled(true);
+        }
+    });
 }

@@ -1,17 +1,48 @@
 #include "platform/net/transfer.h"
 #include <QFile>
 #include <QRegularExpression>
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <mutex>
+#include <type_traits>
 
 namespace net {
 
 namespace {
 
-void globalInit()
+// The transfer library is loaded the first time a transfer runs: it brings
+// some thirty libraries of its own, none of which the program's start needs.
+struct Curl
 {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    bool loaded = false;
+};
+
+const Curl &curl()
+{
+    static Curl api;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        void *lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        auto load = [lib](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            return fn != nullptr;
+        };
+        api.loaded = load(api.global_init, "curl_global_init") && load(api.easy_init, "curl_easy_init") &&
+                     load(api.easy_setopt, "curl_easy_setopt") && load(api.easy_perform, "curl_easy_perform") &&
+                     load(api.easy_cleanup, "curl_easy_cleanup") && load(api.easy_strerror, "curl_easy_strerror");
+        if (api.loaded)
+            api.global_init(CURL_GLOBAL_DEFAULT);
+    });
+    return api;
 }
 
 struct Sink
@@ -46,9 +77,9 @@ int progressBlock(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl
 
 Result run(const QString &url, Sink &sink, const Options &options, const Progress &progress)
 {
-    globalInit();
     Result result;
-    CURL *curl = curl_easy_init();
+    const Curl &api = curl();
+    CURL *curl = api.loaded ? api.easy_init() : nullptr;
     if (!curl) {
         result.error = QStringLiteral("no transfer library");
         return result;
@@ -57,32 +88,32 @@ Result run(const QString &url, Sink &sink, const Options &options, const Progres
     const QByteArray address = url.toUtf8();
     const QByteArray user = options.user.toUtf8();
     const QByteArray password = options.password.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMs));
+    api.easy_setopt(curl, CURLOPT_URL, address.constData());
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    api.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMs));
     // Idle limit: less than one byte a second for the whole limit ends it.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(qMax(1, options.timeoutMs / 1000)));
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(qMax(1, options.timeoutMs / 1000)));
     if (!options.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        api.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        api.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     // Encrypt FTP sessions whenever the server can; insist when asked.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressBlock);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    api.easy_setopt(curl, CURLOPT_USE_SSL, options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressBlock);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
+    const CURLcode code = api.easy_perform(curl);
+    api.easy_cleanup(curl);
     result.bytes = sink.bytes;
     if (code != CURLE_OK || sink.failed) {
-        result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+        result.error = QString::fromUtf8(errorText[0] ? errorText : api.easy_strerror(code));
         return result;
     }
     result.ok = true;
