@@ -84,6 +84,16 @@ public:
     db::Query Qy_formas_pag;
     db::QueryModel Ds_formas_pag;
 
+    // ---- the week view: one list per weekday, Monday (Qy_Aux) to Saturday
+    // (Qy_Aux5); lines 5 and 6 bound the day (:data_ini, :data_fim)
+    db::Query Qy_Aux, Qy_Aux1, Qy_Aux2, Qy_Aux3, Qy_Aux4, Qy_Aux5;
+    db::QueryModel Ds_Aux, Ds_Aux1, Ds_Aux2, Ds_Aux3, Ds_Aux4, Ds_Aux5;
+    QList<db::Query *> Listas_Semana() { return {&Qy_Aux, &Qy_Aux1, &Qy_Aux2, &Qy_Aux3, &Qy_Aux4, &Qy_Aux5}; }
+    QList<db::QueryModel *> Modelos_Semana() { return {&Ds_Aux, &Ds_Aux1, &Ds_Aux2, &Ds_Aux3, &Ds_Aux4, &Ds_Aux5}; }
+    // A doctor's working days: per date, its slots and free slots.
+    db::Query Qy_agenda_medico;
+    db::QueryModel Ds_agenda_medico;
+
     // ---- reports and the summaries of the agenda print (one empty line each
     // that the caller fills)
     db::Query Qy_Relatorio;
@@ -148,6 +158,7 @@ public:
     static QString Fones_Juntos(const QString &Fone, const QString &Celular, const QString &Fones_Antigo);
 
 private:
+    void criaSemana();  // the week view's statements (agenda/semana)
     db::Query &escrita(db::Query &q, db::Transaction *Trans);
 };
 

@@ -9,6 +9,7 @@
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/slots/gerador_horarios.h"
+#include "bench/support/bench_support.h"
 #include "clinical/dmexames.h"
 #include "core/futil/futil.h"
 #include "core/shell/agendastate.h"
@@ -18,13 +19,9 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
-#include "schema/schema.h"
 #include <QApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
-#include <map>
 
 namespace {
 
@@ -36,39 +33,29 @@ int medico = 0;
 
 QString databasePath()
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = dir.path() + QStringLiteral("/agenda.fdb");
-    schema::createPracticeDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("quolvinbe"));
-    db::Database d;
-    d.setDatabaseName(path);
-    d.setUserName(QStringLiteral("SYSDBA"));
-    d.setPassword(QStringLiteral("quolvinbe"));
-    d.open();
-    d.executeImmediate(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BENCH', 'M')"));
-    for (int i = 0; i < 9; ++i)
-        d.executeImmediate(QStringLiteral("insert into usuarios (nome, descricao) values ('DR %1', 'M')").arg(i));
-    d.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < %1) do begin"
-        " insert into pacientes (nome, fone, num_registro) values ('PACIENTE NUMERO ' || :i, '(11)' || :i, :i);"
-        " i = i + 1; end end").arg(kPacientes));
-    // Ten doctors, 60 slots a day each, over enough days for 500,000 rows;
-    // about half the slots booked.
-    d.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; declare m integer; declare dia timestamp;"
-        " begin select min(cod_usuario) from usuarios where nome = 'DR BENCH' into :m;"
-        " while (i < %1) do begin"
-        "  dia = dateadd(day, i / 600, timestamp '2028-01-01 08:00:00');"
-        "  insert into agenda (cod_medico, data, cod_paciente, data_chegada) values"
-        "  (:m + mod(:i / 60, 10), dateadd(minute, 10 * mod(:i, 60), :dia),"
-        "   case when mod(:i, 2) = 0 then 1 + mod(:i * 7, %2) else 0 end, cast(:dia as date));"
-        "  i = i + 1; end end").arg(kConsultas).arg(kPacientes));
-    d.executeImmediate(QStringLiteral("insert into opcoes_agenda (cod_medico, dia, tipo, hora_inicial, min_inicial, "
-                                      "hora_final, min_final, intervalo) select cod_usuario, 'SEGUNDA-FEIRA', 1, 8, 0, "
-                                      "17, 50, 10 from usuarios where nome = 'DR BENCH'"));
-    d.close();
+    static const QString path = bench::novaBase(QStringLiteral("agenda.fdb"), [](db::Database &d) {
+        d.executeImmediate(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BENCH', 'M')"));
+        for (int i = 0; i < 9; ++i)
+            d.executeImmediate(QStringLiteral("insert into usuarios (nome, descricao) values ('DR %1', 'M')").arg(i));
+        d.executeImmediate(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < %1) do begin"
+            " insert into pacientes (nome, fone, num_registro) values ('PACIENTE NUMERO ' || :i, '(11)' || :i, :i);"
+            " i = i + 1; end end").arg(kPacientes));
+        // Ten doctors, 60 slots a day each, over enough days for 500,000 rows;
+        // about half the slots booked.
+        d.executeImmediate(QStringLiteral(
+            "execute block as declare i integer = 0; declare m integer; declare dia timestamp;"
+            " begin select min(cod_usuario) from usuarios where nome = 'DR BENCH' into :m;"
+            " while (i < %1) do begin"
+            "  dia = dateadd(day, i / 600, timestamp '2028-01-01 08:00:00');"
+            "  insert into agenda (cod_medico, data, cod_paciente, data_chegada) values"
+            "  (:m + mod(:i / 60, 10), dateadd(minute, 10 * mod(:i, 60), :dia),"
+            "   case when mod(:i, 2) = 0 then 1 + mod(:i * 7, %2) else 0 end, cast(:dia as date));"
+            "  i = i + 1; end end").arg(kConsultas).arg(kPacientes));
+        d.executeImmediate(QStringLiteral("insert into opcoes_agenda (cod_medico, dia, tipo, hora_inicial, min_inicial, "
+                                          "hora_final, min_final, intervalo) select cod_usuario, 'SEGUNDA-FEIRA', 1, 8, 0, "
+                                          "17, 50, 10 from usuarios where nome = 'DR BENCH'"));
+    });
     return path;
 }
 
@@ -129,49 +116,6 @@ void DayViewReload(benchmark::State &state)
     state.counters["rows"] = f->lbtotal->text().toInt();
 }
 
-struct Direto
-{
-    Direto()
-        : master(Firebird::fb_get_master_interface()), st(master->getStatus()), util(master->getUtilInterface())
-    {
-        Firebird::IXpbBuilder *dpb = util->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_password, "quolvinbe");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "ISO8859_1");
-        prov = master->getDispatcher();
-        const QByteArray name = databasePath().toLocal8Bit();
-        att = prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-    }
-    ~Direto()
-    {
-        att->detach(&st);
-        prov->release();
-    }
-    Firebird::ITransaction *transacao(bool leitura)
-    {
-        Firebird::IXpbBuilder *tpb = util->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&st, leitura ? isc_tpb_read : isc_tpb_write);
-        for (unsigned char tag : {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait})
-            tpb->insertTag(&st, tag);
-        Firebird::ITransaction *t = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        tpb->dispose();
-        return t;
-    }
-    ISC_TIMESTAMP momento(const QDate &d, int h, int m)
-    {
-        ISC_TIMESTAMP ts;
-        ts.timestamp_date = util->encodeDate(d.year(), d.month(), d.day());
-        ts.timestamp_time = util->encodeTime(h, m, 0, 0);
-        return ts;
-    }
-    Firebird::IMaster *master;
-    Firebird::ThrowStatusWrapper st;
-    Firebird::IUtil *util;
-    Firebird::IProvider *prov;
-    Firebird::IAttachment *att;
-};
-
 // The day list's very statement, with the filter the day view binds.
 void RawDayQuery(benchmark::State &state)
 {
@@ -183,31 +127,20 @@ void RawDayQuery(benchmark::State &state)
         l[TDmAgenda::Linha_Ordem] = QStringLiteral("order by A.DATA , a.data ");
         return l.join(QLatin1Char('\n')).toLatin1();
     }();
-    Direto d;
+    bench::Direto d(databasePath());
     Firebird::ITransaction *tra = d.transacao(true);
-    Firebird::IStatement *stmt =
-        d.att->prepare(&d.st, tra, 0, sql.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    Firebird::IMessageMetadata *in = stmt->getInputMetadata(&d.st);
-    Firebird::IMessageMetadata *out = stmt->getOutputMetadata(&d.st);
-    std::vector<char> entrada(in->getMessageLength(&d.st)), saida(out->getMessageLength(&d.st));
-    *reinterpret_cast<ISC_LONG *>(&entrada[in->getOffset(&d.st, 0)]) = medico;
-    *reinterpret_cast<ISC_TIMESTAMP *>(&entrada[in->getOffset(&d.st, 1)]) = d.momento(kDia, 0, 0);
-    *reinterpret_cast<ISC_TIMESTAMP *>(&entrada[in->getOffset(&d.st, 2)]) = d.momento(kDia.addDays(1), 0, 0);
-    for (unsigned i = 0; i < 3; ++i)
-        *reinterpret_cast<short *>(&entrada[in->getNullOffset(&d.st, i)]) = 0;
     int linhas = 0;
-    for (auto _ : state) {
-        linhas = 0;
-        Firebird::IResultSet *rs = stmt->openCursor(&d.st, tra, in, entrada.data(), out, 0);
-        while (rs->fetchNext(&d.st, saida.data()) == Firebird::IStatus::RESULT_OK)
-            ++linhas;
-        rs->close(&d.st);
-        benchmark::DoNotOptimize(linhas);
+    {
+        bench::Instrucao q(d, tra, sql.constData());
+        q.param<ISC_LONG>(0) = medico;
+        q.param<ISC_TIMESTAMP>(1) = d.momento(kDia, 0, 0);
+        q.param<ISC_TIMESTAMP>(2) = d.momento(kDia.addDays(1), 0, 0);
+        for (auto _ : state) {
+            linhas = q.percorre();
+            benchmark::DoNotOptimize(linhas);
+        }
     }
     state.counters["rows"] = linhas;
-    in->release();
-    out->release();
-    stmt->free(&d.st);
     tra->commit(&d.st);
 }
 
@@ -254,7 +187,7 @@ void GenerateEmptyDay(benchmark::State &state)
 void RawInserts(benchmark::State &state)
 {
     programa();
-    Direto d;
+    bench::Direto d(databasePath());
     const char *sql = "insert into agenda (cod_medico, data, cod_paciente, paciente, fone, celular, fones_antigo, "
                       "compareceu, primeira_vez, pago, descricao, valor_consulta, cod_convenio, cod_forma_pagamento, "
                       "cod_situacao, data_chegada, cod_usuario, ocupado) values (?, ?, 0, '', '', '', '', 'N', 'N', "
@@ -264,38 +197,19 @@ void RawInserts(benchmark::State &state)
         esvazia();
         state.ResumeTiming();
         Firebird::ITransaction *tra = d.transacao(false);
-        Firebird::IStatement *stmt = d.att->prepare(&d.st, tra, 0, sql, 3, 0);
-        Firebird::IMessageMetadata *in = stmt->getInputMetadata(&d.st);
-        std::vector<char> entrada(in->getMessageLength(&d.st));
-        for (unsigned i = 0; i < 3; ++i)
-            *reinterpret_cast<short *>(&entrada[in->getNullOffset(&d.st, i)]) = 0;
-        *reinterpret_cast<ISC_LONG *>(&entrada[in->getOffset(&d.st, 0)]) = medico;
-        *reinterpret_cast<ISC_TIMESTAMP *>(&entrada[in->getOffset(&d.st, 2)]) = d.momento(kDiaVazio, 0, 0);
-        for (int s = 0; s < 60; ++s) {
-            *reinterpret_cast<ISC_TIMESTAMP *>(&entrada[in->getOffset(&d.st, 1)]) =
-                d.momento(kDiaVazio, 8 + s / 6, (s % 6) * 10);
-            stmt->execute(&d.st, tra, in, entrada.data(), nullptr, nullptr);
+        {
+            bench::Instrucao q(d, tra, sql);
+            q.param<ISC_LONG>(0) = medico;
+            q.param<ISC_TIMESTAMP>(2) = d.momento(kDiaVazio, 0, 0);
+            for (int s = 0; s < 60; ++s) {
+                q.param<ISC_TIMESTAMP>(1) = d.momento(kDiaVazio, 8 + s / 6, (s % 6) * 10);
+                q.executa();
+            }
         }
-        in->release();
-        stmt->free(&d.st);
         tra->commit(&d.st);
     }
     esvazia();
 }
-
-// Keeps each benchmark's time per iteration to print the ratios.
-class Relator : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> tempos;
-};
 
 } // namespace
 
@@ -309,16 +223,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Relator relator;
+    bench::Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
-    auto razao = [&](const char *a, const char *b, double limite) {
-        const auto x = relator.tempos.find(a), y = relator.tempos.find(b);
-        if (x == relator.tempos.end() || y == relator.tempos.end() || y->second <= 0)
-            return;
-        std::printf("%s / %s = %.2f (limit %.1f)\n", a, b, x->second / y->second, limite);
-    };
-    razao("DayViewReload", "RawDayQuery", 2.0);
-    razao("GenerateEmptyDay", "RawInserts", 3.0);
+    relator.razao("DayViewReload", "RawDayQuery", 2.0);
+    relator.razao("GenerateEmptyDay", "RawInserts", 3.0);
     benchmark::Shutdown();
     return 0;
 }

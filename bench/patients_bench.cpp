@@ -2,6 +2,7 @@
 // (count plus the first screen of rows) and opening a patient in the form,
 // each against the same statements run bare on the database layer, in the
 // same run. The ratios are printed at the end.
+#include "bench/support/bench_support.h"
 #include "clinical/dmexames.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
@@ -24,8 +25,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -205,19 +204,6 @@ void LeiturasCruas(benchmark::State &state)
     }
 }
 
-class Relator : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-                tempos[r.run_name.function_name + (r.run_type == Run::RT_Iteration ? "" : "_median")] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 // Interleaved repetitions, so a cold cache does not favour either side.
@@ -234,20 +220,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     pasta = &dir;
     benchmark::Initialize(&argc, argv);
-    Relator relator;
+    bench::Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
-    // The median of the repetitions when there are several.
-    auto tempo = [&](const std::string &nome) {
-        auto m = relator.tempos.find(nome + "_median");
-        return m != relator.tempos.end() ? m : relator.tempos.find(nome);
-    };
-    auto razao = [&](const char *nosso, const char *piso) {
-        const auto a = tempo(nosso), b = tempo(piso);
-        if (a != relator.tempos.end() && b != relator.tempos.end() && b->second > 0)
-            std::printf("%s / %s = %.2f\n", nosso, piso, a->second / b->second);
-    };
-    razao("BuscaNaLista", "BuscaCrua");
-    razao("AbrePaciente", "LeiturasCruas");
+    // The median of the repetitions.
+    relator.razao("BuscaNaLista", "BuscaCrua");
+    relator.razao("AbrePaciente", "LeiturasCruas");
     benchmark::Shutdown();
     return 0;
 }

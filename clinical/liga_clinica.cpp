@@ -14,6 +14,7 @@
 #include "documents/models/qrimpressao.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
+#include "patients/info/paginas_info.h"
 
 void Liga_Clinica(TFPrincipal *Principal)
 {
@@ -42,9 +43,16 @@ void Liga_Clinica(TFPrincipal *Principal)
     TFrPacientes::Gera_Exame = [](int Cod_Paciente) { Abre_Gerar_Exames(Cod_Paciente); };
     TFrPacientes::Gera_Texto = [](int Cod_Paciente) { Abre_Gerar_Texto(Cod_Paciente); };
     TFrPacientes::Gera_Receita = [](int Cod_Paciente) { Abre_Gerar_Receita(Cod_Paciente); };
-    TFCad_Pacientes::Abre_Exames = [](TFCad_Pacientes *F) { Abre_Gerar_Exames(F->Codigo_Registro, F->Pcontrol); };
+    // The form's entry stamp goes before the text, without that page's prompts.
+    TFCad_Pacientes::Abre_Exames = [](TFCad_Pacientes *F) {
+        Abre_Gerar_Exames(F->Codigo_Registro, F->Pcontrol,
+                          [F](QPlainTextEdit *E) { F->Info->Carimbo_Copia(E, TPaginas_Info::Copia::Exames); });
+    };
     TFCad_Pacientes::Abre_Texto = [](TFCad_Pacientes *F) { Abre_Gerar_Texto(F->Codigo_Registro); };
-    TFCad_Pacientes::Abre_Receita = [](TFCad_Pacientes *F) { Abre_Gerar_Receita(F->Codigo_Registro, F->Pcontrol); };
+    TFCad_Pacientes::Abre_Receita = [](TFCad_Pacientes *F) {
+        Abre_Gerar_Receita(F->Codigo_Registro, F->Pcontrol,
+                           [F](QPlainTextEdit *E) { F->Info->Carimbo_Copia(E, TPaginas_Info::Copia::Receita); });
+    };
 
     // "Imprimir" of the three dialogs: the renderer and its preview.
     documento::Entrega = [](const documento::Laudo &L) { Imprime_Documento(L.Cod_Modelo, L.Texto, L.Cod_Paciente); };

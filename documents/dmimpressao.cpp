@@ -68,6 +68,9 @@ TdmImpressao::TdmImpressao(QObject *parent)
     Qy_paginas.addCalculatedField(QStringLiteral("num_via"));
     Qy_paginas.fieldMeta(QStringLiteral("num_via")).displayLabel = QStringLiteral("Número da Via");
     Qy_paginas.fieldMeta(QStringLiteral("num_via")).displayWidth = 50;
+    // Only the copy's caption is offered to the designer's placeholder list.
+    Qy_paginas.fieldMeta(QStringLiteral("NUMERO")).visible = false;
+    Qy_paginas.fieldMeta(QStringLiteral("COD_USUARIO")).visible = false;
     Qy_paginas.onCalcFields = [this](db::Query &q) { Qy_paginasCalcFields(q); };
     Qy_ins_pagina.setName(QStringLiteral("Qy_ins_pagina"));
     Qy_ins_pagina.setSqlLines({QStringLiteral("insert into paginas(numero, cod_usuario)"),
@@ -154,6 +157,9 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
     try {
         const int chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
                                                Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
+        // Objects under a code without a row would be orphans nobody sees.
+        if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
+            throw Modelo_Inexistente(Cod_Modelo);
         db::Query del(&DmDB->Trans_Up);
         del.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
         del.setParam(QStringLiteral("cod_modelo"), chave);
@@ -168,10 +174,14 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
     }
 }
 
-void TdmImpressao::Exclui_Modelo(int Cod_Modelo)
+bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
 {
+    if (Cod_Modelo < 1)
+        return false;
     try {
         db::Query q(&DmDB->Trans_Up);
+        q.setSql(QStringLiteral("update usuarios set cod_ultimo_modelo = 0 where cod_usuario > 0"));
+        q.execSql();
         q.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
         q.setParam(QStringLiteral("cod_modelo"), Cod_Modelo);
         q.execSql();
@@ -185,6 +195,22 @@ void TdmImpressao::Exclui_Modelo(int Cod_Modelo)
     }
     if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("MODELOS"));
+    return true;
+}
+
+void TdmImpressao::Grava_Ultimo_Modelo(int Cod_Usuario, int Cod_Modelo)
+{
+    try {
+        db::Query q(&DmDB->Trans_Up);
+        q.setSql(QStringLiteral("update usuarios set cod_ultimo_modelo = :m where cod_usuario = :u"));
+        q.setParam(QStringLiteral("m"), Cod_Modelo);
+        q.setParam(QStringLiteral("u"), Cod_Usuario);
+        q.execSql();
+        DmDB->Trans_Up.commit();
+    } catch (...) {
+        desfaz(DmDB->Trans_Up);
+        throw;
+    }
 }
 
 std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_Modelo, const QString &Tipo)
@@ -203,10 +229,15 @@ std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_
 
 void TdmImpressao::Copiar_Objeto(const QByteArray &Ini, const QString &Tipo)
 {
-    Qy_Up_Copiar.setParam(QStringLiteral("COPIAR"), Ini);
-    Qy_Up_Copiar.setParam(QStringLiteral("OBEJETO_COPIA"), Tipo);
-    Qy_Up_Copiar.execSql();
-    DmDB->Trans_Up.commit();
+    try {
+        Qy_Up_Copiar.setParam(QStringLiteral("COPIAR"), Ini);
+        Qy_Up_Copiar.setParam(QStringLiteral("OBEJETO_COPIA"), Tipo);
+        Qy_Up_Copiar.execSql();
+        DmDB->Trans_Up.commit();
+    } catch (...) {
+        desfaz(DmDB->Trans_Up);
+        throw;
+    }
 }
 
 bool TdmImpressao::Le_Copia(QByteArray *Ini, QString *Tipo)

@@ -4,11 +4,21 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <stdexcept>
 #include <vector>
 
 // Print models: the models, their objects' stored states, the per-user copy
 // rows a document prints from, and the practice-wide copy buffer of the
 // designer. Created at start-up; nothing opens at creation.
+// The model a save was meant to update is gone.
+class Modelo_Inexistente : public std::runtime_error
+{
+public:
+    explicit Modelo_Inexistente(int Cod_Modelo)
+        : std::runtime_error("modelo inexistente"), Cod_Modelo(Cod_Modelo) {}
+    int Cod_Modelo;
+};
+
 class TdmImpressao : public QObject
 {
     Q_OBJECT
@@ -42,13 +52,21 @@ public:
 
     // A whole model saved as one unit: the row, the removal of its old
     // objects and the new ones, all committed together or not at all (the
-    // error goes to the caller). Returns the model's key.
+    // error goes to the caller). A code below 1 inserts a new model. Returns
+    // the model's key. Throws Modelo_Inexistente when the model to update
+    // has no row any more (deleted on another workstation meanwhile):
+    // nothing is written then.
     struct Objeto { QString tipo; QByteArray ini; };
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                      const std::vector<Objeto> &Objetos);
-    // Removes a model with its objects, as one unit.
-    void Exclui_Modelo(int Cod_Modelo);
+    // Removes a model with its objects, as one unit; every user's last
+    // model goes back to the standard one in the same unit. The standard
+    // model (code 0) is never removed: false, nothing written.
+    bool Exclui_Modelo(int Cod_Modelo);
+
+    // The model a user saved last (the designer opens it first), committed.
+    void Grava_Ultimo_Modelo(int Cod_Usuario, int Cod_Modelo);
 
     // The stored states of one kind of a model, in COD_OBJETO order.
     struct Linha_Objeto { int cod_objeto; QByteArray ini; };

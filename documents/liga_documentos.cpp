@@ -2,6 +2,7 @@
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
+#include "documents/designer/config_modelos.h"
 #include "documents/models/qrimpressao.h"
 #include "documents/preview/visualizacao.h"
 #include "platform/report/output.h"
@@ -20,4 +21,8 @@ void Liga_Documentos(TFPrincipal *Principal)
     TQrImpressao *qr = Qr_Impressao();
     qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
     qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+
+    TFConfig_Modelos_Impressao::Usuario_Atual = [Principal] { return Principal->Usuario_Cod; };
+    TFConfig_Modelos_Impressao::Pasta_Dados = [Principal] { return Principal->Pasta_Dados(); };
+    Principal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] { Abre_Designer_Modelos(); });
 }

@@ -9,6 +9,11 @@
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/info/acesso_info.h"
+#include "patients/info/paginas_info.h"
+#include "patients/valores/grade_valores.h"
+#include "patients/fluxograma/fluxograma.h"
+#include "patients/fotos/fotos_arquivos.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -92,16 +97,16 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     TbDados->setObjectName(QStringLiteral("TbDados"));
     criaDados(TbDados);
     Pcontrol->addTab(TbDados, QStringLiteral("Dados do Paciente"));
-    // Photographs, attachments and the laboratory values arrive with their
-    // own screens; until then their pages are there and closed.
     TbFotos = new QWidget;
     TbFotos->setObjectName(QStringLiteral("TbFotos"));
+    Fotos_Arquivos = new TFotos_Arquivos([this] { return Codigo_Registro; }, TbFotos);
+    (new QVBoxLayout(TbFotos))->addWidget(Fotos_Arquivos);
     Pcontrol->addTab(TbFotos, QStringLiteral("Fotos / Arquivos"));
-    Pcontrol->setTabEnabled(1, false);
+    // The laboratory values arrive with their own screen; until then their
+    // page is there and closed.
     TbExames = new QWidget;
     TbExames->setObjectName(QStringLiteral("TbExames"));
     Pcontrol->addTab(TbExames, QStringLiteral("Exames Laboratoriais"));
-    Pcontrol->setTabEnabled(2, false);
     TbExames_Fisicos_Aux = new QWidget;
     TbExames_Fisicos_Aux->setObjectName(QStringLiteral("TbExames_Fisicos_Aux"));
     Pcontrol->addTab(TbExames_Fisicos_Aux, QString());
@@ -159,8 +164,16 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(BtReceita, &QPushButton::clicked, this, [this] { if (Abre_Receita) Abre_Receita(this); });
     connect(BtTexto, &QPushButton::clicked, this, [this] { if (Abre_Texto) Abre_Texto(this); });
     connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
+    // Hidden: nothing shows it; the sheet is reachable only through it.
+    connect(BtFluxograma, &QPushButton::clicked, this, [this] {
+        TFFluxograma *f = Cria_FFluxograma();
+        f->Cod_Paciente_Fluxograma = Codigo_Registro;
+        Mostra_Modal(f);
+    });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
     connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
+    Cria_Paginas_Clinicas();
+    Liga_Botoes_Linhas();
     connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
         // The active page's tab is the highlighted one.
         for (int i = 0; i < Pcontrol->count(); ++i) {
@@ -170,7 +183,12 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
         }
     });
     if (DmPacientes)
-        DmPacientes->Ao_Mover_Exames = [this](bool, bool vorn) { BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn); };
+        DmPacientes->Ao_Mover_Exames = [this](bool manual, bool vorn) {
+            BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn);
+            // Only hand-entered procedures are opened or deleted here.
+            btalterar->setEnabled(manual);
+            btexcluir->setEnabled(manual && !somenteLeitura());
+        };
     resize(1040, 820);
 }
 
@@ -332,7 +350,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     pv->addWidget(GridExames);
     auto *marcas = new QHBoxLayout;
     // Kept when the form is cleared (Tag -2).
-    Ckmanual = new QCheckBox(QStringLiteral("Manual"), proc);
+    Ckmanual = new QCheckBox(QStringLiteral("Cad. Manual"), proc);
     Ckmanual->setObjectName(QStringLiteral("Ckmanual"));
     Ckmanual->setChecked(true);
     ui::setTag(Ckmanual, -2);
@@ -343,12 +361,20 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     marcas->addWidget(Ckmanual);
     marcas->addWidget(CkAgenda);
     marcas->addStretch(1);
-    for (const char *b : {"Incluir", "Alterar", "Excluir"}) {
-        auto *bt = new ui::BitBtn(QString::fromLatin1(b), proc);
-        bt->setObjectName(QStringLiteral("bt") + QString::fromLatin1(b).toLower());
-        bt->setEnabled(false);  // the procedures dialog comes with its own screen
-        marcas->addWidget(bt);
-    }
+    auto botaoLinha = [](QWidget *pai, const char *texto, const char *nome, const char *dica, QHBoxLayout *onde) {
+        auto *bt = new ui::BitBtn(QString::fromUtf8(texto), pai);
+        bt->setObjectName(QString::fromLatin1(nome));
+        bt->setAutoDefault(false);
+        ui::setHint(bt, QString::fromUtf8(dica));
+        bt->setToolTip(QString::fromUtf8(dica));
+        onde->addWidget(bt);
+        return bt;
+    };
+    btinserir = botaoLinha(proc, "Novo", "btinserir", "Inserir Novo Procedimento", marcas);
+    ui::setTag(btinserir, 2);
+    btalterar = botaoLinha(proc, "Abrir", "btalterar", "Alterar Procedimento Selecionado", marcas);
+    btexcluir = botaoLinha(proc, "Excluir", "btexcluir", "Excluir Procedimento", marcas);
+    ui::setTag(btexcluir, 2);
     pv->addLayout(marcas);
     baixo->addWidget(proc, 3);
     auto *lem = new QGroupBox(QStringLiteral(" Lembretes "), pagina);
@@ -357,22 +383,35 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     GridLembretes = new ui::DataGrid(lem);
     GridLembretes->setObjectName(QStringLiteral("GridLembretes"));
     lv->addWidget(GridLembretes);
+    auto *lb = new QHBoxLayout;
+    lb->addStretch(1);
+    Btinserir_Lembrete = botaoLinha(lem, "Novo", "Btinserir_Lembrete", "Inserir Novo Lembrete", lb);
+    ui::setTag(Btinserir_Lembrete, 2);
+    BtExcluir_Lembrete = botaoLinha(lem, "Excluir", "BtExcluir_Lembrete", "Excluir Lembrete", lb);
+    ui::setTag(BtExcluir_Lembrete, 2);
+    lv->addLayout(lb);
     baixo->addWidget(lem, 2);
     v->addLayout(baixo, 1);
+
+    // Their ticks now are the defaults a missing or damaged file gives back.
+    FormStorage = new ui::FormStorage(this);
+    FormStorage->addStoredProp(Ckmanual, QStringLiteral("Checked"));
+    FormStorage->addStoredProp(CkAgenda, QStringLiteral("Checked"));
 
     connect(EdData_Nasc, &QLineEdit::textChanged, this, [this] { Atualiza_Idade(); });
     connect(ckLista_Negra, &QCheckBox::toggled, this, [this] { Mostra_Lista_Negra(); });
     EdLista_Negra->hide();
 }
 
-bool TFCad_Pacientes::Acesso_Info() const
-{
-    return FPrincipal && (FPrincipal->Usuario_Acesso_Info_Adicional || FPrincipal->Usuario_Administrador);
-}
+bool TFCad_Pacientes::Acesso_Info() const { return Perfil_Info::Logado().Ve(); }
 
 QString TFCad_Pacientes::Arquivo_Posicao() const
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")) : QString();
+    // Without a data folder the name would be relative to whatever folder
+    // the program runs in.
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
 }
 
 void TFCad_Pacientes::Atualiza_Idade()
@@ -396,23 +435,15 @@ void TFCad_Pacientes::Recarrega_Listas()
 {
     if (!DmPacientes)
         return;
-    db::Query &ex = DmPacientes->Qy_Lista_Exames;
-    ex.close();
-    ex.setParam(QStringLiteral("cod_paciente"), Codigo_Registro);
-    TFUtil::Abre(&ex);
-    if (GridExames->query() != &ex)
-        GridExames->setQuery(&ex);
-    GridExames->reset();
-    ex.notifyScrolled();
-    db::Query &le = DmPacientes->Qy_lista_lembretes;
-    le.close();
-    le.setParam(QStringLiteral("cod_paciente"), Codigo_Registro);
-    TFUtil::Abre(&le);
-    if (GridLembretes->query() != &le)
-        GridLembretes->setQuery(&le);
-    GridLembretes->reset();
+    Atualiza_Exames();
+    Atualiza_Lembretes();
+    Fotos_Arquivos->Atualiza_fotos();
+    Fotos_Arquivos->Atualiza_arquivos();
+    Fotos_Arquivos->limpa_campos_arquivo();
     m_listas_carregadas = true;
 }
+
+bool TFCad_Pacientes::adicionar_foto(const QString &Arquivo) { return Fotos_Arquivos->adicionar_foto(Arquivo); }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
 {
@@ -526,6 +557,7 @@ void TFCad_Pacientes::Limpa_Campos()
     Atualiza_Idade();
     Codigo_Registro = 0;
     Recarrega_Listas();
+    Carrega_Paginas_Clinicas();
     Mostra_Lista_Negra();
     FUtil->Focus_Component(ednome);
 }
@@ -535,11 +567,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!Arquivo_Posicao().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.restore(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->restore(this);
     LbErro->clear();
     BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
     BtConfirmar->setEnabled(true);
@@ -553,6 +582,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     Atualiza_Botoes_Documentos();
     if (Inserindo && Limpar_Ao_Mostrar)
         Limpa_Campos();
+    else
+        Carrega_Paginas_Clinicas();
     Pcontrol->setCurrentIndex(0);
     BtNova_Evolucao->hide();
     Mostra_Lista_Negra();
@@ -583,6 +614,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
 
 bool TFCad_Pacientes::Dialogo_Filho_Aberto() const
 {
+    if (Filhos_Abertos > 0)
+        return true;
     const QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal != this)
         return true;
@@ -707,12 +740,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             }
             novo = DmPacientes->Insere_Altera(Automatico, false, false, !inserindo, antigo, medicoEscolhido, dataNasc,
                                               validade, d, tr);
-            if (Acesso_Info()) {
-                if (Grava_Paginas)
-                    Grava_Paginas(this, antigo, novo, tr);
-                if (Grava_Valores)
-                    Grava_Valores(this, antigo, novo, tr);
-            }
+            // The pages and the values of the patient, all or nothing with it.
+            Info->Grava(Automatico, novo, tr);
+            Laboratoriais->Grava(novo, tr);
+            Fisicos->Grava(novo, tr);
             if (inserindo) {
                 // Only the rows this very unit of work wrote for the new
                 // patient: rows of code 0 of other forms and workstations stay.
@@ -734,7 +765,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             throw;
         }
         DmPacientes->Confirma_Pendentes();
+        if (inserindo)
+            TFFluxograma::Move_Fluxograma_Novo(novo);
     } catch (const std::exception &e) {
+        Info->Desfeito();
         Codigo_Registro = antigo;
         QString texto = QString::fromUtf8(e.what());
         if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
@@ -747,6 +781,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         return false;
     }
     Codigo_Registro = novo;
+    Info->Confirmado();
     if (planoNovo) {
         FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
         DmConvenios->carregar_combo(EdConvenio);
@@ -778,6 +813,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         LbErro->setStyleSheet(QStringLiteral("color: black;"));
         LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
         Recarrega_Listas();
+        Laboratoriais->Carrega(Codigo_Registro);
     }
     return true;
 }
@@ -833,6 +869,8 @@ void TFCad_Pacientes::Fechamento()
     // What was not saved is discarded with its files; nothing another form
     // or workstation wrote is touched.
     DmPacientes->Desfaz_Pendentes();
+    if (Codigo_Registro <= 0)
+        TFFluxograma::Descarta_Fluxograma_Novo();
     if (m_travado && Codigo_Registro > 0 && !somenteLeitura()) {
         try {
             db::Query &up = DmPacientes->Qy_up_ocupado;
@@ -850,9 +888,6 @@ void TFCad_Pacientes::Fechamento()
     }
     m_travado = false;
     m_listas_carregadas = false;
-    if (!Arquivo_Posicao().isEmpty() && FPrincipal && !FPrincipal->Pasta_Dados().isEmpty()) {
-        ui::FormStorage placement;
-        placement.setIniFileName(Arquivo_Posicao());
-        placement.save(this);
-    }
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->save(this);
 }

@@ -23,9 +23,12 @@ class QRadioButton;
 class QTabWidget;
 class QWidget;
 class TCheckDocEdit;
+class TGrade_Valores;
+class TPaginas_Info;
 class TTimer;
+class TFotos_Arquivos;
 namespace db { class Transaction; }
-namespace ui { class BitBtn; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
+namespace ui { class BitBtn; class DataGrid; class DateEdit; class FormStorage; class LookupCombo; class MaskEdit; }
 
 class TFCad_Pacientes : public QDialog
 {
@@ -74,6 +77,29 @@ public:
     ui::DataGrid *GridExames = nullptr;     // " Procedimentos Realizados "
     ui::DataGrid *GridLembretes = nullptr;  // " Lembretes "
     QCheckBox *Ckmanual = nullptr, *CkAgenda = nullptr;
+    // The placement and the two ticks above, kept per computer.
+    ui::FormStorage *FormStorage = nullptr;
+    ui::BitBtn *btinserir = nullptr, *btalterar = nullptr, *btexcluir = nullptr;  // procedures
+    ui::BitBtn *Btinserir_Lembrete = nullptr, *BtExcluir_Lembrete = nullptr;
+
+    // ---- the clinical pages: additional information, laboratory and
+    // physical values (patients/info, patients/valores)
+    TPaginas_Info *Info = nullptr;
+    TGrade_Valores *Laboratoriais = nullptr;
+    TGrade_Valores *Fisicos = nullptr;
+    // Dialogs of the form open now (the automatic save waits for them).
+    int Filhos_Abertos = 0;
+
+    // Reload the procedures and the reminders of the open patient, keeping
+    // the row shown.
+    void Atualiza_Exames();
+    void Atualiza_Lembretes();
+
+    // ---- "Fotos / Arquivos"
+    TFotos_Arquivos *Fotos_Arquivos = nullptr;
+    // Stores a picture file as a photograph of the open patient (the capture
+    // window's still, a chosen file).
+    bool adicionar_foto(const QString &Arquivo);
 
     // ---- buttons and the status panel
     ui::BitBtn *BtReceita = nullptr, *BtConfirmar = nullptr, *BtTexto = nullptr, *BtExames = nullptr,
@@ -107,11 +133,6 @@ public:
     static inline std::function<void(TFCad_Pacientes *)> Abre_Laudo_Vorn;  // Vorn report of the procedure row
     // Whether the Vorn link is configured (the main window's Vorn lines).
     static inline std::function<bool()> Vorn_Configurado;
-    // Writes the additional-information pages and the laboratory and
-    // physical values of the old code under the new one, on the save's
-    // transaction (nothing is written while these are empty).
-    static inline std::function<void(TFCad_Pacientes *, int Antigo, int Novo, db::Transaction *)> Grava_Paginas;
-    static inline std::function<void(TFCad_Pacientes *, int Antigo, int Novo, db::Transaction *)> Grava_Valores;
 
 public slots:
     void Timer_SalvarTimer();
@@ -130,6 +151,10 @@ private:
     void Atualiza_Idade();
     void Mostra_Lista_Negra();
     void Recarrega_Listas();
+    // The clinical pages and the row buttons (their own files).
+    void Cria_Paginas_Clinicas();
+    void Carrega_Paginas_Clinicas();
+    void Liga_Botoes_Linhas();
     void Atualiza_Botoes_Documentos();
     bool Acesso_Info() const;
     bool Mostra_Erro(bool Automatico, const QString &Manual, const QString &Auto, QWidget *Controle);

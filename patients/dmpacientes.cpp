@@ -182,6 +182,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where p.data_nasc is not null"),
         QStringLiteral("and extract(month from p.data_nasc) = extract(month from ") + hoje + QLatin1Char(')'),
         QStringLiteral("and ") + dia + QStringLiteral(" = extract(day from ") + hoje + QLatin1Char(')'),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by 2, 1"),
     });
     rotulo(Qy_niver, "NOME", "Nome");
@@ -193,6 +194,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("where l.cod_paciente = p.cod and l.cod_medico = m.cod_usuario"),
         QStringLiteral("and l.data - ") + hoje + QStringLiteral(" - 30 <= 0"),
         QStringLiteral("and l.lido = 'N'"),
+        QString(),  // the birthdays dialog's doctor filter
         QStringLiteral("order by l.data"),
     });
     rotulo(Qy_lembretes, "DATA", "Data", true, 0, "dd/MM/yyyy");
@@ -250,7 +252,10 @@ TDmPacientes::TDmPacientes(QObject *parent)
                                 QStringLiteral("  cod_medico = :COD_MEDICO, data = :DATA, motivo = :MOTIVO"),
                                 QStringLiteral("where COD = :COD")});
     nomeia(Qy_arquivos, "Qy_arquivos", pend);
-    Qy_arquivos.setSql(QStringLiteral("select * from arquivos where cod_paciente=:cod_paciente order by data desc, descricao"));
+    // Code 0 is every unsaved patient's: only this unit of work's rows are the form's.
+    Qy_arquivos.setSql(QStringLiteral("select * from arquivos where cod_paciente=:cod_paciente"
+                                      " and (cod_paciente <> 0 or rdb$record_version = current_transaction)"
+                                      " order by data desc, descricao"));
     rotulo(Qy_arquivos, "DATA", nullptr, true, 0, "dd/MM/yyyy");
     oculto(Qy_arquivos, "EXTENSAO");
     oculto(Qy_arquivos, "COD_PACIENTE");
@@ -559,6 +564,11 @@ int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, con
 
 } // namespace
 
+int TDmPacientes::Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+{
+    return gravaFilho(q, Alterar, Codigo, Chave, Valores);
+}
+
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                                       int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
 {
@@ -605,8 +615,24 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
+bool TDmPacientes::Extensao_Valida(const QString &Extensao)
+{
+    if (Extensao.isEmpty())
+        return true;
+    if (!Extensao.startsWith(QLatin1Char('.')) || Extensao.size() > 10 || Extensao.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : Extensao)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
 {
+    // The extension comes from the shared database: anything else could
+    // point the path outside the attachments folder.
+    if (!Extensao_Valida(Extensao))
+        return QString();
     return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
 }
 
@@ -616,10 +642,16 @@ void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
     Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
     Qy_del_arquivo.execSql();
     Qy_del_arquivo.close();
-    m_apagar_apos_commit << Arquivo_Anexo(Codigo, Extensao);
+    Apagar_Apos_Confirmar(Arquivo_Anexo(Codigo, Extensao));
 }
 
 void TDmPacientes::Arquivo_Pendente(const QString &Caminho) { m_apagar_apos_rollback << Caminho; }
+
+void TDmPacientes::Apagar_Apos_Confirmar(const QString &Caminho)
+{
+    if (!Caminho.isEmpty())
+        m_apagar_apos_commit << Caminho;
+}
 
 void TDmPacientes::Confirma_Pendentes()
 {

@@ -64,9 +64,9 @@ public:
     db::Query Qy_up_cod_vorn;
     db::Query Qy_up_ocupado;            // the soft lock
     db::Query Qy_get_num_registro;
-    db::Query Qy_niver;                 // today's birthdays; :HOJE (NULL: the server's date)
+    db::Query Qy_niver;                 // today's birthdays; :HOJE (NULL: the server's date); line 5 free
     db::QueryModel Ds_niver;
-    db::Query Qy_lembretes;             // due unread reminders; :HOJE as above
+    db::Query Qy_lembretes;             // due unread reminders; :HOJE as above; line 5 free
     db::QueryModel Ds_lembretes;
     db::Query Qy_ler_lembrete;
     db::Query Qy_exames_ontem;
@@ -146,9 +146,17 @@ public:
     // A file copied for a row that is still pending: removed if that row is
     // rolled back.
     void Arquivo_Pendente(const QString &Caminho);
+    // A file whose row this unit of work deletes: removed once that delete
+    // is committed, kept if it is rolled back.
+    void Apagar_Apos_Confirmar(const QString &Caminho);
 
-    // The file of an attachment row.
+    // The file of an attachment row; empty when the stored extension is not
+    // a safe one (Extensao_Valida), so no path is ever built from it.
     static QString Arquivo_Anexo(int Codigo, const QString &Extensao);
+    // An extension as stored with an attachment: empty, or a dot followed by
+    // at most nine characters, none a path separator, no "..", no control
+    // character.
+    static bool Extensao_Valida(const QString &Extensao);
 
     // The after-scroll handler of Qy_Lista_Exames: tells the patient form
     // whether the current row is a hand-entered procedure and whether it
@@ -157,6 +165,12 @@ public:
     std::function<void(bool Manual, bool Laudo_Vorn)> Ao_Mover_Exames;
     // The calculated fields of qy_imp_modelo (FONES, sexo1, Hoje).
     void qy_imp_modeloCalcFields(db::Query &Query);
+
+    // Writes one child row through its insert or update statement (the
+    // values bound by name, the key by Chave on an update) and returns its
+    // key: the insert's RETURNING, or the one given.
+    static int Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
+                           const QList<QPair<QString, QVariant>> &Valores);
 
     // Whether the practice separates patients per doctor, as the database says now.
     bool Separar_Pacientes();

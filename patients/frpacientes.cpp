@@ -167,9 +167,12 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     BtExportar_CSV = Adiciona_Botao(QStringLiteral("Exportar CSV"), QStringLiteral("BtExportar_CSV"), false);
     BtFicha = Adiciona_Botao(QStringLiteral("Ficha Paciente"), QStringLiteral("BtFicha"), false);
     ui::setHint(BtFicha, QStringLiteral("Imprimir ficha dos pacientes listados"));
-    // The mailing labels and the record print come with the reports.
+    // The mailing labels come with the reports.
     BtMala_Direta->setEnabled(false);
-    BtFicha->setEnabled(false);
+    connect(BtFicha, &QPushButton::clicked, this, [] {
+        if (Imprime_Ficha)
+            Imprime_Ficha();
+    });
     botoes->addStretch(1);
     // The options in one row under the search, so the frame fits the window.
     auto *coluna = static_cast<QBoxLayout *>(layout());

@@ -50,6 +50,8 @@ public:
     // The document dialogs of other screens, with the selected patient's code
     // (-1 when the list is empty); each button stays disabled while empty.
     static inline std::function<void(int)> Gera_Texto, Gera_Exame, Gera_Receita;
+    // "Ficha Paciente": the printed record of the listed patients.
+    static inline std::function<void()> Imprime_Ficha;
 
 public slots:
     void Novo();

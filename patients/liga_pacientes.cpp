@@ -4,7 +4,14 @@
 #include "patients/cad_pacientes.h"
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
+#include "patients/evolucao/imp_evolucao.h"
+#include "patients/fotos/configuracao_placa.h"
 #include "patients/frpacientes.h"
+#include "patients/info/dminfo.h"
+#include "patients/info/opcoes_info.h"
+#include "patients/procedimentos/aniversariantes.h"
+#include "patients/valores/dmlaboratoriais.h"
+#include "patients/valores/laboratoriais.h"
 
 void Liga_Pacientes(TFPrincipal *Principal)
 {
@@ -14,5 +21,22 @@ void Liga_Pacientes(TFPrincipal *Principal)
     Principal->Adiciona_Frame(FrConvenios, [] { FrConvenios->Inicializa(); });
     Principal->Define_Comando(QStringLiteral("CorrigirCadastrodeConvnios1"),
                               [] { Mostra_Modal(Cria_FCorrigir_Convenios()); });
+    // The data modules of the clinical pages live as long as the main window.
+    if (!DmOpcoes_Info_Adicional)
+        DmOpcoes_Info_Adicional = new TDmOpcoes_Info_Adicional(Principal);
+    if (!DmInformacoes_Adicionais)
+        DmInformacoes_Adicionais = new TDmInformacoes_Adicionais(Principal);
+    if (!DmLaboratoriais)
+        DmLaboratoriais = new TDmLaboratoriais(Principal);
+    if (!DmFisicos)
+        DmFisicos = new TDmFisicos(Principal);
+    Principal->Define_Comando(QStringLiteral("InformaesAdicionais1"),
+                              [] { Mostra_Modal(Cria_FOpcoes_Informacoes_Adicionais()); });
+    Principal->Define_Comando(QStringLiteral("ExamesLaboratoriais1"), [] { Mostra_Modal(Cria_FLaboratoriais()); });
+    Principal->hooks.showBirthdays = [] { Mostra_Aniversariantes(); };
+    Principal->Define_Comando(QStringLiteral("ConfigurarWebcamPlacadeCaptura1"),
+                              [] { Mostra_Modal(Cria_FConfiguracao_Placa()); });
+    TFCad_Pacientes::Abre_Impressao = [](TFCad_Pacientes *Form) { Imprime_Ficha(QStringLiteral("FCAD_PACIENTES"), Form); };
+    TFrPacientes::Imprime_Ficha = [] { ::Imprime_Ficha(QStringLiteral("FRPACIENTES"), nullptr); };
     TFCad_Pacientes::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 }

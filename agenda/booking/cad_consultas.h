@@ -88,6 +88,9 @@ public:
 
     QString Modo() const;
     bool Modo_Rapido() const;
+    // The drop-down list of a patient or plan combo shows (its own list, or
+    // the list that opens while typing).
+    static bool Lista_Aberta(const QComboBox *Combo);
 
     // The patient form (opened modally): Inserindo with the name and phones
     // to prefill, or the code of the patient to open. Unset: no patient form
@@ -121,6 +124,11 @@ private:
     bool valida();
     void carregaPacientes();
     void carregaConvenios();
+    // The keyboard of the patient and plan combos, and of the other fields.
+    void preparaDigitacao(QComboBox *Combo);
+    bool teclaDigitacao(QComboBox *Combo, QEvent *Event);
+    void enterDigitacao(QComboBox *Combo);
+    bool teclaCampo(QWidget *Campo, QKeyEvent *Event);
     bool m_aberto = false;
 };
 

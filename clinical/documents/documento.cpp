@@ -4,12 +4,11 @@
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "platform/db/query.h"
+#include "platform/ui/formstorage.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include <QCheckBox>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTabWidget>
 
 namespace documento {
@@ -68,81 +67,20 @@ bool Existe_Opcao_Info(const QString &Palavra)
 
 QString Arquivo_Por_Computador(const QString &Sufixo)
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(Sufixo) : QString();
+    // Without a data folder the name would be relative to the current folder.
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Arquivo_Por_Computador(Sufixo);
 }
 
 namespace {
 
-// The "Chave=valor" lines of one section, and the file's other lines.
-QStringList leLinhas(const QString &arquivo)
+void armazena(ui::FormStorage &s, const Marcas &m, QCheckBox *Clipboard, QCheckBox *Copiar_Aba)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList linhas = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
-    for (QString &l : linhas)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    while (!linhas.isEmpty() && linhas.last().isEmpty())
-        linhas.removeLast();
-    return linhas;
-}
-
-bool eSecao(const QString &linha) { return linha.trimmed().startsWith(QLatin1Char('[')); }
-
-QString leValor(const QString &arquivo, const QString &secao, const QString &chave)
-{
-    bool dentro = false;
-    for (const QString &l : leLinhas(arquivo)) {
-        if (eSecao(l)) {
-            dentro = l.trimmed().compare(QLatin1Char('[') + secao + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (dentro && l.section(QLatin1Char('='), 0, 0).trimmed().compare(chave, Qt::CaseInsensitive) == 0)
-            return l.section(QLatin1Char('='), 1);
-    }
-    return QString();
-}
-
-// Writes the keys into the section, keeping every other line of the file
-// (the window placement lives in the same file).
-void gravaValores(const QString &arquivo, const QString &secao, const QList<QPair<QString, QString>> &valores)
-{
-    QStringList saida;
-    bool dentro = false, escrito = false;
-    auto escreve = [&] {
-        saida << QLatin1Char('[') + secao + QLatin1Char(']');
-        for (const auto &v : valores)
-            saida << v.first + QLatin1Char('=') + v.second;
-        escrito = true;
-    };
-    QStringList mantidas;  // our section's keys that we do not write
-    for (const QString &l : leLinhas(arquivo)) {
-        if (eSecao(l)) {
-            dentro = l.trimmed().compare(QLatin1Char('[') + secao + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
-            if (dentro) {
-                escreve();
-                continue;
-            }
-        }
-        if (!dentro) {
-            saida << l;
-            continue;
-        }
-        const QString chave = l.section(QLatin1Char('='), 0, 0).trimmed();
-        bool nossa = false;
-        for (const auto &v : valores)
-            nossa = nossa || v.first.compare(chave, Qt::CaseInsensitive) == 0;
-        if (!nossa)
-            saida << l;
-    }
-    if (!escrito)
-        escreve();
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(saida.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    f.commit();
+    s.setIniFileName(m.Arquivo);
+    s.setIniSection(m.Secao);
+    s.addStoredProp(Clipboard, QStringLiteral("Checked"), false);
+    s.addStoredProp(Copiar_Aba, QStringLiteral("Checked"), false);
 }
 
 } // namespace
@@ -151,21 +89,32 @@ void Marcas::Restaura(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Cop
 {
     if (Arquivo.isEmpty())
         return;
-    Clipboard->setChecked(leValor(Arquivo, Secao, Clipboard->objectName() + QStringLiteral(".Checked")) ==
-                          QLatin1String("True"));
-    Copiar_Aba->setChecked(Pode_Copiar && leValor(Arquivo, Secao, Copiar_Aba->objectName() + QStringLiteral(".Checked")) ==
-                                              QLatin1String("True"));
+    ui::FormStorage s;
+    armazena(s, *this, Clipboard, Copiar_Aba);
+    QList<const QObject *> intocados;
+    if (!Pode_Copiar) {
+        intocados << Copiar_Aba;
+        Copiar_Aba->setChecked(false);
+    }
+    if (Janela)
+        s.restore(Janela, intocados);
+    else
+        s.restoreProps(nullptr, intocados);
 }
 
 void Marcas::Salva(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar) const
 {
     if (Arquivo.isEmpty())
         return;
-    auto valor = [](QCheckBox *c) { return c->isChecked() ? QStringLiteral("True") : QStringLiteral("False"); };
-    QList<QPair<QString, QString>> valores{{Clipboard->objectName() + QStringLiteral(".Checked"), valor(Clipboard)}};
-    if (Pode_Copiar)
-        valores.append({Copiar_Aba->objectName() + QStringLiteral(".Checked"), valor(Copiar_Aba)});
-    gravaValores(Arquivo, Secao, valores);
+    ui::FormStorage s;
+    armazena(s, *this, Clipboard, Copiar_Aba);
+    QList<const QObject *> intocados;
+    if (!Pode_Copiar)
+        intocados << Copiar_Aba;
+    if (Janela)
+        s.save(Janela, intocados);
+    else
+        s.saveProps(nullptr, intocados);
 }
 
 bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const Usuario &U,
@@ -180,14 +129,28 @@ bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &T
     if (alvo < 0)
         return false;
     QWidget *pagina = Abas->widget(alvo);
-    auto *entrada = pagina ? pagina->findChild<QPlainTextEdit *>() : nullptr;
+    // The page's entry box, not its history.
+    QPlainTextEdit *entrada = nullptr;
+    if (pagina) {
+        const QList<QPlainTextEdit *> caixas = pagina->findChildren<QPlainTextEdit *>();
+        for (QPlainTextEdit *e : caixas)
+            if (e->objectName().startsWith(QLatin1String("edmemo_novo"))) {
+                entrada = e;
+                break;
+            }
+        if (!entrada && !caixas.isEmpty())
+            entrada = caixas.first();
+    }
     if (!entrada || entrada->isReadOnly() || !entrada->isEnabled())
         return false;
     Abas->setCurrentIndex(alvo);
     entrada->setFocus();
     if (Carimbo)
         Carimbo(entrada);
-    entrada->insertPlainText(Texto);
+    // The box keeps one line break per line: a CR LF pair is one, not two.
+    QString texto = Texto;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    entrada->insertPlainText(texto);
     entrada->setFocus();
     return true;
 }

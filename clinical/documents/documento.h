@@ -55,17 +55,20 @@ void Define_Modelo_Padrao(ui::LookupCombo *Modelo, const QString &Coluna, const 
 bool Existe_Opcao_Info(const QString &Palavra);
 
 // The ticks of a dialog's check boxes kept in its per-computer file, one
-// section per dialog. The copy-to-tab box is read and written only for users
-// who may use it; for others it is unticked and its stored tick left alone.
+// section per dialog, beside the dialog's window placement. The copy-to-tab
+// box is read and written only for users who may use it; for others it is
+// unticked and its stored tick left alone. A missing or damaged entry leaves
+// a box unticked.
 struct Marcas
 {
     QString Arquivo;  // empty: nothing kept
     QString Secao;
+    QWidget *Janela = nullptr;  // with it, its placement is kept and restored too
     void Restaura(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar) const;
     void Salva(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar) const;
 };
 // The dialog's per-computer file in the shared data folder, empty without a
-// main window.
+// main window or without a data folder.
 QString Arquivo_Por_Computador(const QString &Sufixo);
 
 // The hand-back into the patient form: the last tab whose caption, in upper

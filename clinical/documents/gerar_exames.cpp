@@ -164,7 +164,7 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
     const documento::Usuario u = documento::Usuario_Logado();
     CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
     CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName()}
+    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
         .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
     FUtil->Configura_Teclado_Form(this);
     FUtil->Carrega_Local_Config(this);
@@ -185,7 +185,7 @@ void TFGerar_Exames::hideEvent(QHideEvent *event)
         QApplication::clipboard()->setText(Exames_Texto);
     const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
     Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName()}
+    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
         .Salva(CkClipboard, CkCopiar_Aba, pode);
     FUtil->Limpa_Form(this);
 }

@@ -289,7 +289,7 @@ void TFGerar_Receita_Remedio::showEvent(QShowEvent *event)
     const documento::Usuario u = documento::Usuario_Logado();
     CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("MEDICAÇÕES")));
     CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName()}
+    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
         .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
     CkFarmacologico->setChecked(false);
     FUtil->Configura_Teclado_Form(this);
@@ -309,7 +309,7 @@ void TFGerar_Receita_Remedio::hideEvent(QHideEvent *event)
     Receita_Texto = Condensa(MeReceita->toPlainText().split(QLatin1Char('\n')));
     const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
     Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName()}
+    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
         .Salva(CkClipboard, CkCopiar_Aba, pode);
     FUtil->Limpa_Form(this);
 }

@@ -154,7 +154,7 @@ bool TFPrincipal::FormCreate()
 
     registraCombos();
 
-    if (QWidget *agenda = Frame(QStringLiteral("FrAgenda")))
+    if (QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda")))
         if (QWidget *termo = agenda->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
             termo->setVisible(QFile::exists(Arquivo_Programa(QStringLiteral("termo.rtf"))));
 
@@ -343,7 +343,8 @@ void TFPrincipal::FormClose()
     if (!Somente_Leitura && DmUsuarios)
         quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
 
-    QWidget *agenda = Frame(QStringLiteral("FrAgenda"));
+    // A day view never shown has no sort of its own: the file stays as it is.
+    QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda"));
     quietly("saving the day view's columns", [this] {
         if (hooks.saveDayViewColumns)
             hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
@@ -372,8 +373,9 @@ void TFPrincipal::FormClose()
         if (QObject *d = agenda->findChild<QObject *>(QStringLiteral("EdAsc_Desc")))
             direcao = texto_de(d);
     }
-    os::replaceFileContents(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")),
-                            (coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
+    if (agenda || !hospedado(QStringLiteral("FrAgenda")))
+        os::replaceFileContents(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")),
+                                (coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
 
     if (!Arquivo_Posicao.isEmpty())
         FormStorage->save(this);

@@ -1,5 +1,6 @@
 #include "platform/ui/formstorage.h"
 #include <QFile>
+#include <QMetaProperty>
 #include <QSaveFile>
 #include <QStringList>
 #include <QWidget>
@@ -54,6 +55,114 @@ QList<int> parseInts(const QString &text)
     return out;
 }
 
+using Entries = QList<QPair<QString, QString>>;
+
+QString keyOf(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq > 0 ? line.left(eq).trimmed() : QString();
+}
+
+// Rewrites one section of the file, keeping every other section. With
+// `whole` the section holds exactly `entries`; otherwise the entries replace
+// their own keys and the section's other lines stay ahead of them.
+bool writeSection(const QString &fileName, const QString &section, const Entries &entries, bool whole)
+{
+    auto ours = [&](const QString &line) {
+        const QString key = keyOf(line);
+        for (const auto &e : entries)
+            if (e.first.compare(key, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    auto body = [&](const QStringList &kept) {
+        QStringList b{QStringLiteral("[%1]").arg(section)};
+        b << kept;
+        for (const auto &e : entries)
+            b << e.first + QLatin1Char('=') + e.second;
+        return b;
+    };
+
+    bool ok = false;
+    const QStringList old = readLines(fileName, &ok);
+    QStringList out;
+    QStringList kept;
+    int at = -1;  // where our section goes
+    bool inOurs = false;
+    for (const QString &l : old) {
+        QString name;
+        if (isSectionHeader(l, &name)) {
+            inOurs = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inOurs) {
+                if (at < 0)
+                    at = out.size();
+                continue;
+            }
+        }
+        if (!inOurs)
+            out << l;
+        else if (!whole && !l.trimmed().isEmpty() && !ours(l))
+            kept << l;
+    }
+    if (at < 0) {
+        if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+            out << QString();
+        at = out.size();
+    }
+    const QStringList b = body(kept);
+    for (int i = 0; i < b.size(); ++i)
+        out.insert(at + i, b[i]);
+
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(out.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    return f.commit();
+}
+
+QByteArray qtPropertyName(const QObject *control, const QString &property)
+{
+    const QMetaObject *mo = control->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i)
+        if (property.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0)
+            return mo->property(i).name();
+    return property.toLatin1();
+}
+
+QString textOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return v.toString();
+}
+
+// The stored text read back in the property's type; invalid when it does not
+// read as one.
+QVariant valueOf(const QString &text, const QVariant &like)
+{
+    const QString t = text.trimmed();
+    switch (like.typeId()) {
+    case QMetaType::Bool:
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        return {};
+    case QMetaType::Int: {
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case QMetaType::Double: {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    default:
+        return text;
+    }
+}
+
 } // namespace
 
 FormStorage::FormStorage(QObject *parent) : QObject(parent) {}
@@ -85,7 +194,7 @@ QString FormStorage::readValue(const QString &fileName, const QString &section, 
     return QString();
 }
 
-bool FormStorage::save(QWidget *form)
+bool FormStorage::save(QWidget *form, const QList<const QObject *> &leaveAlone)
 {
     if (!form || m_fileName.isEmpty())
         return false;
@@ -113,44 +222,19 @@ bool FormStorage::save(QWidget *form)
                 .arg(frame.top() + frame.height())
          << QStringLiteral("PixelsPerInch=%1").arg(dpi);
 
-    // Keep every other section; replace ours in place (or append it).
-    bool ok = false;
-    const QStringList old = readLines(m_fileName, &ok);
-    QStringList out;
-    bool inOurs = false;
-    bool written = false;
-    for (const QString &l : old) {
-        QString name;
-        if (isSectionHeader(l, &name)) {
-            inOurs = name.compare(section, Qt::CaseInsensitive) == 0;
-            if (inOurs && !written) {
-                out << QStringLiteral("[%1]").arg(section) << body;
-                written = true;
-            }
-            if (inOurs)
-                continue;
-        }
-        if (!inOurs)
-            out << l;
-    }
-    if (!written) {
-        if (!out.isEmpty() && !out.last().trimmed().isEmpty())
-            out << QString();
-        out << QStringLiteral("[%1]").arg(section) << body;
-    }
-
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(out.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    return f.commit();
+    Entries entries;
+    for (const QString &l : body)
+        entries.append({keyOf(l), l.mid(l.indexOf(QLatin1Char('=')) + 1)});
+    entries << propEntries(section, leaveAlone);
+    return writeSection(m_fileName, section, entries, true);
 }
 
-bool FormStorage::restore(QWidget *form)
+bool FormStorage::restore(QWidget *form, const QList<const QObject *> &leaveAlone)
 {
     if (!form || m_fileName.isEmpty())
         return false;
     const QString section = sectionFor(form);
+    restoreProps(form, leaveAlone);
     const QList<int> pos = parseInts(readValue(m_fileName, section, QStringLiteral("NormPos")));
     bool showOk = false;
     const int showCmd = readValue(m_fileName, section, QStringLiteral("ShowCmd")).trimmed().toInt(&showOk);
@@ -168,6 +252,71 @@ bool FormStorage::restore(QWidget *form)
         form->setWindowState(state);
     }
     return true;
+}
+
+void FormStorage::addStoredProp(QObject *control, const QString &property, const QVariant &defaultValue)
+{
+    if (!control)
+        return;
+    StoredProp p;
+    p.control = control;
+    p.name = qtPropertyName(control, property);
+    p.key = control->objectName() + QLatin1Char('.') + property;
+    p.defaultValue = defaultValue.isValid() ? defaultValue : control->property(p.name.constData());
+    m_props.append(p);
+}
+
+QList<QPair<QString, QString>> FormStorage::propEntries(const QString &section,
+                                                        const QList<const QObject *> &leaveAlone) const
+{
+    Entries entries;
+    for (const StoredProp &p : m_props) {
+        if (!p.control)
+            continue;
+        if (leaveAlone.contains(p.control.data())) {
+            // Carried over as the file has it (a whole-section write would
+            // drop it otherwise).
+            bool present = false;
+            bool ok = false;
+            for (const QString &l : readLines(m_fileName, &ok)) {
+                QString name;
+                if (isSectionHeader(l, &name))
+                    present = name.compare(section, Qt::CaseInsensitive) == 0;
+                else if (present && keyOf(l).compare(p.key, Qt::CaseInsensitive) == 0) {
+                    entries.append({p.key, l.mid(l.indexOf(QLatin1Char('=')) + 1)});
+                    break;
+                }
+            }
+            continue;
+        }
+        entries.append({p.key, textOf(p.control->property(p.name.constData()))});
+    }
+    return entries;
+}
+
+bool FormStorage::saveProps(const QWidget *form, const QList<const QObject *> &leaveAlone)
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const QString section = sectionFor(form);
+    const Entries entries = propEntries(section, leaveAlone);
+    // Nothing to write: leave the file exactly as it is.
+    if (entries.isEmpty())
+        return true;
+    return writeSection(m_fileName, section, entries, false);
+}
+
+void FormStorage::restoreProps(const QWidget *form, const QList<const QObject *> &leaveAlone)
+{
+    if (m_fileName.isEmpty())
+        return;
+    const QString section = sectionFor(form);
+    for (const StoredProp &p : m_props) {
+        if (!p.control || leaveAlone.contains(p.control.data()))
+            continue;
+        const QVariant v = valueOf(readValue(m_fileName, section, p.key), p.defaultValue);
+        p.control->setProperty(p.name.constData(), v.isValid() ? v : p.defaultValue);
+    }
 }
 
 } // namespace ui

@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         testenv::DbTest::SetUp();
+        preparaBanco();
         pacientes = std::make_unique<TDmPacientes>();
         DmPacientes = pacientes.get();
         convenios = std::make_unique<TDmConvenios>();
@@ -39,6 +40,10 @@ protected:
         pacientes.reset();
         testenv::DbTest::TearDown();
     }
+
+    // Runs before anything is read or written: a fixture may move the
+    // database elsewhere (behind a server) here.
+    virtual void preparaBanco() {}
 
     int insere(const QString &sql)
     {

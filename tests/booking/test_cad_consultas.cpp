@@ -14,8 +14,16 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "tests/support/vornenv.h"
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QRadioButton>
 
 namespace {
@@ -428,6 +436,284 @@ TEST_F(DialogoVorn, AVornFailureIsShownAndTheBookingStays)
     EXPECT_EQ(scalar(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = %1").arg(slot)).toInt(), -1);
     EXPECT_EQ(vornScalar(QStringLiteral("select count(*) from LAUDOS")).toInt(), 0);
     f->BtVoltarClick();
+}
+
+} // namespace
+
+// ---- the keyboard, as a receptionist types
+
+namespace {
+
+// A key pressed and released on whatever has the focus, as the user does.
+void tecla(Qt::Key k, const QString &texto = QString())
+{
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "nothing has the focus";
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+}
+
+void foca(QWidget *w)
+{
+    QApplication::setActiveWindow(w->window());
+    w->activateWindow();
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+// The control that has the focus, or the combo whose edit has it.
+QWidget *focado()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        return w->parentWidget();
+    return w;
+}
+
+} // namespace
+
+TEST_F(DialogoTest, EnterMovesToTheNextFieldAndNeverConfirmsTheBooking)
+{
+    const int livres = count(QStringLiteral("agenda"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    // Everything a confirmation needs is there: Enter must still only move on.
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA ENTER"));
+    struct Caso { const char *nome; QWidget *de; QWidget *para; };
+    const Caso casos[] = {
+        {"date to time", f->EdData, f->EdHora},
+        {"time to arrival", f->EdHora, f->EdHora_Chegada},
+        {"arrival to phone", f->EdHora_Chegada, f->EdFone},
+        {"phone to mobile", f->EdFone, f->EdCelular},
+        {"value to plan", f->EdValor, f->Edconvenio},
+        {"situation to payment", f->EdSituacao, f->EdForma_Pag},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        foca(c.de);
+        ASSERT_EQ(focado(), c.de);
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(focado(), c.para);
+    }
+    // From the quick name and a radio button, too, the focus leaves.
+    for (QWidget *w : std::initializer_list<QWidget *>{f->EdPaciente_rapido, f->ckPago_Nao}) {
+        foca(w);
+        tecla(Qt::Key_Enter);
+        EXPECT_NE(focado(), w);
+    }
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("agenda")), livres);
+}
+
+TEST_F(DialogoTest, PatientAndPlanCombosOpenTheirListAsTheUserTypesAndEnterKeepsTheText)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    paciente(QStringLiteral("MARIA"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->ckCompletoClick();
+    ASSERT_GE(f->Edconvenio->findText(QStringLiteral("UNIMED")), 0);
+    ASSERT_GE(f->EdPaciente->findText(QStringLiteral("MARIA")), 0);
+
+    struct Caso { const char *nome; QComboBox *combo; QString digitado; bool novo; };
+    const Caso casos[] = {
+        {"a plan of the list", f->Edconvenio, QStringLiteral("UNIMED"), false},
+        {"a new plan", f->Edconvenio, QStringLiteral("PLANO NOVO"), true},
+        {"a registered patient", f->EdPaciente, QStringLiteral("MARIA"), false},
+        {"a patient not registered", f->EdPaciente, QStringLiteral("JOSE NOVO"), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.combo->setEditText(QString());
+        foca(c.combo);
+        EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c.combo));
+        const int itens = c.combo->count();
+        for (QChar ch : c.digitado) {
+            tecla(ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(ch.toUpper().unicode()), QString(ch));
+            // Every key opens the list, and the edit still gets the key.
+            EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c.combo));
+        }
+        EXPECT_EQ(c.combo->currentText(), c.digitado);
+        EXPECT_LE(c.combo->completer()->maxVisibleItems(), 8);
+        tecla(Qt::Key_Return);
+        EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c.combo));
+        EXPECT_EQ(c.combo->currentText(), c.digitado);
+        EXPECT_EQ(c.combo->count(), itens + (c.novo ? 1 : 0));
+        EXPECT_GE(c.combo->findText(c.digitado), 0);
+        EXPECT_EQ(c.combo->lineEdit()->cursorPosition(), c.digitado.size());
+        EXPECT_NE(focado(), c.combo);  // on to the next control
+        EXPECT_TRUE(f->isVisible());
+    }
+    EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'PLANO NOVO'")), 0);  // only a confirmation writes
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'JOSE NOVO'")), 0);
+}
+
+TEST_F(DialogoTest, ComboKeysDownOpensDeleteOpensEscIsSwallowedAndArrivingChoosesTheItem)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    QComboBox *c = f->Edconvenio;
+
+    // Arriving with a text that names an item chooses that item.
+    c->setCurrentIndex(-1);
+    c->setEditText(QStringLiteral("UNIMED"));
+    foca(c);
+    EXPECT_EQ(c->currentIndex(), c->findText(QStringLiteral("UNIMED")));
+    EXPECT_EQ(c->currentText(), QStringLiteral("UNIMED"));
+
+    tecla(Qt::Key_Down);
+    EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c));
+    c->hidePopup();
+    foca(c);
+    EXPECT_FALSE(TFCad_Consultas::Lista_Aberta(c));
+
+    c->lineEdit()->home(false);
+    tecla(Qt::Key_Delete);
+    EXPECT_TRUE(TFCad_Consultas::Lista_Aberta(c));
+    EXPECT_EQ(c->currentText(), QStringLiteral("NIMED"));  // the key still deletes
+
+    // Esc neither closes the dialog nor drops what was typed.
+    c->completer()->popup()->hide();
+    foca(c);
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(c->currentText(), QStringLiteral("NIMED"));
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+TEST_F(DialogoTest, DeleteOrBackspaceEmptiesALookupWithItsListClosed)
+{
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(k);
+        f->EdSituacao->setKeyValue(scalar(QStringLiteral("select first 1 cod_situacao from agenda_situacoes")));
+        ASSERT_TRUE(f->EdSituacao->hasValue());
+        foca(f->EdSituacao);
+        tecla(k);
+        EXPECT_FALSE(f->EdSituacao->hasValue());
+        EXPECT_EQ(f->EdSituacao->displayText(), QString());
+    }
+}
+
+// ---- two workstations through the loopback Firebird server
+
+namespace {
+
+// The practice database moved behind the machine's Firebird server
+// (tools/fbserver.sh): the dialog and the other workstation both reach it
+// through "localhost:/path", as the front desk's computers do.
+class ServidorAgendamento : public DialogoTest
+{
+protected:
+    void preparaBanco() override
+    {
+        // One server for the machine: tests that start or stop it take turns.
+        trava.setStaleLockTime(0);
+        ASSERT_TRUE(trava.tryLock(600000)) << "the server lock is held elsewhere";
+        travado = true;
+        jaRodava = testenv::fbServer(QStringLiteral("status")) == 0;
+        QString saida;
+        if (!jaRodava && testenv::fbServer(QStringLiteral("start"), &saida) != 0)
+            GTEST_SKIP() << "the Firebird server cannot be started on this machine: " << saida.toStdString();
+        iniciou = !jaRodava;
+        // A folder and a file the server's own user can write.
+        ASSERT_TRUE(pastaServidor.isValid());
+        QFile::setPermissions(pastaServidor.path(), QFileDevice::Permissions(0x7777));
+        const QString arquivo = pastaServidor.path() + QStringLiteral("/base.fdb");
+        dm->Db.close();
+        ASSERT_TRUE(QFile::copy(path, arquivo));
+        QFile::setPermissions(arquivo, QFileDevice::Permissions(0x6666));
+        path = QStringLiteral("localhost:") + arquivo;
+        dm->Caminho_Base = path;
+        dm->Db.open();
+    }
+
+    void TearDown() override
+    {
+        DialogoTest::TearDown();
+        if (iniciou)
+            testenv::fbServer(QStringLiteral("stop"));
+        if (travado)
+            trava.unlock();
+    }
+
+    QLockFile trava{QDir::tempPath() + QStringLiteral("/salvora-fbserver-testes.lock")};
+    QTemporaryDir pastaServidor{QStringLiteral("/tmp/salvora-servidor-XXXXXX")};
+    bool travado = false, jaRodava = false, iniciou = false;
+};
+
+TEST_F(ServidorAgendamento, TwoWorkstationsBookingOneSlotThroughTheServerExactlyOneWins)
+{
+    ASSERT_TRUE(path.startsWith(QStringLiteral("localhost:")));
+    auto outro = testenv::secondConnection(path);
+    for (int rodada = 0; rodada < 6; ++rodada) {
+        SCOPED_TRACE(rodada);
+        responder.clear();
+        const QDateTime quando = as(8).addDays(rodada);
+        const int slot = livre(quando);
+        const QString nomeDialogo = QStringLiteral("DIALOGO %1").arg(rodada);
+        const QString nomeOutro = QStringLiteral("OUTRO %1").arg(rodada);
+        // This workstation: the dialog, booking an unregistered name on a
+        // plan nobody has yet, with an exam.
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdData->setDate(quando.date());
+        f->EdHora->setText(quando.toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        f->EdPaciente->setEditText(nomeDialogo);
+        f->Edconvenio->setEditText(QStringLiteral("PLANO ") + nomeDialogo);
+        incluiExame(f, ecg);
+        // The other workstation, on its own connection to the server.
+        TAgendamento outra(outro.get());
+        outra.Inicia(-1, medico, QDateTime(), 0, 0);
+        outra.Inclui_Exame(holter);
+        TDados_Consulta d = dados(quando, nomeOutro, false);
+        d.Convenio = QStringLiteral("PLANO ") + nomeOutro;
+
+        // Both checked the slot free; the one that writes second loses.
+        // Even rounds: the other writes between the dialog's check and write.
+        const bool dialogoPerde = rodada % 2 == 0;
+        TAgendamento::Resultado rOutra = TAgendamento::Resultado::Desistiu;
+        if (dialogoPerde) {
+            f->Agendamento.Antes_De_Gravar = [&] { rOutra = outra.Confirma(Modo_Consulta::Inserir, false, d, {}); };
+            f->BtConfirmarClick();
+        } else {
+            outra.Antes_De_Gravar = [&] { f->BtConfirmarClick(); };
+            rOutra = outra.Confirma(Modo_Consulta::Inserir, false, d, {});
+        }
+        f->Agendamento.Antes_De_Gravar = {};
+
+        const QString vencedor = dialogoPerde ? nomeOutro : nomeDialogo;
+        const QString perdedor = dialogoPerde ? nomeDialogo : nomeOutro;
+        EXPECT_EQ(rOutra, dialogoPerde ? TAgendamento::Resultado::Gravado : TAgendamento::Resultado::Horario_Ocupado);
+        // The dialog's user is told either way, in words.
+        EXPECT_EQ(responder.texts(), QStringList{dialogoPerde ? QStringLiteral("Já há um paciente marcado neste horário.")
+                                                              : QStringLiteral("Consulta cadastrada com sucesso.")});
+        // One appointment at that time, in the free slot, holding the winner
+        // with the winner's exam.
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1 and data = '%2'")
+                            .arg(medico)
+                            .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+                  1);
+        EXPECT_EQ(scalar(QStringLiteral("select p.nome from agenda a join pacientes p on p.cod = a.cod_paciente where a.cod_agenda = %1")
+                             .arg(slot))
+                      .toString(),
+                  vencedor);
+        EXPECT_EQ(exames(slot), QStringList{dialogoPerde ? QStringLiteral("HOLTER") : QStringLiteral("ECG")});
+        // Nothing of the loser: no patient, no plan, no audit row.
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'PLANO %1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("logs where registro like '%%1'").arg(perdedor)), 0);
+        EXPECT_EQ(count(QStringLiteral("logs where registro like '%%1'").arg(vencedor)), 1);
+        // The loser leaves; his pending exam goes with him.
+        f->BtVoltarClick();
+        outra.Descarta(false);
+        EXPECT_EQ(count(QStringLiteral("agenda_exames")), rodada + 1);  // one winner's exam per round
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    }
 }
 
 } // namespace

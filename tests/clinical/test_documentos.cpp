@@ -1,10 +1,12 @@
 #include "documentos_fixture.h"
+#include "core/shell/principal.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -376,4 +378,60 @@ TEST_F(DocumentosTest, TheCopyToTabBoxShowsWithItsTabOptionAndOnlyAnAdministrato
         EXPECT_EQ(d->Copiar_Para_Aba, admin);
         EXPECT_TRUE(d->CkCopiar_Aba->isChecked());  // clearing the form leaves it alone
     }
+}
+
+TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
+{
+    // The main window gives the data folder the per-computer files live in.
+    TFPrincipal *janela = new TFPrincipal;
+    const QString pasta = dir.path() + QStringLiteral("/dados/");
+    QDir().mkpath(pasta);
+    janela->LsConfig = QStringList{path, QString(), pasta};
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        std::function<QDialog *()> cria;
+        std::function<QCheckBox *()> clipboard;
+    };
+    const Caso casos[] = {
+        {"exam request", QStringLiteral("_form_gerar_exames.ini"), [] { return Cria_FGerar_Exames(); },
+         [] { return FGerar_Exames->CkClipboard; }},
+        {"prescription", QStringLiteral("_form_receita.ini"), [] { return Cria_FGerar_Receita_Remedio(); },
+         [] { return FGerar_Receita_Remedio->CkClipboard; }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = janela->Arquivo_Por_Computador(c.arquivo);
+        ASSERT_TRUE(arquivo.startsWith(pasta));
+        QDialog *d = c.cria();
+        d->show();
+        EXPECT_FALSE(c.clipboard()->isChecked());
+        // Somewhere else than where it opens, no smaller than its layout allows.
+        d->setGeometry(40, 50, d->minimumSizeHint().width() + 37, d->minimumSizeHint().height() + 63);
+        const QRect alvo = d->geometry();
+        ASSERT_EQ(alvo.topLeft(), QPoint(40, 50));
+        c.clipboard()->setChecked(true);
+        d->hide();
+        EXPECT_FALSE(c.clipboard()->isChecked());  // the close clears the dialog
+
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray texto = f.readAll();
+        f.close();
+        const QByteArray secao = "[" + d->objectName().toLatin1() + "]\r\nFlags=0\r\nShowCmd=1\r\n";
+        EXPECT_TRUE(texto.contains(secao)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("NormPos=40,50,%1,%2\r\n").arg(alvo.right() + 1).arg(alvo.bottom() + 1).toLatin1()))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains("CkClipboard.Checked=True\r\n")) << texto.toStdString();
+
+        // The dialog of a later run comes back where it was, with the tick.
+        delete d;
+        d = c.cria();
+        d->show();
+        EXPECT_EQ(d->geometry(), alvo);
+        EXPECT_TRUE(c.clipboard()->isChecked());
+        d->hide();
+    }
+    delete janela;
 }

@@ -1,6 +1,6 @@
 // The patient form: validations, saves (manual, automatic, after the close
 // prompt), the soft lock, the pending rows of a new patient.
-#include "pacientes_fixture.h"
+#include "forma_fixture.h"
 #include "core/controls/checkdocedit.h"
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
@@ -12,49 +12,10 @@
 #include "platform/ui/maskedit.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-
-class FormaPacienteTest : public PacientesTest
-{
-protected:
-    void SetUp() override
-    {
-        PacientesTest::SetUp();
-        Liga_Pacientes(principal);
-        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-        principal->Usuario_Administrador = true;
-    }
-    void TearDown() override
-    {
-        delete FCad_Pacientes;
-        FrPacientes = nullptr;
-        PacientesTest::TearDown();
-    }
-    TFCad_Pacientes *novo(bool externo = false)
-    {
-        TFCad_Pacientes *f = Cria_FCad_Pacientes();
-        f->Carrega_Campos(externo, true, true, 0, QStringLiteral("Inserir"));
-        f->show();
-        return f;
-    }
-    TFCad_Pacientes *abre(int cod)
-    {
-        TFCad_Pacientes *f = Cria_FCad_Pacientes();
-        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
-        f->show();
-        return f;
-    }
-    void tempo(int segundos) { exec(QStringLiteral("update opcoes set tempo_salvar_paciente = %1").arg(segundos)); }
-    // Rows of a table as the other workstations see them.
-    int pacientesReais() { return count(QStringLiteral("pacientes where cod > 0")); }
-    void falhaEm(const QString &tabela, const QString &evento)
-    {
-        DmDB->Db.executeImmediate(QStringLiteral("create exception E_TESTE 'falha forcada'"));
-        DmDB->Db.executeImmediate(QStringLiteral("create trigger T_FALHA for %1 active before %2 position 0 as begin exception E_TESTE; end").arg(tabela, evento));
-    }
-};
 
 TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessages)
 {
@@ -373,4 +334,66 @@ TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
     EXPECT_TRUE(f->Salvou);
     EXPECT_EQ(scalar(QStringLiteral("select nome || fone from pacientes where cod = %1").arg(f->Codigo_Registro)).toString(),
               QStringLiteral("JOSE(11)22223333 "));
+}
+
+TEST_F(FormaPacienteTest, TheProcedureTicksAreKeptPerComputerBesideThePlacement)
+{
+    const QString arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+    const int p = paciente(QStringLiteral("MARCAS"));
+    // A form of a later run: only the file carries the ticks over.
+    auto reabre = [&] {
+        delete FCad_Pacientes;
+        return abre(p);
+    };
+    TFCad_Pacientes *f = abre(p);
+    EXPECT_TRUE(f->Ckmanual->isChecked());
+    EXPECT_TRUE(f->CkAgenda->isChecked());
+    f->Ckmanual->setChecked(false);
+    f->CkAgenda->setChecked(false);
+    f->BtConfirmar->click();
+    ASSERT_FALSE(f->isVisible());
+    QFile arq(arquivo);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QByteArray texto = arq.readAll();
+    arq.close();
+    EXPECT_TRUE(texto.contains("[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\n")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("\r\nNormPos=")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Ckmanual.Checked=False\r\nCkAgenda.Checked=False\r\n")) << texto.toStdString();
+
+    f = reabre();
+    EXPECT_FALSE(f->Ckmanual->isChecked());
+    EXPECT_FALSE(f->CkAgenda->isChecked());
+    // Clearing the form for a new patient leaves them as they are.
+    f->Limpa_Campos();
+    EXPECT_FALSE(f->Ckmanual->isChecked());
+    f->Ckmanual->setChecked(true);
+    responder.answerNo();  // "Salvar paciente aberto?"
+    f->reject();
+    ASSERT_FALSE(f->isVisible());
+    f = reabre();
+    EXPECT_TRUE(f->Ckmanual->isChecked());
+    EXPECT_FALSE(f->CkAgenda->isChecked());
+    f->BtConfirmar->click();
+
+    // Without a usable file both come back ticked.
+    const struct { const char *nome; QByteArray conteudo; } casos[] = {
+        {"no file", {}},
+        {"damaged values", "[FCad_Pacientes]\r\nCkmanual.Checked=talvez\r\nCkAgenda.Checked=0x\r\n"},
+        {"garbage", QByteArray("\xff\xfe[FCad_Pacientes\x00]=\r\n==", 21)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(arquivo);
+        if (!c.conteudo.isEmpty()) {
+            ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+            arq.write(c.conteudo);
+            arq.close();
+        }
+        f = reabre();
+        EXPECT_TRUE(f->Ckmanual->isChecked());
+        EXPECT_TRUE(f->CkAgenda->isChecked());
+        f->Ckmanual->setChecked(false);
+        f->BtConfirmar->click();
+        ASSERT_FALSE(f->isVisible());
+    }
 }

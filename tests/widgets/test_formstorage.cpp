@@ -1,6 +1,7 @@
 // The window placement file.
 #include "input.h"
 #include "platform/ui/formstorage.h"
+#include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,6 +113,129 @@ TEST_F(Placement, MissingOrForeignFileLeavesTheFormAlone)
     storage.setIniSection(QStringLiteral("Janela"));
     ASSERT_TRUE(storage.save(&form));
     EXPECT_TRUE(readAll(file).contains(QStringLiteral("[Janela]\r\nFlags=0\r\nShowCmd=1\r\n")));
+}
+
+} // namespace
+
+namespace {
+
+// A form with two ticks kept beside its placement, ticked by default.
+class StoredTicks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file = dir.filePath(QStringLiteral("estacao_form_cad_paciente.ini"));
+        form.setObjectName(QStringLiteral("FCad_Pacientes"));
+        manual = new QCheckBox(&form);
+        manual->setObjectName(QStringLiteral("Ckmanual"));
+        manual->setChecked(true);
+        agenda = new QCheckBox(&form);
+        agenda->setObjectName(QStringLiteral("CkAgenda"));
+        agenda->setChecked(true);
+        storage.setIniFileName(file);
+        storage.addStoredProp(manual, QStringLiteral("Checked"));
+        storage.addStoredProp(agenda, QStringLiteral("Checked"));
+    }
+    QTemporaryDir dir;
+    QString file;
+    QWidget form;
+    QCheckBox *manual = nullptr, *agenda = nullptr;
+    ui::FormStorage storage;
+};
+
+TEST_F(StoredTicks, AnUntickedBoxComesBackUntickedWithThePlacementBesideIt)
+{
+    writeAll(file, "[FPrincipal]\r\nShowCmd=3\r\n");
+    form.setGeometry(30, 40, 500, 300);
+    manual->setChecked(false);
+    ASSERT_TRUE(storage.save(&form));
+    const QString text = readAll(file);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[FPrincipal]\r\nShowCmd=3\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("NormPos=30,40,530,340\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Ckmanual.Checked=False\r\nCkAgenda.Checked=True\r\n"))) << text.toStdString();
+
+    // The form of the next run starts with its defaults and gets the ticks back.
+    manual->setChecked(true);
+    form.setGeometry(0, 0, 100, 100);
+    ASSERT_TRUE(storage.restore(&form));
+    EXPECT_FALSE(manual->isChecked());
+    EXPECT_TRUE(agenda->isChecked());
+    EXPECT_EQ(form.geometry(), QRect(30, 40, 500, 300));
+
+    // Saving again rewrites the section, not a second copy of it.
+    manual->setChecked(true);
+    ASSERT_TRUE(storage.save(&form));
+    EXPECT_EQ(readAll(file).count(QStringLiteral("[FCad_Pacientes]")), 1);
+    EXPECT_EQ(readAll(file).count(QStringLiteral("Ckmanual.Checked=")), 1);
+    EXPECT_EQ(ui::FormStorage::readValue(file, QStringLiteral("FCad_Pacientes"), QStringLiteral("Ckmanual.Checked")),
+              QStringLiteral("True"));
+}
+
+TEST_F(StoredTicks, AMissingOrDamagedFileGivesTheDefaults)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray content;  // empty: no file at all
+    } cases[] = {
+        {"no file", {}},
+        {"another form's section only", "[FPrincipal]\r\nCkmanual.Checked=False\r\n"},
+        {"values that are not ticks", "[FCad_Pacientes]\r\nCkmanual.Checked=talvez\r\nCkAgenda.Checked=\r\n"},
+        {"keys without values", "[FCad_Pacientes]\r\nCkmanual.Checked\r\nCkAgenda.Checked\r\n"},
+        {"a cut file", "[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\nNormPos=1,2"},
+        {"binary garbage", QByteArray("\x00\xff[\x01=\x02\r\n\xfe]]==", 16)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.content.isEmpty())
+            writeAll(file, c.content);
+        // Unticked by the run before: the defaults come back.
+        manual->setChecked(false);
+        agenda->setChecked(false);
+        storage.restore(&form);
+        EXPECT_TRUE(manual->isChecked());
+        EXPECT_TRUE(agenda->isChecked());
+    }
+    // A damaged file is repaired by the next save.
+    manual->setChecked(false);
+    ASSERT_TRUE(storage.save(&form));
+    manual->setChecked(true);
+    storage.restore(&form);
+    EXPECT_FALSE(manual->isChecked());
+}
+
+TEST_F(StoredTicks, ABoxLeftAloneKeepsWhatTheFileHolds)
+{
+    manual->setChecked(false);
+    agenda->setChecked(false);
+    ASSERT_TRUE(storage.save(&form));
+
+    // This time the agenda box is not ours to keep: its stored tick stays,
+    // and restoring does not touch the box.
+    manual->setChecked(true);
+    agenda->setChecked(true);
+    ASSERT_TRUE(storage.save(&form, {agenda}));
+    EXPECT_TRUE(readAll(file).contains(QStringLiteral("Ckmanual.Checked=True\r\nCkAgenda.Checked=False\r\n")));
+    agenda->setChecked(true);
+    storage.restore(&form, {agenda});
+    EXPECT_TRUE(agenda->isChecked());
+    storage.restore(&form);
+    EXPECT_FALSE(agenda->isChecked());
+}
+
+TEST_F(StoredTicks, SavingOnlyTheTicksKeepsThePlacementLines)
+{
+    writeAll(file, "[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=3\r\nNormPos=1,2,300,400\r\nCkAgenda.Checked=True\r\n\r\n[Outra]\r\nX=1\r\n");
+    agenda->setChecked(false);
+    ASSERT_TRUE(storage.saveProps(&form));
+    EXPECT_EQ(readAll(file), QStringLiteral("[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=3\r\nNormPos=1,2,300,400\r\n"
+                                            "Ckmanual.Checked=True\r\nCkAgenda.Checked=False\r\n[Outra]\r\nX=1\r\n"));
+    agenda->setChecked(true);
+    storage.restoreProps(&form);
+    EXPECT_FALSE(agenda->isChecked());
 }
 
 } // namespace

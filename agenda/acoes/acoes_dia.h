@@ -1,0 +1,30 @@
+#pragma once
+// The day view's commands on its rows: "Excluir", "Cancelar",
+// "Confirmar"/"Não Confirmou", "Reservar", "Prox. Horário", "Paciente" and
+// "Dias Atend.". The booking commands ("Novo", "Abrir", "Tranferir") come
+// from the booking dialog, "Recibo" from the receipts.
+#include "agenda/acoes/escritas_agenda.h"
+#include <QList>
+
+class TFrAgenda;
+
+// Gives the day view these commands.
+void Liga_Acoes_Dia(TFrAgenda *Agenda);
+
+namespace agenda {
+
+// The day list's current row, and the rows chosen in its grid.
+Linha_Agenda Linha_Atual(TFrAgenda *Agenda);
+QList<Linha_Agenda> Linhas_Selecionadas(TFrAgenda *Agenda);
+
+// How far "Prox. Horário" looks ahead of the shown day.
+constexpr int Dias_Proximo_Horario = 60;
+
+// "Prox. Horário": the next row of the list with a free slot; past the last
+// row, the following days of the doctor (each empty day generated from the
+// template on the way), up to Dias_Proximo_Horario days ahead. In search
+// mode only the rest of the list is searched. True when a free slot is
+// selected; otherwise the user is told and the day shown stays.
+bool Proximo_Horario(TFrAgenda *Agenda);
+
+} // namespace agenda

@@ -1,0 +1,195 @@
+#include "agenda/acoes/comandos_agenda.h"
+#include "patients/dmvorn.h"
+#include "platform/db/dberror.h"
+#include "platform/ui/messages.h"
+#include <functional>
+#include <optional>
+
+namespace agenda {
+
+const char *const Sem_Permissao_Agendar = "Você não possui permissão para realizar agendamentos.";
+
+namespace {
+
+bool sim(const QString &texto, ui::MsgType tipo)
+{
+    return ui::Messages::show(texto, tipo, ui::BtnYes | ui::BtnNo) == ui::ModalResult::Yes;
+}
+
+bool podeAgendar(const Permissoes &P)
+{
+    if (P.Somente_Leitura)
+        return false;
+    if (!P.Acesso_Agendar) {
+        ui::Messages::information(QString::fromUtf8(Sem_Permissao_Agendar));
+        return false;
+    }
+    return true;
+}
+
+// The Vorn question, when the appointment has exams held in Vorn: `Codigos`
+// gets their report headers. False when the user does not go on.
+bool perguntaVorn(Escritas_Agenda &e, int Cod_Agenda, QList<int> &Codigos)
+{
+    Codigos = e.Codigos_Vorn(Cod_Agenda);
+    if (Codigos.isEmpty())
+        return true;
+    return sim(QStringLiteral("Este agendamento possui cadastro(s) dentro do Vorn que TAMBÉM SERÁ(ÃO) EXCLUÍDO(S). "
+                              "Certeza que desejas continuar?"),
+               ui::MsgType::Warning);
+}
+
+// Vorn's report headers go only after the appointment's own rows are gone
+// for good; a failure there is shown, and the appointment stays deleted.
+void excluiLaudos(const QList<int> &Codigos)
+{
+    if (Codigos.isEmpty())
+        return;
+    QString falha;
+    if (!DmVorn) {
+        falha = QStringLiteral("o Vorn não está configurado neste computador.");
+    } else {
+        for (int c : Codigos) {
+            try {
+                DmVorn->del_laudo(c);
+            } catch (const EVornError &e) {
+                falha = e.message();
+                break;
+            } catch (const db::DbError &e) {
+                falha = e.message();
+                break;
+            }
+        }
+    }
+    if (!falha.isEmpty())
+        ui::Messages::error(QStringLiteral("Não foi possível excluir o(s) cadastro(s) do Vorn deste agendamento.\r") + falha);
+}
+
+// What a command that wrote nothing tells the user.
+void mostraFalha(Escritas_Agenda::Resultado r)
+{
+    if (r == Escritas_Agenda::Resultado::Associada)
+        ui::Messages::information(QStringLiteral(
+            "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
+    else if (r == Escritas_Agenda::Resultado::Alterada)
+        ui::Messages::information(QStringLiteral(
+            "Este horário foi alterado em outro computador; nada foi gravado. A agenda será atualizada."));
+}
+
+} // namespace
+
+bool Pergunta_Em_Uso(db::Database *Banco, int Cod_Agenda)
+{
+    if (!Escritas_Agenda(Banco).Em_Uso(Cod_Agenda))
+        return true;
+    return sim(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
+               ui::MsgType::Information);
+}
+
+namespace {
+
+// After the Vorn question, the write that removes the appointment (or its
+// booking); the Vorn headers only once that committed. Feito when both ran;
+// nullopt when the user stopped or the write failed (shown).
+std::optional<Escritas_Agenda::Resultado>
+removeComVorn(db::Database *Banco, const Linha_Agenda &Linha,
+              const std::function<Escritas_Agenda::Resultado(Escritas_Agenda &)> &Escrita, const QString &Falha)
+{
+    Escritas_Agenda e(Banco);
+    QList<int> laudos;
+    if (!perguntaVorn(e, Linha.Cod_Agenda, laudos))
+        return std::nullopt;
+    Escritas_Agenda::Resultado r;
+    try {
+        r = Escrita(e);
+    } catch (const db::DbError &erro) {
+        ui::Messages::error(Falha + QStringLiteral("; nada foi alterado.\r") + erro.message());
+        return std::nullopt;
+    }
+    if (r == Escritas_Agenda::Resultado::Feito)
+        excluiLaudos(laudos);
+    else
+        mostraFalha(r);
+    return r;
+}
+
+} // namespace
+
+bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
+{
+    if (Linha.Cod_Agenda <= 0 || !podeAgendar(P))
+        return false;
+    if (!Pergunta_Em_Uso(Banco, Linha.Cod_Agenda))
+        return false;
+    if (!sim(QStringLiteral("Você realmente deseja excluir esta consulta?"), ui::MsgType::Confirmation))
+        return false;
+    const auto r = removeComVorn(
+        Banco, Linha, [&](Escritas_Agenda &e) { return e.Exclui(Linha, P.Cod_Usuario); },
+        QStringLiteral("Não foi possível excluir esta consulta"));
+    if (r == Escritas_Agenda::Resultado::Feito)
+        ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));
+    // A row changed elsewhere: the list must show what it holds now.
+    return r == Escritas_Agenda::Resultado::Feito || r == Escritas_Agenda::Resultado::Alterada;
+}
+
+bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
+{
+    if (Linha.Cod_Agenda <= 0 || Linha.Cod_Paciente == 0 || P.Somente_Leitura)
+        return false;
+    if (!sim(QStringLiteral("Você realmente deseja cancelar esta consulta?"), ui::MsgType::Warning))
+        return false;
+    const auto r = removeComVorn(
+        Banco, Linha, [&](Escritas_Agenda &e) { return e.Cancela(Linha, P.Cod_Usuario); },
+        QStringLiteral("Não foi possível cancelar esta consulta"));
+    return r.has_value();
+}
+
+bool Comando_Confirmar(db::Database *Banco, const Linha_Agenda &Linha, bool Compareceu, const Permissoes &P)
+{
+    if (Linha.Cod_Agenda <= 0 || P.Somente_Leitura)
+        return false;
+    if (!Pergunta_Em_Uso(Banco, Linha.Cod_Agenda))
+        return false;
+    Escritas_Agenda::Resultado r;
+    try {
+        r = Escritas_Agenda(Banco).Confirma(Linha, Compareceu, P.Cod_Usuario);
+    } catch (const db::DbError &erro) {
+        ui::Messages::error(QStringLiteral("Não foi possível gravar a confirmação; nada foi alterado.\r") + erro.message());
+        return false;
+    }
+    mostraFalha(r);
+    return true;
+}
+
+bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, const Permissoes &P)
+{
+    if (Linhas.isEmpty() || !podeAgendar(P))
+        return false;
+    const QString pergunta = Linhas.size() == 1
+                                 ? QStringLiteral("Você realmente deseja reserver o horário selecionado?")
+                                 : QStringLiteral("Você realmente deseja reserver os ") + QString::number(Linhas.size()) +
+                                       QStringLiteral(" horários selecionados?");
+    if (!sim(pergunta, ui::MsgType::Confirmation))
+        return false;
+    const QString ocupados = QStringLiteral(
+        "Não foi possível reservar os horários, pois um ou mais horários selecionados já estão ocupados.");
+    for (const Linha_Agenda &l : Linhas)
+        if (l.Cod_Paciente != 0) {
+            ui::Messages::show(ocupados, ui::MsgType::Error, ui::BtnOk);
+            return false;
+        }
+    bool feito = false;
+    try {
+        feito = Escritas_Agenda(Banco).Reserva(Linhas, P.Cod_Usuario);
+    } catch (const db::DbError &erro) {
+        ui::Messages::error(QStringLiteral("Não foi possível reservar os horários; nada foi gravado.\r") + erro.message());
+        return false;
+    }
+    if (!feito) {
+        // Booked on another workstation since the list was read.
+        ui::Messages::show(ocupados, ui::MsgType::Error, ui::BtnOk);
+    }
+    return true;
+}
+
+} // namespace agenda

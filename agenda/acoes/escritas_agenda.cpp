@@ -1,0 +1,195 @@
+#include "agenda/acoes/escritas_agenda.h"
+#include "core/family/insere_altera.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include <QDebug>
+
+namespace agenda {
+
+namespace {
+
+const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+
+// The row changed or vanished between the list and the write.
+struct Linha_Alterada {};
+
+using Params = QList<QPair<QString, QVariant>>;
+
+int executa(db::Transaction &t, const QString &sql, const Params &params)
+{
+    db::Query q(&t);
+    q.setSql(sql);
+    for (const auto &p : params)
+        q.setParam(p.first, p.second);
+    q.execSql();
+    return q.rowsAffected();
+}
+
+// The rollback after a failure must not hide that failure.
+void desfazSemFalhar(db::Transaction &t)
+{
+    try {
+        if (t.active())
+            t.rollback();
+    } catch (const db::DbError &e) {
+        qWarning() << "rollback after a failed agenda command:" << e.message();
+    }
+}
+
+// The columns of a free slot apart from its doctor, time and patient.
+const char *const kLivre =
+    "cod_convenio = -1, cod_forma_pagamento = -1, cod_situacao = 0, valor_consulta = 0, compareceu = 'N',"
+    " primeira_vez = 'N', pago = 'N', descricao = '', paciente = '', fones_antigo = '', fone = '', celular = ''";
+
+} // namespace
+
+QString Registro_Log_Reserva(const Linha_Agenda &Linha)
+{
+    return QStringLiteral("DATA/HOTA: ") + Linha.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString Registro_Log(const Linha_Agenda &Linha)
+{
+    return Registro_Log_Reserva(Linha) + QStringLiteral(" - PACIENTE: ") + Linha.Nome;
+}
+
+void Grava_Log_Agenda(db::Transaction &Trans, const QString &Operacao, const QString &Registro, int Cod_Usuario)
+{
+    executa(Trans,
+            QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela)"
+                           " values (:h, :u, :o, :r, 'AGENDA')"),
+            {{QStringLiteral("h"), QDateTime::currentDateTime()},
+             {QStringLiteral("u"), Cod_Usuario},
+             {QStringLiteral("o"), Operacao},
+             {QStringLiteral("r"), Registro}});
+}
+
+Escritas_Agenda::Escritas_Agenda(db::Database *Banco) : m_banco(Banco) {}
+
+template <typename F>
+Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
+{
+    db::Transaction t(m_banco);
+    t.setParams(kParametros);
+    t.start();
+    try {
+        trabalho(t);
+        if (Antes_Do_Commit)
+            Antes_Do_Commit(t);
+        t.commit();
+        return Resultado::Feito;
+    } catch (const Linha_Alterada &) {
+        desfazSemFalhar(t);
+        return Resultado::Alterada;
+    } catch (const db::DbError &e) {
+        desfazSemFalhar(t);
+        // Another workstation is writing the same row right now: as if it
+        // had already changed it.
+        if (e.isLockConflict())
+            return Resultado::Alterada;
+        if (e.isForeignKeyViolation())
+            return Resultado::Associada;
+        throw;
+    } catch (...) {
+        desfazSemFalhar(t);
+        throw;
+    }
+}
+
+// Reads the rows of `Sql` (with :k the appointment) on a short read-only
+// transaction; `linha` takes each row.
+template <typename F>
+void leAgora(db::Database *Banco, const QString &Sql, int Cod_Agenda, F linha)
+{
+    db::Transaction t(Banco);
+    t.setReadOnly(true);
+    t.setParams(kParametros);
+    db::Query q(&t);
+    q.setSql(Sql);
+    q.setParam(QStringLiteral("k"), Cod_Agenda);
+    for (q.open(); !q.eof(); q.next())
+        linha(q);
+    q.close();
+    t.commit();
+}
+
+bool Escritas_Agenda::Em_Uso(int Cod_Agenda)
+{
+    bool uso = false;
+    leAgora(m_banco, QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda,
+            [&](db::Query &q) { uso = q.field(0).asString() == QLatin1String("S"); });
+    return uso;
+}
+
+QList<int> Escritas_Agenda::Codigos_Vorn(int Cod_Agenda)
+{
+    QList<int> out;
+    leAgora(m_banco, QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = :k and cod_vorn > 0 order by cod"),
+            Cod_Agenda, [&](db::Query &q) { out << q.field(0).asInteger(); });
+    return out;
+}
+
+Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, int Cod_Usuario)
+{
+    return emTransacao([&](db::Transaction &t) {
+        const Params k{{QStringLiteral("k"), Linha.Cod_Agenda}};
+        executa(t, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), k);
+        if (executa(t, QStringLiteral("delete from agenda where cod_agenda = :k"), k) == 0)
+            throw Linha_Alterada();
+        Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
+    });
+}
+
+Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, int Cod_Usuario)
+{
+    return emTransacao([&](db::Transaction &t) {
+        // The slot keeps its doctor and time; only while it still holds the
+        // patient the user saw (a transfer or cancel elsewhere moved it on).
+        const int n = executa(t,
+                              QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
+                                  QString::fromLatin1(kLivre) +
+                                  QStringLiteral(" where cod_agenda = :k and cod_paciente = :p"),
+                              {{QStringLiteral("k"), Linha.Cod_Agenda},
+                               {QStringLiteral("p"), Linha.Cod_Paciente},
+                               {QStringLiteral("c"), Valor_Data(QDateTime(Linha.Data.date(), QTime(0, 0)))}});
+        if (n == 0)
+            throw Linha_Alterada();
+        executa(t, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), Linha.Cod_Agenda}});
+        Grava_Log_Agenda(t, QStringLiteral("CANCELAR"), Registro_Log(Linha), Cod_Usuario);
+    });
+}
+
+Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
+{
+    return emTransacao([&](db::Transaction &t) {
+        if (executa(t, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k"),
+                    {{QStringLiteral("k"), Linha.Cod_Agenda},
+                     {QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}}) == 0)
+            throw Linha_Alterada();
+        Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
+    });
+}
+
+bool Escritas_Agenda::Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario)
+{
+    if (Linhas.isEmpty())
+        return true;
+    return emTransacao([&](db::Transaction &t) {
+               for (const Linha_Agenda &l : Linhas) {
+                   const int n = executa(
+                       t,
+                       QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
+                           QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
+                       {{QStringLiteral("k"), l.Cod_Agenda},
+                        {QStringLiteral("u"), Cod_Usuario},
+                        {QStringLiteral("c"), Valor_Data(QDateTime(l.Data.date(), QTime(0, 0)))}});
+                   if (n == 0)
+                       throw Linha_Alterada();
+                   Grava_Log_Agenda(t, QStringLiteral("RESERVA"), Registro_Log_Reserva(l), Cod_Usuario);
+               }
+           }) == Resultado::Feito;
+}
+
+} // namespace agenda

@@ -1,0 +1,78 @@
+#pragma once
+// The writes behind the day and week views' commands on appointments:
+// delete, cancel, confirm attendance and reserve, apart from their widgets.
+//
+// Each command is one short transaction of its own on the connection it is
+// given: the rows it changes and its audit rows commit together or not at
+// all, and nothing pending in another unit of work (a booking dialog) is
+// committed with them. Cancel and reserve are conditional on the row as the
+// user saw it: a slot another workstation changed meanwhile is never
+// overwritten, and the caller is told.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace db { class Database; class Transaction; }
+
+namespace agenda {
+
+// One row of a list, as the user saw it when he chose the command.
+struct Linha_Agenda
+{
+    int Cod_Agenda = -1;
+    int Cod_Paciente = 0;
+    int Cod_Medico = -1;
+    QDateTime Data;
+    QString Nome;  // the list's name (ends with " - REAGENDOU" for a rescheduled one)
+};
+
+// The record text of an audit row: "DATA/HOTA: dd/mm/yyyy hh:nn - PACIENTE: name".
+QString Registro_Log(const Linha_Agenda &Linha);
+// The record text of a reservation's audit row (date and time only).
+QString Registro_Log_Reserva(const Linha_Agenda &Linha);
+
+class Escritas_Agenda
+{
+public:
+    explicit Escritas_Agenda(db::Database *Banco);
+
+    enum class Resultado {
+        Feito,      // written and committed
+        Alterada,   // the row is gone or changed elsewhere: nothing written
+        Associada,  // a row of another register still refers to it: nothing written
+    };
+
+    // The appointment's in-use mark, read now (another workstation has it open).
+    bool Em_Uso(int Cod_Agenda);
+    // Codes of the Vorn report headers of the appointment's exams.
+    QList<int> Codigos_Vorn(int Cod_Agenda);
+
+    // Deletes the appointment with its exam rows and writes the audit row
+    // "EXCLUSÃO". Database errors other than a reference go on to the
+    // caller, with nothing deleted.
+    Resultado Exclui(const Linha_Agenda &Linha, int Cod_Usuario);
+    // Turns the appointment back into a free slot (its exam rows deleted)
+    // while it still holds the patient the user saw; audit row "CANCELAR".
+    Resultado Cancela(const Linha_Agenda &Linha, int Cod_Usuario);
+    // Sets COMPARECEU ("S" when Compareceu) and writes the audit row "CONFIRMAÇ".
+    Resultado Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario);
+    // Reserves every slot for Cod_Usuario (patient -2) while each is still
+    // free, with one audit row "RESERVA" each. All or nothing: false when
+    // any of them was taken (or is being written) elsewhere.
+    bool Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario);
+
+    // Runs inside each command's transaction, after its writes and before
+    // the commit (tests make it fail there).
+    std::function<void(db::Transaction &)> Antes_Do_Commit;
+
+private:
+    template <typename F>
+    Resultado emTransacao(F trabalho);
+    db::Database *m_banco;
+};
+
+// Writes one audit row of the appointment book on `Trans` (no commit).
+void Grava_Log_Agenda(db::Transaction &Trans, const QString &Operacao, const QString &Registro, int Cod_Usuario);
+
+} // namespace agenda

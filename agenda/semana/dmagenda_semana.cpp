@@ -1,0 +1,77 @@
+// The week view's statements of the appointment book's data module.
+#include "agenda/dmagenda.h"
+#include "core/shell/dmdb.h"
+
+namespace {
+
+QStringList linhasDoDia()
+{
+    return {
+        QStringLiteral("SELECT a.COD_AGENDA, a.COD_PACIENTE, a.cOD_MEDICO,  a.COMPARECEU, a.DATA as hora, case "
+                       "cod_paciente when -3 then a.paciente else p.nome end || case s.nome when 'REAGENDOU' then ' - "
+                       "REAGENDOU' else '' end as nome"),
+        QStringLiteral("FROM AGENDA a"),
+        QStringLiteral("join pacientes p on a.cod_paciente=p.cod"),
+        QStringLiteral("join agenda_situacoes s on s.cod_situacao=a.cod_situacao"),
+        QStringLiteral("where a.cod_paciente=p.cod"),
+        // The day as two bound moments: from its start to the next day's.
+        QStringLiteral("and a.data>=:data_ini"),
+        QStringLiteral("and a.data<:data_fim"),
+        QStringLiteral("and a.cod_medico=:cod_medico"),
+        QString(),
+        QStringLiteral("order by a.data"),
+    };
+}
+
+} // namespace
+
+void TDmAgenda::criaSemana()
+{
+    db::Transaction *trans = DmDB ? &DmDB->Trans : nullptr;
+    const QList<db::Query *> listas = Listas_Semana();
+    const QList<db::QueryModel *> modelos = Modelos_Semana();
+    for (int i = 0; i < listas.size(); ++i) {
+        db::Query &q = *listas[i];
+        const QString sufixo = i == 0 ? QString() : QString::number(i);
+        q.setName(QStringLiteral("Qy_Aux") + sufixo);
+        q.setTransaction(trans);
+        q.setSqlLines(linhasDoDia());
+        q.addCalculatedField(QStringLiteral("COMPARECEU2"));
+        q.onCalcFields = [](db::Query &c) { c.setCalcValue(QStringLiteral("COMPARECEU2"), QString()); };
+        for (const char *oculto : {"COD_AGENDA", "COD_PACIENTE", "COD_MEDICO"})
+            q.fieldMeta(QString::fromLatin1(oculto)).visible = false;
+        db::FieldMeta &nome = q.fieldMeta(QStringLiteral("NOME"));
+        nome.displayLabel = QStringLiteral("Paciente");
+        nome.displayWidth = 72;
+        db::FieldMeta &veio = q.fieldMeta(QStringLiteral("COMPARECEU"));
+        veio.displayLabel = QStringLiteral("Conf.");
+        veio.visible = false;
+        db::FieldMeta &hora = q.fieldMeta(QStringLiteral("HORA"));
+        hora.displayLabel = QStringLiteral("Hora");
+        hora.displayFormat = QStringLiteral("hh:nn");
+        // A blank title: an empty label would show the field name.
+        q.fieldMeta(QStringLiteral("COMPARECEU2")).displayLabel = QStringLiteral(" ");
+        modelos[i]->setObjectName(QStringLiteral("Ds_Aux") + sufixo);
+        modelos[i]->setQuery(&q);
+    }
+
+    Qy_agenda_medico.setName(QStringLiteral("Qy_agenda_medico"));
+    Qy_agenda_medico.setTransaction(trans);
+    Qy_agenda_medico.setSqlLines({
+        QStringLiteral("select cast (a.data as date) as data, count(*) as horarios, sum( case a.cod_paciente when 0 then "
+                       "1 else 0 end) as disponiveis"),
+        QStringLiteral("from agenda a"),
+        QStringLiteral("where a.cod_medico = :cod_medico"),
+        QStringLiteral("and   cast (a.data as date) >= :data1"),
+        QStringLiteral("and   cast (a.data as date) <= :data2"),
+        QString(),
+        QStringLiteral("group by 1"),
+        QStringLiteral("order by 1"),
+    });
+    Qy_agenda_medico.fieldMeta(QStringLiteral("DATA")).displayLabel = QStringLiteral("Data");
+    Qy_agenda_medico.fieldMeta(QStringLiteral("DATA")).displayFormat = QStringLiteral("dd/mm/yyyy");
+    Qy_agenda_medico.fieldMeta(QStringLiteral("HORARIOS")).displayLabel = QStringLiteral("Horários");
+    Qy_agenda_medico.fieldMeta(QStringLiteral("DISPONIVEIS")).displayLabel = QStringLiteral("Disponíveis");
+    Ds_agenda_medico.setObjectName(QStringLiteral("Ds_agenda_medico"));
+    Ds_agenda_medico.setQuery(&Qy_agenda_medico);
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "documents/models/objeto_modelo.h"
+#include <QPixmap>
+#include <QWidget>
+
+class TFrImpressao;
+
+// One object on the designer's sheet: the control the model's object is while
+// it is being designed. Its data (ObjetoModelo) is what is stored; the widget
+// shows it at screen scale and passes the mouse to the sheet.
+class TObjetoFolha : public QWidget
+{
+    Q_OBJECT
+public:
+    TObjetoFolha(TipoObjeto tipo, TFrImpressao *folha, QWidget *parent);
+
+    ObjetoModelo dados;
+
+    TipoObjeto tipo() const { return dados.tipo; }
+    // After any change of `dados`: name, Tag, Hint, geometry and picture
+    // follow; labels size themselves to their text, pictures to their
+    // picture at their scale.
+    void aplica();
+    // Gives the object the index `indice` of its kind: Tag and the name
+    // (prefix + index; the ESPAÇO block has no name).
+    void defineIndice(int indice);
+
+    // The picture's natural size (empty when it cannot be decoded).
+    QSize tamanhoNatural() const { return m_figura.size(); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    TFrImpressao *m_folha;
+    QPixmap m_figura;
+    QByteArray m_figuraDe;  // the picture bytes m_figura was decoded from
+};
+
+// The prefix of an object's name ("Texto", "Banco", "Linha", "Figura"; none
+// for the ESPAÇO block).
+QString Prefixo_Tipo(TipoObjeto tipo);
+
+// A picture file as a figure stores it: JPEG and BMP files as they are, any
+// other format Qt reads converted to JPEG. Throws ErroEstado when the file
+// cannot be read or is not a picture.
+QByteArray Figura_Do_Arquivo(const QString &Arquivo);

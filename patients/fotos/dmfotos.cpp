@@ -1,0 +1,82 @@
+#include "patients/fotos/dmfotos.h"
+#include "core/futil/futil.h"
+#include "core/shell/principal.h"
+#include "patients/dmpacientes.h"
+
+TDmFotos *DmFotos = nullptr;
+
+TDmFotos *Cria_DmFotos()
+{
+    if (!DmFotos)
+        DmFotos = new TDmFotos(DmPacientes);
+    return DmFotos;
+}
+
+TDmFotos::TDmFotos(QObject *parent) : QObject(parent), Ds_Lista(&Qy_Lista)
+{
+    setObjectName(QStringLiteral("DmFotos"));
+    db::Transaction *pend = DmPacientes ? &DmPacientes->Trans_Exames_Pacientes : nullptr;
+    Qy_Lista.setName(QStringLiteral("Qy_Lista"));
+    Qy_Lista.setTransaction(pend);
+    Qy_Lista.setSqlLines({QStringLiteral("select cod, cod_paciente from fotos where cod_paciente = :cod_paciente"),
+                          QString(), QStringLiteral("order by cod")});
+    Qy_Ins.setName(QStringLiteral("Qy_Ins"));
+    Qy_Ins.setTransaction(pend);
+    Qy_Ins.setSql(QStringLiteral("insert into fotos (cod_paciente) values (:COD_PACIENTE) returning cod"));
+    Qy_Up.setName(QStringLiteral("Qy_Up"));
+    Qy_Up.setTransaction(pend);
+    Qy_Up.setSql(QStringLiteral("update fotos set cod_paciente = :COD_PACIENTE where cod = :COD"));
+    Qy_Del.setName(QStringLiteral("Qy_Del"));
+    Qy_Del.setTransaction(pend);
+    Qy_Del.setSql(QStringLiteral("delete from fotos where cod = :COD"));
+}
+
+TDmFotos::~TDmFotos()
+{
+    if (DmFotos == this)
+        DmFotos = nullptr;
+}
+
+QString TDmFotos::Arquivo_Foto(int Codigo)
+{
+    const QString pasta = FPrincipal ? FPrincipal->Pasta_Dados() : QString();
+    return pasta + QStringLiteral("f") + QString::number(Codigo) + QStringLiteral(".jpg");
+}
+
+int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    // Several workstations add photographs at once: the key is the one this
+    // insert got, never the table's highest.
+    Codigo = TDmPacientes::Grava_Filho(Alterar ? Qy_Up : Qy_Ins, Alterar, Codigo, QStringLiteral("COD"),
+                                       {{QStringLiteral("COD_PACIENTE"), Cod_Paciente}});
+    if (Commit)
+        DmPacientes->Confirma_Pendentes();
+    if (FUtil)
+        FUtil->SQL_Open_Combos(QStringLiteral("FOTOS"));
+    return Codigo;
+}
+
+QList<int> TDmFotos::Lista(int Cod_Paciente)
+{
+    Qy_Lista.close();
+    // Code 0 is every unsaved patient's: only this unit of work's rows are ours.
+    Qy_Lista.setSqlLine(1, Cod_Paciente == 0 ? QStringLiteral("and rdb$record_version = current_transaction") : QString());
+    Qy_Lista.setParam(QStringLiteral("cod_paciente"), Cod_Paciente);
+    Qy_Lista.open();
+    QList<int> out;
+    for (; !Qy_Lista.eof(); Qy_Lista.next())
+        out << Qy_Lista.field(0).asInteger();
+    Qy_Lista.close();
+    return out;
+}
+
+void TDmFotos::Exclui(int Codigo)
+{
+    Qy_Del.close();
+    Qy_Del.setParam(QStringLiteral("COD"), Codigo);
+    Qy_Del.execSql();
+    Qy_Del.close();
+    DmPacientes->Apagar_Apos_Confirmar(Arquivo_Foto(Codigo));
+}

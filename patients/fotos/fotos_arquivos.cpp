@@ -1,0 +1,438 @@
+#include "patients/fotos/fotos_arquivos.h"
+#include "core/family/editdialog.h"
+#include "core/futil/futil.h"
+#include "core/shell/principal.h"
+#include "patients/dmpacientes.h"
+#include "patients/fotos/captura.h"
+#include "patients/fotos/dmfotos.h"
+#include "platform/db/query.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/props.h"
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPixmap>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char *s) { return QString::fromUtf8(s); }
+
+QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+
+// A click on the picture opens its file.
+class Imagem : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> aoClicar;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        if (aoClicar)
+            aoClicar();
+    }
+};
+
+// Copies a file over any file of the target name; false when the target
+// does not end up holding the source's bytes.
+bool copiaSobre(const QString &origem, const QString &destino)
+{
+    if (QFile::exists(destino) && !QFile::remove(destino))
+        return false;
+    return QFile::copy(origem, destino);
+}
+
+} // namespace
+
+TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
+    : QWidget(parent), m_codigo(std::move(Codigo))
+{
+    setObjectName(QStringLiteral("Fotos_Arquivos"));
+    Cria_DmFotos();
+    auto *layout = new QHBoxLayout(this);
+
+    // ---- " Fotos "
+    auto *gf = new QGroupBox(QStringLiteral(" Fotos "), this);
+    gf->setObjectName(QStringLiteral("GbFotos"));
+    auto *vf = new QVBoxLayout(gf);
+    auto *caixa = new QWidget(gf);
+    caixa->setFixedSize(360, 270);
+    auto *img = new Imagem(caixa);
+    im = img;
+    im->setObjectName(QStringLiteral("im"));
+    im->setGeometry(0, 0, 360, 270);
+    im->setScaledContents(true);
+    im->setCursor(Qt::PointingHandCursor);
+    img->aoClicar = [this] { imClick(); };
+    vf->addWidget(caixa, 0, Qt::AlignHCenter);
+    auto *barra = new QHBoxLayout;
+    auto botao = [this, barra, gf](const QString &texto, const char *nome, int tag) {
+        auto *b = new ui::BitBtn(texto, gf);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        if (tag)
+            ui::setTag(b, tag);
+        barra->addWidget(b);
+        return b;
+    };
+    BtAnterior = botao(QStringLiteral("<"), "BtAnterior", 0);
+    ui::setHint(BtAnterior, QStringLiteral("Retroceder"));
+    lb = new QLabel(QStringLiteral("0 / 0"), gf);
+    lb->setObjectName(QStringLiteral("lb"));
+    barra->addWidget(lb);
+    BtProximo = botao(QStringLiteral(">"), "BtProximo", 0);
+    ui::setHint(BtProximo, U("Avançar"));
+    BtAdicionar = botao(QStringLiteral("Adic."), "BtAdicionar", 2);
+    BtExcluir_Foto = botao(QString(), "BtExcluir_Foto", 2);
+    BtExcluir_Foto->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    ui::setHint(BtExcluir_Foto, QStringLiteral("Excluir foto"));
+    BtCapturar = botao(QStringLiteral("Capturar"), "BtCapturar", 2);
+    vf->addLayout(barra);
+    vf->addStretch(1);
+    layout->addWidget(gf);
+    connect(BtAnterior, &QPushButton::clicked, this, &TFotos_Arquivos::BtAnteriorClick);
+    connect(BtProximo, &QPushButton::clicked, this, &TFotos_Arquivos::BtProximoClick);
+    connect(BtAdicionar, &QPushButton::clicked, this, &TFotos_Arquivos::BtAdicionarClick);
+    connect(BtExcluir_Foto, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluir_FotoClick);
+    connect(BtCapturar, &QPushButton::clicked, this, &TFotos_Arquivos::BtCapturarClick);
+
+    // ---- " Arquivos "
+    auto *ga = new QGroupBox(QStringLiteral(" Arquivos "), this);
+    ga->setObjectName(QStringLiteral("GbArquivos"));
+    auto *g = new QGridLayout(ga);
+    g->addWidget(new QLabel(QStringLiteral("Data:"), ga), 0, 0);
+    EdArquivo_Data = new ui::DateEdit(ga);
+    EdArquivo_Data->setObjectName(QStringLiteral("EdArquivo_Data"));
+    g->addWidget(EdArquivo_Data, 0, 1);
+    g->addWidget(new QLabel(U("Descrição:"), ga), 0, 2);
+    EdArquivo_Descricao = new QLineEdit(ga);
+    EdArquivo_Descricao->setObjectName(QStringLiteral("EdArquivo_Descricao"));
+    EdArquivo_Descricao->setMaxLength(50);
+    Maiusculas(EdArquivo_Descricao);
+    g->addWidget(EdArquivo_Descricao, 0, 3);
+    auto *ba = new QHBoxLayout;
+    auto botaoA = [ga, ba](const char *texto, const char *nome) {
+        auto *b = new ui::BitBtn(QString::fromUtf8(texto), ga);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        ba->addWidget(b);
+        return b;
+    };
+    BtIncluir = botaoA("Incluir", "BtIncluir");
+    BtAlterar = botaoA("Alterar", "BtAlterar");
+    BtExcluir = botaoA("Excluir", "BtExcluir");
+    BtAbrir = botaoA("Abrir", "BtAbrir");
+    ba->addStretch(1);
+    g->addLayout(ba, 1, 0, 1, 4);
+    grid_arquivos = new ui::DataGrid(ga);
+    grid_arquivos->setObjectName(QStringLiteral("grid_arquivos"));
+    grid_arquivos->horizontalHeader()->hide();
+    grid_arquivos->installEventFilter(this);
+    g->addWidget(grid_arquivos, 2, 0, 1, 4);
+    layout->addWidget(ga, 1);
+    connect(BtIncluir, &QPushButton::clicked, this, [this] { Incluir_Alterar(false); });
+    connect(BtAlterar, &QPushButton::clicked, this, [this] { Incluir_Alterar(true); });
+    connect(BtExcluir, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluirClick);
+    connect(BtAbrir, &QPushButton::clicked, this, &TFotos_Arquivos::BtAbrirClick);
+    connect(grid_arquivos, &QAbstractItemView::clicked, this, &TFotos_Arquivos::grid_arquivosClick);
+    connect(grid_arquivos, &QAbstractItemView::doubleClicked, this, &TFotos_Arquivos::BtAbrirClick);
+    auto *del = new QAction(grid_arquivos);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    grid_arquivos->addAction(del);
+    connect(del, &QAction::triggered, this, &TFotos_Arquivos::BtExcluirClick);
+}
+
+// ---- photographs
+
+void TFotos_Arquivos::Atualiza_fotos()
+{
+    if (FUtil && window())
+        FUtil->Carrega_Local_Config(window());
+    Lista_Fotos = DmFotos->Lista(codigo());
+    Foto_Atual = Lista_Fotos.isEmpty() ? -1 : 0;
+    Abrir_Foto(Lista_Fotos.isEmpty() ? -10 : Lista_Fotos.first());
+    Atualiza_Label();
+}
+
+void TFotos_Arquivos::Atualiza_Label()
+{
+    lb->setText(QStringLiteral("%1 / %2").arg(Foto_Atual + 1).arg(Lista_Fotos.size()));
+}
+
+void TFotos_Arquivos::Abrir_Foto(int Codigo)
+{
+    if (Codigo == -10) {
+        im->clear();
+        im->hide();
+        return;
+    }
+    QString arquivo = TDmFotos::Arquivo_Foto(Codigo);
+    if (!QFile::exists(arquivo))
+        arquivo = pastaDados() + QStringLiteral("erro.jpg");
+    QImageReader leitor(arquivo);
+    leitor.setAutoTransform(true);
+    const QImage imagem = leitor.read();
+    int W = imagem.width(), H = imagem.height();
+    // Shrunk to the 360 x 270 box, keeping its proportions, as the strip
+    // always showed it.
+    if (W > 360) {
+        H = H - int(H * ((W * 100.0 - 36000) / W) / 100);
+        W = 360;
+    }
+    if (H > 270) {
+        W = W - int(W * ((H * 100.0 - 27000) / H) / 100);
+        H = 270;
+    }
+    im->setPixmap(QPixmap::fromImage(imagem));
+    im->resize(W, H);
+    im->show();
+}
+
+bool TFotos_Arquivos::adicionar_foto(const QString &Arquivo)
+{
+    const int cod = DmFotos->Insere_Altera(false, false, false, -1, codigo());
+    const QString destino = TDmFotos::Arquivo_Foto(cod);
+    // A file of that name can only be a leftover of an old row: the new row
+    // owns the name, so the copy replaces it, or the row goes back out.
+    if (!copiaSobre(Arquivo, destino)) {
+        QFile::remove(destino);
+        DmFotos->Exclui(cod);
+        ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
+        return false;
+    }
+    DmPacientes->Arquivo_Pendente(destino);
+    Lista_Fotos.append(cod);
+    Foto_Atual = Lista_Fotos.size() - 1;
+    Abrir_Foto(cod);
+    Atualiza_Label();
+    return true;
+}
+
+void TFotos_Arquivos::BtAnteriorClick()
+{
+    if (Foto_Atual > 0) {
+        --Foto_Atual;
+        Abrir_Foto(Lista_Fotos[Foto_Atual]);
+        Atualiza_Label();
+    }
+}
+
+void TFotos_Arquivos::BtProximoClick()
+{
+    if (Foto_Atual >= 0 && Foto_Atual + 1 < Lista_Fotos.size()) {
+        ++Foto_Atual;
+        Abrir_Foto(Lista_Fotos[Foto_Atual]);
+        Atualiza_Label();
+    }
+}
+
+void TFotos_Arquivos::BtAdicionarClick()
+{
+    const QString filtro = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
+    const QString arquivo = Escolhe_Foto ? Escolhe_Foto(this, filtro)
+                                         : QFileDialog::getOpenFileName(this, QString(), QString(), filtro);
+    if (!arquivo.isEmpty())
+        adicionar_foto(arquivo);
+}
+
+void TFotos_Arquivos::BtExcluir_FotoClick()
+{
+    if (Foto_Atual < 0 || Lista_Fotos.isEmpty())
+        return;
+    if (ui::Messages::show(U("Você realmente deseja excluir esta foto?"), ui::MsgType::Confirmation,
+                           ui::BtnYes | ui::BtnNo, window()) != ui::ModalResult::Yes)
+        return;
+    DmFotos->Exclui(Lista_Fotos[Foto_Atual]);
+    Lista_Fotos.removeAt(Foto_Atual);
+    if (Foto_Atual >= Lista_Fotos.size())
+        --Foto_Atual;
+    Abrir_Foto(Foto_Atual >= 0 ? Lista_Fotos[Foto_Atual] : -10);
+    Atualiza_Label();
+}
+
+void TFotos_Arquivos::BtCapturarClick()
+{
+    if (Abre_Captura) {
+        Abre_Captura(this);
+        return;
+    }
+    auto *captura = new TFCaptura([this](const QString &f) { return adicionar_foto(f); }, window());
+    Mostra_Modal(captura);
+    delete captura;
+}
+
+void TFotos_Arquivos::imClick()
+{
+    if (Foto_Atual >= 0 && Foto_Atual < Lista_Fotos.size())
+        Abrir_Arquivo(TDmFotos::Arquivo_Foto(Lista_Fotos[Foto_Atual]), window());
+}
+
+// ---- attachments
+
+void TFotos_Arquivos::limpa_campos_arquivo()
+{
+    EdArquivo_Data->setDate(QDate::currentDate());
+    EdArquivo_Descricao->clear();
+}
+
+void TFotos_Arquivos::Atualiza_arquivos()
+{
+    db::Query &q = DmPacientes->Qy_arquivos;
+    QVariant anterior;
+    if (q.active() && !q.isEmpty())
+        anterior = q.field(QStringLiteral("COD_ARQUIVO")).value();
+    q.close();
+    q.setParam(QStringLiteral("cod_paciente"), codigo());
+    q.open();
+    if (grid_arquivos->query() != &q)
+        grid_arquivos->setQuery(&q);
+    if (!anterior.isValid() || !q.locate(QStringLiteral("COD_ARQUIVO"), anterior))
+        q.first();
+    grid_arquivos->reset();
+}
+
+int TFotos_Arquivos::arquivoSelecionado(QString *Extensao) const
+{
+    db::Query &q = DmPacientes->Qy_arquivos;
+    if (!q.active() || q.isEmpty())
+        return -1;
+    if (Extensao)
+        *Extensao = q.field(QStringLiteral("EXTENSAO")).asString();
+    return q.field(QStringLiteral("COD_ARQUIVO")).asInteger();
+}
+
+void TFotos_Arquivos::grid_arquivosClick()
+{
+    db::Query &q = DmPacientes->Qy_arquivos;
+    if (!q.active() || q.isEmpty())
+        return;
+    const QDate d = q.field(QStringLiteral("DATA")).asDate();
+    if (d.isValid())
+        EdArquivo_Data->setDate(d);
+    else
+        EdArquivo_Data->clear();
+    EdArquivo_Descricao->setText(q.field(QStringLiteral("DESCRICAO")).asString());
+}
+
+void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
+{
+    const QDate data = EdArquivo_Data->date();
+    if (FUtil->Alerta(!data.isValid(), U("Data inválida."), ui::MsgType::Information, EdArquivo_Data))
+        return;
+    const QString descricao = EdArquivo_Descricao->text().trimmed();
+    if (FUtil->Alerta(descricao.isEmpty(), U("Você deve informar o exame."), ui::MsgType::Information,
+                      EdArquivo_Descricao))
+        return;
+    if (Alterar) {
+        const int cod = arquivoSelecionado();
+        if (cod < 0)
+            return;
+        DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString());
+    } else {
+        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : QFileDialog::getOpenFileName(this);
+        if (arquivo.isEmpty())
+            return;
+        const QFileInfo info(arquivo);
+        if (FUtil->Alerta(!info.isFile(), U("Não foi encontrado o arquivo informado."), ui::MsgType::Information,
+                          nullptr))
+            return;
+        // The extension names the stored file: one that could not name it
+        // safely is not kept (the file is stored without one).
+        QString extensao = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+        if (!TDmPacientes::Extensao_Valida(extensao))
+            extensao.clear();
+        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao);
+        const QString destino = TDmPacientes::Arquivo_Anexo(cod, extensao);
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        if (!copiaSobre(arquivo, destino)) {
+            QFile::remove(destino);
+            ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
+            DmPacientes->deleta_arquivo(cod, extensao);
+            Atualiza_arquivos();
+            return;
+        }
+        DmPacientes->Arquivo_Pendente(destino);
+    }
+    limpa_campos_arquivo();
+    Atualiza_arquivos();
+    FUtil->Focus_Component(EdArquivo_Data);
+}
+
+void TFotos_Arquivos::BtExcluirClick()
+{
+    QString extensao;
+    const int cod = arquivoSelecionado(&extensao);
+    if (cod < 0)
+        return;
+    if (ui::Messages::show(U("Você realmente deseja excluir este arquivo?"), ui::MsgType::Confirmation,
+                           ui::BtnYes | ui::BtnNo, window()) != ui::ModalResult::Yes)
+        return;
+    DmPacientes->deleta_arquivo(cod, extensao);
+    limpa_campos_arquivo();
+    Atualiza_arquivos();
+}
+
+void TFotos_Arquivos::BtAbrirClick()
+{
+    QString extensao;
+    const int cod = arquivoSelecionado(&extensao);
+    if (cod < 0)
+        return;
+    const QString arquivo = TDmPacientes::Arquivo_Anexo(cod, extensao);
+    if (arquivo.isEmpty()) {
+        ui::Messages::error(U("O arquivo anexado tem uma extensão inválida e não será aberto."), window());
+        return;
+    }
+    Abrir_Arquivo(arquivo, window());
+}
+
+bool TFotos_Arquivos::Abre_Sem_Perguntar(const QString &Arquivo)
+{
+    static const QStringList seguros{
+        QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("rtf"),  QStringLiteral("doc"),
+        QStringLiteral("docx"), QStringLiteral("odt"),  QStringLiteral("xls"),  QStringLiteral("xlsx"),
+        QStringLiteral("ods"),  QStringLiteral("csv"),  QStringLiteral("ppt"),  QStringLiteral("pptx"),
+        QStringLiteral("odp"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("gif"),  QStringLiteral("bmp"),  QStringLiteral("tif"),  QStringLiteral("tiff"),
+        QStringLiteral("webp"), QStringLiteral("dcm")};
+    const QFileInfo info(Arquivo);
+    if (!seguros.contains(info.suffix().toLower()))
+        return false;
+    // A program renamed to look like a document is still a program.
+    const QMimeType tipo = QMimeDatabase().mimeTypeForFile(Arquivo, QMimeDatabase::MatchContent);
+    for (const char *perigoso :
+         {"application/x-executable", "application/x-sharedlib", "application/x-shellscript", "application/x-desktop",
+          "application/x-msdownload", "application/x-ms-dos-executable", "application/x-elf"})
+        if (tipo.inherits(QString::fromLatin1(perigoso)))
+            return false;
+    return true;
+}
+
+bool TFotos_Arquivos::Abrir_Arquivo(const QString &Arquivo, QWidget *Pai)
+{
+    if (!Abre_Sem_Perguntar(Arquivo) &&
+        ui::Messages::show(U("Este arquivo não é um documento nem uma imagem e pode ser um programa. "
+                             "Deseja abri-lo mesmo assim?"),
+                           ui::MsgType::Warning, ui::BtnYes | ui::BtnNo, Pai) != ui::ModalResult::Yes)
+        return false;
+    if (Abre_No_Visualizador)
+        return Abre_No_Visualizador(Arquivo);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Arquivo));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The patient form's page "Fotos / Arquivos": the photo strip (one picture
+// at a time, step, add from a file or the camera, delete) and the list of
+// attached files (add, describe, open, delete).
+//
+// Rows go into the form's unit of work and their files follow them: a file
+// copied for a row is removed when the unit of work is rolled back, and a
+// file is removed only once its row's delete is committed.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+namespace ui { class BitBtn; class DataGrid; class DateEdit; }
+
+class TFotos_Arquivos : public QWidget
+{
+    Q_OBJECT
+public:
+    // `Codigo` gives the open patient's code (0 while not saved).
+    TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent = nullptr);
+
+    // ---- the photo strip
+    QList<int> Lista_Fotos;
+    int Foto_Atual = -1;
+    QLabel *im = nullptr;  // 360 x 270 box
+    QLabel *lb = nullptr;
+    ui::BitBtn *BtAnterior = nullptr, *BtProximo = nullptr, *BtAdicionar = nullptr, *BtExcluir_Foto = nullptr,
+               *BtCapturar = nullptr;
+
+    void Atualiza_fotos();
+    void Abrir_Foto(int Codigo);  // -10 hides the picture
+    void Atualiza_Label();
+    // Stores a picture file as a new photograph of the open patient. False
+    // (and the reason shown) when it could not be stored; nothing is left.
+    bool adicionar_foto(const QString &Arquivo);
+    void BtAnteriorClick();
+    void BtProximoClick();
+    void BtAdicionarClick();
+    void BtExcluir_FotoClick();
+    void BtCapturarClick();
+    void imClick();
+
+    // ---- the attachments
+    ui::DateEdit *EdArquivo_Data = nullptr;
+    QLineEdit *EdArquivo_Descricao = nullptr;
+    ui::BitBtn *BtIncluir = nullptr, *BtAlterar = nullptr, *BtExcluir = nullptr, *BtAbrir = nullptr;
+    ui::DataGrid *grid_arquivos = nullptr;
+
+    void Atualiza_arquivos();
+    void limpa_campos_arquivo();
+    void Incluir_Alterar(bool Alterar);
+    void BtExcluirClick();
+    void BtAbrirClick();
+    void grid_arquivosClick();
+
+    // Whether a file of this name opens in the desktop's viewer without a
+    // question: documents and pictures, by extension and by content.
+    static bool Abre_Sem_Perguntar(const QString &Arquivo);
+    // Opens a file through the desktop's default viewer, asking first for
+    // anything that could be a program. False when not opened.
+    static bool Abrir_Arquivo(const QString &Arquivo, QWidget *Pai);
+
+    // What the screens ask the desktop for; tests replace them.
+    static inline std::function<QString(QWidget *, const QString &Filtro)> Escolhe_Foto;
+    static inline std::function<QString(QWidget *)> Escolhe_Arquivo;
+    static inline std::function<bool(const QString &)> Abre_No_Visualizador;
+    // The capture window over this page (the patient form's "Capturar").
+    static inline std::function<void(TFotos_Arquivos *)> Abre_Captura;
+
+private:
+    int codigo() const { return m_codigo ? m_codigo() : 0; }
+    int arquivoSelecionado(QString *Extensao = nullptr) const;
+    std::function<int()> m_codigo;
+};

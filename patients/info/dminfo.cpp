@@ -1,0 +1,125 @@
+#include "patients/info/dminfo.h"
+#include "core/family/insere_altera.h"
+#include "core/futil/futil.h"
+#include "core/shell/dmdb.h"
+
+TDmOpcoes_Info_Adicional *DmOpcoes_Info_Adicional = nullptr;
+TDmInformacoes_Adicionais *DmInformacoes_Adicionais = nullptr;
+
+namespace {
+const QStringList kParametros = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+}
+
+TDmOpcoes_Info_Adicional::TDmOpcoes_Info_Adicional(QObject *parent)
+    : QObject(parent), Trans_Opcoes(DmDB ? &DmDB->Db : nullptr), Ds_Lista(&Qy_Lista)
+{
+    setObjectName(QStringLiteral("DmOpcoes_Info_Adicional"));
+    Trans_Opcoes.setParams(kParametros);
+    auto nomeia = [this](db::Query &q, const char *nome) {
+        q.setName(QString::fromLatin1(nome));
+        q.setTransaction(&Trans_Opcoes);
+    };
+    nomeia(Qy_Lista, "Qy_Lista");
+    Qy_Lista.setSqlLines({QStringLiteral("select cod, descricao"), QStringLiteral("from OPCOES_INFO_ADICIONAIS"), QString(),
+                          QStringLiteral("order by descricao")});
+    Qy_Lista.fieldMeta(QStringLiteral("COD")).visible = false;
+    Qy_Lista.fieldMeta(QStringLiteral("DESCRICAO")).displayLabel = QStringLiteral("Descrição");
+    nomeia(Qy_Ins, "Qy_Ins");
+    Qy_Ins.setSqlLines({QStringLiteral("insert into OPCOES_INFO_ADICIONAIS (DESCRICAO)"), QStringLiteral("values (:DESCRICAO)"),
+                        QStringLiteral("returning COD")});
+    nomeia(Qy_Up, "Qy_Up");
+    Qy_Up.setSql(QStringLiteral("update OPCOES_INFO_ADICIONAIS set DESCRICAO = :DESCRICAO where COD = :COD"));
+    nomeia(Qy_remedios, "Qy_remedios");
+    Qy_remedios.setSql(QString::fromUtf8("select cod from OPCOES_INFO_ADICIONAIS where descricao like '%MEDICAÇÕES%'"));
+    nomeia(Qy_exames, "Qy_exames");
+    Qy_exames.setSql(QStringLiteral("select cod from OPCOES_INFO_ADICIONAIS where descricao like '%EXAMES SOLICITADOS%'"));
+}
+
+TDmOpcoes_Info_Adicional::~TDmOpcoes_Info_Adicional()
+{
+    try {
+        if (Trans_Opcoes.active())
+            Trans_Opcoes.rollback();
+    } catch (const std::exception &) {
+        // the connection is going away with the program
+    }
+    if (DmOpcoes_Info_Adicional == this)
+        DmOpcoes_Info_Adicional = nullptr;
+}
+
+int TDmOpcoes_Info_Adicional::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Descricao)
+{
+    return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("OPCOES_INFO_ADICIONAIS"), QStringLiteral("COD"), Atualizar,
+                                  Commit, Alterar, Codigo, {{QStringLiteral("DESCRICAO"), Descricao}});
+}
+
+bool TDmOpcoes_Info_Adicional::Existe_Descricao(const QString &Descricao, int Codigo)
+{
+    db::Query q(&Trans_Opcoes);
+    q.setSql(QStringLiteral("select count(*) from OPCOES_INFO_ADICIONAIS where descricao = :d and cod <> :c"));
+    q.setParam(QStringLiteral("d"), Descricao);
+    q.setParam(QStringLiteral("c"), Codigo);
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
+bool TDmOpcoes_Info_Adicional::Em_Uso(int Codigo)
+{
+    // Committed rows only: another reader's view, not the dialog's.
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select count(*) from INFO_ADICIONAIS where cod_opcao = :c"));
+    q.setParam(QStringLiteral("c"), Codigo);
+    TFUtil::Abre(&q);
+    return q.field(0).asInteger() > 0;
+}
+
+TDmInformacoes_Adicionais::TDmInformacoes_Adicionais(QObject *parent)
+    : QObject(parent), Trans_Info(DmDB ? &DmDB->Db : nullptr)
+{
+    setObjectName(QStringLiteral("DmInformacoes_Adicionais"));
+    Trans_Info.setParams(kParametros);
+    auto nomeia = [](db::Query &q, const char *nome, db::Transaction *tr) {
+        q.setName(QString::fromLatin1(nome));
+        q.setTransaction(tr);
+    };
+    nomeia(Qy_Lista, "Qy_Lista", &Trans_Info);
+    Qy_Lista.setSqlLines({QStringLiteral("select i.cod, i.texto, i.texto_auto_salvar from INFO_ADICIONAIS i"),
+                          QStringLiteral("where i.cod_paciente=:cod_paciente and (i.cod_medico=:cod_medico) and i.cod_opcao=:cod")});
+    nomeia(Qy_Ins, "Qy_Ins", &Trans_Info);
+    Qy_Ins.setSqlLines({QStringLiteral("insert into INFO_ADICIONAIS (COD_OPCAO, COD_PACIENTE, TEXTO, TEXTO_AUTO_SALVAR, COD_MEDICO)"),
+                        QStringLiteral("values (:COD_OPCAO, :COD_PACIENTE, :TEXTO, :TEXTO_AUTO_SALVAR, :COD_MEDICO)"),
+                        QStringLiteral("returning COD")});
+    nomeia(Qy_Up, "Qy_Up", &Trans_Info);
+    Qy_Up.setSqlLines({QStringLiteral("update INFO_ADICIONAIS set TEXTO = :TEXTO, TEXTO_AUTO_SALVAR = :TEXTO_AUTO_SALVAR,"),
+                       QStringLiteral("  COD_MEDICO = :COD_MEDICO where COD = :COD")});
+    nomeia(Qy_get_dados, "Qy_get_dados", DmDB ? &DmDB->Trans : nullptr);
+    Qy_get_dados.setSql(QStringLiteral("select * from INFO_ADICIONAIS i where i.cod_paciente=:cod_paciente and i.cod_opcao=:cod_opcao"));
+}
+
+TDmInformacoes_Adicionais::~TDmInformacoes_Adicionais()
+{
+    try {
+        if (Trans_Info.active())
+            Trans_Info.rollback();
+    } catch (const std::exception &) {
+        // the connection is going away with the program
+    }
+    if (DmInformacoes_Adicionais == this)
+        DmInformacoes_Adicionais = nullptr;
+}
+
+int TDmInformacoes_Adicionais::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Opcao,
+                                             int Cod_Paciente, const QString &Texto, const QString &Texto_Auto_Salvar,
+                                             int Cod_Medico, db::Transaction *Transacao)
+{
+    db::Transaction *tr = Transacao ? Transacao : &Trans_Info;
+    Qy_Ins.setTransaction(tr);
+    Qy_Up.setTransaction(tr);
+    return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("INFO_ADICIONAIS"), QStringLiteral("COD"), Atualizar, Commit,
+                                  Alterar, Codigo,
+                                  {{QStringLiteral("COD_OPCAO"), Cod_Opcao},
+                                   {QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                                   {QStringLiteral("TEXTO"), Texto},
+                                   {QStringLiteral("TEXTO_AUTO_SALVAR"), Texto_Auto_Salvar},
+                                   {QStringLiteral("COD_MEDICO"), Cod_Medico}});
+}

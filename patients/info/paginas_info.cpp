@@ -1,0 +1,327 @@
+#include "patients/info/paginas_info.h"
+#include "core/family/editdialog.h"
+#include "core/family/forma_unica.h"
+#include "core/futil/futil.h"
+#include "core/shell/dmdb.h"
+#include "core/shell/principal.h"
+#include "core/shell/startup.h"
+#include "patients/info/acesso_info.h"
+#include "patients/info/dminfo.h"
+#include "patients/info/modelo_evolucao.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/props.h"
+#include <QDate>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char *s) { return QString::fromUtf8(s); }
+
+const QString kRegua = QString(62, QLatin1Char('='));
+
+} // namespace
+
+QString Texto_Para_Caixa(const QString &Texto)
+{
+    QString t = Texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QString Texto_Para_Banco(const QString &Texto)
+{
+    QString t = Texto_Para_Caixa(Texto);
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+TPaginas_Info::TPaginas_Info(QTabWidget *Abas, QWidget *Estacionamento, QWidget *Grupo_Fisicos,
+                             ui::BitBtn *BtNova_Evolucao, QObject *parent)
+    : QObject(parent), m_abas(Abas), m_estacionamento(Estacionamento), m_fisicos(Grupo_Fisicos), m_nova(BtNova_Evolucao)
+{
+    if (m_nova)
+        connect(m_nova, &QPushButton::clicked, this, [this] { BtNova_EvolucaoClick(); });
+    connect(m_abas, &QTabWidget::currentChanged, this, [this] { Atualiza_Nova_Entrada(); });
+}
+
+TPaginas_Info::~TPaginas_Info() = default;
+
+TFModelo_Evolucao *TPaginas_Info::Seletor_Modelos() { return Cria_Forma_Unica(FModelo_Evolucao); }
+
+void TPaginas_Info::libera()
+{
+    // The physical-values group goes back to its hidden page before its
+    // page goes.
+    if (m_fisicos && m_estacionamento && m_fisicos->parentWidget() != m_estacionamento) {
+        m_fisicos->setParent(m_estacionamento);
+        if (m_estacionamento->layout())
+            m_estacionamento->layout()->addWidget(m_fisicos);
+    }
+    for (const Pagina &p : m_paginas) {
+        const int i = m_abas->indexOf(p.Aba);
+        if (i >= 0)
+            m_abas->removeTab(i);
+        delete p.Aba;
+    }
+    m_paginas.clear();
+    m_gravados.clear();
+}
+
+void TPaginas_Info::cria_tabs(int Cod_Paciente)
+{
+    libera();
+    const Perfil_Info perfil = Perfil_Info::Logado();
+    if (!perfil.Ve() || !DmOpcoes_Info_Adicional || !DmInformacoes_Adicionais)
+        return;
+    // The options as committed: the options dialog's pending ones are its own.
+    db::Query opcoes(&DmDB->Trans);
+    opcoes.setSqlLines(DmOpcoes_Info_Adicional->Qy_Lista.sqlLines());
+    TFUtil::Abre(&opcoes);
+    opcoes.fetchAll();
+    const int fCod = opcoes.fieldIndex(QStringLiteral("COD"));
+    const int fDesc = opcoes.fieldIndex(QStringLiteral("DESCRICAO"));
+    std::vector<std::pair<int, QString>> lista;
+    for (int r = 0; r < opcoes.fetchedCount(); ++r)
+        lista.emplace_back(opcoes.valueAt(r, fCod).toInt(), opcoes.valueAt(r, fDesc).toString());
+    opcoes.close();
+
+    db::Query &texto = DmInformacoes_Adicionais->Qy_Lista;
+    QFont fonte(QStringLiteral("Arial"), 10);
+    for (const auto &[cod, descricao] : lista) {
+        Pagina p;
+        p.Cod = cod;
+        p.Descricao = descricao;
+        p.Aba = new QWidget;
+        p.Aba->setObjectName(QStringLiteral("TbInfo") + QString::number(cod));
+        auto *v = new QVBoxLayout(p.Aba);
+        p.Entrada = new QPlainTextEdit(p.Aba);
+        p.Entrada->setObjectName(QStringLiteral("edmemo_novo") + QString::number(cod));
+        ui::setTag(p.Entrada, cod);
+        p.Entrada->setFixedHeight(200);
+        p.Entrada->setFont(fonte);
+        p.Entrada->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        p.Entrada->setReadOnly(!perfil.Escreve());
+        p.Entrada->installEventFilter(this);
+        p.Historico = new QPlainTextEdit(p.Aba);
+        p.Historico->setObjectName(QStringLiteral("edmemo") + QString::number(cod));
+        ui::setTag(p.Historico, cod);
+        p.Historico->setFont(fonte);
+        p.Historico->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        p.Historico->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #E4E4E4; }"));
+        p.Historico->setFocusPolicy(Qt::ClickFocus);
+        p.Historico->setReadOnly(!perfil.Edita_Historico());
+        v->addWidget(p.Entrada);
+        v->addWidget(p.Historico, 1);
+
+        texto.close();
+        texto.setParam(QStringLiteral("cod_paciente"), Cod_Paciente);
+        texto.setParam(QStringLiteral("cod"), cod);
+        texto.setParam(QStringLiteral("cod_medico"), perfil.Medico_Dos_Textos());
+        TFUtil::Abre(&texto);
+        if (!texto.isEmpty()) {
+            p.Historico->setPlainText(Texto_Para_Caixa(texto.field(QStringLiteral("TEXTO")).asString()));
+            p.Entrada->setPlainText(Texto_Para_Caixa(texto.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString()));
+        }
+        texto.close();
+        m_abas->addTab(p.Aba, descricao);
+        if (m_fisicos && descricao.contains(U("EXAMES FÍSICOS"))) {
+            m_fisicos->setParent(p.Aba);
+            v->addWidget(m_fisicos);
+            m_fisicos->show();
+        }
+        m_paginas.push_back(p);
+    }
+    try {
+        if (DmInformacoes_Adicionais->Trans_Info.active())
+            DmInformacoes_Adicionais->Trans_Info.commit();
+    } catch (const std::exception &) {
+        // only read on it
+    }
+    Atualiza_Nova_Entrada();
+}
+
+const TPaginas_Info::Pagina *TPaginas_Info::paginaDe(const QPlainTextEdit *Entrada) const
+{
+    for (const Pagina &p : m_paginas)
+        if (p.Entrada == Entrada)
+            return &p;
+    return nullptr;
+}
+
+const TPaginas_Info::Pagina *TPaginas_Info::paginaAtual() const
+{
+    QWidget *atual = m_abas->currentWidget();
+    for (const Pagina &p : m_paginas)
+        if (p.Aba == atual)
+            return &p;
+    return nullptr;
+}
+
+void TPaginas_Info::Atualiza_Nova_Entrada()
+{
+    if (!m_nova)
+        return;
+    QWidget *atual = m_abas->currentWidget();
+    // The laboratory page leaves the button as it was.
+    if (atual && atual->objectName() == QLatin1String("TbExames"))
+        return;
+    m_nova->setVisible(Perfil_Info::Logado().Ve() && paginaAtual() != nullptr);
+}
+
+bool TPaginas_Info::eventFilter(QObject *Objeto, QEvent *Evento)
+{
+    if (Evento->type() == QEvent::KeyPress) {
+        auto *entrada = qobject_cast<QPlainTextEdit *>(Objeto);
+        auto *tecla = static_cast<QKeyEvent *>(Evento);
+        if (entrada && paginaDe(entrada) &&
+            (tecla->key() == Qt::Key_F1 || (tecla->key() == Qt::Key_Insert && tecla->modifiers() == Qt::ControlModifier))) {
+            MemoKeyDown(entrada, tecla->key(), tecla->modifiers());
+            return true;
+        }
+    }
+    return QObject::eventFilter(Objeto, Evento);
+}
+
+void TPaginas_Info::MemoKeyDown(QPlainTextEdit *Entrada, int Key, Qt::KeyboardModifiers Shift)
+{
+    if (!Entrada)
+        return;
+    if (Key == Qt::Key_Insert && Shift == Qt::ControlModifier)
+        carimba(Entrada);
+    else if (Key == Qt::Key_F1)
+        insereModelo(Entrada);
+}
+
+void TPaginas_Info::carimba(QPlainTextEdit *Entrada)
+{
+    if (Entrada->isReadOnly())
+        return;
+    const Pagina *p = paginaDe(Entrada);
+    const QString legenda = (p ? p->Descricao : QString()).toUpper();
+    const QString nome = FPrincipal ? FPrincipal->Usuario_Nome : QString();
+    const QString cabecalho = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") + nome;
+
+    QString linhas, primeiro;
+    if (legenda.contains(U("EXAMES FÍSICOS"))) {
+        linhas = U("Observações: \nDiagnóstico: \nExames Complementares: ");
+        primeiro = U("Observações: ");
+    } else if (legenda.contains(U("MEDICAÇÕES")) && !Copiando_Receita) {
+        linhas = U("Medicação em Uso: \n\nMedicação Prescrita: ");
+        primeiro = U("Medicação em Uso: ");
+    } else if (legenda.contains(QStringLiteral("EXAMES SOLICITADOS")) && !Copiando_Exames) {
+        linhas = QStringLiteral("Exames solicitados: \n\nResultados apresentados: ");
+        primeiro = QStringLiteral("Exames solicitados: ");
+    } else if (legenda.contains(U("EVOLUÇÃO")) && QFile::exists(startup::Arquivo_Programa(QStringLiteral("entrada_evolucao.ini")))) {
+        linhas = U("Evolução: \n\nExames Trazidos: ");
+        primeiro = U("Evolução: ");
+    }
+    QString bloco = cabecalho;
+    if (!linhas.isEmpty())
+        bloco += QStringLiteral("\n\n") + linhas;
+    bloco += QStringLiteral("\n\n") + kRegua + QStringLiteral("\n\n");
+
+    QTextCursor c(Entrada->document());
+    c.movePosition(QTextCursor::Start);
+    c.insertText(bloco);
+    int caret;
+    if (primeiro.isEmpty())
+        caret = cabecalho.size() + 1;  // the empty line between header and rule
+    else
+        caret = Entrada->toPlainText().indexOf(primeiro) + primeiro.size();
+    QTextCursor fim(Entrada->document());
+    fim.setPosition(caret);
+    Entrada->setTextCursor(fim);
+}
+
+void TPaginas_Info::Carimbo_Copia(QPlainTextEdit *Entrada, Copia Tipo)
+{
+    bool &flag = Tipo == Copia::Receita ? Copiando_Receita : Copiando_Exames;
+    flag = true;
+    MemoKeyDown(Entrada, Qt::Key_Insert, Qt::ControlModifier);
+    flag = false;
+}
+
+void TPaginas_Info::insereModelo(QPlainTextEdit *Entrada)
+{
+    if (Entrada->isReadOnly())
+        return;
+    TFModelo_Evolucao *seletor = Seletor_Modelos();
+    Mostra_Modal(seletor);
+    // Straight at the caret: the user's clipboard is his and stays as it was.
+    if (seletor->Escolheu)
+        Entrada->insertPlainText(Texto_Para_Caixa(seletor->Texto));
+}
+
+void TPaginas_Info::BtNova_EvolucaoClick()
+{
+    const Pagina *p = paginaAtual();
+    if (!p || !p->Entrada)
+        return;
+    p->Entrada->setFocus();
+    MemoKeyDown(p->Entrada, Qt::Key_Insert, Qt::ControlModifier);
+    p->Entrada->setFocus();
+}
+
+std::vector<TPaginas_Info::Texto_Pagina> TPaginas_Info::Textos(bool Automatico) const
+{
+    std::vector<Texto_Pagina> textos;
+    textos.reserve(m_paginas.size());
+    for (const Pagina &p : m_paginas) {
+        Texto_Pagina t;
+        t.Cod_Opcao = p.Cod;
+        const QString historico = p.Historico->toPlainText();
+        const QString entrada = p.Entrada->toPlainText();
+        if (Automatico) {
+            t.Texto = historico;
+            t.Texto_Auto_Salvar = entrada;
+        } else {
+            t.Texto = entrada.trimmed().isEmpty() ? historico
+                      : historico.isEmpty()      ? entrada
+                                                 : entrada + QLatin1Char('\n') + historico;
+        }
+        t.Texto = Texto_Para_Banco(t.Texto);
+        t.Texto_Auto_Salvar = Texto_Para_Banco(t.Texto_Auto_Salvar);
+        textos.push_back(t);
+    }
+    return textos;
+}
+
+void TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
+{
+    m_gravados.clear();
+    const Perfil_Info perfil = Perfil_Info::Logado();
+    if (!perfil.Grava() || !DmInformacoes_Adicionais)
+        return;
+    std::vector<Texto_Pagina> textos = Textos(Automatico);
+    const int medico = perfil.Medico_Dos_Textos();
+    // The user's rows of the patient are replaced as a whole; an error here
+    // ends the save before anything is inserted.
+    db::Query del(Transacao);
+    del.setSql(QStringLiteral("delete from INFO_ADICIONAIS where cod_paciente = :p and cod_medico = :m"));
+    del.setParam(QStringLiteral("p"), Cod_Paciente);
+    del.setParam(QStringLiteral("m"), medico);
+    del.execSql();
+    for (const Texto_Pagina &t : textos)
+        DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, t.Cod_Opcao, Cod_Paciente, t.Texto,
+                                                t.Texto_Auto_Salvar, medico, Transacao);
+    if (!Automatico)
+        m_gravados = std::move(textos);
+}
+
+void TPaginas_Info::Confirmado()
+{
+    for (const Texto_Pagina &t : m_gravados)
+        for (const Pagina &p : m_paginas)
+            if (p.Cod == t.Cod_Opcao)
+                p.Historico->setPlainText(Texto_Para_Caixa(t.Texto));
+    m_gravados.clear();
+}

@@ -1,0 +1,256 @@
+#include "patients/valores/grade_valores.h"
+#include "core/futil/futil.h"
+#include "core/shell/dmdb.h"
+#include "patients/dmpacientes.h"
+#include "patients/info/acesso_info.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/messages.h"
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+const TGrade_Valores::Definicao TGrade_Valores::Laboratoriais = {
+    "laboratoriais", "cod_laboratorial", "laboratoriais_pacientes", "GbLaboratoriais", " Exames Laboratoriais ",
+    "GrLaboratoriais", "EdData_Laboratorial", "Btincluir_Laboratorial", "BtExcluir_Laboratorial"};
+const TGrade_Valores::Definicao TGrade_Valores::Fisicos = {
+    "fisicos", "cod_fisico", "fisicos_pacientes", "GrExames_Fisicos", "", "GrFisicos", "EdData_Fisico",
+    "BtIncluir_Fisico", "BtExcluir_Fisico"};
+
+namespace {
+
+constexpr int kChave = Qt::UserRole + 1;
+const QString kFormato = QStringLiteral("dd/MM/yyyy");
+
+// A cell takes no more than its column holds: the limit is met while typing,
+// never as a failed save.
+class Delegado_Valor : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(TGrade_Valores::Tamanho_Valor);
+        return w;
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *e = qobject_cast<QLineEdit *>(editor)) {
+            model->setData(index, e->text().left(TGrade_Valores::Tamanho_Valor), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+QTableWidgetItem *fixo(const QString &texto)
+{
+    auto *i = new QTableWidgetItem(texto);
+    i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    i->setBackground(QColor(0xd4, 0xd0, 0xc8));
+    return i;
+}
+
+QString celula(const QTableWidget *g, int linha, int coluna)
+{
+    const QTableWidgetItem *i = g->item(linha, coluna);
+    return i ? i->text() : QString();
+}
+
+} // namespace
+
+TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai) : QObject(Pai), m_def(Def)
+{
+    Grupo = new QGroupBox(QString::fromUtf8(Def.Titulo), Pai);
+    Grupo->setObjectName(QString::fromLatin1(Def.Grupo));
+    auto *v = new QVBoxLayout(Grupo);
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(new QLabel(QStringLiteral("Nova coluna:"), Grupo));
+    EdData = new ui::DateEdit(Grupo);
+    EdData->setObjectName(QString::fromLatin1(Def.Data));
+    barra->addWidget(EdData);
+    BtIncluir = new ui::BitBtn(QStringLiteral("Incluir"), Grupo);
+    BtIncluir->setObjectName(QString::fromLatin1(Def.Incluir));
+    BtIncluir->setAutoDefault(false);
+    barra->addWidget(BtIncluir);
+    BtExcluir = new ui::BitBtn(QStringLiteral("Excluir"), Grupo);
+    BtExcluir->setObjectName(QString::fromLatin1(Def.Excluir));
+    BtExcluir->setAutoDefault(false);
+    barra->addWidget(BtExcluir);
+    barra->addStretch(1);
+    v->addLayout(barra);
+    Grade = new QTableWidget(Grupo);
+    Grade->setObjectName(QString::fromLatin1(Def.Grade));
+    Grade->horizontalHeader()->hide();
+    Grade->verticalHeader()->hide();
+    Grade->verticalHeader()->setDefaultSectionSize(19);
+    Grade->horizontalHeader()->setDefaultSectionSize(80);
+    Grade->setItemDelegate(new Delegado_Valor(Grade));
+    v->addWidget(Grade, 1);
+    connect(BtIncluir, &QPushButton::clicked, this, [this] { Incluir(); });
+    connect(BtExcluir, &QPushButton::clicked, this, [this] { Excluir(); });
+    limpa();
+}
+
+void TGrade_Valores::limpa()
+{
+    Grade->clear();
+    Grade->setRowCount(1);
+    Grade->setColumnCount(2);
+    habilita_grid(false);
+}
+
+void TGrade_Valores::habilita_grid(bool Flag)
+{
+    Grade->setEditTriggers(Flag ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed
+                                : QAbstractItemView::NoEditTriggers);
+}
+
+bool TGrade_Valores::Tem_Data() const { return Grade->columnCount() > 1 && !celula(Grade, 0, 1).isEmpty(); }
+
+void TGrade_Valores::Carrega(int Cod_Paciente)
+{
+    limpa();
+    const Perfil_Info perfil = Perfil_Info::Logado();
+    BtIncluir->setEnabled(perfil.Escreve());
+    BtExcluir->setEnabled(perfil.Escreve());
+    if (!perfil.Ve() || !DmDB)
+        return;
+    const QString catalogo = QString::fromLatin1(m_def.Catalogo), chave = QString::fromLatin1(m_def.Chave),
+                  tabela = QString::fromLatin1(m_def.Tabela);
+
+    db::Query testes(&DmDB->Trans);
+    testes.setSql(QStringLiteral("select %1, nome from %2 order by ordem").arg(chave, catalogo));
+    TFUtil::Abre(&testes);
+    testes.fetchAll();
+    Grade->setRowCount(testes.fetchedCount() + 1);
+    for (int r = 0; r < testes.fetchedCount(); ++r) {
+        QTableWidgetItem *nome = fixo(testes.valueAt(r, 1).toString());
+        nome->setData(kChave, testes.valueAt(r, 0).toInt());
+        Grade->setItem(r + 1, 0, nome);
+    }
+
+    // The form's own unit of work: what it holds pending shows too.
+    db::Transaction *tr = DmPacientes ? &DmPacientes->Trans_Exames_Pacientes : &DmDB->Trans;
+    db::Query datas(tr);
+    datas.setSql(QStringLiteral("select data from %1 where cod_paciente = :p group by data order by data").arg(tabela));
+    datas.setParam(QStringLiteral("p"), Cod_Paciente);
+    TFUtil::Abre(&datas);
+    datas.fetchAll();
+    if (datas.fetchedCount() > 0)
+        Grade->setColumnCount(datas.fetchedCount() + 1);
+    for (int c = 0; c < datas.fetchedCount(); ++c)
+        Grade->setItem(0, c + 1, fixo(datas.valueAt(c, 0).toDate().toString(kFormato)));
+
+    db::Query valores(tr);
+    valores.setSql(QStringLiteral("select data, %1, valor from %2 where cod_paciente = :p").arg(chave, tabela));
+    valores.setParam(QStringLiteral("p"), Cod_Paciente);
+    TFUtil::Abre(&valores);
+    valores.fetchAll();
+    for (int r = 0; r < valores.fetchedCount(); ++r)
+        preenche_grid(valores.valueAt(r, 0).toDate().toString(kFormato), valores.valueAt(r, 1).toInt(),
+                      valores.valueAt(r, 2).toString());
+    Grade->resizeColumnToContents(0);
+    if (Tem_Data() && perfil.Escreve())
+        habilita_grid(true);
+}
+
+void TGrade_Valores::preenche_grid(const QString &Data, int Chave, const QString &Valor)
+{
+    int coluna = -1, linha = -1;
+    for (int c = 1; c < Grade->columnCount(); ++c)
+        if (celula(Grade, 0, c) == Data)
+            coluna = c;
+    for (int r = 1; r < Grade->rowCount(); ++r)
+        if (Grade->item(r, 0) && Grade->item(r, 0)->data(kChave).toInt() == Chave)
+            linha = r;
+    if (coluna < 0 || linha < 0)
+        return;
+    Grade->setItem(linha, coluna, new QTableWidgetItem(Valor));
+}
+
+void TGrade_Valores::Incluir()
+{
+    if (FUtil->Valida_Data_Hora(true, false, false, EdData->text(), QStringLiteral("Data inválida."),
+                                ui::MsgType::Information, EdData))
+        return;
+    const QString data = EdData->date().toString(kFormato);
+    for (int c = 0; c < Grade->columnCount(); ++c)
+        if (celula(Grade, 0, c) == data) {
+            ui::Messages::show(QStringLiteral("Data já existente."), ui::MsgType::Information, ui::BtnOk);
+            return;
+        }
+    if (Tem_Data())
+        Grade->setColumnCount(Grade->columnCount() + 1);
+    Grade->setItem(0, Grade->columnCount() - 1, fixo(data));
+    EdData->clear();
+    habilita_grid(true);
+}
+
+void TGrade_Valores::Excluir()
+{
+    if (!Tem_Data())
+        return;
+    // Only a date column goes: the names' column is never removed.
+    int coluna = Grade->currentColumn();
+    if (coluna < 1)
+        return;
+    const QString data = celula(Grade, 0, coluna);
+    if (ui::Messages::show(QStringLiteral("Você realmente deseja excluir a coluna ") + data +
+                               QStringLiteral(" e todos os seus valores preenchidos?"),
+                           ui::MsgType::Warning, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+        return;
+    if (Grade->columnCount() == 2) {
+        for (int r = 0; r < Grade->rowCount(); ++r)
+            delete Grade->takeItem(r, 1);
+        habilita_grid(false);
+        return;
+    }
+    deleta_coluna_grid(coluna);
+}
+
+void TGrade_Valores::deleta_coluna_grid(int Coluna)
+{
+    if (Coluna < 1 || Coluna >= Grade->columnCount())
+        return;
+    Grade->removeColumn(Coluna);
+}
+
+void TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
+{
+    if (!Perfil_Info::Logado().Grava())
+        return;
+    const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
+    db::Query del(Transacao);
+    del.setSql(QStringLiteral("delete from %1 where cod_paciente = :p").arg(tabela));
+    del.setParam(QStringLiteral("p"), Cod_Paciente);
+    del.execSql();
+    db::Query ins(Transacao);
+    ins.setSql(QStringLiteral("insert into %1 (cod_paciente, %2, valor, data) values (:p, :k, :v, :d)").arg(tabela, chave));
+    for (int r = 1; r < Grade->rowCount(); ++r) {
+        const QTableWidgetItem *nome = Grade->item(r, 0);
+        if (!nome)
+            continue;
+        for (int c = 1; c < Grade->columnCount(); ++c) {
+            const QString cabecalho = celula(Grade, 0, c);
+            if (cabecalho.isEmpty())
+                continue;
+            ins.close();
+            ins.setParam(QStringLiteral("p"), Cod_Paciente);
+            ins.setParam(QStringLiteral("k"), nome->data(kChave).toInt());
+            ins.setParam(QStringLiteral("v"), celula(Grade, r, c));
+            ins.setParam(QStringLiteral("d"), QDate::fromString(cabecalho, kFormato));
+            ins.execSql();
+        }
+    }
+}

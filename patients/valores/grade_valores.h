@@ -1,0 +1,59 @@
+#pragma once
+// One grid of measured values of the patient form: a row per test (or
+// examination item) of its catalogue, a column per date, the value of the
+// test on that date in the cell. Edited in memory; the patient's save writes
+// it as a whole. Values are bound to the test's key, not to its name.
+#include <QObject>
+#include <QString>
+
+class QGroupBox;
+class QTableWidget;
+class QWidget;
+namespace db { class Transaction; }
+namespace ui { class BitBtn; class DateEdit; }
+
+class TGrade_Valores : public QObject
+{
+    Q_OBJECT
+public:
+    // The tables and the names of one grid.
+    struct Definicao
+    {
+        const char *Catalogo;  // "laboratoriais"
+        const char *Chave;     // "cod_laboratorial"
+        const char *Tabela;    // "laboratoriais_pacientes"
+        const char *Grupo, *Titulo, *Grade, *Data, *Incluir, *Excluir;
+    };
+    static const Definicao Laboratoriais;
+    static const Definicao Fisicos;
+
+    // The widest value a cell takes (the VALOR column).
+    static constexpr int Tamanho_Valor = 30;
+
+    TGrade_Valores(const Definicao &Def, QWidget *Pai);
+
+    QGroupBox *Grupo = nullptr;
+    QTableWidget *Grade = nullptr;
+    ui::DateEdit *EdData = nullptr;
+    ui::BitBtn *BtIncluir = nullptr;
+    ui::BitBtn *BtExcluir = nullptr;
+
+    // Loads the patient's values (atualiza_laboratoriais / atualiza_exames_fisicos).
+    void Carrega(int Cod_Paciente);
+    void habilita_grid(bool Flag);
+    // Writes Valor into the cell of the date (dd/mm/yyyy) and the test's key;
+    // nothing when either is missing.
+    void preenche_grid(const QString &Data, int Chave, const QString &Valor);
+    void deleta_coluna_grid(int Coluna);
+    // "Incluir" and "Excluir".
+    void Incluir();
+    void Excluir();
+    // The patient's rows replaced by the grid's values, on Transacao, not committed.
+    void Grava(int Cod_Paciente, db::Transaction *Transacao);
+
+    bool Tem_Data() const;
+
+private:
+    void limpa();
+    Definicao m_def;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The patient form with its clinical pages: information options and texts,
+// laboratory tests, the row dialogs and the pickers, all made per test.
+#include "forma_fixture.h"
+#include "clinical/dmmodelos_evolucoes.h"
+#include "patients/info/dminfo.h"
+#include "patients/info/modelo_evolucao.h"
+#include "patients/info/opcoes_info.h"
+#include "patients/info/paginas_info.h"
+#include "patients/procedimentos/aniversariantes.h"
+#include "patients/procedimentos/procedimentos.h"
+#include "patients/valores/grade_valores.h"
+#include "patients/valores/laboratoriais.h"
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+class ClinicasTest : public FormaPacienteTest
+{
+protected:
+    void SetUp() override
+    {
+        FormaPacienteTest::SetUp();
+        modelos = std::make_unique<TDmModelos_Evolucoes>();
+        DmModelos_Evolucoes = modelos.get();
+        principal->Usuario_Nome = QStringLiteral("DRA ANA");
+    }
+    void TearDown() override
+    {
+        // The dialogs made on first use point into this test's data modules.
+        delete FProcedimentos;
+        delete FCad_Lembretes_Pacientes;
+        delete FAniversariantes;
+        delete FOpcoes_Informacoes_Adicionais;
+        delete FLaboratoriais;
+        delete FModelo_Evolucao;
+        FormaPacienteTest::TearDown();
+        modelos.reset();
+        DmModelos_Evolucoes = nullptr;
+    }
+    int opcao(const QString &descricao)
+    {
+        return insere(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('%1') returning cod").arg(descricao));
+    }
+    int texto(int opcao, int paciente, int medico, const QString &texto, const QString &automatico = QString())
+    {
+        return insere(QStringLiteral("insert into info_adicionais (cod_opcao, cod_paciente, cod_medico, texto, texto_auto_salvar) "
+                                     "values (%1, %2, %3, '%4', '%5') returning cod")
+                          .arg(opcao).arg(paciente).arg(medico).arg(texto, automatico));
+    }
+    int insere(const QString &sql)
+    {
+        db::Transaction tr(&DmDB->Db);
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.execSql();
+        const int cod = q.field(0).asInteger();
+        q.close();
+        tr.commit();
+        return cod;
+    }
+    QString textoDe(int opcao, int paciente, int medico, const char *coluna = "texto")
+    {
+        return scalar(QStringLiteral("select %1 from info_adicionais where cod_opcao = %2 and cod_paciente = %3 and cod_medico = %4")
+                          .arg(QString::fromLatin1(coluna))
+                          .arg(opcao)
+                          .arg(paciente)
+                          .arg(medico))
+            .toString();
+    }
+    // The form's page of an option, or null.
+    static const TPaginas_Info::Pagina *pagina(TFCad_Pacientes *f, int opcao)
+    {
+        for (const TPaginas_Info::Pagina &p : f->Info->Paginas())
+            if (p.Cod == opcao)
+                return &p;
+        return nullptr;
+    }
+    void usuario(bool admin, bool medico, bool acesso, bool separar = false, bool leitura = false, int cod = 1)
+    {
+        principal->Usuario_Administrador = admin;
+        principal->Usuario_Descricao = medico ? QStringLiteral("M") : QStringLiteral("S");
+        principal->Usuario_Acesso_Info_Adicional = acesso;
+        principal->Opcao_Separar_Info_Adicional = separar;
+        principal->Somente_Leitura = leitura;
+        principal->Usuario_Cod = cod;
+    }
+
+    std::unique_ptr<TDmModelos_Evolucoes> modelos;
+};

@@ -1,0 +1,479 @@
+// The patient form's photographs and attachments, and the capture screens on
+// a fake video source: files follow their rows through save and discard,
+// stored extensions are checked before any path is built, only documents and
+// pictures open without a question.
+#include "pacientes_fixture.h"
+#include "patients/cad_pacientes.h"
+#include "patients/fotos/captura.h"
+#include "patients/fotos/configuracao_placa.h"
+#include "patients/fotos/dmfotos.h"
+#include "patients/fotos/fotos_arquivos.h"
+#include "patients/frpacientes.h"
+#include "patients/liga_pacientes.h"
+#include "platform/capture/fakesource.h"
+#include "platform/os/folders.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextStream>
+
+class FotosTest : public PacientesTest
+{
+protected:
+    void SetUp() override
+    {
+        PacientesTest::SetUp();
+        Liga_Pacientes(principal);
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+        principal->Usuario_Administrador = true;
+        os::setConfigFolder(dir.path() + QStringLiteral("/config"));
+        os::setTempFolder(dir.path() + QStringLiteral("/tmp"));
+        capture::setFactory([this](QObject *parent) {
+            auto *s = new capture::FakeSource(parent);
+            if (preparaFonte)
+                preparaFonte(s);
+            fonte = s;
+            return s;
+        });
+        TFotos_Arquivos::Abre_No_Visualizador = [this](const QString &f) {
+            abertos << f;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        delete FCad_Pacientes;
+        delete FConfiguracao_Placa;
+        FrPacientes = nullptr;
+        TFotos_Arquivos::Abre_No_Visualizador = {};
+        TFotos_Arquivos::Escolhe_Arquivo = {};
+        TFotos_Arquivos::Escolhe_Foto = {};
+        capture::setFactory({});
+        os::setConfigFolder(QString());
+        os::setTempFolder(QString());
+        PacientesTest::TearDown();
+    }
+    TFCad_Pacientes *abre(int cod)
+    {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
+        f->show();
+        return f;
+    }
+    TFCad_Pacientes *novo()
+    {
+        TFCad_Pacientes *f = Cria_FCad_Pacientes();
+        f->Carrega_Campos(false, true, true, 0, QStringLiteral("Inserir"));
+        f->show();
+        return f;
+    }
+    // A JPEG picture of the given size; returns its path.
+    QString jpeg(const QString &nome, int w = 64, int h = 48)
+    {
+        const QString p = dir.path() + QLatin1Char('/') + nome;
+        QImage i(w, h, QImage::Format_RGB32);
+        i.fill(Qt::red);
+        i.save(p, "JPG");
+        return p;
+    }
+    QString arquivo(const QString &nome, const QByteArray &conteudo)
+    {
+        const QString p = dir.path() + QLatin1Char('/') + nome;
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        return p;
+    }
+    static QByteArray bytes(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Adds an attachment through "Incluir" with the chosen file.
+    void anexa(TFotos_Arquivos *p, const QString &escolhido, const QString &descricao = QStringLiteral("EXAME"))
+    {
+        TFotos_Arquivos::Escolhe_Arquivo = [escolhido](QWidget *) { return escolhido; };
+        p->EdArquivo_Data->setDate(QDate(2024, 5, 6));
+        p->EdArquivo_Descricao->setText(descricao);
+        p->BtIncluir->click();
+    }
+    // Saves the open patient (the form closes) or closes it without saving.
+    void encerra(TFCad_Pacientes *f, bool salvar)
+    {
+        if (salvar) {
+            f->BtConfirmar->click();
+        } else {
+            responder.answerNo();
+            f->reject();
+        }
+        ASSERT_FALSE(f->isVisible());
+    }
+    void configPlaca(const QStringList &linhas)
+    {
+        QFile f(capture::settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&f);
+        for (const QString &l : linhas)
+            out << l << '\n';
+    }
+
+    QStringList abertos;
+    QPointer<capture::FakeSource> fonte;
+    std::function<void(capture::FakeSource *)> preparaFonte;
+};
+
+TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
+{
+    struct Caso {
+        const char *nome;
+        bool existente;  // the row and file are there before the form opens
+        bool salvar;
+        bool ficam;      // row and file there afterwards
+    };
+    const Caso casos[] = {
+        {"added then saved", false, true, true},
+        {"added then discarded", false, false, false},
+        {"deleted then saved", true, true, false},
+        {"deleted then discarded", true, false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int p = paciente(QStringLiteral("PACIENTE %1").arg(QString::fromLatin1(c.nome).toUpper()));
+        int foto = -1, anexo = -1;
+        if (c.existente) {
+            foto = scalar(QStringLiteral("insert into fotos (cod_paciente) values (%1) returning cod").arg(p)).toInt();
+            QFile::copy(jpeg(QStringLiteral("x.jpg")), TDmFotos::Arquivo_Foto(foto));
+            anexo = scalar(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                                          "values (%1, 'LAUDO', '.pdf', '2024-01-01') returning cod_arquivo").arg(p)).toInt();
+            arquivo(QStringLiteral("y.pdf"), "%PDF-1.4 laudo");
+            QFile::copy(dir.path() + QStringLiteral("/y.pdf"), TDmPacientes::Arquivo_Anexo(anexo, QStringLiteral(".pdf")));
+        }
+        TFCad_Pacientes *f = abre(p);
+        TFotos_Arquivos *pg = f->Fotos_Arquivos;
+        if (c.existente) {
+            ASSERT_EQ(pg->Lista_Fotos, QList<int>{foto});
+            responder.answerYes();
+            pg->BtExcluir_FotoClick();
+            responder.answerYes();
+            pg->BtExcluirClick();
+            // Nothing is gone from the disk before the deletes commit.
+            EXPECT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
+            EXPECT_TRUE(QFile::exists(TDmPacientes::Arquivo_Anexo(anexo, QStringLiteral(".pdf"))));
+        } else {
+            ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("nova.jpg"))));
+            foto = pg->Lista_Fotos.value(0);
+            anexa(pg, arquivo(QStringLiteral("laudo.pdf"), "%PDF-1.4"));
+            anexo = scalar(QStringLiteral("select max(cod_arquivo) from arquivos")).toInt();
+            ASSERT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
+            // Other workstations see no pending row.
+            EXPECT_EQ(count(QStringLiteral("fotos where cod = %1").arg(foto)), 0);
+        }
+        anexo = c.existente ? anexo : DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger();
+        encerra(f, c.salvar);
+        EXPECT_EQ(count(QStringLiteral("fotos where cod = %1 and cod_paciente = %2").arg(foto).arg(p)), c.ficam ? 1 : 0);
+        EXPECT_EQ(QFile::exists(TDmFotos::Arquivo_Foto(foto)), c.ficam);
+        EXPECT_EQ(count(QStringLiteral("arquivos where cod_arquivo = %1").arg(anexo)), c.ficam ? 1 : 0);
+        EXPECT_EQ(QFile::exists(TDmPacientes::Arquivo_Anexo(anexo, QStringLiteral(".pdf"))), c.ficam);
+    }
+}
+
+TEST_F(FotosTest, AnUnsavedPatientsPhotosArePrivateAndMoveWithTheFirstSave)
+{
+    // A code-0 row some other form left behind is not this patient's.
+    const int alheia = scalar(QStringLiteral("insert into fotos (cod_paciente) values (0) returning cod")).toInt();
+    exec(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao) values (0, 'ALHEIO', '.pdf')"));
+    TFCad_Pacientes *f = novo();
+    EXPECT_TRUE(f->Fotos_Arquivos->Lista_Fotos.isEmpty());
+    EXPECT_TRUE(DmPacientes->Qy_arquivos.isEmpty());
+    anexa(f->Fotos_Arquivos, arquivo(QStringLiteral("meu.pdf"), "%PDF"), QStringLiteral("MEU"));
+    EXPECT_EQ(valores(DmPacientes->Qy_arquivos, QStringLiteral("DESCRICAO")), QStringList{QStringLiteral("MEU")});
+    ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("a.jpg"))));
+    const int foto = f->Fotos_Arquivos->Lista_Fotos.value(0);
+    EXPECT_EQ(f->Fotos_Arquivos->lb->text(), QStringLiteral("1 / 1"));
+    f->ednome->setText(QStringLiteral("NOVO"));
+    responder.answerNo();  // nothing else: the cleared form is not closed
+    f->BtConfirmar->click();
+    EXPECT_EQ(responder.texts().value(0), QStringLiteral("Cadastrado efetuado com sucesso."));
+    const int cod = scalar(QStringLiteral("select cod from pacientes where nome = 'NOVO'")).toInt();
+    EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from fotos where cod = %1").arg(foto)).toInt(), cod);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from fotos where cod = %1").arg(alheia)).toInt(), 0);
+    EXPECT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
+    EXPECT_EQ(count(QStringLiteral("arquivos where descricao = 'MEU' and cod_paciente = %1").arg(cod)), 1);
+    EXPECT_EQ(count(QStringLiteral("arquivos where descricao = 'ALHEIO' and cod_paciente = 0")), 1);
+    // The cleared form is the next new patient: it shows none of them.
+    EXPECT_TRUE(f->Fotos_Arquivos->Lista_Fotos.isEmpty());
+    EXPECT_EQ(f->Fotos_Arquivos->lb->text(), QStringLiteral("0 / 0"));
+}
+
+TEST_F(FotosTest, AStaleFileIsReplacedAndAFailedCopyLeavesNoRow)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    // Leftovers named like the next photographs.
+    const int proximo = scalar(QStringLiteral("select coalesce(max(cod), 0) from fotos")).toInt();
+    for (int i = proximo; i < proximo + 5; ++i)
+        arquivo(QStringLiteral("dados/f%1.jpg").arg(i), "velho");
+    TFCad_Pacientes *f = abre(p);
+    const QString origem = jpeg(QStringLiteral("b.jpg"));
+    ASSERT_TRUE(f->adicionar_foto(origem));
+    const int foto = f->Fotos_Arquivos->Lista_Fotos.value(0);
+    EXPECT_EQ(bytes(TDmFotos::Arquivo_Foto(foto)), bytes(origem));
+
+    EXPECT_FALSE(f->adicionar_foto(dir.path() + QStringLiteral("/nao_existe.jpg")));
+    EXPECT_EQ(responder.last(), QStringLiteral("Erro ao copiar o arquivo para o sistema."));
+    EXPECT_EQ(f->Fotos_Arquivos->Lista_Fotos, QList<int>{foto});
+    encerra(f, true);
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+}
+
+TEST_F(FotosTest, ThePhotoStripStepsDeletesAndFitsPicturesInItsBox)
+{
+    const int p = paciente(QStringLiteral("BIA"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    EXPECT_FALSE(pg->im->isVisible());
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("0 / 0"));
+    struct Caso { int w, h, W, H; };
+    const Caso casos[] = {{640, 480, 360, 270}, {480, 640, 203, 270}, {100, 80, 100, 80}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.w).arg(c.h).toStdString());
+        ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("p%1.jpeg").arg(c.w), c.w, c.h)));
+        EXPECT_EQ(pg->im->size(), QSize(c.W, c.H));
+        EXPECT_TRUE(TDmFotos::Arquivo_Foto(pg->Lista_Fotos.last()).endsWith(QStringLiteral(".jpg")));
+    }
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("3 / 3"));
+    pg->BtAnteriorClick();
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("2 / 3"));
+    pg->BtProximoClick();
+    pg->BtProximoClick();
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("3 / 3"));
+    responder.answerYes();
+    pg->BtExcluir_FotoClick();
+    EXPECT_EQ(responder.last(), QStringLiteral("Você realmente deseja excluir esta foto?"));
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(pg->im->size(), QSize(203, 270));
+    responder.answerYes();
+    pg->BtExcluir_FotoClick();
+    responder.answerYes();
+    pg->BtExcluir_FotoClick();
+    EXPECT_EQ(pg->lb->text(), QStringLiteral("0 / 0"));
+    EXPECT_FALSE(pg->im->isVisible());
+}
+
+TEST_F(FotosTest, StoredExtensionsAreCheckedBeforeAnyPathIsBuilt)
+{
+    struct Caso { const char *extensao; bool valida; };
+    const Caso casos[] = {
+        {".pdf", true},         {"", true},          {".tar.gz", true},    {".abcdefghi", true},
+        {".abcdefghij", false}, {"pdf", false},      {"./x", false},       {"/../../e", false},
+        {"..", false},          {".a\\b", false},    {".a/b", false},      {"...", false},
+        {".c:x", false},        {".a\nb", false},
+    };
+    for (const Caso &c : casos) {
+        const QString e = QString::fromUtf8(c.extensao);
+        SCOPED_TRACE(e.toStdString());
+        EXPECT_EQ(TDmPacientes::Extensao_Valida(e), c.valida);
+        const QString caminho = TDmPacientes::Arquivo_Anexo(7, e);
+        EXPECT_EQ(caminho.isEmpty(), !c.valida);
+        if (c.valida)
+            EXPECT_EQ(caminho, pasta + QStringLiteral("arquivos/7") + e);
+    }
+
+    // A row written elsewhere with a hostile extension: opening refuses it
+    // and deleting the patient touches nothing outside the folder.
+    const int p = paciente(QStringLiteral("CAIO"));
+    const int cod = scalar(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                                          "values (%1, 'X', '/../../a', '2024-01-01') returning cod_arquivo").arg(p)).toInt();
+    // The folder the hostile name climbs out of exists, so the path would resolve.
+    QDir().mkpath(pasta + QStringLiteral("arquivos/%1").arg(cod));
+    const QString alvo = arquivo(QStringLiteral("dados/a"), "nao apagar");
+    TFCad_Pacientes *f = abre(p);
+    f->Fotos_Arquivos->BtAbrirClick();
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(responder.last(), QStringLiteral("O arquivo anexado tem uma extensão inválida e não será aberto."));
+    encerra(f, true);
+    ASSERT_TRUE(FrPacientes->Exclui_Paciente(p));
+    EXPECT_TRUE(QFile::exists(alvo));
+}
+
+TEST_F(FotosTest, OnlyDocumentsAndPicturesOpenWithoutAQuestion)
+{
+    const int p = paciente(QStringLiteral("DUDA"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    struct Caso {
+        const char *nome;
+        QByteArray conteudo;
+        bool pergunta;
+        bool resposta;  // to the question
+    };
+    const Caso casos[] = {
+        {"laudo.pdf", "%PDF-1.4\n", false, false},
+        {"raio.png", QByteArray("\x89PNG\r\n\x1a\n", 8), false, false},
+        {"roda.sh", "#!/bin/sh\nrm -rf ~\n", true, false},
+        {"atalho.desktop", "[Desktop Entry]\nExec=x\n", true, true},
+        {"programa", QByteArray("\x7f" "ELF\x02\x01\x01", 7), true, false},
+        {"disfarce.pdf", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00", 18), true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        abertos.clear();
+        responder.clear();
+        anexa(pg, arquivo(QString::fromLatin1(c.nome), c.conteudo), QString::fromLatin1(c.nome).toUpper());
+        ASSERT_TRUE(DmPacientes->Qy_arquivos.locate(QStringLiteral("DESCRICAO"), QString::fromLatin1(c.nome).toUpper()));
+        if (c.pergunta)
+            responder.answer(c.resposta ? ui::ModalResult::Yes : ui::ModalResult::No);
+        pg->BtAbrirClick();
+        EXPECT_EQ(responder.shown().size(), c.pergunta ? 1 : 0);
+        EXPECT_EQ(abertos.size(), !c.pergunta || c.resposta ? 1 : 0);
+        if (!abertos.isEmpty())
+            EXPECT_EQ(QFileInfo(abertos.first()).suffix(), QFileInfo(QString::fromLatin1(c.nome)).suffix());
+    }
+}
+
+TEST_F(FotosTest, AttachmentChecksAndAlterationKeepTheFile)
+{
+    const int p = paciente(QStringLiteral("EVA"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    pg->EdArquivo_Data->clear();
+    pg->EdArquivo_Descricao->setText(QStringLiteral("X"));
+    pg->BtIncluir->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Data inválida."));
+    pg->EdArquivo_Data->setDate(QDate(2024, 1, 2));
+    pg->EdArquivo_Descricao->setText(QStringLiteral("   "));
+    pg->BtIncluir->click();
+    EXPECT_EQ(responder.last(), QStringLiteral("Você deve informar o exame."));
+    anexa(pg, dir.path() + QStringLiteral("/sumiu.pdf"));
+    EXPECT_EQ(responder.last(), QStringLiteral("Não foi encontrado o arquivo informado."));
+    EXPECT_EQ(count(QStringLiteral("arquivos")), 0);
+
+    anexa(pg, arquivo(QStringLiteral("r.pdf"), "%PDF"), QStringLiteral("RAIO X"));
+    const int cod = DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger();
+    pg->EdArquivo_Descricao->setText(QStringLiteral("RAIO X TORAX"));
+    pg->BtAlterar->click();
+    encerra(f, true);
+    EXPECT_EQ(scalar(QStringLiteral("select descricao || extensao from arquivos where cod_arquivo = %1").arg(cod)).toString(),
+              QStringLiteral("RAIO X TORAX.pdf"));
+    EXPECT_EQ(bytes(TDmPacientes::Arquivo_Anexo(cod, QStringLiteral(".pdf"))), QByteArray("%PDF"));
+}
+
+// ---- the capture window
+
+TEST_F(FotosTest, CaptureStoresOneStillThroughTheFakeSourceAndIgnoresASecondClick)
+{
+    preparaFonte = [](capture::FakeSource *s) { s->deferCapture = true; };
+    const int p = paciente(QStringLiteral("FABIO"));
+    TFCad_Pacientes *f = abre(p);
+    int resultado = -1;
+    roteiro = [&](QDialog *d) {
+        auto *c = qobject_cast<TFCaptura *>(d);
+        EXPECT_NE(c, nullptr);
+        if (!c)
+            return int(QDialog::Rejected);
+        c->TimerTimer();
+        EXPECT_TRUE(fonte->running);
+        c->VideoMouseDown();
+        EXPECT_TRUE(c->LbSalvando->isVisible());
+        c->VideoMouseDown();  // still saving: ignored
+        EXPECT_EQ(fonte->captureRequests, 1);
+        fonte->deliver();
+        EXPECT_FALSE(c->isVisible());
+        resultado = c->result();
+        return c->result();
+    };
+    f->Fotos_Arquivos->BtCapturar->click();
+    EXPECT_EQ(resultado, int(QDialog::Accepted));
+    ASSERT_EQ(f->Fotos_Arquivos->Lista_Fotos.size(), 1);
+    const QImage guardada(TDmFotos::Arquivo_Foto(f->Fotos_Arquivos->Lista_Fotos.first()));
+    EXPECT_EQ(guardada.size(), QSize(320, 240));
+    // The still went through this user's temporary folder and is gone from it.
+    EXPECT_TRUE(capture::stillFile().startsWith(dir.path() + QStringLiteral("/tmp/")));
+    EXPECT_FALSE(QFile::exists(capture::stillFile()));
+    encerra(f, true);
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+}
+
+TEST_F(FotosTest, TheCaptureWindowAppliesTheRememberedSettingsOrKeepsTheDevicesOwn)
+{
+    struct Caso {
+        const char *nome;
+        QStringList linhas;  // empty: no file
+        QStringList chamadas;
+    };
+    const Caso casos[] = {
+        {"by name and position", {QStringLiteral("Camera Falsa 2"), QString(), QString(), QStringLiteral("MJPG"), QStringLiteral("2")},
+         {QStringLiteral("device 1"), QStringLiteral("format 1"), QStringLiteral("size 2"), QStringLiteral("start"), QStringLiteral("start")}},
+        {"no file", {}, {QStringLiteral("device 0"), QStringLiteral("start"), QStringLiteral("start")}},
+        {"short file", {QStringLiteral("Camera Falsa 2"), QString(), QString()},
+         {QStringLiteral("device 0"), QStringLiteral("start"), QStringLiteral("start")}},
+        {"unknown names", {QStringLiteral("Outra"), QString(), QString(), QStringLiteral("RGB"), QStringLiteral("99")},
+         {QStringLiteral("device 0"), QStringLiteral("start"), QStringLiteral("start")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(capture::settingsFile());
+        if (!c.linhas.isEmpty())
+            configPlaca(c.linhas);
+        TFCaptura janela([](const QString &) { return true; });
+        janela.show();
+        janela.TimerTimer();
+        EXPECT_EQ(fonte->calls, c.chamadas);
+        janela.reject();
+        EXPECT_FALSE(fonte->running);
+    }
+}
+
+TEST_F(FotosTest, WithoutADeviceTheCaptureScreensSayAndClose)
+{
+    preparaFonte = [](capture::FakeSource *s) { s->deviceNames.clear(); };
+    TFCaptura janela([](const QString &) { return true; });
+    janela.show();
+    janela.TimerTimer();
+    EXPECT_EQ(responder.last(), QStringLiteral("Não foi encontrada nenhuma placa de captura instalada no computador."));
+    EXPECT_FALSE(janela.isVisible());
+
+    TFConfiguracao_Placa *cfg = Cria_FConfiguracao_Placa();
+    cfg->show();
+    cfg->TimerTimer();
+    EXPECT_EQ(responder.last(), QStringLiteral("Não foi encontrada nenhuma webcam / placa de captura instalada no computador."));
+    EXPECT_FALSE(cfg->isVisible());
+}
+
+TEST_F(FotosTest, TheSettingsDialogWritesFiveLinesThatTheCaptureWindowReadsBack)
+{
+    TFConfiguracao_Placa *cfg = Cria_FConfiguracao_Placa();
+    cfg->show();
+    cfg->TimerTimer();
+    // Lists without entries are disabled with their labels.
+    EXPECT_FALSE(cfg->Listas.Entrada->isEnabled());
+    EXPECT_FALSE(cfg->LbEntrada->isEnabled());
+    EXPECT_FALSE(cfg->LbPadrao_Video->isEnabled());
+    EXPECT_TRUE(cfg->Listas.Resolucao->isEnabled());
+    cfg->Listas.Dispositivo->setCurrentIndex(1);
+    cfg->Listas.Cor->setCurrentIndex(1);
+    cfg->Listas.Resolucao->setCurrentIndex(1);
+    EXPECT_TRUE(fonte->calls.contains(QStringLiteral("format 1")));
+    cfg->BtConfirmar->click();
+    EXPECT_FALSE(cfg->isVisible());
+    QFile f(capture::settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Camera Falsa 2\n\n\nMJPG\n640x480\n"));
+    EXPECT_TRUE(capture::settingsFile().startsWith(dir.path() + QStringLiteral("/config/")));
+
+    TFCaptura janela([](const QString &) { return true; });
+    janela.show();
+    janela.TimerTimer();
+    EXPECT_EQ(fonte->calls, (QStringList{QStringLiteral("device 1"), QStringLiteral("format 1"), QStringLiteral("size 1"),
+                                         QStringLiteral("start"), QStringLiteral("start")}));
+    // Cancel writes nothing.
+    QFile::remove(capture::settingsFile());
+    cfg->show();
+    cfg->TimerTimer();
+    cfg->BtCancelar->click();
+    EXPECT_FALSE(QFile::exists(capture::settingsFile()));
+}
