@@ -1,4 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
+#include "platform/db/engine.h"
 #include "app/combos.h"
 #include "app/splash.h"
 #include "core/shell/application.h"
@@ -188,5 +189,6 @@ int main(int argc, char **argv)
     delete FUtil;
     FUtil = nullptr;
     destroiTodos();
+    db::shutdownEngine();
     return codigo;
 }

@@ -1,3 +1,4 @@
+#include "platform/db/engine.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,5 +8,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Salvora"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    db::shutdownEngine();
+    return result;
 }
