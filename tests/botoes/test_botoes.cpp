@@ -3,25 +3,16 @@
 // connected to something or disabled.
 #include "startup/inicio_fixture.h"
 #include "agenda/booking/cad_consultas.h"
+#include "app/telas.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmopcoes_agenda.h"
-#include "agenda/impressao/liga_impressao_agenda.h"
-#include "agenda/liga_agenda.h"
-#include "clinical/liga_clinica.h"
 #include "core/family/editdialog.h"
 #include "core/recados/dmlembretes.h"
 #include "core/recados/dmrecados_usuarios.h"
-#include "core/recados/lembretes_principal.h"
-#include "core/recados/recado_principal.h"
 #include "core/users/dmlogs.h"
-#include "core/users/login_telas.h"
-#include "documents/liga_documentos.h"
-#include "documents/relatorios/imp_relatorios.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
-#include "documents/receipts/recibo_agenda.h"
 #include "patients/dmvorn.h"
-#include "patients/liga_pacientes.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -136,22 +127,7 @@ protected:
         cria(DmLogs);
         FUtil = new TFUtil;
         new TFPrincipal;
-        Liga_Telas_Usuarios(FPrincipal);
-        Registra_Combos(FPrincipal);
-        Liga_Lembretes(FPrincipal);
-        Liga_Recado(FPrincipal);
-        Liga_Vorn(FPrincipal);
-        Liga_Pacientes(FPrincipal);
-        Liga_Documentos(FPrincipal);
-        Liga_Recibos(FPrincipal);
-        Liga_Agenda(FPrincipal);
-        Liga_Consultas(FPrincipal);
-        FPrincipal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) {
-            Liga_Recibo_Agenda(FrAgenda);
-            Liga_Impressao_Agenda(FrAgenda);
-        });
-        Liga_Relatorios(FPrincipal);
-        Liga_Clinica(FPrincipal);
+        Liga_Telas(FPrincipal);
         ASSERT_TRUE(FPrincipal->FormCreate());
         FPrincipal->Usuario_Cod = 1;
         FPrincipal->Usuario_Administrador = true;
