@@ -252,7 +252,10 @@ TDmPacientes::TDmPacientes(QObject *parent)
                                 QStringLiteral("  cod_medico = :COD_MEDICO, data = :DATA, motivo = :MOTIVO"),
                                 QStringLiteral("where COD = :COD")});
     nomeia(Qy_arquivos, "Qy_arquivos", pend);
-    Qy_arquivos.setSql(QStringLiteral("select * from arquivos where cod_paciente=:cod_paciente order by data desc, descricao"));
+    // Code 0 is every unsaved patient's: only this unit of work's rows are the form's.
+    Qy_arquivos.setSql(QStringLiteral("select * from arquivos where cod_paciente=:cod_paciente"
+                                      " and (cod_paciente <> 0 or rdb$record_version = current_transaction)"
+                                      " order by data desc, descricao"));
     rotulo(Qy_arquivos, "DATA", nullptr, true, 0, "dd/MM/yyyy");
     oculto(Qy_arquivos, "EXTENSAO");
     oculto(Qy_arquivos, "COD_PACIENTE");
@@ -560,6 +563,11 @@ int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, con
 }
 
 } // namespace
+
+int TDmPacientes::Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+{
+    return gravaFilho(q, Alterar, Codigo, Chave, Valores);
+}
 
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                                       int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)

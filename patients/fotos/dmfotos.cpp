@@ -47,17 +47,10 @@ int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    q.close();
-    q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
-    if (Alterar)
-        q.setParam(QStringLiteral("COD"), Codigo);
-    q.execSql();
     // Several workstations add photographs at once: the key is the one this
     // insert got, never the table's highest.
-    if (!Alterar)
-        Codigo = q.field(QStringLiteral("COD")).asInteger();
-    q.close();
+    Codigo = TDmPacientes::Grava_Filho(Alterar ? Qy_Up : Qy_Ins, Alterar, Codigo, QStringLiteral("COD"),
+                                       {{QStringLiteral("COD_PACIENTE"), Cod_Paciente}});
     if (Commit)
         DmPacientes->Confirma_Pendentes();
     if (FUtil)

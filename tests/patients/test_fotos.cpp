@@ -186,8 +186,12 @@ TEST_F(FotosTest, AnUnsavedPatientsPhotosArePrivateAndMoveWithTheFirstSave)
 {
     // A code-0 row some other form left behind is not this patient's.
     const int alheia = scalar(QStringLiteral("insert into fotos (cod_paciente) values (0) returning cod")).toInt();
+    exec(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao) values (0, 'ALHEIO', '.pdf')"));
     TFCad_Pacientes *f = novo();
     EXPECT_TRUE(f->Fotos_Arquivos->Lista_Fotos.isEmpty());
+    EXPECT_TRUE(DmPacientes->Qy_arquivos.isEmpty());
+    anexa(f->Fotos_Arquivos, arquivo(QStringLiteral("meu.pdf"), "%PDF"), QStringLiteral("MEU"));
+    EXPECT_EQ(valores(DmPacientes->Qy_arquivos, QStringLiteral("DESCRICAO")), QStringList{QStringLiteral("MEU")});
     ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("a.jpg"))));
     const int foto = f->Fotos_Arquivos->Lista_Fotos.value(0);
     EXPECT_EQ(f->Fotos_Arquivos->lb->text(), QStringLiteral("1 / 1"));
@@ -199,6 +203,8 @@ TEST_F(FotosTest, AnUnsavedPatientsPhotosArePrivateAndMoveWithTheFirstSave)
     EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from fotos where cod = %1").arg(foto)).toInt(), cod);
     EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from fotos where cod = %1").arg(alheia)).toInt(), 0);
     EXPECT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
+    EXPECT_EQ(count(QStringLiteral("arquivos where descricao = 'MEU' and cod_paciente = %1").arg(cod)), 1);
+    EXPECT_EQ(count(QStringLiteral("arquivos where descricao = 'ALHEIO' and cod_paciente = 0")), 1);
     // The cleared form is the next new patient: it shows none of them.
     EXPECT_TRUE(f->Fotos_Arquivos->Lista_Fotos.isEmpty());
     EXPECT_EQ(f->Fotos_Arquivos->lb->text(), QStringLiteral("0 / 0"));
