@@ -276,3 +276,32 @@ TEST_F(SemanaTest, WorkingDaysListTheDatesWithSlotsOverTheNextThreeMonths)
     EXPECT_EQ(responder.shown().last().type, ui::MsgType::Error);
     delete FAgenda_Medico;
 }
+
+// Only a registered patient's row gets the attendance square: green when he
+// came, red otherwise; free slots and quick bookings stay plain.
+TEST_F(SemanaTest, TheAttendanceSquareMarksRegisteredPatientsOnly)
+{
+    const int ze = paciente(QStringLiteral("ZE"));
+    consulta(QDateTime(segunda(), QTime(8, 0)), ze, {{QStringLiteral("compareceu"), QStringLiteral("S")}});
+    consulta(QDateTime(segunda(), QTime(9, 0)), ze);
+    consulta(QDateTime(segunda(), QTime(10, 0)), -3, {{QStringLiteral("paciente"), QStringLiteral("RAPIDO")}});
+    consulta(QDateTime(segunda(), QTime(11, 0)), 0);
+    TFrAgenda2 *s = semanaDe(segunda());
+    auto fundo = [s](int linha, const char *campo) {
+        const int col = s->grid->columnOfField(QString::fromLatin1(campo));
+        return s->grid->model()->data(s->grid->model()->index(linha, col), Qt::BackgroundRole).value<QColor>();
+    };
+    const struct { const char *nome; int linha; QColor quadrado; } casos[] = {
+        {"came", 0, QColor(Qt::green)},
+        {"did not come", 1, QColor(Qt::red)},
+        {"quick booking", 2, QColor()},
+        {"free slot", 3, QColor()},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(fundo(c.linha, "COMPARECEU2"), c.quadrado);
+        EXPECT_FALSE(fundo(c.linha, "HORA").isValid());
+        EXPECT_FALSE(fundo(c.linha, "NOME").isValid());
+    }
+    EXPECT_EQ(s->grid->valueAt(3, QStringLiteral("NOME")).toString(), QStringLiteral("RAPIDO"));
+}
