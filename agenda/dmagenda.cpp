@@ -67,9 +67,9 @@ const QList<TDmAgenda::Coluna> &TDmAgenda::Colunas_Lista()
         {S("PROCEDIMENTOS_STR"), 0, S("Procedimentos"), 30, {}, S("5"), 30, {}},
         {S("PROCEDIMENTOS_PERMITIDOS"), 0, S("Procedimentos.Permitidos"), 30, {}, S("pp.procedimentos"), 30, {}},
         {S("USUARIO"), 0, S("Usuário"), 0, {}, S("6"), 30, {}},
-        {S("DATA_NASC"), 0, S("Data Nasc."), 10, S("dd/mm/yy"), S("p.DATA_NASC"), 0, {}},
+        {S("DATA_NASC"), 0, S("Data Nasc."), 10, S("dd/mm/yy"), S("p.DATA_NASC"), 10, S("dd/mm/yyyy")},
         {S("FORMA_PAG"), 0, S("Forma Pag."), 10, {}, S("f.NOME"), 10, {}},
-        {S("FONES_ANTIGO"), 0, S("Fone Antigo"), 30, {}, S("4"), 0, {}},
+        {S("FONES_ANTIGO"), 0, S("Fone Antigo"), 30, {}, S("4"), 30, {}},
         {S("FONES"), 0, S("Fones"), 0, {}, S("3"), 27, {}},
     };
     return colunas;

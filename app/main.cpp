@@ -23,6 +23,7 @@
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "agenda/liga_agenda.h"
+#include "agenda/impressao/liga_impressao_agenda.h"
 #include "clinical/cad_exames.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/frexames.h"
@@ -39,6 +40,7 @@
 #include "documents/receipts/recibo_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "documents/liga_documentos.h"
+#include "documents/relatorios/imp_relatorios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -100,6 +102,10 @@ void ligaTelas(TFPrincipal *principal)
     Liga_Consultas(principal);
     // Its "Recibo": the receipt of the selected appointment.
     Liga_Recibo_Agenda(FrAgenda);
+    // Its printouts, column choice, consent term and spreadsheet export.
+    Liga_Impressao_Agenda(FrAgenda);
+    // "Relatórios" and the patient list's mailing labels.
+    Liga_Relatorios(principal);
 
     // The clinical catalogues' frames and the document dialogs.
     Liga_Clinica(principal);

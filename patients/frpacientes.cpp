@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -464,11 +465,12 @@ bool TFrPacientes::Exporta_CSV(const QString &Arquivo)
         q.first();
         grid->syncFromQuery();
     }
-    QFile f(Arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Through a file of its own beside the target, renamed over it once whole.
+    QSaveFile f(Arquivo);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(db::encodeCp1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.error() == QFile::NoError;
+    const QByteArray bytes = db::encodeCp1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return f.write(bytes) == bytes.size() && f.commit();
 }
 
 void TFrPacientes::Exportar()

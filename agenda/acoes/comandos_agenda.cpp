@@ -2,6 +2,8 @@
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/messages.h"
+#include <functional>
+#include <optional>
 
 namespace agenda {
 
@@ -84,6 +86,35 @@ bool Pergunta_Em_Uso(db::Database *Banco, int Cod_Agenda)
                ui::MsgType::Information);
 }
 
+namespace {
+
+// After the Vorn question, the write that removes the appointment (or its
+// booking); the Vorn headers only once that committed. Feito when both ran;
+// nullopt when the user stopped or the write failed (shown).
+std::optional<Escritas_Agenda::Resultado>
+removeComVorn(db::Database *Banco, const Linha_Agenda &Linha,
+              const std::function<Escritas_Agenda::Resultado(Escritas_Agenda &)> &Escrita, const QString &Falha)
+{
+    Escritas_Agenda e(Banco);
+    QList<int> laudos;
+    if (!perguntaVorn(e, Linha.Cod_Agenda, laudos))
+        return std::nullopt;
+    Escritas_Agenda::Resultado r;
+    try {
+        r = Escrita(e);
+    } catch (const db::DbError &erro) {
+        ui::Messages::error(Falha + QStringLiteral("; nada foi alterado.\r") + erro.message());
+        return std::nullopt;
+    }
+    if (r == Escritas_Agenda::Resultado::Feito)
+        excluiLaudos(laudos);
+    else
+        mostraFalha(r);
+    return r;
+}
+
+} // namespace
+
 bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
 {
     if (Linha.Cod_Agenda <= 0 || !podeAgendar(P))
@@ -92,24 +123,13 @@ bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permi
         return false;
     if (!sim(QStringLiteral("Você realmente deseja excluir esta consulta?"), ui::MsgType::Confirmation))
         return false;
-    Escritas_Agenda e(Banco);
-    QList<int> laudos;
-    if (!perguntaVorn(e, Linha.Cod_Agenda, laudos))
-        return false;
-    Escritas_Agenda::Resultado r;
-    try {
-        r = e.Exclui(Linha, P.Cod_Usuario);
-    } catch (const db::DbError &erro) {
-        ui::Messages::error(QStringLiteral("Não foi possível excluir esta consulta; nada foi alterado.\r") + erro.message());
-        return false;
-    }
-    if (r != Escritas_Agenda::Resultado::Feito) {
-        mostraFalha(r);
-        return r == Escritas_Agenda::Resultado::Alterada;  // the list must show what changed
-    }
-    excluiLaudos(laudos);
-    ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));
-    return true;
+    const auto r = removeComVorn(
+        Banco, Linha, [&](Escritas_Agenda &e) { return e.Exclui(Linha, P.Cod_Usuario); },
+        QStringLiteral("Não foi possível excluir esta consulta"));
+    if (r == Escritas_Agenda::Resultado::Feito)
+        ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));
+    // A row changed elsewhere: the list must show what it holds now.
+    return r == Escritas_Agenda::Resultado::Feito || r == Escritas_Agenda::Resultado::Alterada;
 }
 
 bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
@@ -118,23 +138,10 @@ bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Perm
         return false;
     if (!sim(QStringLiteral("Você realmente deseja cancelar esta consulta?"), ui::MsgType::Warning))
         return false;
-    Escritas_Agenda e(Banco);
-    QList<int> laudos;
-    if (!perguntaVorn(e, Linha.Cod_Agenda, laudos))
-        return false;
-    Escritas_Agenda::Resultado r;
-    try {
-        r = e.Cancela(Linha, P.Cod_Usuario);
-    } catch (const db::DbError &erro) {
-        ui::Messages::error(QStringLiteral("Não foi possível cancelar esta consulta; nada foi alterado.\r") + erro.message());
-        return false;
-    }
-    if (r != Escritas_Agenda::Resultado::Feito) {
-        mostraFalha(r);
-        return true;
-    }
-    excluiLaudos(laudos);
-    return true;
+    const auto r = removeComVorn(
+        Banco, Linha, [&](Escritas_Agenda &e) { return e.Cancela(Linha, P.Cod_Usuario); },
+        QStringLiteral("Não foi possível cancelar esta consulta"));
+    return r.has_value();
 }
 
 bool Comando_Confirmar(db::Database *Banco, const Linha_Agenda &Linha, bool Compareceu, const Permissoes &P)

@@ -1,8 +1,9 @@
 #pragma once
 // The commands on appointments that the day view and the week view share:
 // each checks the user's rights, asks its questions, writes through
-// Escritas_Agenda and tells the user what happened. The caller reloads its
-// lists when a command returns true.
+// Escritas_Agenda and tells the user what happened. Each returns true when
+// the caller's lists must reload: the command wrote, or found its row
+// changed by another workstation.
 //
 // The booking right guards every path to booking, reserving or deleting a
 // slot, whichever view the command comes from; the read-only copy of the
@@ -24,17 +25,17 @@ struct Permissoes
 
 // "Excluir": in-use question, confirmation, the Vorn question; the
 // appointment, its exams and the audit row go in one transaction, then the
-// Vorn report headers. True when the appointment was deleted.
+// Vorn report headers.
 bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P);
 // "Cancelar": confirmation, the Vorn question; the row becomes a free slot
 // (its exams and the audit row in the same transaction), then the Vorn
-// headers. True when cancelled.
+// headers.
 bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P);
 // "Confirmar" (Compareceu true) / "Não Confirmou" (false): in-use question,
-// then the column and the audit row. True when written.
+// then the column and the audit row.
 bool Comando_Confirmar(db::Database *Banco, const Linha_Agenda &Linha, bool Compareceu, const Permissoes &P);
 // "Reservar": the question, then every selected slot reserved while still
-// free, all or nothing. True when reserved.
+// free, all or nothing.
 bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, const Permissoes &P);
 
 // The refusal of a command that books, reserves or deletes a slot.

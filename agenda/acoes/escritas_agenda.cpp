@@ -98,34 +98,36 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
     }
 }
 
-bool Escritas_Agenda::Em_Uso(int Cod_Agenda)
+// Reads the rows of `Sql` (with :k the appointment) on a short read-only
+// transaction; `linha` takes each row.
+template <typename F>
+void leAgora(db::Database *Banco, const QString &Sql, int Cod_Agenda, F linha)
 {
-    db::Transaction t(m_banco);
+    db::Transaction t(Banco);
     t.setReadOnly(true);
     t.setParams(kParametros);
     db::Query q(&t);
-    q.setSql(QStringLiteral("select ocupado from agenda where cod_agenda = :k"));
+    q.setSql(Sql);
     q.setParam(QStringLiteral("k"), Cod_Agenda);
-    q.open();
-    const bool uso = !q.isEmpty() && q.field(0).asString() == QLatin1String("S");
+    for (q.open(); !q.eof(); q.next())
+        linha(q);
     q.close();
     t.commit();
+}
+
+bool Escritas_Agenda::Em_Uso(int Cod_Agenda)
+{
+    bool uso = false;
+    leAgora(m_banco, QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda,
+            [&](db::Query &q) { uso = q.field(0).asString() == QLatin1String("S"); });
     return uso;
 }
 
 QList<int> Escritas_Agenda::Codigos_Vorn(int Cod_Agenda)
 {
-    db::Transaction t(m_banco);
-    t.setReadOnly(true);
-    t.setParams(kParametros);
-    db::Query q(&t);
-    q.setSql(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = :k and cod_vorn > 0 order by cod"));
-    q.setParam(QStringLiteral("k"), Cod_Agenda);
     QList<int> out;
-    for (q.open(); !q.eof(); q.next())
-        out << q.field(0).asInteger();
-    q.close();
-    t.commit();
+    leAgora(m_banco, QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = :k and cod_vorn > 0 order by cod"),
+            Cod_Agenda, [&](db::Query &q) { out << q.field(0).asInteger(); });
     return out;
 }
 

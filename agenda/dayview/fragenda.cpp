@@ -24,6 +24,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QAction>
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
@@ -360,6 +361,10 @@ void TFrAgenda::montaTela()
     CkSemana->setObjectName(QStringLiteral("CkSemana"));
     base->addWidget(CkDia);
     base->addWidget(CkSemana);
+    // One of the two, whichever screen last checked one.
+    auto *vista = new QButtonGroup(this);
+    vista->addButton(CkDia);
+    vista->addButton(CkSemana);
     base->addStretch();
     raiz->addLayout(base, 1, 0, 1, 2);
 
@@ -478,8 +483,10 @@ void TFrAgenda::montaTela()
     for (QRadioButton *b : {CkCalendario, CkPesquisa})
         connect(b, &QRadioButton::clicked, this, &TFrAgenda::Troca_Modo);
     connect(CkSemana, &QRadioButton::clicked, this, [this] {
-        if (FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled())
-            FPrincipal->Agenda21->trigger();
+        // The week view's menu item is hidden, and a hidden action never
+        // triggers: its handler is called directly.
+        if (FPrincipal && FPrincipal->Frame(QStringLiteral("FrAgenda2")))
+            FPrincipal->Agenda21Click();
         else
             CkDia->setChecked(true);
     });
@@ -701,7 +708,7 @@ void TFrAgenda::Inicializa()
     lsimpressao = leLinhas(Arquivo(QStringLiteral("_Impressao.ini")));
     CkDia->setChecked(true);
     // The week view is reached only once it exists.
-    CkSemana->setEnabled(FPrincipal && FPrincipal->Agenda21 && FPrincipal->Agenda21->isEnabled());
+    CkSemana->setEnabled(FPrincipal && FPrincipal->Frame(QStringLiteral("FrAgenda2")));
     atualizacao_liberada = true;
     CalendarioClick();
     estiloTitulos();

@@ -49,7 +49,8 @@ void TDmAgenda::criaSemana()
         db::FieldMeta &hora = q.fieldMeta(QStringLiteral("HORA"));
         hora.displayLabel = QStringLiteral("Hora");
         hora.displayFormat = QStringLiteral("hh:nn");
-        q.fieldMeta(QStringLiteral("COMPARECEU2")).displayLabel = QString();
+        // A blank title: an empty label would show the field name.
+        q.fieldMeta(QStringLiteral("COMPARECEU2")).displayLabel = QStringLiteral(" ");
         modelos[i]->setObjectName(QStringLiteral("Ds_Aux") + sufixo);
         modelos[i]->setQuery(&q);
     }

@@ -1,16 +1,19 @@
 #pragma once
 // The part of the shared utility service that handles files, folders, processes, backup and restore and the other system routines.
 // TFUtil (futil.h) inherits it.
+#include "platform/zip/archive.h"
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include "platform/os/process.h"
 #include <functional>
 #include <memory>
 
 class QAction;
+class QChart;
 class QComboBox;
 class QIODevice;
 class QImage;
@@ -48,6 +51,13 @@ public:
     // Called between copying the database and writing the archive, and after
     // the database copy is taken: a test uses it to write meanwhile.
     std::function<void()> Durante_Copia_Base;
+    // Called by a restore before each file of the archive takes its place
+    // (name relative to the folder), and once more with "" after the restored
+    // database opened; false stands for a failure of that step, so a test can
+    // break the swap half-way.
+    std::function<bool(const QString &)> Antes_De_Trocar;
+    // How much a restore may extract: a setting, its defaults in the type.
+    ziparchive::Limits Limites_Restauracao;
 
     // ---- backup and restore of the shared data folder
     // 0 = cancelled, 1 = failed, 2 = done. Without Arquivo a save dialog asks.
@@ -56,8 +66,12 @@ public:
     // archive being written is never put into itself.
     int Faz_Backup(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo = QString());
     // 0 = cancelled, no file or refused (other workstations connected),
-    // 1 = failed, 2 = done. Refuses archives with entries that would land
-    // outside the folder; reopens the connection afterwards.
+    // 1 = failed, 2 = done. All or nothing: the archive is extracted beside
+    // the folder and checked first (it holds the database, the database opens,
+    // every entry agrees with its checksum and size, limits on size), then
+    // each file takes its place while the one it replaces is kept aside; on
+    // any failure, up to the reopening of the restored database, the kept
+    // files go back. Reopens the connection afterwards.
     int Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo = QString());
     // The zip engine is linked into the program here: nothing to write.
     void Extrai_ZipDll() {}
@@ -119,9 +133,55 @@ public:
     static int Get_Altura_Barra_de_Tarefas();
     static QString Get_Windows_Language();
     static QString get_variavel_ambiente(const QString &Nome);
-    // Hands the message to the desktop's mail program (no attachment on this platform).
-    static void enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
-                                      const QString &Email, const QString &Anexo);
+    // Hands the message, with its attachment, to the desktop's mail program
+    // (xdg-email). A program that cannot be started shows "Erro ao enviar
+    // e-mail (-1).", a missing attachment code 11; false then.
+    bool enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
+                               const QString &Email, const QString &Anexo);
+
+    // ---- system commands (futil_arquivos_sistema.cpp)
+    // Runs a system program with an argument list (never a shell) from a
+    // fixed folder; with Aguardar it waits for its end, otherwise it only
+    // starts it. Tests replace it, so nothing touches the machine.
+    std::function<os::RunResult(const QString &Programa, const QStringList &Argumentos, bool Aguardar)> Executa_Comando;
+    // The full path of a system program, "" when this machine has none.
+    std::function<QString(const QString &Programa)> Localiza_Comando;
+    // The program runs with the system administrator's rights.
+    std::function<bool()> Administrador_Sistema;
+    // Associates files "*." + Extensao with the program in the user's data
+    // folder (a MIME type, a launcher, the default application); false, after
+    // an error box, when a file cannot be written or the extension is not a
+    // plain name.
+    bool Registrar_Extensao(const QString &Extensao, const QString &Descricao, const QString &Programa,
+                            const QString &Executavel);
+    // Draws Texto as a barcode (Tipo: the barcode library's symbology number,
+    // 20 = Code 128) into "cod_barra_temp.bmp" and "cod_barra_temp2.bmp" of
+    // the program folder, the first cropped 6 pixels on each side; its path,
+    // or "" after an error box when the text does not fit the type.
+    QString Criar_Imagem_Codigo_Barras(const QString &Texto, int Tipo, bool Mostrar_Texto);
+    // Sets the clock to Data_Hora's date, hour and minute when its day of the
+    // month is not today's; false (with the refusal shown) when this user may
+    // not or the command fails.
+    bool Setar_Horario_Windows(const QDateTime &Data_Hora);
+    // Opens TCP port 3050 in the firewall tool this machine has (ufw,
+    // firewall-cmd or nft); false, with the reason shown, when there is none
+    // or it refuses.
+    bool AddFirewall3050();
+    // Instance check per user and database: true when another copy answers
+    // (it raises its window; this copy should end); otherwise this copy
+    // starts answering for Form and false is returned.
+    bool Verifica_Sistema_Rodando(const QString &Titulo, QWidget *Form, bool Mensagem, const QString &Banco = QString());
+    // The local socket name the instance check uses for that title and database.
+    static QString Nome_Instancia(const QString &Titulo, const QString &Banco);
+    // The chart's left axis from the smallest value of its series (whole
+    // part) minus Inferior (0 when Inferior is -12345) to the largest plus Superior.
+    static void Set_Range_Grafico(QChart *Grafico, double Superior, double Inferior);
+    // Replaces the main window's current MDI child by a new form from Classe,
+    // frameless and maximized; saves the old child's grid layouts and loads
+    // the new one's (Save_Colunas_Grid); copies Form's caption into Titulo.
+    // Not re-entrant: a call during another returns nullptr.
+    QWidget *Cria_MDI_Form(const std::function<QWidget *()> &Classe, QWidget *&Form, QWidget *Principal,
+                           QWidget *Desabilitar, QWidget *Titulo, const QString &Pasta);
 
     // ---- text and numbers
     static QString Limpa_Acentos(const QString &Texto);
@@ -135,6 +195,15 @@ public:
 
 protected:
     QString Escolhe(const Pedido_Arquivo &Pedido);
+    // The restore proper, after the questions; true when the restored
+    // database is open in place.
+    bool restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem, const QString &NomeBase);
+    // The name under which `Banco`'s engine reaches a file of the data folder:
+    // `Local` for this process's own engine, the live name's folder plus
+    // `Relativa` for a server.
+    static QString nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa);
+    // Whether the database `Nome` opens and answers, with `Banco`'s login.
+    static bool abreBase(db::Database *Banco, const QString &Nome);
     // Zips `entries` into Arquivo after the existing-file question; shared by
     // the backup routines.
     bool Pergunta_Substituir(const QString &Arquivo);
@@ -142,6 +211,10 @@ protected:
 private:
     struct InstanceLock;
     std::shared_ptr<InstanceLock> m_instanceLock;
+    struct InstanceServer;
+    std::shared_ptr<InstanceServer> m_instanceServer;
+    os::RunResult executa(const QString &Programa, const QStringList &Argumentos, bool Aguardar = true);
+    QString localiza(const QString &Programa) const;
 
 public:
     // ---- language, password box, grid export and layouts, dynamic forms, dragging

@@ -192,14 +192,56 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
         }
     }
 
-    QStringList nomes;
-    bool seguro = ziparchive::entryNames(origem, &nomes, nullptr) && !nomes.isEmpty();
-    for (const QString &n : nomes)
-        seguro = seguro && ziparchive::isSafeEntryName(n);
-    if (!seguro) {
-        ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
-        return 1;
+    const QString nomeBase = Banco && !Banco->databaseName().isEmpty() ? Nome_Arquivo_Base(Banco->databaseName())
+                                                                       : QStringLiteral("base.fdb");
+    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase);
+    if (Banco && !Banco->connected()) {
+        try {
+            Banco->open();
+        } catch (const db::DbError &) {
+            // The next query reconnects.
+        }
     }
+    if (ok) {
+        ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
+        return 2;
+    }
+    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
+    return 1;
+}
+
+bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
+                                         const QString &NomeBase)
+{
+    const QString raiz = QFileInfo(Pasta).canonicalFilePath();
+    if (raiz.isEmpty())
+        return false;
+    // Beside the files it replaces, so that each one moves in by a rename.
+    QTemporaryDir novos(raiz + QStringLiteral("/.salvora-restauracao-XXXXXX"));
+    if (!novos.isValid())
+        return false;
+    const ziparchive::Result r = ziparchive::extract(Origem, novos.path(), Limites_Restauracao);
+    if (!r.ok)
+        return false;
+    QString nomeNoArquivo;
+    for (const QString &f : r.files)
+        if (f.compare(NomeBase, Qt::CaseInsensitive) == 0)
+            nomeNoArquivo = f;
+    if (nomeNoArquivo.isEmpty())
+        return false;
+    QStringList arquivos = r.files;
+    if (nomeNoArquivo != NomeBase) {
+        if (arquivos.contains(NomeBase) ||
+            !QFile::rename(novos.filePath(nomeNoArquivo), novos.filePath(NomeBase)))
+            return false;
+        arquivos.replace(arquivos.indexOf(nomeNoArquivo), NomeBase);
+    }
+    // A server reaches the folder under its own path: the extracted copy is
+    // named as the live database is, with the file name replaced.
+    const QString relativa = QFileInfo(novos.path()).fileName() + QLatin1Char('/') + NomeBase;
+    QFile::setPermissions(novos.path(), QFileInfo(raiz).permissions());
+    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa)))
+        return false;
 
     if (Banco && Banco->connected()) {
         try {
@@ -208,20 +250,139 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
             Banco->forceClose();
         }
     }
-    const ziparchive::Result r = ziparchive::extract(origem, Pasta);
+
+    QTemporaryDir guardados(raiz + QStringLiteral("/.salvora-anteriores-XXXXXX"));
+    if (!guardados.isValid())
+        return false;
+    guardados.setAutoRemove(false);  // removed only once nothing in it is needed
+    struct Passo
+    {
+        QString nome;
+        bool guardado = false;  // the file it replaces is kept aside
+        bool trocado = false;   // the new file is in place
+    };
+    QList<Passo> passos;
+    QStringList pastasCriadas;
+    const QDir destino(raiz);
+    auto desfaz = [&]() {
+        bool tudo = true;
+        for (int i = passos.size() - 1; i >= 0; --i) {
+            const Passo &p = passos.at(i);
+            const QByteArray atual = QFile::encodeName(destino.filePath(p.nome));
+            if (p.trocado && ::rename(atual.constData(), QFile::encodeName(novos.filePath(p.nome)).constData()) != 0)
+                tudo = false;
+            if (p.guardado && ::rename(QFile::encodeName(guardados.filePath(p.nome)).constData(), atual.constData()) != 0)
+                tudo = false;
+        }
+        for (int i = pastasCriadas.size() - 1; i >= 0; --i)
+            destino.rmdir(pastasCriadas.at(i));
+        // What could not go back stays in the kept folder, never deleted.
+        if (tudo)
+            QDir(guardados.path()).removeRecursively();
+        return false;
+    };
+
+    // The database first: nothing else is worth swapping when it cannot be.
+    arquivos.removeAll(NomeBase);
+    arquivos.prepend(NomeBase);
+    for (const QString &nome : std::as_const(arquivos)) {
+        if (Antes_De_Trocar && !Antes_De_Trocar(nome))
+            return desfaz();
+        const QString pasta = QFileInfo(nome).path();
+        if (pasta != QLatin1String(".")) {
+            const QStringList partes = pasta.split(QLatin1Char('/'));
+            for (int i = 1; i <= partes.size(); ++i) {
+                const QString sub = partes.mid(0, i).join(QLatin1Char('/'));
+                if (QFileInfo(destino.filePath(sub)).isDir())
+                    continue;
+                if (!destino.mkdir(sub))
+                    return desfaz();
+                pastasCriadas << sub;
+            }
+            const QString c = QFileInfo(destino.filePath(pasta)).canonicalFilePath();
+            if (!c.startsWith(raiz + QLatin1Char('/')))
+                return desfaz();  // a linked folder leading elsewhere
+        }
+        Passo passo{nome};
+        const QString atual = destino.filePath(nome);
+        const QFileInfo info(atual);
+        if (info.exists() || info.isSymLink()) {
+            if (!QDir(guardados.path()).mkpath(QFileInfo(nome).path()) ||
+                ::rename(QFile::encodeName(atual).constData(), QFile::encodeName(guardados.filePath(nome)).constData()) != 0)
+                return desfaz();
+            passo.guardado = true;
+        }
+        passos << passo;
+        if (::rename(QFile::encodeName(novos.filePath(nome)).constData(), QFile::encodeName(atual).constData()) != 0)
+            return desfaz();
+        passos.last().trocado = true;
+    }
+
+    // Done only when the restored database opens where it now lies.
+    bool aberta = false;
     if (Banco) {
         try {
             Banco->open();
+            aberta = true;
         } catch (const db::DbError &) {
-            // The next query reconnects.
+            aberta = false;
         }
+    } else {
+        aberta = abreBase(nullptr, destino.filePath(NomeBase));
     }
-    if (r.ok && r.count > 0) {
-        ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
-        return 2;
+    if (!aberta || (Antes_De_Trocar && !Antes_De_Trocar(QString()))) {
+        if (Banco && Banco->connected()) {
+            try {
+                Banco->close();
+            } catch (const db::DbError &) {
+                Banco->forceClose();
+            }
+        }
+        return desfaz();
     }
-    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
-    return 1;
+    QDir(guardados.path()).removeRecursively();
+    return true;
+}
+
+QString TFUtil_Arquivos::nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa)
+{
+    if (!Banco)
+        return Local;
+    const QString vivo = Banco->databaseName();
+    const int doisPontos = vivo.indexOf(QLatin1Char(':'));
+    if (doisPontos <= 1)
+        return Local;  // a path: this process's own engine opens it
+    const int barra = qMax(vivo.lastIndexOf(QLatin1Char('/')), vivo.lastIndexOf(QLatin1Char('\\')));
+    return vivo.left(barra + 1) + Relativa;
+}
+
+bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome)
+{
+    db::Database teste;
+    teste.setDatabaseName(Nome);
+    if (Banco) {
+        teste.setUserName(Banco->userName());
+        teste.setPassword(Banco->password());
+        teste.setCharset(Banco->charset());
+        teste.setSqlDialect(Banco->sqlDialect());
+    }
+    try {
+        teste.open();
+        {
+            db::Transaction tr(&teste);
+            tr.setReadOnly(true);
+            tr.start();
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select count(*) as n from rdb$relations"));
+            q.open();
+            q.close();
+            tr.commit();
+        }
+        teste.close();
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
 }
 
 int TFUtil_Arquivos::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString &Arquivo, bool Silencioso)

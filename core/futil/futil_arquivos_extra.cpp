@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -373,13 +375,20 @@ void TFUtil_Arquivos::Save_Colunas_Grid(QWidget *Principal, const QString &Pasta
     if (!Principal || Pasta.trimmed().isEmpty())
         return;
     QWidget *frame = nullptr;
-    if (auto *p = qobject_cast<TFPrincipal *>(Principal))
+    QString titulo;
+    // A window of MDI children: its current child, named by its caption.
+    if (auto *area = Principal->findChild<QMdiArea *>(); area && area->currentSubWindow()) {
+        frame = area->currentSubWindow()->widget();
+        titulo = frame ? frame->windowTitle() : QString();
+    } else if (auto *p = qobject_cast<TFPrincipal *>(Principal)) {
         frame = p->Frame_Visivel();
-    else
+    } else {
         frame = TFUtil_Frames::Frame_Visivel(Principal);
+    }
     if (!frame)
         return;
-    QString titulo = ui::hint(frame);
+    if (titulo.trimmed().isEmpty())
+        titulo = ui::hint(frame);
     if (titulo.trimmed().isEmpty())
         titulo = frame->windowTitle();
     if (titulo.trimmed().isEmpty())

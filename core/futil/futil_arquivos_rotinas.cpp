@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QtEndian>
 #include <cmath>
 
@@ -253,16 +252,3 @@ QString TFUtil_Arquivos::get_variavel_ambiente(const QString &Nome)
     return qEnvironmentVariable(Nome.toLocal8Bit().constData());
 }
 
-void TFUtil_Arquivos::enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
-                                            const QString &Email, const QString &Anexo)
-{
-    Q_UNUSED(Nome)
-    Q_UNUSED(Anexo)
-    QUrl url(QStringLiteral("mailto:") + Email.trimmed());
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), Assunto);
-    query.addQueryItem(QStringLiteral("body"), Corpo);
-    url.setQuery(query);
-    if (!QDesktopServices::openUrl(url))
-        ui::Messages::error(QStringLiteral("Erro ao enviar e-mail (-1)."));
-}

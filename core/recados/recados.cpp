@@ -2,6 +2,7 @@
 #include "core/shell/agendastate.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/shell/principal.h"
+#include "platform/os/newfile.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -192,12 +193,10 @@ void TFRecados::Grava_Posicao()
         return;
     LsPosicao = {QString::number(pos().x()), QString::number(pos().y()), QString::number(width()),
                  QString::number(height())};
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&f);
+    QByteArray texto;
     for (const QString &linha : LsPosicao)
-        out << linha << '\n';
+        texto += linha.toUtf8() + '\n';
+    os::replaceFileContents(arquivo, texto);
 }
 
 void TFRecados::Posiciona()

@@ -1,5 +1,6 @@
 #include "core/services/atualizador.h"
 #include "platform/net/transfer.h"
+#include "platform/os/newfile.h"
 #include "platform/os/process.h"
 #include "platform/ui/messages.h"
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <climits>
+#include <cstdio>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,9 +219,18 @@ void TFAtualizador::BtAtualizarClick()
     QUrl arquivo = pasta;
     arquivo.setPath(pasta.path() + QString::fromLatin1(Nome_Programa));
     const QString destino = QDir(Pasta_Programa).filePath(QString::fromLatin1(Nome_Programa));
-    const QString parcial = destino + QStringLiteral(".part");
+    // The program folder may be shared: the download goes to a new file of
+    // unpredictable name, never through a link planted there.
+    QFile recebido;
+    const QString parcial = os::createUniqueFile(Pasta_Programa, QStringLiteral(".atualizacao-"), &recebido);
+    if (parcial.isEmpty()) {
+        gif_ftp->hide();
+        ui::Messages::error(QStringLiteral("Erro ao buscar arquivo no servidor."));
+        fecha();
+        return;
+    }
     int ultimo = -1;
-    const net::Result r = net::download(arquivo.toString(QUrl::FullyEncoded), parcial, opcoes,
+    const net::Result r = net::download(arquivo.toString(QUrl::FullyEncoded), &recebido, opcoes,
                                         [&](qint64 recebidos, qint64) {
                                             Progress->setMaximum(static_cast<int>(qMin<qint64>(m_tamanho, INT_MAX)));
                                             Progress->setValue(static_cast<int>(qMin(recebidos, m_tamanho)));
@@ -231,6 +242,7 @@ void TFAtualizador::BtAtualizarClick()
                                             }
                                             QCoreApplication::processEvents();
                                         });
+    recebido.close();
     gif_ftp->hide();
     QByteArray digest;
     {
@@ -249,8 +261,7 @@ void TFAtualizador::BtAtualizarClick()
         fecha();
         return;
     }
-    QFile::remove(destino);
-    if (!QFile::rename(parcial, destino)) {
+    if (::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0) {
         QFile::remove(parcial);
         ui::Messages::error(QStringLiteral("Erro ao buscar arquivo no servidor."));
         fecha();

@@ -4,6 +4,7 @@
 #include "platform/db/transaction.h"
 #include "platform/os/process.h"
 #include "platform/ui/messages.h"
+#include "platform/os/newfile.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -127,14 +128,10 @@ bool TEmail_Lembretes::enviar_email(const QString &Para, const QString &, const 
     }
     if (Mostra_Corpo)
         Mostra_Corpo(Corpo);
-    QFile corpo(pasta.filePath(QString::fromLatin1(Arquivo_Corpo)));
-    if (!corpo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!os::replaceFileContents(pasta.filePath(QString::fromLatin1(Arquivo_Corpo)), Corpo.toUtf8() + "\r\n")) {
         ui::Messages::information(QStringLiteral("Não foi possível enviar o e-mail dos lembretes."));
         return false;
     }
-    corpo.write(Corpo.toUtf8());
-    corpo.write("\r\n");
-    corpo.close();
 
     const os::RunResult r = os::runProgram(mailer, Argumentos(Para), pasta.absolutePath(), Tempo_Limite_ms,
                                            Opcoes.EMAIL_SENHA.toUtf8() + '\n');

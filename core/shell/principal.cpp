@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 TFPrincipal *FPrincipal = nullptr;
 bool Primeiro_Layout = false;
@@ -306,7 +308,7 @@ void TFPrincipal::criaBarra()
     };
     for (const auto &f : frames)
         m_frames.append(FrameInfo{QString::fromUtf8(f.nome), QString::fromUtf8(f.titulo), QString::fromUtf8(f.acao),
-                                  f.botao, nullptr, {}});
+                                  f.botao, nullptr, {}, {}, {}});
 }
 
 QAction *TFPrincipal::item(QMenu *menu, const QString &nome, const QString &texto, const QKeySequence &atalho)
@@ -510,14 +512,14 @@ void TFPrincipal::atualizaComandos()
             nome == QLatin1String("InserirCadastro1") || nome == QLatin1String("Alterarcadastro1")) {
             pronto = true;
         } else if (nome == QLatin1String("Agenda1")) {
-            pronto = Frame(QStringLiteral("FrAgenda"));
+            pronto = hospedado(QStringLiteral("FrAgenda"));
         } else if (nome == QLatin1String("SeleodeExames1")) {
-            pronto = Frame(QStringLiteral("FrSelecaoExames"));
+            pronto = hospedado(QStringLiteral("FrSelecaoExames"));
         } else {
             pronto = false;
             for (const FrameInfo &f : m_frames)
                 if (f.acao == nome)
-                    pronto = f.frame;
+                    pronto = f.frame || f.cria;
         }
         // On the read-only copy the designer and the password change would
         // only fail at their first write.
@@ -529,7 +531,7 @@ void TFPrincipal::atualizaComandos()
     for (QToolButton *b : {BtPacientes, btagenda, Btremedios, bttexto, btexame, BtRecibos}) {
         bool pronto = false;
         for (const FrameInfo &f : m_frames)
-            if (f.botao == b && f.frame && f.acao != QLatin1String("ModelosdeEvolues1"))
+            if (f.botao == b && (f.frame || f.cria) && f.acao != QLatin1String("ModelosdeEvolues1"))
                 pronto = true;
         b->setEnabled(pronto);
     }
@@ -555,20 +557,86 @@ void TFPrincipal::Adiciona_Frame(QWidget *Frame, std::function<void()> Inicializ
     FrameInfo *f = Frame ? info(Frame->objectName()) : nullptr;
     if (!f)
         return;
-    f->frame = Frame;
+    f->cria = nullptr;
     f->inicializa = std::move(Inicializa);
+    hospeda(f, Frame);
+    atualizaComandos();
+}
+
+void TFPrincipal::Adiciona_Frame(const QString &Nome, std::function<QWidget *()> Cria, std::function<void()> Inicializa)
+{
+    FrameInfo *f = info(Nome);
+    if (!f || !Cria)
+        return;
+    f->inicializa = std::move(Inicializa);
+    if (f->frame) {
+        // Already made: the factory is not needed.
+        atualizaComandos();
+        return;
+    }
+    f->cria = std::move(Cria);
+    atualizaComandos();
+}
+
+void TFPrincipal::hospeda(FrameInfo *f, QWidget *Frame)
+{
+    f->frame = Frame;
     Frame->setParent(PnCliente);
     ui::setTag(Frame, 1);
     ui::setHint(Frame, f->titulo);
     static_cast<QGridLayout *>(PnCliente->layout())->addWidget(Frame, 0, 0);
     Frame->hide();
-    atualizaComandos();
+    // The day view's consent term shows only when its file is there.
+    if (QWidget *termo = Frame->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
+        termo->setVisible(QFile::exists(startup::Arquivo_Programa(QStringLiteral("termo.rtf"))));
+    const auto acoes = std::exchange(f->aoCriar, {});
+    for (const auto &acao : acoes)
+        acao(Frame);
+}
+
+bool TFPrincipal::constroi(FrameInfo *f)
+{
+    if (!f)
+        return false;
+    if (!f->frame && f->cria) {
+        const auto cria = std::exchange(f->cria, nullptr);
+        QWidget *frame = cria();
+        if (!frame)
+            return false;
+        frame->setObjectName(f->nome);
+        hospeda(f, frame);
+    }
+    return f->frame;
+}
+
+bool TFPrincipal::hospedado(const QString &nome) const
+{
+    const FrameInfo *f = info(nome);
+    return f && (f->frame || f->cria);
 }
 
 QWidget *TFPrincipal::Frame(const QString &Nome) const
 {
+    auto *self = const_cast<TFPrincipal *>(this);
+    FrameInfo *f = self->info(Nome);
+    return self->constroi(f) ? f->frame.data() : nullptr;
+}
+
+QWidget *TFPrincipal::Frame_Criado(const QString &Nome) const
+{
     const FrameInfo *f = info(Nome);
     return f ? f->frame.data() : nullptr;
+}
+
+void TFPrincipal::Ao_Criar_Frame(const QString &Nome, std::function<void(QWidget *)> Acao)
+{
+    FrameInfo *f = info(Nome);
+    if (!f || !Acao)
+        return;
+    if (f->frame)
+        Acao(f->frame);
+    else
+        f->aoCriar.append(std::move(Acao));
 }
 
 QWidget *TFPrincipal::Frame_Visivel() const
@@ -584,7 +652,7 @@ bool TFPrincipal::Mostra_Frame(const QString &Nome)
     if (!Usuario_Logado())
         return false;
     FrameInfo *f = info(Nome);
-    if (!f || !f->frame)
+    if (!constroi(f))
         return false;
     if (QWidget *atual = Frame_Visivel(); atual && atual != f->frame)
         atual->hide();
@@ -640,6 +708,13 @@ void TFPrincipal::Atualizarautomaticamente1Click() { Clica_Botao_Frame(QStringLi
 
 void TFPrincipal::Timer_LembreteTimer()
 {
+    // A database file deleted or replaced under the running program (a copy
+    // put over it, a restore from another computer) is a lost connection: the
+    // engine would go on writing into a file nobody else sees.
+    if (DmDB && DmDB->Db.fileChanged()) {
+        ApplicationEvents1Exception(QString(), true);
+        return;
+    }
     if (hooks.countMessages)
         hooks.countMessages();
     Status->repaint();

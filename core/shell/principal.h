@@ -169,7 +169,16 @@ public:
     // Hosts a list frame (its objectName is one of the fifteen frame names);
     // `inicializa` is the frame's Inicializa.
     void Adiciona_Frame(QWidget *Frame, std::function<void()> Inicializa);
+    // Hosts a list frame made by Cria the first time it is shown or asked
+    // for (Frame), so nothing of it is built before it is needed. Cria gives
+    // a frame named Nome; Inicializa runs on each show.
+    void Adiciona_Frame(const QString &Nome, std::function<QWidget *()> Cria, std::function<void()> Inicializa);
+    // The hosted frame, made now when it is still to be made.
     QWidget *Frame(const QString &Nome) const;
+    // The hosted frame when it has been made, never making it.
+    QWidget *Frame_Criado(const QString &Nome) const;
+    // Runs Acao on the frame when it is made (at once when it already is).
+    void Ao_Criar_Frame(const QString &Nome, std::function<void(QWidget *)> Acao);
     // Shows a hosted frame over the client area with its title, presses its
     // toolbar button and initialises it. False when the frame is not hosted.
     bool Mostra_Frame(const QString &Nome);
@@ -235,7 +244,13 @@ private:
         QToolButton *botao;  // toolbar button pressed while it shows
         QPointer<QWidget> frame;
         std::function<void()> inicializa;
+        std::function<QWidget *()> cria;                 // still to be made when set
+        QList<std::function<void(QWidget *)>> aoCriar;  // run once it is made
     };
+    // Makes a frame given by its factory; true when it exists afterwards.
+    bool constroi(FrameInfo *f);
+    void hospeda(FrameInfo *f, QWidget *Frame);
+    bool hospedado(const QString &nome) const;
     void criaMenus();
     void criaBarra();
     QAction *item(QMenu *menu, const QString &nome, const QString &texto, const QKeySequence &atalho = {});

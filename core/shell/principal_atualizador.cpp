@@ -4,6 +4,7 @@
 #include "core/family/editdialog.h"
 #include "core/services/atualizador.h"
 #include "core/shell/startup.h"
+#include "platform/os/newfile.h"
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -25,10 +26,8 @@ void TFPrincipal::BuscarPoratulizaesnaInternet1Click()
     lscaminho = QStringList{linha};
     const QString arquivo = Arquivo_Caminho_Programa();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QFile f(arquivo);
     // Only a help for the update program: the window opens without it.
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        f.write((linha + QLatin1Char('\n')).toUtf8());
+    os::replaceFileContents(arquivo, (linha + QLatin1Char('\n')).toUtf8());
 
     if (!janela) {
         janela = new TFAtualizador(nullptr);  // kept until the program ends

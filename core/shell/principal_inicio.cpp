@@ -15,6 +15,7 @@
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/os/newfile.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -153,9 +154,14 @@ bool TFPrincipal::FormCreate()
 
     registraCombos();
 
-    if (QWidget *agenda = Frame(QStringLiteral("FrAgenda")))
+    if (QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda")))
         if (QWidget *termo = agenda->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
             termo->setVisible(QFile::exists(Arquivo_Programa(QStringLiteral("termo.rtf"))));
+
+    // Everything this computer remembers lives in the data folder: one that
+    // cannot be written is said once, instead of settings vanishing silently.
+    if (!Pasta_Gravavel(Pasta_Dados()))
+        ui::Messages::warning(Mensagem_Pasta_Nao_Gravavel(Pasta_Dados()));
 
     Arquivo_Posicao = Arquivo_Por_Computador(QStringLiteral("_form_principal.ini"));
     Normaliza_Form_Storage(Arquivo_Posicao);
@@ -337,7 +343,8 @@ void TFPrincipal::FormClose()
     if (!Somente_Leitura && DmUsuarios)
         quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
 
-    QWidget *agenda = Frame(QStringLiteral("FrAgenda"));
+    // A day view never shown has no sort of its own: the file stays as it is.
+    QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda"));
     quietly("saving the day view's columns", [this] {
         if (hooks.saveDayViewColumns)
             hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
@@ -346,8 +353,7 @@ void TFPrincipal::FormClose()
     const QString marcador = Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
     quietly("writing the daily note's marker", [this, &marcador] {
         if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
-            QFile f(marcador);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!os::replaceFileContents(marcador, QByteArray()))
                 QFile::remove(marcador);
         } else {
             QFile::remove(marcador);
@@ -367,10 +373,9 @@ void TFPrincipal::FormClose()
         if (QObject *d = agenda->findChild<QObject *>(QStringLiteral("EdAsc_Desc")))
             direcao = texto_de(d);
     }
-    QFile fragenda(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")));
-    if (fragenda.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        fragenda.write((coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
-    fragenda.close();
+    if (agenda || !hospedado(QStringLiteral("FrAgenda")))
+        os::replaceFileContents(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")),
+                                (coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
 
     if (!Arquivo_Posicao.isEmpty())
         FormStorage->save(this);

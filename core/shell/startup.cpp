@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/messages.h"
+#include "platform/os/newfile.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -240,6 +241,23 @@ QString Mensagem_Conexao_DB()
     return m;
 }
 
+bool Pasta_Gravavel(const QString &Pasta)
+{
+    QFile teste;
+    const QString nome = os::createUniqueFile(Pasta, QStringLiteral(".salvora-teste-"), &teste);
+    if (nome.isEmpty())
+        return false;
+    teste.close();
+    return QFile::remove(nome);
+}
+
+QString Mensagem_Pasta_Nao_Gravavel(const QString &Pasta)
+{
+    return QStringLiteral("Não é possível gravar na pasta de dados (\"") + Encurta(Pasta) +
+           QStringLiteral("\"). As configurações deste computador e dos usuários (posição das janelas, colunas, "
+                          "marcadores) não serão salvas. Verifique as permissões da pasta.");
+}
+
 QString Encurta(const QString &Valor, int Maximo)
 {
     if (Valor.size() <= Maximo)
@@ -272,9 +290,7 @@ bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool M
         erro = QString::fromLocal8Bit(e.what());
     }
     if (!Arquivo_Log.isEmpty()) {
-        QFile log(Arquivo_Log);
-        if (log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            log.write(erro.toUtf8());
+        os::replaceFileContents(Arquivo_Log, erro.toUtf8());
     }
     if (Mostrar) {
         ui::Messages::error(emUso ? Mensagem_Base_Em_Uso(Banco.databaseName()) : Mensagem_Conexao_DB());
@@ -295,8 +311,7 @@ void Normaliza_Form_Storage(const QString &Arquivo)
                  QStringLiteral("ShowCmd=1"));
     if (novo == texto)
         return;
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(novo.toUtf8());
+    os::replaceFileContents(Arquivo, novo.toUtf8());
 }
 
 // ---- lost connection

@@ -62,6 +62,11 @@ QString Mensagem_Base_Em_Uso(const QString &Banco);
 // A configuration value as messages show it: a very long one keeps its start
 // and end around "...", so the box still fits the screen.
 QString Encurta(const QString &Valor, int Maximo = 120);
+// Whether a new file can be made in `Pasta` (made and removed at once).
+bool Pasta_Gravavel(const QString &Pasta);
+// Said when the data folder cannot be written: this computer's and its users'
+// settings (window places, columns, markers) would be lost without a word.
+QString Mensagem_Pasta_Nao_Gravavel(const QString &Pasta);
 extern const char *const Mensagem_Config_Ausente;
 QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas);
 

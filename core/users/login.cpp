@@ -12,6 +12,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/os/newfile.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,8 +55,7 @@ void passaRecado(int Anterior)
     const QString marcador = p->Arquivo_Por_Usuario(Anterior, QStringLiteral("_mostrar_recado.ini"));
     try {
         if (p->hooks.dailyNoteVisible && p->hooks.dailyNoteVisible()) {
-            QFile f(marcador);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!os::replaceFileContents(marcador, QByteArray()))
                 throw std::runtime_error("marker");
         } else {
             QFile::remove(marcador);

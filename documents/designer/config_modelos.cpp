@@ -68,7 +68,7 @@ ui::SpinEdit *spin(const QString &nome, int minimo, int maximo)
     s->setObjectName(nome);
     s->setMinValue(minimo);
     s->setMaxValue(maximo);
-    s->setFixedWidth(70);
+    s->setFixedWidth(56);
     return s;
 }
 
@@ -252,6 +252,7 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         p->setObjectName(QString::fromLatin1(nome));
         auto *h = new QHBoxLayout(p);
         h->setContentsMargins(6, 4, 6, 4);
+        h->setSpacing(4);
         Paineis->addWidget(p);
         return std::make_pair(static_cast<QWidget *>(p), h);
     };
@@ -425,112 +426,113 @@ void TFConfig_Modelos_Impressao::mostraPaineis()
         a->setEnabled(o != nullptr);
 }
 
-void TFConfig_Modelos_Impressao::Atualiza_Dados_Texto()
+TObjetoFolha *TFConfig_Modelos_Impressao::selecionado(TipoObjeto tipo) const
 {
     TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (!o || o->tipo() != TipoObjeto::Texto)
+    return o && o->tipo() == tipo ? o : nullptr;
+}
+
+void TFConfig_Modelos_Impressao::preenche(TipoObjeto tipo, const std::function<void(const ObjetoModelo &)> &campos)
+{
+    const TObjetoFolha *o = selecionado(tipo);
+    if (!o)
         return;
     m_preenchendo = true;
-    mostra(EdX_Texto, o->dados.left);
-    mostra(EdY_Texto, o->dados.top);
-    mostra(EdTexto, o->dados.caption);
+    campos(o->dados);
     m_preenchendo = false;
+}
+
+void TFConfig_Modelos_Impressao::Atualiza_Dados_Texto()
+{
+    preenche(TipoObjeto::Texto, [this](const ObjetoModelo &d) {
+        mostra(EdX_Texto, d.left);
+        mostra(EdY_Texto, d.top);
+        mostra(EdTexto, d.caption);
+    });
 }
 
 void TFConfig_Modelos_Impressao::Atualiza_Dados_Banco()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (!o || o->tipo() != TipoObjeto::Banco)
-        return;
-    m_preenchendo = true;
-    mostra(EdX_banco, o->dados.left);
-    mostra(EdY_banco, o->dados.top);
-    CbCampo->setCurrentIndex(CbCampo->findText(o->dados.caption));
-    m_preenchendo = false;
+    preenche(TipoObjeto::Banco, [this](const ObjetoModelo &d) {
+        mostra(EdX_banco, d.left);
+        mostra(EdY_banco, d.top);
+        CbCampo->setCurrentIndex(CbCampo->findText(d.caption));
+    });
 }
 
 void TFConfig_Modelos_Impressao::Atualiza_Dados_Linha()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (!o || o->tipo() != TipoObjeto::Linha)
-        return;
-    m_preenchendo = true;
-    mostra(EdX_Linha, o->dados.left);
-    mostra(EdY_Linha, o->dados.top);
-    mostra(EdTamanho_Linha, o->dados.width);
-    m_preenchendo = false;
+    preenche(TipoObjeto::Linha, [this](const ObjetoModelo &d) {
+        mostra(EdX_Linha, d.left);
+        mostra(EdY_Linha, d.top);
+        mostra(EdTamanho_Linha, d.width);
+    });
 }
 
 void TFConfig_Modelos_Impressao::Atualiza_Dados_Figura()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (!o || o->tipo() != TipoObjeto::Figura)
-        return;
-    m_preenchendo = true;
-    mostra(EdX_Figura, o->dados.left);
-    mostra(EdY_Figura, o->dados.top);
-    mostra(EdTamanho_Figura, o->dados.helpContext);
-    m_preenchendo = false;
+    preenche(TipoObjeto::Figura, [this](const ObjetoModelo &d) {
+        mostra(EdX_Figura, d.left);
+        mostra(EdY_Figura, d.top);
+        mostra(EdTamanho_Figura, d.helpContext);
+    });
 }
 
 void TFConfig_Modelos_Impressao::Atualiza_Dados_Laudo()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (!o || o->tipo() != TipoObjeto::Espaco)
+    preenche(TipoObjeto::Espaco, [this](const ObjetoModelo &d) {
+        mostra(EdX_Laudo, d.left);
+        mostra(EdY_Laudo, d.top);
+        mostra(EdLargura_Laudo, d.width);
+        mostra(EdAltura_Laudo, d.height);
+    });
+}
+
+void TFConfig_Modelos_Impressao::aplicaPainel(TipoObjeto tipo, const std::function<void(int indice)> &ajusta)
+{
+    // Filling the panel from the object is not an edit of it.
+    TObjetoFolha *o = m_preenchendo ? nullptr : selecionado(tipo);
+    if (!o)
         return;
-    m_preenchendo = true;
-    mostra(EdX_Laudo, o->dados.left);
-    mostra(EdY_Laudo, o->dados.top);
-    mostra(EdLargura_Laudo, o->dados.width);
-    mostra(EdAltura_Laudo, o->dados.height);
-    m_preenchendo = false;
+    ajusta(o->dados.tag);
+    Frimpressao1->Seleciona(o);
 }
 
 void TFConfig_Modelos_Impressao::ajusta_Texto()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (m_preenchendo || !o || o->tipo() != TipoObjeto::Texto)
-        return;
-    Frimpressao1->Ajusta_Texto(o->dados.tag, EdX_Texto->asInteger(), EdY_Texto->asInteger(), EdTexto->text());
-    Frimpressao1->Seleciona(o);
+    aplicaPainel(TipoObjeto::Texto, [this](int i) {
+        Frimpressao1->Ajusta_Texto(i, EdX_Texto->asInteger(), EdY_Texto->asInteger(), EdTexto->text());
+    });
 }
 
 void TFConfig_Modelos_Impressao::ajusta_banco()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (m_preenchendo || !o || o->tipo() != TipoObjeto::Banco)
-        return;
-    Frimpressao1->Ajusta_Banco(o->dados.tag, EdX_banco->asInteger(), EdY_banco->asInteger(), CbCampo->currentText());
-    Frimpressao1->Seleciona(o);
+    aplicaPainel(TipoObjeto::Banco, [this](int i) {
+        Frimpressao1->Ajusta_Banco(i, EdX_banco->asInteger(), EdY_banco->asInteger(), CbCampo->currentText());
+    });
 }
 
 void TFConfig_Modelos_Impressao::ajusta_linha()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (m_preenchendo || !o || o->tipo() != TipoObjeto::Linha)
-        return;
-    Frimpressao1->Ajusta_Linha(o->dados.tag, EdX_Linha->asInteger(), EdY_Linha->asInteger(), EdTamanho_Linha->asInteger());
-    Frimpressao1->Seleciona(o);
+    aplicaPainel(TipoObjeto::Linha, [this](int i) {
+        Frimpressao1->Ajusta_Linha(i, EdX_Linha->asInteger(), EdY_Linha->asInteger(), EdTamanho_Linha->asInteger());
+    });
 }
 
 void TFConfig_Modelos_Impressao::ajusta_figura()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (m_preenchendo || !o || o->tipo() != TipoObjeto::Figura)
-        return;
-    Frimpressao1->Ajusta_Figura(o->dados.tag, EdX_Figura->asInteger(), EdY_Figura->asInteger(),
-                                std::max(1, EdTamanho_Figura->asInteger()));
-    Frimpressao1->Seleciona(o);
+    aplicaPainel(TipoObjeto::Figura, [this](int i) {
+        Frimpressao1->Ajusta_Figura(i, EdX_Figura->asInteger(), EdY_Figura->asInteger(),
+                                    std::max(1, EdTamanho_Figura->asInteger()));
+    });
 }
 
 void TFConfig_Modelos_Impressao::ajusta_laudo()
 {
-    TObjetoFolha *o = Frimpressao1->Objeto_Selecionado;
-    if (m_preenchendo || !o || o->tipo() != TipoObjeto::Espaco)
-        return;
-    Frimpressao1->Ajusta_Laudo(EdX_Laudo->asInteger(), EdY_Laudo->asInteger(), EdLargura_Laudo->asInteger(),
-                               EdAltura_Laudo->asInteger());
-    Frimpressao1->Seleciona(o);
+    aplicaPainel(TipoObjeto::Espaco, [this](int) {
+        Frimpressao1->Ajusta_Laudo(EdX_Laudo->asInteger(), EdY_Laudo->asInteger(), EdLargura_Laudo->asInteger(),
+                                   EdAltura_Laudo->asInteger());
+    });
 }
 
 void TFConfig_Modelos_Impressao::aplicaFonte(TObjetoFolha *o)
@@ -939,13 +941,7 @@ TFVisualizacao *TFConfig_Modelos_Impressao::BtVisualizarClick()
         if (!BtSalvarClick())
             return nullptr;
     }
-    TFVisualizacao *v = Visualiza_Modelo(Cod_Modelo_Aberto);
-    if (v && isModal()) {
-        // Over a modal designer the preview must be its child to take input.
-        v->setParent(this, v->windowFlags() | Qt::Window);
-        v->showMaximized();
-    }
-    return v;
+    return Visualiza_Modelo(Cod_Modelo_Aberto);
 }
 
 void TFConfig_Modelos_Impressao::BtSairClick() { close(); }

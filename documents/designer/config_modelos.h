@@ -1,4 +1,5 @@
 #pragma once
+#include "documents/models/objeto_modelo.h"
 #include "platform/report/pagelist.h"
 #include <QDialog>
 #include <QString>
@@ -126,6 +127,9 @@ private:
     void montaPaineis();
     void mostraPaineis();
     void aplicaFonte(TObjetoFolha *objeto);
+    TObjetoFolha *selecionado(TipoObjeto tipo) const;  // the selected object when of that kind
+    void preenche(TipoObjeto tipo, const std::function<void(const ObjetoModelo &)> &campos);
+    void aplicaPainel(TipoObjeto tipo, const std::function<void(int indice)> &ajusta);
     void alinha(int modo);
     bool focoNaJanela() const;
     // Asks to save unsaved changes; false when the user's act is to stop

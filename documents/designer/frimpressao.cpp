@@ -293,26 +293,25 @@ void TFrImpressao::Ajusta_Laudo(int Left, int Top, int Width, int Height)
     Alterado = true;
 }
 
-void TFrImpressao::Ajusta_Texto(int Indice, int Left, int Top, const QString &Caption)
+void TFrImpressao::ajustaRotulo(TipoObjeto tipo, int indice, int left, int top, const QString &caption)
 {
-    if (TObjetoFolha *o = Objeto(TipoObjeto::Texto, Indice)) {
-        o->dados.left = Left;
-        o->dados.top = Top;
-        o->dados.caption = Caption;
+    if (TObjetoFolha *o = Objeto(tipo, indice)) {
+        o->dados.left = left;
+        o->dados.top = top;
+        o->dados.caption = caption;
         o->aplica();
         Alterado = true;
     }
 }
 
+void TFrImpressao::Ajusta_Texto(int Indice, int Left, int Top, const QString &Caption)
+{
+    ajustaRotulo(TipoObjeto::Texto, Indice, Left, Top, Caption);
+}
+
 void TFrImpressao::Ajusta_Banco(int Indice, int Left, int Top, const QString &Caption)
 {
-    if (TObjetoFolha *o = Objeto(TipoObjeto::Banco, Indice)) {
-        o->dados.left = Left;
-        o->dados.top = Top;
-        o->dados.caption = Caption;
-        o->aplica();
-        Alterado = true;
-    }
+    ajustaRotulo(TipoObjeto::Banco, Indice, Left, Top, Caption);
 }
 
 void TFrImpressao::Ajusta_Linha(int Indice, int Left, int Top, int Tamanho)

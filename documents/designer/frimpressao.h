@@ -113,6 +113,7 @@ private:
     int *contagem(TipoObjeto tipo);
     void mudaFerramenta(const QString &palavra);
     void excluiSelecionado(TipoObjeto tipo);
+    void ajustaRotulo(TipoObjeto tipo, int indice, int left, int top, const QString &caption);
     void posicionaMarca();
 
     QScrollArea *m_rolagem;

@@ -304,6 +304,10 @@ TFVisualizacao *Abre_Visualizacao(const report::Document &Documento)
 {
     auto *v = new TFVisualizacao(Documento);
     v->Define_Progresso(-1);
+    // Opened from a modal dialog (a prescription, a receipt), a modeless
+    // window would be blocked by that dialog: nothing in it could be clicked.
+    if (QApplication::activeModalWidget())
+        v->setWindowModality(Qt::ApplicationModal);
     v->showMaximized();
     return v;
 }

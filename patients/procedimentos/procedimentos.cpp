@@ -65,15 +65,18 @@ ui::DateEdit *campoData(QWidget *pai)
 
 } // namespace
 
+TFPaciente_Filho::TFPaciente_Filho(QWidget *parent) : TFCad_Base(parent)
+{
+    btconfirmar->setObjectName(QStringLiteral("BtConfirmar"));
+    btvoltar->setObjectName(QStringLiteral("BtVoltar"));
+}
+
 void TFPaciente_Filho::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Inserindo_, int Codigo_Registro_,
                                       int Cod_Paciente_, const QString &Caption)
 {
-    Externo = Externo_;
-    Limpar_Ao_Mostrar = Limpar_Ao_Mostrar_;
-    Inserindo = Inserindo_;
-    Codigo_Registro = Codigo_Registro_;
     Cod_Paciente = Cod_Paciente_;
-    btconfirmar->setText(Caption);
+    TFCad_Base::Carrega_Campos(Externo_, Limpar_Ao_Mostrar_, Inserindo_, -1, Caption);
+    Codigo_Registro = Codigo_Registro_;
     if (Codigo_Registro > 0) {
         // The form's own unit of work: its rows not saved yet are found too.
         db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmPacientes->Trans_Exames_Pacientes);
@@ -139,8 +142,6 @@ TFProcedimentos::TFProcedimentos(QWidget *parent) : TFPaciente_Filho(parent)
     fh->addWidget(ckNao);
     fh->addStretch(1);
     campo(g, 4, "Faturado:", fat);
-    btconfirmar->setObjectName(QStringLiteral("BtConfirmar"));
-    btvoltar->setObjectName(QStringLiteral("BtVoltar"));
     connect(btnovo, &QPushButton::clicked, this, [this] { btnovoClick(); });
     resize(460, 340);
 }
@@ -163,11 +164,7 @@ void TFProcedimentos::Preenche_Campos(db::Query &r)
 {
     EdExame->setKeyValue(r.field(QStringLiteral("COD_EXAME")).asInteger());
     EdMedico->setKeyValue(r.field(QStringLiteral("COD_MEDICO")).asInteger());
-    const QDate d = r.field(QStringLiteral("DATA")).asDate();
-    if (d.isValid())
-        EdData->setDate(d);
-    else
-        EdData->clear();
+    EdData->setDate(r.field(QStringLiteral("DATA")).asDate());  // none: empty
     EdObs->setPlainText(r.field(QStringLiteral("OBS")).asString());
     const QString f = r.field(QStringLiteral("FATURADO")).asString();
     if (f == QLatin1String("S"))
@@ -229,8 +226,6 @@ TFCad_Lembretes_Pacientes::TFCad_Lembretes_Pacientes(QWidget *parent) : TFPacien
     Maiusculas(EdMotivo);
     campo(g, 2, "Motivo:", EdMotivo);
     g->addWidget(EdMotivo, 2, 1, 1, 3);
-    btconfirmar->setObjectName(QStringLiteral("BtConfirmar"));
-    btvoltar->setObjectName(QStringLiteral("BtVoltar"));
     connect(EdMeses, qOverload<int>(&QSpinBox::valueChanged), this, [this](int meses) {
         // Calendar months: the day is clipped to the month's end.
         EdData->setDate(QDate::currentDate().addMonths(meses));
@@ -264,11 +259,7 @@ void TFCad_Lembretes_Pacientes::Valores_Padrao()
 void TFCad_Lembretes_Pacientes::Preenche_Campos(db::Query &r)
 {
     EdMedico->setKeyValue(r.field(QStringLiteral("COD_MEDICO")).asInteger());
-    const QDate d = r.field(QStringLiteral("DATA")).asDate();
-    if (d.isValid())
-        EdData->setDate(d);
-    else
-        EdData->clear();
+    EdData->setDate(r.field(QStringLiteral("DATA")).asDate());  // none: empty
     EdMotivo->setText(r.field(QStringLiteral("MOTIVO")).asString());
 }
 

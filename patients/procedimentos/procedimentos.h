@@ -21,7 +21,7 @@ class TFPaciente_Filho : public TFCad_Base
 {
     Q_OBJECT
 public:
-    using TFCad_Base::TFCad_Base;
+    explicit TFPaciente_Filho(QWidget *parent = nullptr);
 
     // The patient (0: not saved yet).
     int Cod_Paciente = 0;

@@ -160,6 +160,7 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
     for (int r = 0; r < valores.fetchedCount(); ++r)
         preenche_grid(valores.valueAt(r, 0).toDate().toString(kFormato), valores.valueAt(r, 1).toInt(),
                       valores.valueAt(r, 2).toString());
+    Grade->resizeColumnToContents(0);
     if (Tem_Data() && perfil.Escreve())
         habilita_grid(true);
 }

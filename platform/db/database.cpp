@@ -1,9 +1,13 @@
 #include "platform/db/database.h"
+#include "platform/db/engine.h"
 #include "platform/db/fbapi.h"
 #include "platform/db/transaction.h"
 #include "platform/db/query.h"
 #include "platform/db/cp1252.h"
+#include <QFile>
 #include <algorithm>
+#include <ibase.h>
+#include <sys/stat.h>
 
 using namespace Firebird;
 
@@ -21,6 +25,23 @@ IXpbBuilder *connectionParams(ThrowStatusWrapper &st, const QString &user, const
         dpb->insertString(&st, isc_dpb_lc_ctype, charset.toLatin1().constData());
     dpb->insertInt(&st, isc_dpb_sql_dialect, dialect);
     return dpb;
+}
+
+// A name this process's own engine opens: a plain path, not "host:/path" or
+// "host/port:/path" (a drive letter "C:" has one character before its colon).
+bool isLocalPath(const QString &name)
+{
+    return name.indexOf(QLatin1Char(':')) <= 1;
+}
+
+bool identityOf(const QString &path, dev_t *device, ino_t *inode)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
 }
 
 } // namespace
@@ -60,6 +81,11 @@ void Database::open()
         return prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     });
     ++m_generation;
+    dev_t device = 0;
+    ino_t inode = 0;
+    m_fileKnown = isLocalPath(m_name) && identityOf(m_name, &device, &inode);
+    m_fileDevice = static_cast<quint64>(device);
+    m_fileInode = static_cast<quint64>(inode);
 }
 
 void Database::close()
@@ -96,6 +122,17 @@ void Database::reconnect()
 {
     forceClose();
     open();
+}
+
+bool Database::fileChanged() const
+{
+    if (!m_att || !m_fileKnown)
+        return false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!identityOf(m_name, &device, &inode))
+        return true;
+    return static_cast<quint64>(device) != m_fileDevice || static_cast<quint64>(inode) != m_fileInode;
 }
 
 bool Database::ping()
@@ -164,6 +201,11 @@ void Database::attachTransaction(Transaction *t) { m_transactions.push_back(t); 
 void Database::detachTransaction(Transaction *t)
 {
     m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
+}
+
+void shutdownEngine()
+{
+    fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
 } // namespace db

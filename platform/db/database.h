@@ -25,6 +25,7 @@ public:
     void setUserName(const QString &user) { m_user = user; }
     QString userName() const { return m_user; }
     void setPassword(const QString &password) { m_password = password; }
+    QString password() const { return m_password; }
     void setCharset(const QString &lcCtype) { m_charset = lcCtype; }
     QString charset() const { return m_charset; }
     void setSqlDialect(int dialect) { m_dialect = dialect; }
@@ -49,6 +50,11 @@ public:
     bool connected() const { return m_att != nullptr; }
     // Asks the server whether the attachment is still alive.
     bool ping();
+    // For a database this process's own engine has open (a plain path): true
+    // once the file at that name is no longer the one opened (deleted, or
+    // replaced by another file). The engine would go on writing into the old
+    // file, which nobody else sees. Always false for a server's database.
+    bool fileChanged() const;
 
     // Runs a statement without a result (DDL, SET GENERATOR ...) on `tr`, or
     // in a transaction of its own committed at once when `tr` is null.
@@ -79,6 +85,9 @@ private:
     bool m_readOnly = false;
     Firebird::IAttachment *m_att = nullptr;
     unsigned m_generation = 0;
+    bool m_fileKnown = false;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     std::vector<Transaction *> m_transactions;
 };
 

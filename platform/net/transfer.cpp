@@ -101,18 +101,15 @@ Result fetch(const QString &url, const Options &options, const Progress &progres
     return r;
 }
 
-Result download(const QString &url, const QString &filePath, const Options &options, const Progress &progress)
+Result download(const QString &url, QFile *file, const Options &options, const Progress &progress)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Result r;
-        r.error = file.errorString();
-        return r;
-    }
     Sink sink;
-    sink.file = &file;
+    sink.file = file;
     Result r = run(url, sink, options, progress);
-    file.close();
+    if (!file->flush() && r.ok) {
+        r.ok = false;
+        r.error = file->errorString();
+    }
     return r;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QFile;
+
 namespace net {
 
 // How a transfer logs in and how long it may take. The account is given to
@@ -30,9 +32,9 @@ using Progress = std::function<void(qint64 received, qint64 total)>;
 
 // Fetches an address (http, https, ftp, ftps, file) into memory.
 Result fetch(const QString &url, const Options &options, const Progress &progress = Progress());
-// Downloads an address into `filePath` (replaced).
-Result download(const QString &url, const QString &filePath, const Options &options,
-                const Progress &progress = Progress());
+// Downloads an address into `file`, open for writing (the caller makes it,
+// under a name nobody can plant a link at, and moves it into place).
+Result download(const QString &url, QFile *file, const Options &options, const Progress &progress = Progress());
 
 // One line of an FTP folder listing.
 struct ListingEntry

@@ -1,7 +1,9 @@
 #include "platform/zip/archive.h"
+#include "platform/os/newfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cstdio>
 #include <zip.h>
 
@@ -40,10 +42,10 @@ bool isSafeEntryName(const QString &rawName)
     const QStringList parts = name.split(QLatin1Char('/'));
     for (int i = 0; i < parts.size(); ++i) {
         const QString &p = parts.at(i);
-        if (p == QLatin1String(".."))
+        if (p == QLatin1String("..") || p == QLatin1String("."))
             return false;
-        if (p.isEmpty() && i != parts.size() - 1)
-            return false;  // "a//b"
+        if (p.isEmpty() && (i != parts.size() - 1 || i == 0))
+            return false;  // "a//b", "/"
     }
     return true;
 }
@@ -110,12 +112,12 @@ bool entryNames(const QString &archivePath, QStringList *names, QString *error)
     return true;
 }
 
-Result extract(const QString &archivePath, const QString &targetFolder)
+Result extract(const QString &archivePath, const QString &targetFolder, const Limits &limits)
 {
     Result result;
     int code = 0;
     const QByteArray path = QFile::encodeName(archivePath);
-    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &code);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
         result.error = zipErrorText(code);
         return result;
@@ -130,15 +132,61 @@ Result extract(const QString &archivePath, const QString &targetFolder)
     }
     const zip_int64_t n = zip_get_num_entries(za, 0);
     QStringList names;
+    QList<zip_uint64_t> sizes;
+    QSet<QString> files, folders;
+    qint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         const char *raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? normalised(QString::fromUtf8(raw)) : QString();
-        if (!isSafeEntryName(name)) {
+        // A name read as code page 437 turns control bytes into pictures: the
+        // stored bytes are checked as well.
+        const char *stored = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        bool control = !stored;
+        for (const char *c = stored; c && *c; ++c)
+            control = control || static_cast<unsigned char>(*c) < 0x20;
+        if (control || !isSafeEntryName(name)) {
             result.error = QStringLiteral("unsafe entry name: %1").arg(name);
             return result;
         }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            result.error = QStringLiteral("entry without a size: %1").arg(name);
+            return result;
+        }
+        // One name twice, or a file that is also a folder of another entry,
+        // would make the result depend on the order of the entries.
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        const QString key = folder ? name.chopped(1) : name;
+        if (files.contains(key) || (!folder && folders.contains(key))) {
+            result.error = QStringLiteral("entry given twice: %1").arg(name);
+            return result;
+        }
+        (folder ? folders : files).insert(key);
+        const QStringList parts = key.split(QLatin1Char('/'));
+        for (int p = 1; p < parts.size(); ++p)
+            folders.insert(parts.mid(0, p).join(QLatin1Char('/')));
+        if (st.size > static_cast<zip_uint64_t>(limits.maxTotalBytes)) {
+            result.error = QStringLiteral("entry too large: %1").arg(name);
+            return result;
+        }
+        total += static_cast<qint64>(st.size);
         names << name;
+        sizes << st.size;
     }
+    for (const QString &f : std::as_const(files)) {
+        if (folders.contains(f)) {
+            result.error = QStringLiteral("entry is both a file and a folder: %1").arg(f);
+            return result;
+        }
+    }
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    if (total > limits.maxTotalBytes ||
+        (total > limits.ratioFloor && total > qint64(limits.maxRatio) * archiveSize)) {
+        result.error = QStringLiteral("archive expands to %1 bytes, beyond the limit").arg(total);
+        return result;
+    }
+
     auto inside = [&root](const QString &folder) {
         const QString c = QFileInfo(folder).canonicalFilePath();
         return !c.isEmpty() && (c == root || c.startsWith(root + QLatin1Char('/')));
@@ -150,10 +198,8 @@ Result extract(const QString &archivePath, const QString &targetFolder)
         const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         QString current = root;
         for (int p = 0; p + 1 < parts.size(); ++p) {
-            if (parts.at(p) == QLatin1String("."))
-                continue;
             const QString next = current + QLatin1Char('/') + parts.at(p);
-            if (!QFileInfo::exists(next))
+            if (!QFileInfo::exists(next) && !QFileInfo(next).isSymLink())
                 break;
             if (!inside(next)) {
                 result.error = QStringLiteral("entry outside the target: %1").arg(name);
@@ -174,32 +220,41 @@ Result extract(const QString &archivePath, const QString &targetFolder)
         if (name.endsWith(QLatin1Char('/')))
             continue;
         const QString finalPath = target.filePath(name);
-        const QString partPath = finalPath + QStringLiteral(".part");
         zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {
             result.error = QString::fromUtf8(zip_strerror(za));
             return result;
         }
-        QFile out(partPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile out;
+        QString error;
+        const QString partPath =
+            os::createUniqueFile(QFileInfo(finalPath).absolutePath(), QStringLiteral(".extraindo-"), &out, &error);
+        if (partPath.isEmpty()) {
             zip_fclose(zf);
-            result.error = out.errorString();
+            result.error = error;
             return result;
         }
         char buffer[64 * 1024];
         zip_int64_t got;
+        zip_uint64_t written = 0;
         bool ok = true;
         while ((got = zip_fread(zf, buffer, sizeof buffer)) > 0) {
+            written += static_cast<zip_uint64_t>(got);
+            if (written > sizes.at(i)) {
+                ok = false;  // more than it declared: stop before it fills the disk
+                break;
+            }
             if (out.write(buffer, got) != got) {
                 ok = false;
                 break;
             }
         }
-        if (got < 0)
+        // A read error is a damaged entry (a checksum that does not agree).
+        if (got < 0 || written != sizes.at(i))
             ok = false;
         zip_fclose(zf);
         out.close();
-        if (!ok) {
+        if (!ok || out.error() != QFileDevice::NoError) {
             QFile::remove(partPath);
             result.error = QStringLiteral("cannot extract %1").arg(name);
             return result;
@@ -210,6 +265,7 @@ Result extract(const QString &archivePath, const QString &targetFolder)
             return result;
         }
         ++result.count;
+        result.files << name;
     }
     result.ok = true;
     return result;

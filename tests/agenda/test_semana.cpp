@@ -186,6 +186,10 @@ TEST_F(SemanaTest, ADaysDateShowsThatDayInTheDayView)
     EXPECT_EQ(voltasAoDia, 1);
     s->CkDia->click();
     EXPECT_EQ(voltasAoDia, 2);
+    // Without the main window's week view the day view stays, on one day.
+    frame->CkSemana->click();
+    EXPECT_TRUE(frame->CkDia->isChecked());
+    EXPECT_FALSE(frame->CkSemana->isChecked());
     EXPECT_EQ(Agenda_Estado()->Data(), segunda().addDays(4));
 }
 

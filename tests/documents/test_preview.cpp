@@ -2,7 +2,9 @@
 #include "platform/report/report.h"
 #include "platform/ui/messages.h"
 #include "support/pdftext.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -188,4 +190,28 @@ TEST_F(Preview, TheHandOverShowsWhatWasLostBeforeThePreviewOpens)
     ASSERT_EQ(v->Documento().pageCount(), 1);
     EXPECT_NE(v->Documento().findText(0, QStringLiteral("fixo")), nullptr);
     EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(Preview, APreviewOpenedFromAModalDialogTakesTheInput)
+{
+    // Straight from a frame: an ordinary window.
+    QPointer<TFVisualizacao> solta = Abre_Visualizacao(paginas(1));
+    abertas.push_back(solta);
+    EXPECT_EQ(solta->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    // From a modal dialog: above it, and the one window that takes input.
+    QDialog receita;
+    receita.setWindowModality(Qt::ApplicationModal);
+    receita.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &receita);
+    QPointer<TFVisualizacao> v = Abre_Visualizacao(paginas(1));
+    abertas.push_back(v);
+    QApplication::processEvents();
+    EXPECT_EQ(v->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), v.data());
+    v->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &receita);
 }

@@ -215,4 +215,31 @@ TEST_F(FtpUpdaterTest, NothingRunsUnlessTheServerAndTheDigestAgree)
     }
 }
 
+TEST_F(FtpUpdaterTest, TheDownloadNeverWritesThroughALinkPlantedInTheProgramFolder)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("alvo"));
+    writeFile(outside, "outside");
+    ASSERT_TRUE(QFile::link(outside, baixado() + QStringLiteral(".part")));
+    const QString sha = QString::fromLatin1(publica());
+    struct Case { const char *name; QString sha; bool runs; };
+    const Case cases[] = {{"a download that does not check", QString(64, QLatin1Char('0')), false},
+                          {"a checked download", sha, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        iniciados.clear();
+        oferece(c.sha);
+        janela.BtAtualizar->click();
+        EXPECT_EQ(iniciados.size(), c.runs ? 1 : 0);
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("outside"));
+        EXPECT_TRUE(QFileInfo(baixado() + QStringLiteral(".part")).isSymLink());
+        // No half download is left behind under any name.
+        EXPECT_EQ(QDir(programa.path()).entryList({QStringLiteral(".atualizacao-*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+    EXPECT_TRUE(QFileInfo(baixado()).isFile());
+}
+
 } // namespace

@@ -11,7 +11,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -45,6 +48,51 @@ int countLogs(db::Database *banco)
     q.setSql(QStringLiteral("select count(*) as n from logs where tabela = 'TESTE'"));
     q.open();
     return q.field(QStringLiteral("N")).asInteger();
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray b(n, '\0');
+    for (char &c : b)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+// Calls `patch` with the start of each header (local, then central) that
+// names the entry `name`; returns how many there were.
+int forEachHeader(QByteArray &bytes, const QByteArray &name, const std::function<void(int start, bool central)> &patch)
+{
+    int found = 0;
+    for (int at = 0; (at = bytes.indexOf(name, at)) >= 0; at += name.size()) {
+        const bool central = at >= 46 && bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4) &&
+                             qFromLittleEndian<quint16>(bytes.constData() + at - 46 + 28) == name.size();
+        const bool local = at >= 30 && bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4) &&
+                           qFromLittleEndian<quint16>(bytes.constData() + at - 30 + 26) == name.size();
+        if (central || local) {
+            patch(central ? at - 46 : at - 30, central);
+            ++found;
+        }
+    }
+    return found;
+}
+
+// Renames an entry of a finished archive to a name of the same length that
+// libzip would not write, in its local and central headers alike.
+void renameEntry(const QString &archive, const QByteArray &from, const QByteArray &to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    QByteArray bytes = readFile(archive);
+    const int n = forEachHeader(bytes, from, [&](int start, bool central) {
+        bytes.replace(start + (central ? 46 : 30), from.size(), to);
+    });
+    ASSERT_EQ(n, 2);
+    writeFile(archive, bytes);
+}
+
+// The restore's working folders left in the data folder.
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".salvora-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 class BackupTest : public testenv::DbTest
@@ -183,6 +231,266 @@ TEST_F(BackupTest, RestoreAsksFirstThenReplacesTheFolderAndReconnects)
     EXPECT_EQ(readFile(pasta + QStringLiteral("fotos/1/foto.jpg")), QByteArray("jpeg bytes"));
     ASSERT_TRUE(dm->Db.connected());
     EXPECT_EQ(countLogs(&dm->Db), 0);
+    EXPECT_EQ(leftovers(pasta), QStringList());
+}
+
+// What a refused or failed restore must leave: the database with the row
+// written after the backup, answering, and every file as it was.
+class FailedRestoreTest : public BackupTest
+{
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        ASSERT_TRUE(fora.isValid());
+        ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, boa()), 2);
+        dm->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'DEPOIS')"));
+        writeFile(pasta + QStringLiteral("fotos/1/foto.jpg"), "changed");
+        responder.clear();
+    }
+
+    QString boa() const { return fora.filePath(QStringLiteral("boa.zip")); }
+    QString src(const QString &name) const { return fora.filePath(QStringLiteral("src/") + name); }
+
+    // A copy of the good archive's files under src/, for building bad ones.
+    void unpackGood()
+    {
+        QDir(src(QString())).removeRecursively();
+        QDir().mkpath(src(QString()));
+        const ziparchive::Result r = ziparchive::extract(boa(), src(QString()));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+    }
+
+    void restoreFails(const QString &arquivo)
+    {
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
+        EXPECT_EQ(responder.shown().last().type, ui::MsgType::Error);
+        nothingChanged();
+    }
+
+    void nothingChanged()
+    {
+        EXPECT_EQ(readFile(pasta + QStringLiteral("fotos/1/foto.jpg")), QByteArray("changed"));
+        EXPECT_EQ(readFile(pasta + QStringLiteral("pc1_agenda.ini")), QByteArray("[x]\n"));
+        EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("novo.txt")));
+        EXPECT_EQ(leftovers(pasta), QStringList());
+        ASSERT_TRUE(dm->Db.connected());
+        EXPECT_EQ(countLogs(&dm->Db), 1);
+        // The old file is the one in place: another connection reads it too.
+        auto outra = testenv::secondConnection(path);
+        EXPECT_EQ(countLogs(outra.get()), 1);
+    }
+};
+
+TEST_F(FailedRestoreTest, AnArchiveThatIsNotAWholeBackupChangesNothing)
+{
+    unpackGood();
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    writeFile(src(QStringLiteral("ruido.fdb")), randomBytes(256 * 1024));
+    writeFile(src(QStringLiteral("tarde.bin")), randomBytes(64 * 1024));
+    const QString db = src(QStringLiteral("base.fdb"));
+    const QString foto = src(QStringLiteral("fotos/1/foto.jpg"));
+    const QString novo = src(QStringLiteral("novo.txt"));
+    const QString arquivo = fora.filePath(QStringLiteral("ma.zip"));
+    struct Case
+    {
+        const char *name;
+        QList<ziparchive::Entry> entries;
+    };
+    const Case cases[] = {
+        {"random bytes as the database",
+         {{src(QStringLiteral("ruido.fdb")), QStringLiteral("base.fdb")}, {foto, QStringLiteral("fotos/1/foto.jpg")},
+          {novo, QStringLiteral("novo.txt")}}},
+        {"no database", {{foto, QStringLiteral("fotos/1/foto.jpg")}, {novo, QStringLiteral("novo.txt")}}},
+        {"the database under another name",
+         {{db, QStringLiteral("copia/base.fdb")}, {foto, QStringLiteral("fotos/1/foto.jpg")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, c.entries).ok);
+        restoreFails(arquivo);
+    }
+}
+
+TEST_F(FailedRestoreTest, ADamagedLaterEntryLeavesTheDatabaseAndEarlierFilesInPlace)
+{
+    unpackGood();
+    // Random bytes are stored as they are even when compressed, so a byte of
+    // them can be found in the archive and changed.
+    const QByteArray late = randomBytes(64 * 1024);
+    writeFile(src(QStringLiteral("zz_tarde.bin")), late);
+    const QString arquivo = fora.filePath(QStringLiteral("danificada.zip"));
+    ASSERT_TRUE(ziparchive::create(arquivo, {{src(QStringLiteral("base.fdb")), QStringLiteral("base.fdb")},
+                                             {src(QStringLiteral("fotos/1/foto.jpg")), QStringLiteral("fotos/1/foto.jpg")},
+                                             {src(QStringLiteral("zz_tarde.bin")), QStringLiteral("zz_tarde.bin")}})
+                    .ok);
+    const QByteArray piece = late.mid(30000, 32);
+    QByteArray damaged = piece;
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x55);
+    QByteArray bytes = readFile(arquivo);
+    ASSERT_EQ(bytes.count(piece), 1);
+    bytes.replace(piece, damaged);
+    writeFile(arquivo, bytes);
+    restoreFails(arquivo);
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("zz_tarde.bin")));
+}
+
+TEST_F(FailedRestoreTest, AnArchiveThatWouldFillTheDiskIsRefusedBeforeWriting)
+{
+    unpackGood();
+    writeFile(src(QStringLiteral("zeros.bin")), QByteArray(16 * 1024 * 1024, '\0'));
+    writeFile(src(QStringLiteral("pequeno.bin")), QByteArray(1024 * 1024, '\0'));
+    const QString db = src(QStringLiteral("base.fdb"));
+    const QString arquivo = fora.filePath(QStringLiteral("bomba.zip"));
+    ziparchive::Limits ratio;
+    ratio.maxRatio = 50;
+    ratio.ratioFloor = 1024 * 1024;
+    ziparchive::Limits total;
+    total.maxTotalBytes = 8 * 1024 * 1024;
+    struct Case
+    {
+        const char *name;
+        ziparchive::Limits limits;
+        QString extra;
+        bool lie;  // the entry says it holds 1000 bytes
+    };
+    const Case cases[] = {
+        {"compression ratio", ratio, src(QStringLiteral("zeros.bin")), false},
+        {"total size", total, src(QStringLiteral("zeros.bin")), false},
+        {"an entry larger than it says", ziparchive::Limits(), src(QStringLiteral("pequeno.bin")), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        util->Limites_Restauracao = c.limits;
+        ASSERT_TRUE(ziparchive::create(arquivo, {{db, QStringLiteral("base.fdb")}, {c.extra, QStringLiteral("zz.bin")}}).ok);
+        if (c.lie) {
+            // Uncompressed size 1 MiB (0x00100000) in the local and central
+            // headers becomes 1000.
+            QByteArray bytes = readFile(arquivo);
+            const int n = forEachHeader(bytes, "zz.bin", [&](int start, bool central) {
+                const int field = start + (central ? 24 : 22);
+                EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + field), 1024u * 1024u);
+                qToLittleEndian<quint32>(1000u, bytes.data() + field);
+            });
+            ASSERT_EQ(n, 2);
+            writeFile(arquivo, bytes);
+        }
+        restoreFails(arquivo);
+        EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("zz.bin")));
+    }
+    // Within the limits the same folder restores.
+    util->Limites_Restauracao = ziparchive::Limits();
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, boa()), 2);
+}
+
+TEST_F(FailedRestoreTest, DegenerateOrRepeatedEntryNamesAreRefused)
+{
+    unpackGood();
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    const QString arquivo = fora.filePath(QStringLiteral("nomes.zip"));
+    // Names libzip will not write are made by rewriting a placeholder of the
+    // same length in the finished archive.
+    struct Case
+    {
+        const char *name;
+        QByteArray placeholder;
+        QByteArray actual;
+    };
+    const Case cases[] = {
+        {"a dot", "X", "."},
+        {"a dot folder", "XY", "./"},
+        {"a dot inside", "fotos/X/a.txt", "fotos/./a.txt"},
+        {"an empty part", "fotosX/a.txt", "fotos//a.txt"},
+        {"a slash alone", "X", "/"},
+        {"a dot-dot", "XY", ".."},
+        {"the same name twice", "novX.txt", "novo.txt"},
+        {"a file that is also a folder", "fotoX", "fotos"},
+        {"a control character", "novX.txt", "nov\x01.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, {{src(QStringLiteral("base.fdb")), QStringLiteral("base.fdb")},
+                                                 {src(QStringLiteral("fotos/1/foto.jpg")), QStringLiteral("fotos/1/foto.jpg")},
+                                                 {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")},
+                                                 {src(QStringLiteral("novo.txt")), QString::fromLatin1(c.placeholder)}})
+                        .ok);
+        renameEntry(arquivo, c.placeholder, c.actual);
+        restoreFails(arquivo);
+    }
+}
+
+TEST_F(FailedRestoreTest, AFailureDuringTheSwapPutsEveryFileBack)
+{
+    unpackGood();
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    writeFile(src(QStringLiteral("x.txt")), "x");
+    const QString arquivo = fora.filePath(QStringLiteral("troca.zip"));
+    struct Case
+    {
+        const char *name;
+        QString failAt;  // the step the swap breaks at; "" after the database opened
+        QString blocked; // an entry whose folder is a file in the data folder
+    };
+    const Case cases[] = {
+        {"at a later file", QStringLiteral("fotos/1/foto.jpg"), QString()},
+        {"at the last file", QStringLiteral("novo.txt"), QString()},
+        {"after the restored database opened", QString(), QString()},
+        {"a folder that is a file here", QStringLiteral("-"), QStringLiteral("pc1_agenda.ini/x.txt")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ziparchive::Entry> e = {{src(QStringLiteral("base.fdb")), QStringLiteral("base.fdb")},
+                                      {src(QStringLiteral("fotos/1/foto.jpg")), QStringLiteral("fotos/1/foto.jpg")},
+                                      {src(QStringLiteral("pc1_agenda.ini")), QStringLiteral("pc1_agenda.ini")},
+                                      {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")}};
+        if (!c.blocked.isEmpty())
+            e = {e[0], e[1], {src(QStringLiteral("x.txt")), c.blocked}};
+        ASSERT_TRUE(ziparchive::create(arquivo, e).ok);
+        QStringList steps;
+        util->Antes_De_Trocar = [&](const QString &nome) {
+            steps << nome;
+            return nome != c.failAt;
+        };
+        restoreFails(arquivo);
+        EXPECT_EQ(steps.value(0), QStringLiteral("base.fdb"));  // the database had been swapped in
+        EXPECT_FALSE(QFileInfo(pasta + QStringLiteral("fotos/1")).isSymLink());
+    }
+}
+
+TEST_F(FailedRestoreTest, ALinkPlantedAtAnOldTemporaryNameIsNeverFollowed)
+{
+    unpackGood();
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    const QString alvo = fora.filePath(QStringLiteral("alvo.txt"));
+    writeFile(alvo, "original");
+    const QString arquivo = fora.filePath(QStringLiteral("link.zip"));
+    ASSERT_TRUE(ziparchive::create(arquivo, {{src(QStringLiteral("base.fdb")), QStringLiteral("base.fdb")},
+                                             {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")}})
+                    .ok);
+    for (const QString &nome : {QStringLiteral("novo.txt.part"), QStringLiteral("base.fdb.part")})
+        ASSERT_TRUE(QFile::link(alvo, pasta + nome));
+
+    // Straight into a folder, and through a whole restore.
+    QFile::remove(src(QStringLiteral("novo.txt")));
+    ASSERT_TRUE(QFile::link(alvo, src(QStringLiteral("novo.txt.part"))));
+    const ziparchive::Result r = ziparchive::extract(arquivo, src(QString()));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(readFile(alvo), QByteArray("original"));
+    EXPECT_EQ(readFile(src(QStringLiteral("novo.txt"))), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(src(QStringLiteral("novo.txt.part"))).isSymLink());
+
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+    EXPECT_EQ(readFile(pasta + QStringLiteral("novo.txt")), QByteArray("new"));
+    EXPECT_EQ(readFile(alvo), QByteArray("original"));
+    EXPECT_EQ(countLogs(&dm->Db), 0);
+    EXPECT_EQ(leftovers(pasta), QStringList());
 }
 
 TEST_F(BackupTest, RestoreKeepsTheCurrentFolderAndRefusesWhileAnotherWorkstationIsConnected)

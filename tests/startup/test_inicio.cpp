@@ -4,6 +4,8 @@
 #include "core/shell/application.h"
 #include "core/shell/sinais.h"
 #include "core/shell/quietly.h"
+#include "platform/os/process.h"
+#include <unistd.h>
 #include <stdexcept>
 #include <csignal>
 #include "platform/db/dberror.h"
@@ -442,6 +444,61 @@ TEST_F(InicioEncerramento, ClosingWithoutAMessageLoopLeavesLaterLoopsRunning)
 class InicioPosicao : public Inicio
 {
 };
+
+// A folder nobody may create files in: read-only for its owner, and
+// immutable when the tests run as root (whom permissions do not stop).
+class PastaSemGravacao
+{
+public:
+    explicit PastaSemGravacao(const QString &pasta) : m_pasta(pasta)
+    {
+        m_permissoes = QFile::permissions(pasta);
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+        if (::geteuid() == 0)
+            m_imutavel = os::runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), pasta}, QDir::rootPath(), 10000)
+                             .exitCode == 0;
+    }
+    ~PastaSemGravacao()
+    {
+        if (m_imutavel)
+            os::runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_pasta}, QDir::rootPath(), 10000);
+        QFile::setPermissions(m_pasta, m_permissoes);
+    }
+
+private:
+    QString m_pasta;
+    QFile::Permissions m_permissoes;
+    bool m_imutavel = false;
+};
+
+TEST_F(InicioPosicao, ADataFolderThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn)
+{
+    configNormal();
+    PastaSemGravacao bloqueio(dados.path());
+    if (startup::Pasta_Gravavel(pastaDados))
+        GTEST_SKIP() << "this system lets the tests write into a read-only folder";
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    EXPECT_EQ(responder.texts(), QStringList{startup::Mensagem_Pasta_Nao_Gravavel(pastaDados)});
+    EXPECT_EQ(responder.shown().value(0).type, ui::MsgType::Warning);
+    EXPECT_TRUE(DmDB->Db.connected());
+    // The settings written at the end fail quietly: nothing more is said.
+    responder.clear();
+    FPrincipal->close();
+    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_FALSE(QFile::exists(porComputador(QStringLiteral("_fragenda.ini"))));
+}
+
+TEST_F(InicioPosicao, AWritableDataFolderIsNotMentioned)
+{
+    configNormal();
+    cria();
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_EQ(QDir(dados.path()).entryList({QStringLiteral(".salvora-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
 
 TEST_F(InicioPosicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHolds)
 {

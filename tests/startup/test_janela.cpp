@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QWindow>
 #include <QMouseEvent>
+#include <cstdio>
 #include <functional>
 #include <QToolButton>
 
@@ -361,6 +362,51 @@ TEST_F(InicioErros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
     responder.clear();
     TApplication::Trata_Erro(std::make_exception_ptr(std::runtime_error("falhou")));
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("falhou")});
+}
+
+TEST_F(InicioErros, ADatabaseFileDeletedOrReplacedUnderTheProgramIsALostConnection)
+{
+    auto agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+    FPrincipal->Adiciona_Frame(agenda, {});
+    auto linhasAntigas = [] {
+        db::Transaction tr(&DmDB->Db);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select count(*) from logs where tabela = 'ANTIGA'"));
+        q.open();
+        return q.field(0).asInteger();
+    };
+    DmDB->Db.executeImmediate(QStringLiteral("insert into logs (tabela) values ('ANTIGA')"));
+    QTemporaryDir outra;
+    const QString perda = QStringLiteral("Perda da conexão com o servidor.");
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> mexe;
+        QStringList mensagens;
+        bool conectado;
+    };
+    const Caso casos[] = {
+        {"the same file", [] {}, {}, true},
+        {"another database copied over it",
+         [&] {
+             const QString nova = testenv::freshDatabase(outra.path());
+             ASSERT_EQ(::rename(QFile::encodeName(nova).constData(), QFile::encodeName(banco).constData()), 0);
+         },
+         {perda, QStringLiteral("Conexão com o servidor restabelecida.")}, true},
+        {"the file deleted", [&] { ASSERT_TRUE(QFile::remove(banco)); },
+         {perda, QStringLiteral("Falha ao restabelecer a conexão com o servidor.")}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.mexe();
+        responder.clear();
+        FPrincipal->Timer_LembreteTimer();
+        EXPECT_EQ(responder.texts(), c.mensagens);
+        EXPECT_EQ(DmDB->Db.connected(), c.conectado);
+        if (c.conectado)
+            EXPECT_EQ(linhasAntigas(), c.mensagens.isEmpty() ? 1 : 0);  // the file now at the name
+        EXPECT_EQ(FWait, nullptr);
+    }
 }
 
 TEST_F(InicioErros, TheWaitWindowShowsWhileReconnecting)

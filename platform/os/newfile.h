@@ -1,0 +1,25 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace os {
+
+// Opens for writing a file that did not exist, in `folder`, named `prefix`
+// followed by random characters. It is created exclusively and never through a
+// link, so nobody who can write the folder (a shared data folder) can make the
+// program write elsewhere by planting a file or a link under a name known in
+// advance. Its permissions are those of any new file (the umask applies).
+// Returns its path (a QFile opened on a descriptor forgets its name); empty,
+// with the reason in `error`, when no such file could be made.
+QString createUniqueFile(const QString &folder, const QString &prefix, QFile *file, QString *error = nullptr);
+
+// Replaces `target` with `bytes`: they are written into a new file made as
+// above beside it, which is then renamed over the target. A link at the
+// target's name is replaced, never followed; readers see the old content or
+// the new, never a half-written file. An existing target keeps its
+// permissions.
+bool replaceFileContents(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace os

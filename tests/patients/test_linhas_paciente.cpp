@@ -1,0 +1,350 @@
+// Procedures and reminders of the patient form, the birthdays dialog and the
+// options dialog of the information pages.
+#include "clinicas_fixture.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dateedit.h"
+#include "platform/ui/lookupcombo.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+class LinhasTest : public ClinicasTest
+{
+protected:
+    void SetUp() override
+    {
+        ClinicasTest::SetUp();
+        medico = addUser(QStringLiteral("DR LEMBRA"), QStringLiteral("M"), QStringLiteral("N"));
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+    }
+    int medico = -1;
+    // A reminder written through the dialog the form opens.
+    std::function<int(QDialog *)> lembrete(const QString &motivo, std::function<void()> durante = {})
+    {
+        return [this, motivo, durante](QDialog *d) {
+            auto *l = qobject_cast<TFCad_Lembretes_Pacientes *>(d);
+            EXPECT_NE(l, nullptr);
+            if (!l)
+                return int(QDialog::Rejected);
+            if (durante)
+                durante();
+            l->EdMedico->setKeyValue(medico);
+            l->EdData->setText(QStringLiteral("10/10/2030"));
+            l->EdMotivo->setText(motivo);
+            l->btconfirmar->click();
+            return l->result();
+        };
+    }
+    int lembretesDe(int paciente, const QString &motivo)
+    {
+        return count(QStringLiteral("lembretes_pacientes where cod_paciente = %1 and motivo = '%2'").arg(paciente).arg(motivo));
+    }
+};
+
+TEST_F(LinhasTest, AReminderOfANewPatientEndsOnThatPatientWhateverTheAutomaticSaveDid)
+{
+    tempo(60);
+    struct Caso { const char *nome; bool salvaAntes; bool tentaDurante; };
+    const Caso casos[] = {
+        {"salvo automaticamente antes do lembrete", true, false},
+        {"salvamento automático chamado com o lembrete aberto", false, true},
+        {"só o salvamento manual", false, false},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nome = QStringLiteral("NOVO %1").arg(++n);
+        TFCad_Pacientes *f = novo();
+        f->ednome->setText(nome);
+        if (c.salvaAntes)
+            f->Timer_SalvarTimer();
+        roteiro = lembrete(QStringLiteral("RETORNO"), [&] {
+            if (c.tentaDurante) {
+                f->Timer_SalvarTimer();
+                // The automatic save waits while the dialog is open.
+                EXPECT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(nome)), 0);
+            }
+        });
+        f->Btinserir_Lembrete->click();
+        EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_lista_lembretes, QStringLiteral("MOTIVO")),
+                  QStringList{QStringLiteral("RETORNO")});
+        f->Timer_SalvarTimer();
+        f->BtConfirmar->click();
+        const int k = scalar(QStringLiteral("select cod from pacientes where nome = '%1'").arg(nome)).toInt();
+        ASSERT_GT(k, 0);
+        EXPECT_EQ(lembretesDe(k, QStringLiteral("RETORNO")), 1);
+        EXPECT_EQ(lembretesDe(0, QStringLiteral("RETORNO")), 0);
+        if (f->isVisible()) {
+            responder.answerNo();
+            f->reject();
+        }
+    }
+}
+
+TEST_F(LinhasTest, RowsOfAnUnsavedPatientGoWithTheClosedForm)
+{
+    exec(QStringLiteral("insert into exames (nome) values ('ECG')"));
+    FUtil->SQL_Open_Combos(QStringLiteral("exames"));
+    DmExames->Qy_Exames.close();
+    DmExames->Qy_Exames.open();
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("ABANDONADO"));
+    roteiro = lembrete(QStringLiteral("ESQUECER"));
+    f->Btinserir_Lembrete->click();
+    roteiro = [](QDialog *d) {
+        auto *p = qobject_cast<TFProcedimentos *>(d);
+        p->EdExame->setCurrentIndex(p->EdExame->findText(QStringLiteral("ECG")));
+        p->EdData->setText(QStringLiteral("01/02/2024"));
+        p->btconfirmar->click();
+        return p->result();
+    };
+    f->btinserir->click();
+    EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("EXAME")), QStringList{QStringLiteral("ECG")});
+    responder.answerNo();
+    f->reject();
+    EXPECT_EQ(count(QStringLiteral("lembretes_pacientes")), 0);
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
+}
+
+TEST_F(LinhasTest, TheRowDialogsRefuseIncompleteRowsAndWriteOnlyAfterTheChecks)
+{
+    const int p = paciente(QStringLiteral("CHECADO"));
+    TFCad_Pacientes *f = abre(p);
+    struct Caso { const char *nome; std::function<void(TFPaciente_Filho *)> preenche; bool procedimento; const char *mensagem; };
+    const Caso casos[] = {
+        {"procedimento sem exame", [](TFPaciente_Filho *) {}, true, "Você deve informar o exame."},
+        {"procedimento sem data",
+         [](TFPaciente_Filho *d) { static_cast<TFProcedimentos *>(d)->EdExame->setCurrentIndex(0); }, true, "Data inválida."},
+        {"lembrete sem médico",
+         [](TFPaciente_Filho *d) { static_cast<TFCad_Lembretes_Pacientes *>(d)->EdMedico->setKeyValue(-1); }, false,
+         "Você deve informar o médico."},
+        {"lembrete sem data", [](TFPaciente_Filho *) {}, false, "Data inválida."},
+    };
+    principal->Usuario_Cod = medico;
+    DmExames->Qy_Exames.close();
+    DmExames->Qy_Exames.open();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        bool salvou = true;
+        roteiro = [&](QDialog *d) {
+            auto *filho = static_cast<TFPaciente_Filho *>(d);
+            c.preenche(filho);
+            filho->btconfirmar->click();
+            salvou = filho->Salvou;
+            return int(QDialog::Rejected);
+        };
+        (c.procedimento ? f->btinserir : f->Btinserir_Lembrete)->click();
+        EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_FALSE(salvou);
+    }
+    EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("EXAME")), QStringList{});
+    EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_lista_lembretes, QStringLiteral("MOTIVO")), QStringList{});
+}
+
+TEST_F(LinhasTest, ProcedureListFollowsTheTicksAndOnlyHandEnteredRowsAreOpenedOrDeleted)
+{
+    const int p = paciente(QStringLiteral("LISTADO"));
+    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, '2024-01-01', -1)")
+             .arg(p)
+             .arg(ecg));
+    const int ag = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
+    exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(ag).arg(ecg));
+    TFCad_Pacientes *f = abre(p);
+    struct Caso { bool manual, agenda; QStringList origens; };
+    const Caso casos[] = {
+        {true, true, {QStringLiteral("AGENDA"), QStringLiteral("CAD MANUAL")}},
+        {false, false, {QStringLiteral("AGENDA"), QStringLiteral("CAD MANUAL")}},
+        {true, false, {QStringLiteral("CAD MANUAL")}},
+        {false, true, {QStringLiteral("AGENDA")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(QStringLiteral("manual %1 agenda %2").arg(c.manual).arg(c.agenda).toStdString());
+        f->Ckmanual->setChecked(c.manual);
+        f->CkAgenda->setChecked(c.agenda);
+        f->Atualiza_Exames();
+        EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("ORIGEM")), c.origens);
+    }
+    // On an appointment exam nothing opens or deletes, not even the Delete key.
+    DmPacientes->Qy_Lista_Exames.first();
+    DmPacientes->Qy_Lista_Exames.notifyScrolled();
+    EXPECT_FALSE(f->btalterar->isEnabled());
+    EXPECT_FALSE(f->btexcluir->isEnabled());
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(f->GridExames, &del);
+    EXPECT_TRUE(responder.texts().isEmpty());
+
+    // The hand-entered one: Delete asks and deletes it, pending until the save.
+    f->Ckmanual->setChecked(true);
+    f->CkAgenda->setChecked(false);
+    f->Atualiza_Exames();
+    EXPECT_TRUE(f->btexcluir->isEnabled());
+    responder.answerYes();
+    QApplication::sendEvent(f->GridExames, &del);
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Você realmente deseja excluir este registro?")});
+    EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("ORIGEM")), QStringList{});
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 1);
+    f->BtConfirmar->click();
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
+}
+
+class AniversariantesTest : public LinhasTest
+{
+protected:
+    void SetUp() override
+    {
+        LinhasTest::SetUp();
+        hoje = scalar(QStringLiteral("select current_date from rdb$database")).toDate();
+    }
+    int aniversariante(const QString &nome, int medico)
+    {
+        return paciente(nome, QStringLiteral("data_nasc, cod_medico"),
+                        QStringLiteral("'%1', %2").arg(QDate(1980, hoje.month(), std::min(hoje.day(), 28)).toString(Qt::ISODate)).arg(medico));
+    }
+    void lembra(int paciente, int medico, const QString &motivo)
+    {
+        exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) values (%1, %2, '%3', '%4')")
+                 .arg(paciente)
+                 .arg(medico)
+                 .arg(hoje.toString(Qt::ISODate), motivo));
+    }
+    QDate hoje;
+};
+
+TEST_F(AniversariantesTest, BirthdaysAndRemindersPerDoctorWithReasonsOnlyForClinicalAccess)
+{
+    if (hoje.day() > 28)
+        GTEST_SKIP() << "the birthdays are made on a day every month has";
+    const int a = addUser(QStringLiteral("DR A"), QStringLiteral("M"), QStringLiteral("N"));
+    const int b = addUser(QStringLiteral("DR B"), QStringLiteral("M"), QStringLiteral("N"));
+    lembra(aniversariante(QStringLiteral("DO A"), a), a, QStringLiteral("EXAME DO A"));
+    lembra(aniversariante(QStringLiteral("DO B"), b), b, QStringLiteral("EXAME DO B"));
+    aniversariante(QStringLiteral("DE NINGUEM"), -1);
+    struct Caso {
+        const char *nome;
+        bool separar, medico, acesso;
+        QStringList aniversarios, lembretes;
+        bool motivo;
+    };
+    const QStringList todos{QStringLiteral("DE NINGUEM"), QStringLiteral("DO A"), QStringLiteral("DO B")};
+    const QStringList lembretesTodos{QStringLiteral("DO A"), QStringLiteral("DO B")};
+    const Caso casos[] = {
+        {"médico A com pacientes separados", true, true, true, {QStringLiteral("DE NINGUEM"), QStringLiteral("DO A")},
+         {QStringLiteral("DO A")}, true},
+        {"recepção com pacientes separados", true, false, false, todos, lembretesTodos, false},
+        {"médico A sem separação", false, true, false, todos, lembretesTodos, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        principal->Opcao_Separar_Pacientes = c.separar;
+        usuario(false, c.medico, c.acesso, false, false, c.medico ? a : 1);
+        principal->Opcao_Separar_Pacientes = c.separar;
+        TFAniversariantes *d = Cria_FAniversariantes();
+        EXPECT_TRUE(d->Abre_Listas());
+        QStringList nomes = PacientesTest::valores(DmPacientes->Qy_niver, QStringLiteral("NOME"));
+        nomes.sort();
+        EXPECT_EQ(nomes, c.aniversarios);
+        QStringList pacientes = PacientesTest::valores(DmPacientes->Qy_lembretes, QStringLiteral("PACIENTE"));
+        pacientes.sort();
+        EXPECT_EQ(pacientes, c.lembretes);
+        EXPECT_EQ(d->GridLembretes->columnOfField(QStringLiteral("MOTIVO")) >= 0, c.motivo);
+    }
+}
+
+TEST_F(AniversariantesTest, StartUpShowsTheDialogOnlyWithSomethingAndMarkingIsCommittedButNeverOnTheCopy)
+{
+    const int p = paciente(QStringLiteral("LEMBRADO"));
+    Mostra_Aniversariantes();
+    EXPECT_EQ(modais, 0);
+
+    lembra(p, -1, QStringLiteral("UNICO"));
+    struct Caso { const char *nome; bool leitura; int restantes; };
+    const Caso casos[] = {{"cópia somente leitura", true, 1}, {"banco de trabalho", false, 0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        principal->Somente_Leitura = c.leitura;
+        roteiro = [&](QDialog *d) {
+            auto *a = qobject_cast<TFAniversariantes *>(d);
+            EXPECT_NE(a, nullptr);
+            EXPECT_EQ(a->BtMarcar->isEnabled(), !c.leitura);
+            if (!c.leitura)
+                responder.answerYes();
+            a->BtMarcarClick();
+            EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_lembretes, QStringLiteral("MOTIVO")).size(), c.restantes);
+            return int(QDialog::Rejected);
+        };
+        Mostra_Aniversariantes();
+        EXPECT_EQ(count(QStringLiteral("lembretes_pacientes where lido = 'N'")), c.restantes);
+    }
+    EXPECT_EQ(modais, 2);
+}
+
+TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
+{
+    const int p = paciente(QStringLiteral("USA"));
+    const int usada = opcao(QStringLiteral("USADA"));
+    texto(usada, p, -1, QStringLiteral("X"));
+    TFOpcoes_Informacoes_Adicionais *d = Cria_FOpcoes_Informacoes_Adicionais();
+    auto descricoes = [this] {
+        return scalar(QStringLiteral("select list(descricao, ',') from (select descricao from opcoes_info_adicionais order by descricao)")).toString();
+    };
+    auto seleciona = [](const QString &descricao) {
+        DmOpcoes_Info_Adicional->Qy_Lista.locate(QStringLiteral("DESCRICAO"), descricao);
+    };
+    roteiro = [&](QDialog *) {
+        d->EdDescricao->setText(QStringLiteral("  "));
+        d->btmais->click();
+        d->EdDescricao->setText(QStringLiteral("USADA"));
+        d->btmais->click();
+        d->EdDescricao->setText(QString::fromUtf8("MEDICAÇÕES"));
+        d->btmais->click();
+        d->EdDescricao->setText(QStringLiteral("RASCUNHO"));
+        d->btmais->click();
+        EXPECT_EQ(descricoes(), QStringLiteral("USADA"));  // pending
+        seleciona(QStringLiteral("USADA"));
+        d->btmenos->click();
+        seleciona(QStringLiteral("RASCUNHO"));
+        responder.answerNo();
+        d->btmenos->click();
+        responder.answer(ui::ModalResult::Cancel);  // only "Sim" deletes
+        d->btmenos->click();
+        responder.answerYes();
+        d->btmenos->click();
+        d->btconfirmar->click();
+        return int(QDialog::Accepted);
+    };
+    Mostra_Modal(d);
+    EXPECT_EQ(responder.texts(),
+              (QStringList{QString::fromUtf8("Você deve informar uma descrição primeiro."), QString::fromUtf8("Descrição já existente."),
+                           QString::fromUtf8("Você não pode excluir esta descriçao, pois a mesma está associada a um paciente."),
+                           QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
+                           QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
+                           QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
+                           QString::fromUtf8("Informações adicionais confirmadas com sucesso.")}));
+    EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+    EXPECT_TRUE(d->Salvou);
+
+    // A commit that fails is said, not hidden behind the success message.
+    DmDB->Db.executeImmediate(QStringLiteral("create exception E_TESTE 'falha forcada'"));
+    DmDB->Db.executeImmediate(QStringLiteral(
+        "create trigger T_COMMIT on transaction commit as begin "
+        "if (exists(select 1 from opcoes_info_adicionais where descricao = 'FALHA')) then exception E_TESTE; end"));
+    responder.clear();
+    roteiro = [&](QDialog *) {
+        d->EdDescricao->setText(QStringLiteral("FALHA"));
+        d->btmais->click();
+        d->btconfirmar->click();
+        EXPECT_FALSE(d->Salvou);
+        return int(QDialog::Rejected);
+    };
+    Mostra_Modal(d);
+    DmDB->Db.executeImmediate(QStringLiteral("drop trigger T_COMMIT"));
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
+    EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+}
