@@ -63,6 +63,7 @@ TFImp_Evolucao::TFImp_Evolucao(QWidget *parent) : QDialog(parent)
     rolagem->setWidgetResizable(true);
     m_area = new QWidget;
     m_area->setLayout(new QVBoxLayout);
+    m_area->layout()->setAlignment(Qt::AlignTop);
     rolagem->setWidget(m_area);
     layout->addWidget(rolagem, 1);
     auto *barra = new QHBoxLayout;
@@ -149,6 +150,15 @@ void TFImp_Evolucao::done(int r)
 
 namespace {
 
+// A masked edit's text, or nothing when only its mask is there.
+QString digitado(const QString &t)
+{
+    for (const QChar c : t)
+        if (c.isLetterOrNumber())
+            return t.trimmed();
+    return QString();
+}
+
 // The data sheet of one patient as the database holds him.
 TFicha_Paciente fichaDoBanco(db::Query &q)
 {
@@ -165,13 +175,13 @@ TFicha_Paciente fichaDoBanco(db::Query &q)
                       QStringLiteral(" Anos)");
     f.convenio = t("CONVENIO");
     f.rg = t("RG");
-    f.cpf = t("CPF");
+    f.cpf = digitado(t("CPF"));
     f.endereco = t("ENDERECO");
     f.bairro = t("BAIRRO");
     f.cidade = t("CIDADE");
     f.estado = t("ESTADO");
-    f.cep = t("CEP");
-    f.fones = (t("FONE") + QStringLiteral("   ") + t("CELULAR")).trimmed();
+    f.cep = digitado(t("CEP"));
+    f.fones = (digitado(t("FONE")) + QStringLiteral("   ") + digitado(t("CELULAR"))).trimmed();
     f.estado_civil = t("ESTADO_CIVIL");
     f.cor = t("COR");
     f.naturalidade = t("NATURALDE");
@@ -197,13 +207,13 @@ TFicha_Paciente fichaDoFormulario(const TFCad_Pacientes *p)
         f.data_nasc = p->EdData_Nasc->text() + QStringLiteral(" (") + p->LbAnos->text() + QStringLiteral(")");
     f.convenio = p->EdConvenio->currentText();
     f.rg = p->edrg->text();
-    f.cpf = p->edcpf->text();
+    f.cpf = digitado(p->edcpf->text());
     f.endereco = p->edendereco->text();
     f.bairro = p->edbairro->text();
     f.cidade = p->edcidade->text();
     f.estado = p->EdEstado->text();
-    f.cep = p->edcep->text();
-    f.fones = (p->EdFone->text() + QStringLiteral("   ") + p->EdCelular->text()).trimmed();
+    f.cep = digitado(p->edcep->text());
+    f.fones = (digitado(p->EdFone->text()) + QStringLiteral("   ") + digitado(p->EdCelular->text())).trimmed();
     f.estado_civil = p->EdEstado_Civil->currentText();
     f.cor = p->EdCor->currentText();
     f.naturalidade = p->EdNaturalde->text();
@@ -319,6 +329,13 @@ bool TFImp_Evolucao::BtImprimirClick()
     if (!logo.isEmpty() && QFile::exists(logo))
         qr.Logo = QImage(logo);
     Visualizacao = Abre_Visualizacao(qr.Monta(pacientes));
+    // Over the patient form (a modal dialog) a plain window gets no input:
+    // the preview takes its place on top until it is closed.
+    if (Modo_Chamada == QLatin1String("FCAD_PACIENTES")) {
+        Visualizacao->hide();
+        Visualizacao->setWindowModality(Qt::ApplicationModal);
+        Visualizacao->showMaximized();
+    }
     accept();
     return true;
 }

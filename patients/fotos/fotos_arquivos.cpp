@@ -143,6 +143,7 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     grid_arquivos = new ui::DataGrid(ga);
     grid_arquivos->setObjectName(QStringLiteral("grid_arquivos"));
     grid_arquivos->horizontalHeader()->hide();
+    grid_arquivos->horizontalHeader()->setStretchLastSection(true);
     grid_arquivos->installEventFilter(this);
     g->addWidget(grid_arquivos, 2, 0, 1, 4);
     layout->addWidget(ga, 1);
@@ -432,7 +433,9 @@ bool TFotos_Arquivos::Abrir_Arquivo(const QString &Arquivo, QWidget *Pai)
                              "Deseja abri-lo mesmo assim?"),
                            ui::MsgType::Warning, ui::BtnYes | ui::BtnNo, Pai) != ui::ModalResult::Yes)
         return false;
-    if (Abre_No_Visualizador)
-        return Abre_No_Visualizador(Arquivo);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Arquivo));
+    const bool aberto = Abre_No_Visualizador ? Abre_No_Visualizador(Arquivo)
+                                             : QDesktopServices::openUrl(QUrl::fromLocalFile(Arquivo));
+    if (!aberto)
+        ui::Messages::warning(U("Não foi possível abrir o arquivo: nenhum programa do computador o abre."), Pai);
+    return aberto;
 }

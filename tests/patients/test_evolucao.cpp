@@ -7,7 +7,9 @@
 #include "patients/evolucao/imp_evolucao.h"
 #include "patients/frpacientes.h"
 #include "patients/liga_pacientes.h"
+#include "core/controls/checkdocedit.h"
 #include "core/shell/startup.h"
+#include "platform/ui/maskedit.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -215,6 +217,11 @@ TEST_F(EvolucaoTest, FromTheFormTheUnsavedValuesAndNewEntriesPrint)
     EXPECT_GT(b, a);
     // An option the form shows no page of prints its stored text.
     EXPECT_TRUE(t.contains(QStringLiteral("DIPIRONA")));
+    // Empty masked fields print empty, not their masks.
+    EXPECT_FALSE(t.contains(f->EdFone->text()));
+    EXPECT_FALSE(t.contains(f->edcpf->text()));
+    // Over the modal form the preview must take the input itself.
+    EXPECT_EQ(previas.last()->windowModality(), Qt::ApplicationModal);
     responder.answerNo();
     f->reject();
 }

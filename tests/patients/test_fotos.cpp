@@ -2,14 +2,11 @@
 // a fake video source: files follow their rows through save and discard,
 // stored extensions are checked before any path is built, only documents and
 // pictures open without a question.
-#include "pacientes_fixture.h"
-#include "patients/cad_pacientes.h"
+#include "forma_fixture.h"
 #include "patients/fotos/captura.h"
 #include "patients/fotos/configuracao_placa.h"
 #include "patients/fotos/dmfotos.h"
 #include "patients/fotos/fotos_arquivos.h"
-#include "patients/frpacientes.h"
-#include "patients/liga_pacientes.h"
 #include "platform/capture/fakesource.h"
 #include "platform/os/folders.h"
 #include "platform/ui/bitbtn.h"
@@ -22,15 +19,12 @@
 #include <QPointer>
 #include <QTextStream>
 
-class FotosTest : public PacientesTest
+class FotosTest : public FormaPacienteTest
 {
 protected:
     void SetUp() override
     {
-        PacientesTest::SetUp();
-        Liga_Pacientes(principal);
-        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-        principal->Usuario_Administrador = true;
+        FormaPacienteTest::SetUp();
         os::setConfigFolder(dir.path() + QStringLiteral("/config"));
         os::setTempFolder(dir.path() + QStringLiteral("/tmp"));
         capture::setFactory([this](QObject *parent) {
@@ -47,30 +41,14 @@ protected:
     }
     void TearDown() override
     {
-        delete FCad_Pacientes;
         delete FConfiguracao_Placa;
-        FrPacientes = nullptr;
         TFotos_Arquivos::Abre_No_Visualizador = {};
         TFotos_Arquivos::Escolhe_Arquivo = {};
         TFotos_Arquivos::Escolhe_Foto = {};
         capture::setFactory({});
         os::setConfigFolder(QString());
         os::setTempFolder(QString());
-        PacientesTest::TearDown();
-    }
-    TFCad_Pacientes *abre(int cod)
-    {
-        TFCad_Pacientes *f = Cria_FCad_Pacientes();
-        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
-        f->show();
-        return f;
-    }
-    TFCad_Pacientes *novo()
-    {
-        TFCad_Pacientes *f = Cria_FCad_Pacientes();
-        f->Carrega_Campos(false, true, true, 0, QStringLiteral("Inserir"));
-        f->show();
-        return f;
+        FormaPacienteTest::TearDown();
     }
     // A JPEG picture of the given size; returns its path.
     QString jpeg(const QString &nome, int w = 64, int h = 48)
