@@ -26,10 +26,10 @@ TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
         {QStringLiteral("<UF>"), QStringLiteral("SP")},
         {QStringLiteral("<Nº Registro>"), QStringLiteral("4321")},
         {QStringLiteral("<CPF>"), QStringLiteral("123.456.789-09")},
-        // The patient register writes the month in the regional settings' language.
+        // The month in Portuguese, whatever the machine's language.
         {QStringLiteral("<Hoje>"), QDate::currentDate().toString(QStringLiteral("dd")) + QStringLiteral(" de ")
-                                       + QLocale().standaloneMonthName(QDate::currentDate().month()) + QStringLiteral(" de ")
-                                       + QDate::currentDate().toString(QStringLiteral("yyyy"))},
+                                       + QLocale(QLocale::Portuguese, QLocale::Brazil).monthName(QDate::currentDate().month())
+                                       + QStringLiteral(" de ") + QDate::currentDate().toString(QStringLiteral("yyyy"))},
         {QStringLiteral("<Médico>"), QStringLiteral("DR. PAULO")},
         {QStringLiteral("<CRM>"), QStringLiteral("CRM 5555")},
         {QStringLiteral("<Especialidade>"), QStringLiteral("CLÍNICA GERAL")},
