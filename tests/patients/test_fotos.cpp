@@ -274,6 +274,8 @@ TEST_F(FotosTest, StoredExtensionsAreCheckedBeforeAnyPathIsBuilt)
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_EQ(responder.last(), QStringLiteral("O arquivo anexado tem uma extensão inválida e não será aberto."));
     encerra(f, true);
+    // The list frame is made the first time it is asked for.
+    ASSERT_TRUE(principal->Frame(QStringLiteral("FrPacientes")));
     ASSERT_TRUE(FrPacientes->Exclui_Paciente(p));
     EXPECT_TRUE(QFile::exists(alvo));
 }

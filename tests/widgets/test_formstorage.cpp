@@ -175,6 +175,7 @@ TEST_F(StoredTicks, AnUntickedBoxComesBackUntickedWithThePlacementBesideIt)
 
 TEST_F(StoredTicks, AMissingOrDamagedFileGivesTheDefaults)
 {
+    static const char kLixo[] = "\x00\xff[\x01=\x02\r\n\xfe]]==";
     const struct
     {
         const char *name;
@@ -185,7 +186,7 @@ TEST_F(StoredTicks, AMissingOrDamagedFileGivesTheDefaults)
         {"values that are not ticks", "[FCad_Pacientes]\r\nCkmanual.Checked=talvez\r\nCkAgenda.Checked=\r\n"},
         {"keys without values", "[FCad_Pacientes]\r\nCkmanual.Checked\r\nCkAgenda.Checked\r\n"},
         {"a cut file", "[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\nNormPos=1,2"},
-        {"binary garbage", QByteArray("\x00\xff[\x01=\x02\r\n\xfe]]==", 16)},
+        {"binary garbage", QByteArray(kLixo, sizeof kLixo - 1)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
