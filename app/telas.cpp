@@ -1,4 +1,22 @@
 #include "app/telas.h"
+#include "agenda/dmagenda.h"
+#include "agenda/dmopcoes_agenda.h"
+#include "clinical/dm_grupos.h"
+#include "clinical/dmatestados.h"
+#include "clinical/dmexames.h"
+#include "clinical/dmmodelos_evolucoes.h"
+#include "clinical/dmremedios.h"
+#include "clinical/dmselecao_exames.h"
+#include "clinical/dmtratamentos.h"
+#include "core/recados/dmlembretes.h"
+#include "core/recados/dmrecados_usuarios.h"
+#include "core/users/dmlogs.h"
+#include "core/users/dmopcoes.h"
+#include "core/users/dmusuarios.h"
+#include "documents/dmimpressao.h"
+#include "documents/receipts/dmrecibos.h"
+#include "patients/dmconvenios.h"
+#include "patients/dmpacientes.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/impressao/liga_impressao_agenda.h"
@@ -22,6 +40,41 @@
 #include "patients/dmvorn.h"
 #include "patients/liga_pacientes.h"
 #include <QPlainTextEdit>
+
+namespace {
+
+template <typename T>
+void cria(T *&instancia, QList<QObject *> &criados)
+{
+    instancia = new T(nullptr);
+    criados.append(instancia);
+}
+
+} // namespace
+
+void Cria_Modulos(QList<QObject *> &Criados)
+{
+    cria(DmDB, Criados);
+    cria(DmVorn, Criados);
+    cria(DmUsuarios, Criados);
+    cria(DmPacientes, Criados);
+    cria(Dm_Grupos, Criados);
+    cria(DmRemedios, Criados);
+    cria(DmExames, Criados);
+    cria(DmLembretes, Criados);
+    cria(DmAtestados, Criados);
+    cria(DmAgenda, Criados);
+    cria(DmSelecao_Exames, Criados);
+    cria(dmImpressao, Criados);
+    cria(DmRecibos, Criados);
+    cria(DmOpcoes_Agenda, Criados);
+    cria(DmOpcoes, Criados);
+    cria(DmRecados_Usuarios, Criados);
+    cria(DmConvenios, Criados);
+    cria(DmTratamentos, Criados);
+    cria(DmModelos_Evolucoes, Criados);
+    cria(DmLogs, Criados);
+}
 
 void Liga_Telas(TFPrincipal *principal)
 {

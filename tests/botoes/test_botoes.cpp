@@ -105,26 +105,7 @@ protected:
         insereUsuario();
         configNormal();
         // The singletons and the screens as the program makes and wires them.
-        cria(DmDB);
-        cria(DmVorn);
-        cria(DmUsuarios);
-        cria(DmPacientes);
-        cria(Dm_Grupos);
-        cria(DmRemedios);
-        cria(DmExames);
-        cria(DmLembretes);
-        cria(DmAtestados);
-        cria(DmAgenda);
-        cria(DmSelecao_Exames);
-        cria(dmImpressao);
-        cria(DmRecibos);
-        cria(DmOpcoes_Agenda);
-        cria(DmOpcoes);
-        cria(DmRecados_Usuarios);
-        cria(DmConvenios);
-        cria(DmTratamentos);
-        cria(DmModelos_Evolucoes);
-        cria(DmLogs);
+        Cria_Modulos(criados);
         FUtil = new TFUtil;
         new TFPrincipal;
         Liga_Telas(FPrincipal);
@@ -190,13 +171,6 @@ protected:
         DmModelos_Evolucoes = nullptr;
         DmLogs = nullptr;
         Inicio::TearDown();
-    }
-
-    template <typename T>
-    void cria(T *&instancia)
-    {
-        instancia = new T(nullptr);
-        criados.append(instancia);
     }
 
     void verifica(const QWidget *w)
