@@ -1,5 +1,6 @@
 #include "platform/report/output.h"
 #include "platform/report/bandreport.h"
+#include "platform/report/rtf.h"
 #include "platform/sheet/xlswriter.h"
 #include <QFile>
 #include <QPageSize>
@@ -154,30 +155,6 @@ std::vector<Line> linesOf(const Page &page)
     return lines;
 }
 
-QByteArray rtfEscape(const QString &text)
-{
-    QByteArray out;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\n') {
-            out += "\\line ";
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u < 0x20) {
-            continue;
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            // Unicode with a plain fallback for readers that do not know it.
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 QByteArray toRtf(const Document &doc)
@@ -198,7 +175,7 @@ QByteArray toRtf(const Document &doc)
                     out += "\\b";
                 if (i->font.italic)
                     out += "\\i";
-                out += ' ' + rtfEscape(i->text) + '}';
+                out += ' ' + rtf::escape(i->text) + '}';
             }
             out += "\\par\n";
         }

@@ -129,7 +129,7 @@ TEST_F(Preview, ExportsEachFormat)
     ASSERT_TRUE(v->Exporta(dir.filePath(QStringLiteral("a.rtf")), filtros[1]));
     QFile rtf(dir.filePath(QStringLiteral("a.rtf")));
     ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(rtf.readAll().contains("p\\u225?gina 2"));
+    EXPECT_TRUE(rtf.readAll().contains("p\\'e1gina 2"));
     ASSERT_TRUE(v->Exporta(dir.filePath(QStringLiteral("a.xls")), filtros[2]));
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("a.xls"))).size(), 0);
     // A folder that does not exist: the error is shown, not hidden.

@@ -242,7 +242,7 @@ TEST(ReportOutput, RtfEscapesEveryValueAndBreaksPages)
     b.addText(QRectF(0, 1, 100, 20), QStringLiteral("{chave} \\barra\\ São"));
     const QByteArray rtf = toRtf(r.layout());
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
-    EXPECT_TRUE(rtf.contains(" \\{chave\\} \\\\barra\\\\ S\\u227?o}\\tab {\\fs16 direita}\\par")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains(" \\{chave\\} \\\\barra\\\\ S\\'e3o}\\tab {\\fs16 direita}\\par")) << rtf.constData();
     EXPECT_EQ(rtf.count("\\page"), 1);
     // Braces balance: a stray one would end the document early.
     EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
