@@ -19,14 +19,7 @@ QRectF mm(double x, double y, double w, double h)
     return QRectF(report::mmToPx(x), report::mmToPx(y), report::mmToPx(w), report::mmToPx(h));
 }
 
-report::Font arial(double pontos, bool negrito = false)
-{
-    report::Font f;
-    f.family = QStringLiteral("Arial");
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
+using report::arial;
 
 // One piece of a run placed on a line of the paragraph.
 struct Pedaco

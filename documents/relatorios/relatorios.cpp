@@ -10,14 +10,7 @@ namespace {
 
 QString U(const char *t) { return QString::fromUtf8(t); }
 
-report::Font arial(double pontos, bool negrito = false)
-{
-    report::Font f;
-    f.family = QStringLiteral("Arial");
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
+using report::arial;
 
 QRectF mm(double x, double y, double w, double h)
 {

@@ -16,14 +16,7 @@ struct Linha
     QString texto;
 };
 
-report::Font arial(double pontos, bool negrito = false)
-{
-    report::Font f;
-    f.family = QStringLiteral("Arial");
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
+using report::arial;
 
 // The print order of the antecedents and their place among the columns.
 struct Antecedente { const char *rotulo; int coluna; };

@@ -35,6 +35,16 @@ struct Font
     }
 };
 
+// The practice's reports are set in Arial (printed through its metric twin).
+inline Font arial(double pointSize, bool bold = false)
+{
+    Font f;
+    f.family = QStringLiteral("Arial");
+    f.pointSize = pointSize;
+    f.bold = bold;
+    return f;
+}
+
 enum class ItemKind { Text, Line, Rect, Ellipse, Picture };
 
 // One thing drawn on a page. Only the members of its kind mean anything.
