@@ -1,198 +1,160 @@
 #include "platform/capture/camerasource.h"
-#include <QCamera>
-#include <QCameraDevice>
-#include <QCameraFormat>
-#include <QImage>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QVideoFrameFormat>
-#include <QVideoWidget>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+#include <QThread>
 
 namespace capture {
+namespace {
 
-struct CameraSource::Impl
+struct ModuleState
 {
-    QList<QCameraDevice> devices;
-    int device = -1;
-    std::unique_ptr<QCamera> camera;
-    QMediaCaptureSession session;
-    std::unique_ptr<QImageCapture> still;
-    QPointer<QVideoWidget> preview;
-    QString pending;  // the file the running capture goes to
-    int colorFormat = -1;
-    int size = -1;
-
-    QStringList formatNames() const
-    {
-        QStringList out;
-        if (device < 0)
-            return out;
-        for (const QCameraFormat &f : devices[device].videoFormats()) {
-            const QString name = QVideoFrameFormat::pixelFormatToString(f.pixelFormat());
-            if (!out.contains(name))
-                out << name;
-        }
-        return out;
-    }
-    QList<QCameraFormat> formatsOf(const QString &name) const
-    {
-        QList<QCameraFormat> out;
-        if (device < 0)
-            return out;
-        for (const QCameraFormat &f : devices[device].videoFormats())
-            if (QVideoFrameFormat::pixelFormatToString(f.pixelFormat()) == name)
-                out << f;
-        return out;
-    }
-    QStringList sizeNames() const
-    {
-        QStringList out;
-        const QStringList formats = formatNames();
-        if (colorFormat < 0 || colorFormat >= formats.size())
-            return out;
-        for (const QCameraFormat &f : formatsOf(formats[colorFormat])) {
-            const QString s = QStringLiteral("%1x%2").arg(f.resolution().width()).arg(f.resolution().height());
-            if (!out.contains(s))
-                out << s;
-        }
-        return out;
-    }
-    void apply()
-    {
-        if (!camera)
-            return;
-        const QStringList formats = formatNames();
-        if (colorFormat < 0 || colorFormat >= formats.size())
-            return;
-        const QStringList names = sizeNames();
-        for (const QCameraFormat &f : formatsOf(formats[colorFormat])) {
-            const QString s = QStringLiteral("%1x%2").arg(f.resolution().width()).arg(f.resolution().height());
-            if (size < 0 || size >= names.size() || s == names[size]) {
-                camera->setCameraFormat(f);
-                return;
-            }
-        }
-    }
+    QStringList folders;  // empty: the usual ones
+    bool searched = false;
+    CameraModuleEntry entry = nullptr;
 };
 
-CameraSource::CameraSource(QObject *parent) : Source(parent), d(new Impl)
+ModuleState &state()
 {
-    d->devices = QMediaDevices::videoInputs();
-    const QCameraDevice standard = QMediaDevices::defaultVideoInput();
-    d->device = d->devices.isEmpty() ? -1 : std::max<int>(0, d->devices.indexOf(standard));
-    d->still = std::make_unique<QImageCapture>();
-    d->session.setImageCapture(d->still.get());
-    connect(d->still.get(), &QImageCapture::imageCaptured, this, [this](int, const QImage &image) {
-        const QString file = d->pending;
-        d->pending.clear();
-        if (file.isEmpty())
-            return;
-        if (image.isNull() || !image.save(file, "JPG", 95))
-            emit captureFailed(QStringLiteral("Não foi possível gravar a foto capturada."));
-        else
-            emit frameCaptured(file);
-    });
-    connect(d->still.get(), &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &text) {
-        if (d->pending.isEmpty())
-            return;
-        d->pending.clear();
-        emit captureFailed(text);
-    });
+    static ModuleState s;
+    return s;
 }
 
-CameraSource::~CameraSource()
+// Each folder where the module's file is, tried in order; the first that
+// loads and has the entry point wins. The library stays loaded for the rest
+// of the run: widgets and cameras it made may live until the program ends.
+CameraModuleEntry loadEntry()
 {
-    if (d->camera)
-        d->camera->stop();
+    QStringList errors;
+    for (const QString &folder : cameraModuleFolders()) {
+        const QString path = QDir(folder).filePath(cameraModuleName());
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary lib(path);
+        auto entry = reinterpret_cast<CameraModuleEntry>(lib.resolve(SALVORA_CAMERA_ENTRY));
+        if (entry)
+            return entry;
+        errors << lib.errorString();
+        if (lib.isLoaded())
+            lib.unload();  // nothing of it was used
+    }
+    if (errors.isEmpty())
+        errors << QStringLiteral("%1 not found in %2").arg(cameraModuleName(), cameraModuleFolders().join(QStringLiteral(", ")));
+    qWarning("capture: no camera: %s", qPrintable(errors.join(QStringLiteral("; "))));
+    return nullptr;
 }
 
-QStringList CameraSource::devices() const
+} // namespace
+
+QString cameraModuleName() { return QStringLiteral(SALVORA_CAMERA_MODULE_FILE); }
+
+QStringList cameraModuleFolders()
 {
+    if (!state().folders.isEmpty())
+        return state().folders;
     QStringList out;
-    for (const QCameraDevice &c : d->devices)
-        out << c.description();
+    if (QCoreApplication::instance())
+        out << QCoreApplication::applicationDirPath();
+    out << QStringLiteral(SALVORA_CAMERA_MODULE_DIR);
     return out;
 }
 
-int CameraSource::currentDevice() const { return d->device; }
+void setCameraModuleFolders(const QStringList &folders)
+{
+    state().folders = folders;
+    state().searched = false;
+    state().entry = nullptr;
+}
+
+CameraModuleEntry cameraModuleEntry()
+{
+    if (!state().searched) {
+        state().searched = true;
+        state().entry = loadEntry();
+    }
+    return state().entry;
+}
+
+CameraSource::CameraSource(const Maker &make, QObject *parent) : Source(parent)
+{
+    if (!make)
+        return;
+    CameraModule::Events events;
+    events.deviceSelected = [this] { onGuiThread([this] { emit deviceSelected(); }); };
+    events.frameCaptured = [this](const QString &file) { onGuiThread([this, file] { emit frameCaptured(file); }); };
+    events.captureFailed = [this](const QString &text) { onGuiThread([this, text] { emit captureFailed(text); }); };
+    m_camera.reset(make(events));
+}
+
+// The camera goes first, so no event of it arrives at a half-destroyed source.
+CameraSource::~CameraSource() { m_camera.reset(); }
+
+void CameraSource::onGuiThread(std::function<void()> f)
+{
+    if (QThread::currentThread() == thread())
+        f();
+    else
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+QStringList CameraSource::devices() const { return m_camera ? m_camera->devices() : QStringList(); }
+int CameraSource::currentDevice() const { return m_camera ? m_camera->currentDevice() : -1; }
 
 void CameraSource::setDevice(int index)
 {
-    if (index < 0 || index >= d->devices.size())
-        return;
-    if (d->camera)
-        d->camera->stop();
-    d->device = index;
-    d->camera = std::make_unique<QCamera>(d->devices[index]);
-    d->session.setCamera(d->camera.get());
-    // The format the camera starts with is its current value.
-    const QCameraFormat now = d->camera->cameraFormat();
-    const QStringList formats = d->formatNames();
-    d->colorFormat = now.isNull() ? (formats.isEmpty() ? -1 : 0)
-                                  : formats.indexOf(QVideoFrameFormat::pixelFormatToString(now.pixelFormat()));
-    const QStringList sizes = d->sizeNames();
-    d->size = now.isNull() ? (sizes.isEmpty() ? -1 : 0)
-                           : sizes.indexOf(QStringLiteral("%1x%2").arg(now.resolution().width()).arg(now.resolution().height()));
-    emit deviceSelected();
+    if (m_camera)
+        m_camera->setDevice(index);
 }
 
-QStringList CameraSource::colorFormats() const { return d->formatNames(); }
-int CameraSource::currentColorFormat() const { return d->colorFormat; }
+QStringList CameraSource::colorFormats() const { return m_camera ? m_camera->colorFormats() : QStringList(); }
+int CameraSource::currentColorFormat() const { return m_camera ? m_camera->currentColorFormat() : -1; }
 
 void CameraSource::setColorFormat(int index)
 {
-    if (index < 0 || index >= d->formatNames().size())
-        return;
-    d->colorFormat = index;
-    d->size = d->sizeNames().isEmpty() ? -1 : 0;
-    d->apply();
+    if (m_camera)
+        m_camera->setColorFormat(index);
 }
 
-QStringList CameraSource::sizes() const { return d->sizeNames(); }
-int CameraSource::currentSize() const { return d->size; }
+QStringList CameraSource::sizes() const { return m_camera ? m_camera->sizes() : QStringList(); }
+int CameraSource::currentSize() const { return m_camera ? m_camera->currentSize() : -1; }
 
 void CameraSource::setSize(int index)
 {
-    if (index < 0 || index >= d->sizeNames().size())
-        return;
-    d->size = index;
-    d->apply();
+    if (m_camera)
+        m_camera->setSize(index);
 }
 
 void CameraSource::startPreview()
 {
-    if (!d->camera && d->device >= 0)
-        setDevice(d->device);
-    if (d->camera)
-        d->camera->start();
+    if (m_camera)
+        m_camera->startPreview();
 }
 
 void CameraSource::stopPreview()
 {
-    if (d->camera)
-        d->camera->stop();
+    if (m_camera)
+        m_camera->stopPreview();
 }
 
-bool CameraSource::previewing() const { return d->camera && d->camera->isActive(); }
+bool CameraSource::previewing() const { return m_camera && m_camera->previewing(); }
 
 QWidget *CameraSource::createPreview(QWidget *parent)
 {
-    auto *w = new QVideoWidget(parent);
-    d->preview = w;
-    d->session.setVideoOutput(w);
+    if (m_camera)
+        return m_camera->createPreview(parent);
+    auto *w = new QLabel(QStringLiteral("Nenhuma câmera disponível"), parent);
+    w->setAlignment(Qt::AlignCenter);
     return w;
 }
 
 void CameraSource::captureFrame(const QString &jpegFile)
 {
-    if (!d->camera || !d->still->isReadyForCapture()) {
-        emit captureFailed(QStringLiteral("A câmera não está pronta para capturar."));
-        return;
-    }
-    d->pending = jpegFile;
-    d->still->capture();
+    if (m_camera)
+        m_camera->captureFrame(jpegFile);
+    else
+        emit captureFailed(QStringLiteral("Nenhuma câmera disponível: o módulo de captura de vídeo não foi carregado."));
 }
 
 } // namespace capture

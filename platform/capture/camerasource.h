@@ -1,20 +1,24 @@
 #pragma once
+#include "platform/capture/cameramodule.h"
 #include "platform/capture/source.h"
-#include <QList>
 #include <memory>
 
-// The workstation's cameras through Qt Multimedia. Qt has no analog inputs
-// or video standards, so those lists stay empty; the colour formats are the
-// camera's pixel formats and the sizes the resolutions it offers in the
-// chosen one.
+// The program's side of the camera module: a Source that forwards to the
+// module's camera and emits the camera's events as the Source's signals on
+// the GUI thread. Without a camera (the module missing or refused) it is a
+// source with no devices whose captures fail with a message.
 namespace capture {
 
 class CameraSource : public Source
 {
-    Q_OBJECT
 public:
-    explicit CameraSource(QObject *parent = nullptr);
+    using Maker = std::function<CameraModule *(const CameraModule::Events &events)>;
+    // `make` gives the camera; empty, or giving null, leaves the source
+    // without one.
+    explicit CameraSource(const Maker &make, QObject *parent = nullptr);
     ~CameraSource() override;
+
+    bool hasCamera() const { return bool(m_camera); }
 
     QStringList devices() const override;
     int currentDevice() const override;
@@ -32,8 +36,21 @@ public:
     void captureFrame(const QString &jpegFile) override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    // Runs `f` now on the GUI thread, or queues it there from another one.
+    void onGuiThread(std::function<void()> f);
+
+    std::unique_ptr<CameraModule> m_camera;
 };
+
+// The camera module's file name and the folders it is looked for in, in
+// order: the program's own folder, then the folder the build put it in.
+QString cameraModuleName();
+QStringList cameraModuleFolders();
+// Replaces those folders (tests: a folder without the module); an empty list
+// restores them. The next createSource looks for the module again.
+void setCameraModuleFolders(const QStringList &folders);
+// The camera of the module, loaded on the first call; null (after one
+// warning) when the module is missing or cannot be used.
+CameraModuleEntry cameraModuleEntry();
 
 } // namespace capture

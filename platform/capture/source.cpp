@@ -22,7 +22,15 @@ Source *createSource(QObject *parent)
 {
     if (factory())
         return factory()(parent);
-    return new CameraSource(parent);
+    CameraSource::Maker make;
+    if (const CameraModuleEntry entry = cameraModuleEntry())
+        make = [entry](const CameraModule::Events &events) {
+            CameraModule *camera = entry(CameraModuleVersion, events);
+            if (!camera)
+                qWarning("capture: no camera: the camera module is not of interface version %d", CameraModuleVersion);
+            return camera;
+        };
+    return new CameraSource(make, parent);
 }
 
 QString settingsFile() { return os::configFolder() + QStringLiteral("config_placa.ini"); }
