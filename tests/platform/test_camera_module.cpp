@@ -5,6 +5,7 @@
 #include "platform/capture/camerasource.h"
 #include "platform/capture/source.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -55,22 +56,34 @@ QByteArray ldd(const QString &file)
     return p.readAllStandardOutput();
 }
 
-// What a capture reports: the signal, its text, and whether it came at once.
-struct Outcome
+// A source without devices: empty lists, nothing to select or preview, a
+// preview widget all the same, and a capture that fails with `failure`,
+// writing no file.
+void expectNoDevices(capture::Source *s, const QString &file, const QString &failure)
 {
-    QStringList failures, frames;
-};
+    EXPECT_TRUE(s->devices().isEmpty());
+    EXPECT_EQ(s->currentDevice(), -1);
+    EXPECT_TRUE(s->colorFormats().isEmpty());
+    EXPECT_EQ(s->currentColorFormat(), -1);
+    EXPECT_TRUE(s->sizes().isEmpty());
+    s->setDevice(0);  // no such device: nothing happens
+    s->startPreview();
+    EXPECT_FALSE(s->previewing());
 
-Outcome capture(capture::Source *s, const QString &file)
-{
-    Outcome o;
-    QObject::connect(s, &capture::Source::captureFailed, [&o](const QString &t) { o.failures << t; });
-    QObject::connect(s, &capture::Source::frameCaptured, [&o](const QString &f) { o.frames << f; });
+    QWidget parent;
+    QPointer<QWidget> preview = s->createPreview(&parent);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->parent(), &parent);
+
+    QStringList failures, frames;
+    QObject ear;
+    QObject::connect(s, &capture::Source::captureFailed, &ear, [&failures](const QString &t) { failures << t; });
+    QObject::connect(s, &capture::Source::frameCaptured, &ear, [&frames](const QString &f) { frames << f; });
     s->captureFrame(file);
     QCoreApplication::processEvents();
-    QObject::disconnect(s, &capture::Source::captureFailed, nullptr, nullptr);
-    QObject::disconnect(s, &capture::Source::frameCaptured, nullptr, nullptr);
-    return o;
+    EXPECT_EQ(failures, QStringList{failure});
+    EXPECT_TRUE(frames.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 class CameraModuleTest : public ::testing::Test
@@ -93,8 +106,10 @@ TEST_F(CameraModuleTest, TheProgramLoadsNoMultimediaOnlyTheModuleDoes)
     // Multimedia are listed.
     ASSERT_TRUE(program.contains("libQt6Widgets")) << program.constData();
     ASSERT_TRUE(module.contains("libQt6Multimedia.so")) << module.constData();
-    const char *const absent[] = {"libQt6Multimedia.so", "libQt6MultimediaWidgets", "libQt6Network",
-                                  "libpulse",            "libsndfile",              "libFLAC"};
+    // Multimedia and the sound libraries it drags in. (Qt Network is the
+    // core's own choice, for the local socket of the instance check.)
+    const char *const absent[] = {"libQt6Multimedia.so", "libQt6MultimediaWidgets", "libpulse",
+                                  "libsndfile",          "libFLAC",                 "libmp3lame"};
     for (const char *name : absent) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(program.contains(name));
@@ -120,24 +135,8 @@ TEST_F(CameraModuleTest, WithoutAFactoryTheModuleIsLoadedFromTheBuildTree)
     EXPECT_LT(s->currentDevice(), int(devices.size()));
     if (!devices.isEmpty())
         GTEST_SKIP() << "this machine has a camera; the rest is for machines without one";
-    EXPECT_EQ(s->currentDevice(), -1);
-    EXPECT_TRUE(s->colorFormats().isEmpty());
-    EXPECT_EQ(s->currentColorFormat(), -1);
-    EXPECT_TRUE(s->sizes().isEmpty());
-    s->setDevice(0);  // no such device: nothing happens
-    s->startPreview();
-    EXPECT_FALSE(s->previewing());
-
-    QWidget parent;
-    QPointer<QWidget> preview = s->createPreview(&parent);
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->parent(), &parent);
-
-    const QString file = dir.filePath(QStringLiteral("ftemp.jpg"));
-    const Outcome o = capture(s.get(), file);
-    EXPECT_EQ(o.failures, QStringList{QStringLiteral("A câmera não está pronta para capturar.")});
-    EXPECT_TRUE(o.frames.isEmpty());
-    EXPECT_FALSE(QFile::exists(file));
+    expectNoDevices(s.get(), dir.filePath(QStringLiteral("ftemp.jpg")),
+                    QStringLiteral("A câmera não está pronta para capturar."));
 }
 
 TEST_F(CameraModuleTest, AMissingOrBrokenModuleGivesASourceWithoutDevices)
@@ -146,19 +145,20 @@ TEST_F(CameraModuleTest, AMissingOrBrokenModuleGivesASourceWithoutDevices)
     {
         const char *name;
         QString folder;
+        bool made;                // the folder exists
         QByteArray fileContents;  // written as the module's file when not empty
         const char *warned;       // a part of the one warning
     };
     const Case cases[] = {
-        {"a folder that does not exist", dir.filePath(QStringLiteral("nenhuma")), {}, "not found in"},
-        {"a folder without the module", dir.filePath(QStringLiteral("vazia")), {}, "not found in"},
-        {"a file of that name that is no library", dir.filePath(QStringLiteral("falsa")), "isto nao e uma biblioteca",
-         "falsa"},
+        {"a folder that does not exist", dir.filePath(QStringLiteral("nenhuma")), false, {}, "not found in"},
+        {"a folder without the module", dir.filePath(QStringLiteral("vazia")), true, {}, "not found in"},
+        {"a file of that name that is no library", dir.filePath(QStringLiteral("falsa")), true,
+         "isto nao e uma biblioteca", "Cannot load library"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.name != cases[0].name)
-            QDir().mkpath(c.folder);
+        if (c.made)
+            ASSERT_TRUE(QDir().mkpath(c.folder));
         if (!c.fileContents.isEmpty()) {
             QFile f(c.folder + QLatin1Char('/') + capture::cameraModuleName());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -174,24 +174,8 @@ TEST_F(CameraModuleTest, AMissingOrBrokenModuleGivesASourceWithoutDevices)
         ASSERT_EQ(log.warnings().size(), 1) << qPrintable(log.warnings().join('\n'));
         EXPECT_TRUE(log.warnings().first().contains(QLatin1String(c.warned))) << qPrintable(log.warnings().first());
 
-        EXPECT_TRUE(s->devices().isEmpty());
-        EXPECT_EQ(s->currentDevice(), -1);
-        EXPECT_TRUE(s->colorFormats().isEmpty());
-        EXPECT_TRUE(s->sizes().isEmpty());
-        s->setDevice(0);
-        s->startPreview();
-        EXPECT_FALSE(s->previewing());
-        QWidget parent;
-        QPointer<QWidget> preview = s->createPreview(&parent);
-        ASSERT_TRUE(preview);
-        EXPECT_EQ(preview->parent(), &parent);
-
-        const QString file = dir.filePath(QStringLiteral("ftemp.jpg"));
-        const Outcome o = capture(s.get(), file);
-        EXPECT_EQ(o.failures, QStringList{QStringLiteral(
-                                  "Nenhuma câmera disponível: o módulo de captura de vídeo não foi carregado.")});
-        EXPECT_TRUE(o.frames.isEmpty());
-        EXPECT_FALSE(QFile::exists(file));
+        expectNoDevices(s.get(), dir.filePath(QStringLiteral("ftemp.jpg")),
+                        QStringLiteral("Nenhuma câmera disponível: o módulo de captura de vídeo não foi carregado."));
 
         // The search is made once: the next screen warns no more.
         std::unique_ptr<capture::Source> again(capture::createSource(nullptr));
