@@ -91,10 +91,13 @@ public:
 
     // ---- lookup registry
     void SQL_Add_Combo(const QString &Tabela, db::Query *Query);
+    // Several at once: the database bookkeeping of the new names in one
+    // transaction (the start-up registers every lookup before the log-in).
+    void SQL_Add_Combos(const QList<QPair<QString, db::Query *>> &Lista);
     void SQL_Open_Combos(const QString &Tabela);
     const QList<Lista_Combos> &Combos() const { return m_combos; }
     void Cria_Tabela_Atualizacoes_Combos(db::Database *Banco);
-    void Registra_Atualizacao_Combo(db::Database *Banco, const QString &Tabela);
+    void Registra_Atualizacao_Combo(db::Database *Banco, const QStringList &Tabelas);
 
     // ---- numbers and dates
     static QString Numero_Por_Extenso(quint32 Numero);

@@ -1,25 +1,39 @@
 // The lookup registry: which lookup queries show which table, so a writer can
 // reopen exactly the lists that show what it wrote.
 #include "core/futil/futil.h"
+#include <algorithm>
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
-void TFUtil::SQL_Add_Combo(const QString &Tabela, db::Query *Query)
+void TFUtil::SQL_Add_Combo(const QString &Tabela, db::Query *Query) { SQL_Add_Combos({qMakePair(Tabela, Query)}); }
+
+void TFUtil::SQL_Add_Combos(const QList<QPair<QString, db::Query *>> &Lista)
 {
-    db::Database *banco = Query ? Query->database() : nullptr;
-    if (m_combos.isEmpty() && banco)
-        Cria_Tabela_Atualizacoes_Combos(banco);
-    const QString name = Tabela.toLower();
-    for (Lista_Combos &entry : m_combos) {
-        if (entry.Tabela == name) {
-            entry.Querys.append(Query);
-            return;
+    // Names seen for the first time, by the database of their query.
+    QList<QPair<db::Database *, QStringList>> novos;
+    for (const auto &[Tabela, Query] : Lista) {
+        db::Database *banco = Query ? Query->database() : nullptr;
+        if (m_combos.isEmpty() && banco)
+            Cria_Tabela_Atualizacoes_Combos(banco);
+        const QString name = Tabela.toLower();
+        auto entry = std::find_if(m_combos.begin(), m_combos.end(),
+                                  [&](const Lista_Combos &e) { return e.Tabela == name; });
+        if (entry != m_combos.end()) {
+            entry->Querys.append(Query);
+            continue;
         }
+        m_combos.append(Lista_Combos{name, {Query}});
+        if (!banco)
+            continue;
+        auto grupo = std::find_if(novos.begin(), novos.end(), [&](const auto &g) { return g.first == banco; });
+        if (grupo == novos.end())
+            novos.append({banco, {name}});
+        else
+            grupo->second.append(name);
     }
-    if (banco)
-        Registra_Atualizacao_Combo(banco, name);
-    m_combos.append(Lista_Combos{name, {Query}});
+    for (const auto &[banco, nomes] : novos)
+        Registra_Atualizacao_Combo(banco, nomes);
 }
 
 void TFUtil::SQL_Open_Combos(const QString &Tabela)
@@ -34,8 +48,18 @@ void TFUtil::SQL_Open_Combos(const QString &Tabela)
 
 void TFUtil::Cria_Tabela_Atualizacoes_Combos(db::Database *Banco)
 {
-    // Bookkeeping only: any error (the table is already there) is ignored.
+    // Bookkeeping only: any error is ignored. The table is looked up first:
+    // a failed statement costs the engine far more than a question, and this
+    // runs at every start, before the log-in.
     try {
+        {
+            db::Transaction tr(Banco);
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'ATUALIZACOES_COMBOS'"));
+            q.open();
+            if (!q.eof())
+                return;
+        }
         db::Transaction tr(Banco);
         try {
             Banco->executeImmediate(QStringLiteral(
@@ -54,14 +78,20 @@ void TFUtil::Cria_Tabela_Atualizacoes_Combos(db::Database *Banco)
     }
 }
 
-void TFUtil::Registra_Atualizacao_Combo(db::Database *Banco, const QString &Tabela)
+void TFUtil::Registra_Atualizacao_Combo(db::Database *Banco, const QStringList &Tabelas)
 {
+    // A name already recorded keeps its row and its date; asked in the
+    // statement itself, so a known name costs no failed insert.
     try {
         db::Transaction tr(Banco);
         db::Query q(&tr);
-        q.setSql(QStringLiteral(" insert into atualizacoes_combos  (tabela, data)  values  (:tabela,current_timestamp)"));
-        q.setParam(QStringLiteral("tabela"), Tabela.toUpper());
-        q.execSql();
+        q.setSql(QStringLiteral(" insert into atualizacoes_combos  (tabela, data)  select :tabela, current_timestamp"
+                                " from rdb$database where not exists"
+                                " (select 1 from atualizacoes_combos where tabela = :tabela)"));
+        for (const QString &Tabela : Tabelas) {
+            q.setParam(QStringLiteral("tabela"), Tabela.toUpper());
+            q.execSql();
+        }
         tr.commit();
     } catch (const db::DbError &) {
     }

@@ -12,18 +12,19 @@ void TFPrincipal::Adiciona_Combo(const QString &Tabela, db::Query *Query)
 
 void TFPrincipal::registraCombos()
 {
-    for (const auto &c : m_combosIniciais) {
-        db::Query *query = c.second;
-        if (!Somente_Leitura) {
-            FUtil->SQL_Add_Combo(c.first, query);
-            continue;
-        }
-        // The registry records the names it sees in the database; on the
-        // read-only copy nothing may be written, so the query is registered
-        // while detached from its transaction, then attached again.
-        db::Transaction *tr = query->transaction();
-        query->setTransaction(nullptr);
-        FUtil->SQL_Add_Combo(c.first, query);
-        query->setTransaction(tr);
+    if (!Somente_Leitura) {
+        FUtil->SQL_Add_Combos(m_combosIniciais);
+        return;
     }
+    // The registry records the names it sees in the database; on the
+    // read-only copy nothing may be written, so the queries are registered
+    // while detached from their transactions, then attached again.
+    QList<db::Transaction *> transacoes;
+    for (const auto &c : m_combosIniciais) {
+        transacoes << c.second->transaction();
+        c.second->setTransaction(nullptr);
+    }
+    FUtil->SQL_Add_Combos(m_combosIniciais);
+    for (int i = m_combosIniciais.size() - 1; i >= 0; --i)  // backwards: a query listed twice gets its own back
+        m_combosIniciais[i].second->setTransaction(transacoes[i]);
 }

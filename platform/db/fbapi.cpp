@@ -18,8 +18,15 @@ Firebird::IUtil *util()
 
 Firebird::IStatus *sharedStatus()
 {
-    static Firebird::IStatus *s = master()->getStatus();
-    return s;
+    // One per thread: a connection may be attached on a worker thread while
+    // the GUI thread goes on with other calls.
+    struct Owned
+    {
+        Firebird::IStatus *status = master()->getStatus();
+        ~Owned() { status->dispose(); }
+    };
+    static thread_local Owned s;
+    return s.status;
 }
 
 DbError toError(const Firebird::IStatus *status)

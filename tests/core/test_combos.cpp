@@ -85,3 +85,23 @@ TEST_F(Combos, BookkeepingTableIsCreatedWhenMissingAndNamesRecordedOnce)
     EXPECT_EQ(recorded(), (QStringList{QStringLiteral("AGENDA"), QStringLiteral("EXAMES"), QStringLiteral("PACIENTES")}));
     EXPECT_TRUE(responder.shown().isEmpty());
 }
+
+TEST_F(Combos, ABatchRecordsEachNewNameOnceAndKnownNamesKeepTheirDate)
+{
+    dm->Db.executeImmediate(QStringLiteral(
+        "insert into ATUALIZACOES_COMBOS (TABELA, DATA) values ('PACIENTES', '2001-02-03 04:05:06')"));
+    auto a = lookup("select 1 from RDB$DATABASE");
+    auto b = lookup("select 2 from RDB$DATABASE");
+    auto c = lookup("select 3 from RDB$DATABASE");
+    util->SQL_Add_Combos({qMakePair(QStringLiteral("Pacientes"), a.get()), qMakePair(QStringLiteral("exames"), b.get()),
+                          qMakePair(QStringLiteral("EXAMES"), c.get()), qMakePair(QStringLiteral("agenda"), a.get())});
+    EXPECT_EQ(recorded(), (QStringList{QStringLiteral("AGENDA"), QStringLiteral("EXAMES"), QStringLiteral("PACIENTES")}));
+    ASSERT_EQ(util->Combos().size(), 3);
+    EXPECT_EQ(util->Combos()[1].Querys, (QList<db::Query *>{b.get(), c.get()}));
+    db::Transaction tr(&dm->Db);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select DATA from ATUALIZACOES_COMBOS where TABELA = 'PACIENTES'"));
+    q.open();
+    EXPECT_EQ(q.field(0).asDateTime(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+    EXPECT_TRUE(responder.shown().isEmpty());
+}

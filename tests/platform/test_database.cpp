@@ -296,3 +296,111 @@ TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibra
     }
     EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }
+
+// ------------------------------------------------------- attaching ahead
+
+namespace {
+
+// Connections of users (not the engine's own) to the scratch database.
+int userAttachments(db::Database &on)
+{
+    db::Transaction tr(&on);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0"));
+    q.open();
+    return q.field(0).asInteger();
+}
+
+} // namespace
+
+TEST_F(ScratchDb, AnAttachmentMadeAheadIsTakenOnlyWithTheSameParameters)
+{
+    struct Case
+    {
+        const char *what;
+        QString user, password, charset;
+        int dialect;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"same", QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 3, true},
+        {"other user", QStringLiteral("OUTRO"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 3, false},
+        {"other password", QStringLiteral("SYSDBA"), QStringLiteral("y"), QStringLiteral("ISO8859_1"), 3, false},
+        {"other charset", QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("UTF8"), 3, false},
+        {"other dialect", QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Database::attachAhead(path, QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 3);
+        db::Database d;
+        d.setDatabaseName(path);
+        d.setUserName(c.user);
+        d.setPassword(c.password);
+        d.setCharset(c.charset);
+        d.setSqlDialect(c.dialect);
+        d.open();
+        EXPECT_EQ(d.attachedAhead(), c.taken);
+        // The connection is the one asked for, whichever attached it.
+        db::Transaction tr(&d);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select a.mon$user, c.rdb$character_set_name from mon$attachments a"
+                                " join rdb$character_sets c on c.rdb$character_set_id = a.mon$character_set_id"
+                                " where a.mon$attachment_id = current_connection"));
+        q.open();
+        EXPECT_EQ(q.field(0).asString().trimmed(), c.user);
+        EXPECT_EQ(q.field(1).asString().trimmed(), c.charset);
+        q.close();
+        tr.commit();
+        // Neither attached twice nor an early attachment left behind.
+        EXPECT_EQ(userAttachments(database), 2);
+        d.close();
+        EXPECT_EQ(userAttachments(database), 1);
+    }
+}
+
+TEST_F(ScratchDb, AFailedAttachmentAheadIsTheOpensErrorAndIsNotRemembered)
+{
+    const QString missing = dir.path() + QStringLiteral("/ainda_nao.fdb");
+    db::Database::attachAhead(missing, QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 3);
+    db::Database d;
+    d.setDatabaseName(missing);
+    d.setPassword(QStringLiteral("x"));
+    try {
+        d.open();
+        FAIL() << "a missing database opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ainda_nao.fdb"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(d.connected());
+    EXPECT_FALSE(d.attachedAhead());
+    // The next open tries again.
+    db::Database::createDatabase(missing, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    d.open();
+    EXPECT_TRUE(d.connected());
+    EXPECT_FALSE(d.attachedAhead());
+}
+
+TEST_F(ScratchDb, AnAttachmentAheadLetGoOrReplacedLeavesNothingOpen)
+{
+    const auto ahead = [&] {
+        db::Database::attachAhead(path, QStringLiteral("SYSDBA"), QStringLiteral("x"), QStringLiteral("ISO8859_1"), 3);
+    };
+    ahead();
+    db::Database::dropAhead();
+    EXPECT_EQ(userAttachments(database), 1);
+
+    // A second early attachment lets the first go; the next open takes it.
+    ahead();
+    ahead();
+    db::Database d;
+    d.setDatabaseName(path);
+    d.setPassword(QStringLiteral("x"));
+    d.open();
+    EXPECT_TRUE(d.attachedAhead());
+    EXPECT_EQ(userAttachments(database), 2);
+    // Taken once: the connection made again after a close is its own.
+    d.close();
+    d.open();
+    EXPECT_FALSE(d.attachedAhead());
+    EXPECT_EQ(userAttachments(database), 2);
+}
