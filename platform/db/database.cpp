@@ -48,10 +48,10 @@ bool identityOf(const QString &path, dev_t *device, ino_t *inode)
     return true;
 }
 
-IAttachment *attachTo(const QString &name, const QString &user, const QString &password, const QString &charset,
-                      int dialect)
+IAttachment *attachTo(IStatus *status, const QString &name, const QString &user, const QString &password,
+                      const QString &charset, int dialect)
 {
-    return fb::call([&](ThrowStatusWrapper &st) {
+    return fb::callOn(status, [&](ThrowStatusWrapper &st) {
         IXpbBuilder *dpb = connectionParams(st, user, password, charset, dialect);
         struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
         IProvider *prov = fb::master()->getDispatcher();
@@ -113,11 +113,14 @@ void Database::attachAhead(const QString &name, const QString &user, const QStri
         pendingAhead = a;
     }
     a->worker = std::thread([a] {
+        // A status object of its own: the GUI thread's may be in use meanwhile.
+        IStatus *status = fb::master()->getStatus();
         try {
-            a->att = attachTo(a->name, a->user, a->password, a->charset, a->dialect);
+            a->att = attachTo(status, a->name, a->user, a->password, a->charset, a->dialect);
         } catch (...) {
             a->error = std::current_exception();
         }
+        status->dispose();
     });
 }
 
@@ -167,7 +170,7 @@ void Database::open()
         }
     }
     if (!m_att)
-        m_att = attachTo(m_name, m_user, m_password, m_charset, m_dialect);
+        m_att = attachTo(fb::sharedStatus(), m_name, m_user, m_password, m_charset, m_dialect);
     attached();
 }
 

@@ -18,15 +18,8 @@ Firebird::IUtil *util()
 
 Firebird::IStatus *sharedStatus()
 {
-    // One per thread: a connection may be attached on a worker thread while
-    // the GUI thread goes on with other calls.
-    struct Owned
-    {
-        Firebird::IStatus *status = master()->getStatus();
-        ~Owned() { status->dispose(); }
-    };
-    static thread_local Owned s;
-    return s.status;
+    static Firebird::IStatus *s = master()->getStatus();
+    return s;
 }
 
 DbError toError(const Firebird::IStatus *status)

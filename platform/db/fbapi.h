@@ -2,6 +2,7 @@
 // Private to the database layer: the Firebird interface and error translation.
 #include <firebird/Interface.h>
 #include "platform/db/dberror.h"
+#include <utility>
 
 namespace db::fb {
 
@@ -10,23 +11,29 @@ Firebird::IUtil *util();
 
 DbError toError(const Firebird::IStatus *status);
 
-// One status object reused by every call of a thread: the wrapper checks it
-// right after each interface call, so calls made between them may clear it
-// freely.
+// One status object reused by every call of the GUI thread: the wrapper
+// checks it right after each interface call, so calls made between them may
+// clear it freely. Another thread brings its own (callOn).
 Firebird::IStatus *sharedStatus();
 
-// Runs `f` with a throwing status wrapper; Firebird errors come out as DbError.
+// Runs `f` with a throwing status wrapper over `statusObject`; Firebird
+// errors come out as DbError.
 template <typename F>
-auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
+auto callOn(Firebird::IStatus *statusObject, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
 {
-    Firebird::IStatus *shared = sharedStatus();
-    shared->init();
-    Firebird::ThrowStatusWrapper status(shared);
+    statusObject->init();
+    Firebird::ThrowStatusWrapper status(statusObject);
     try {
         return f(status);
     } catch (const Firebird::FbException &e) {
         throw toError(e.getStatus());
     }
+}
+
+template <typename F>
+auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
+{
+    return callOn(sharedStatus(), std::forward<F>(f));
 }
 
 // Runs `f` and swallows Firebird errors: for letting go of handles whose

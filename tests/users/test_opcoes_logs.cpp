@@ -138,7 +138,9 @@ TEST_F(Settings, ConfirmIsAllOrNothing)
     f->CkAtualizar->click();
     f->EdTempo2->setValue(99);
     responder.answerYes();
-    EXPECT_THROW(f->btconfirmar->click(), db::DbError);
+    // The handler itself: thrown through click(), the error would unwind Qt's
+    // own frames, which are built without exception support.
+    EXPECT_THROW(f->btconfirmarClick(), db::DbError);
     tr.rollback();
     EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("30"));
     EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("10"));

@@ -7,16 +7,18 @@ extern "C" {
 
 const char *__asan_default_options()
 {
-    // Report and fail at the first memory error. Leak checking is off by
-    // default: its tracer crashed in about one test in twenty while stopping
-    // the embedded engine's threads at exit. Run with ASAN_OPTIONS=detect_leaks=1
-    // to check leaks (lsan.supp then applies).
-    return "detect_leaks=0:halt_on_error=1";
+    // Report and fail at the first memory error; leaks are checked at exit.
+    return "detect_leaks=1:halt_on_error=1";
 }
 
 const char *__lsan_default_options()
 {
-    return "suppressions=" SALVORA_SANITIZER_DIR "/lsan.supp:print_suppressions=0";
+    // Thread-local storage is not scanned: a thread's table of thread-local
+    // blocks has stale entries for libraries another thread loaded later
+    // (the embedded engine, loaded by the thread that attaches first), and
+    // scanning them crashes the checker. Only the C and glib runtimes keep
+    // blocks reachable from there alone (lsan.supp).
+    return "use_tls=0:suppressions=" SALVORA_SANITIZER_DIR "/lsan.supp:print_suppressions=0";
 }
 
 const char *__ubsan_default_options()
