@@ -1,6 +1,7 @@
 #include "core/users/login.h"
 #include "core/family/forma_unica.h"
 #include "core/shell/agendastate.h"
+#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmusuarios.h"
 #include "core/family/editdialog.h"
@@ -245,11 +246,15 @@ void TFLogin::keyPressEvent(QKeyEvent *event)
 
 void TFLogin::btokClick()
 {
-    if (!login::Efetua_Login(EdNome->keyValue().toInt(), EdNome->displayText(), EdSenha->text(), EdNome, EdSenha))
-        return;
-    m_fechandoPorLogin = true;
-    accept();
-    m_fechandoPorLogin = false;
+    // A connection lost meanwhile is the likeliest error here: the
+    // application's handler reconnects, and the log-in comes back.
+    TApplication::Protegido([this] {
+        if (!login::Efetua_Login(EdNome->keyValue().toInt(), EdNome->displayText(), EdSenha->text(), EdNome, EdSenha))
+            return;
+        m_fechandoPorLogin = true;
+        accept();
+        m_fechandoPorLogin = false;
+    });
 }
 
 bool TFLogin::podeFechar()

@@ -200,12 +200,8 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
     auto entra = [](TFLogin *d) {
         d->EdNome->setKeyValue(QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
         d->EdSenha->setText(QStringLiteral("x"));
-        // What the application's handler does with an error of a click.
-        try {
-            d->btok->click();
-        } catch (...) {
-            TApplication::Trata_Erro(std::current_exception());
-        }
+        // The click hands its error to the application's handler itself.
+        d->btok->click();
     };
     QString partida;
     int dialogos = 0;
