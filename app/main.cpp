@@ -36,10 +36,6 @@ void destroiTodos()
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    startup::Define_Pasta_Programa(TApplication::applicationDirPath());
-    // The engine's start, the longest step before the log-in, overlaps the
-    // building of the windows.
-    startup::Conecta_Antecipadamente();
 
     auto *splash = new TFSplash;
     splash->show();
@@ -48,6 +44,7 @@ int main(int argc, char **argv)
     TApplication::setApplicationName(QStringLiteral("Salvora"));
     // Qt's own dialogs in Portuguese.
     ui::installPortugueseTranslations();
+    startup::Define_Pasta_Programa(TApplication::applicationDirPath());
 
     int codigo = 1;
     try {

@@ -14,8 +14,6 @@ class TDmDB : public QObject
 public:
     static constexpr const char *DefaultUser = "sysdba";
     static constexpr const char *DefaultPassword = "quolvinbe";
-    static constexpr const char *Charset = "ISO8859_1";
-    static constexpr int Dialect = 3;
 
     explicit TDmDB(QObject *parent = nullptr);
     ~TDmDB() override;
@@ -30,11 +28,6 @@ public:
 
     // Login of the database, a setting whose default is the program's own.
     void Configura_Login(const QString &user, const QString &password);
-
-    // Starts attaching the database `caminho` on a worker thread with the
-    // very parameters this module's connection will use, so the start-up's
-    // own connection finds it made (db::Database::attachAhead).
-    static void Conecta_Antes(const QString &caminho, const QString &user, const QString &password);
 
 private:
     void DbBeforeConnect(db::Database &database);

@@ -1,5 +1,4 @@
 #include "core/shell/startup.h"
-#include "core/shell/dmdb.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
@@ -127,31 +126,19 @@ QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas)
         .arg(Linhas_Minimas);
 }
 
-namespace {
-
-bool leLinhas(const QString &arquivo, QStringList *linhas)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    linhas->clear();
-    QTextStream in(&f);
-    while (!in.atEnd())
-        *linhas << in.readLine();
-    return true;
-}
-
-} // namespace
-
 bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mostrar, int Linhas_Minimas)
 {
-    QStringList linhas;
-    if (!leLinhas(Arquivo, &linhas)) {
+    QFile f(Arquivo);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (Mostrar)
             ui::Messages::error(QString::fromUtf8(Mensagem_Config_Ausente));
         Encerrar_Programa();
         return false;
     }
+    QStringList linhas;
+    QTextStream in(&f);
+    while (!in.atEnd())
+        linhas << in.readLine();
     Lista = linhas;
     if (linhas.size() < Linhas_Minimas) {
         // Every reader of the third line would fail later: stop here and say why.
@@ -160,14 +147,6 @@ bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mos
         return false;
     }
     return true;
-}
-
-void Conecta_Antecipadamente()
-{
-    QStringList linhas;
-    if (!leLinhas(Arquivo_Programa(QStringLiteral("config.ini")), &linhas) || linhas.value(0).isEmpty())
-        return;
-    TDmDB::Conecta_Antes(linhas.value(0), Usuario_Banco(linhas), Senha_Banco(linhas));
 }
 
 QString Motivo_Pasta(const QString &Pasta)

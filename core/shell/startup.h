@@ -45,11 +45,6 @@ void Define_Encerramento(std::function<void(int)> acao);
 // with fewer than Linhas_Minimas lines is a configuration failure too, told
 // whatever Mostrar is.
 bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mostrar, int Linhas_Minimas = 3);
-// The configuration's database is attached on a worker thread while the
-// windows are built; the start-up's connection takes it (or meets the error
-// it met). Silent: whatever is wrong with the file or the database is said
-// by the start-up's own checks.
-void Conecta_Antecipadamente();
 // Succeeds when the folder of line Linha (0-based) holds "base.gdb" or
 // "base.fdb"; otherwise, when Mostrar, tells why and ends the program.
 bool Verifica_Config(const QStringList &Lista, int Linha, bool Mostrar);

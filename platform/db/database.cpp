@@ -6,10 +6,6 @@
 #include "platform/db/cp1252.h"
 #include <QFile>
 #include <algorithm>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <ibase.h>
 #include <sys/stat.h>
 
@@ -48,87 +44,7 @@ bool identityOf(const QString &path, dev_t *device, ino_t *inode)
     return true;
 }
 
-IAttachment *attachTo(IStatus *status, const QString &name, const QString &user, const QString &password,
-                      const QString &charset, int dialect)
-{
-    return fb::callOn(status, [&](ThrowStatusWrapper &st) {
-        IXpbBuilder *dpb = connectionParams(st, user, password, charset, dialect);
-        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
-        IProvider *prov = fb::master()->getDispatcher();
-        struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
-        const QByteArray file = name.toLocal8Bit();
-        return prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    });
-}
-
-void detachQuietly(IAttachment *att)
-{
-    if (att && !fb::quietly([&](ThrowStatusWrapper &st) { att->detach(&st); }))
-        att->release();
-}
-
-// An attachment being made on a worker thread, and what came of it.
-struct Ahead
-{
-    QString name, user, password, charset;
-    int dialect = 3;
-    std::thread worker;
-    IAttachment *att = nullptr;
-    std::exception_ptr error;
-};
-
-std::mutex &aheadMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-// A plain pointer: a thread object must be joined before it is destroyed,
-// which a static object's destructor at exit could not promise.
-Ahead *pendingAhead = nullptr;
-
-// The pending early attachment, its thread finished; null when there is none.
-std::unique_ptr<Ahead> takeAhead()
-{
-    std::unique_ptr<Ahead> a;
-    {
-        std::lock_guard<std::mutex> lock(aheadMutex());
-        a.reset(pendingAhead);
-        pendingAhead = nullptr;
-    }
-    if (a && a->worker.joinable())
-        a->worker.join();
-    return a;
-}
-
 } // namespace
-
-void Database::attachAhead(const QString &name, const QString &user, const QString &password,
-                           const QString &charset, int dialect)
-{
-    dropAhead();
-    auto *a = new Ahead{name, user, password, charset, dialect, {}, nullptr, nullptr};
-    {
-        std::lock_guard<std::mutex> lock(aheadMutex());
-        pendingAhead = a;
-    }
-    a->worker = std::thread([a] {
-        // A status object of its own: the GUI thread's may be in use meanwhile.
-        IStatus *status = fb::master()->getStatus();
-        try {
-            a->att = attachTo(status, a->name, a->user, a->password, a->charset, a->dialect);
-        } catch (...) {
-            a->error = std::current_exception();
-        }
-        status->dispose();
-    });
-}
-
-void Database::dropAhead()
-{
-    if (std::unique_ptr<Ahead> a = takeAhead())
-        detachQuietly(a->att);
-}
 
 Database::Database() = default;
 
@@ -156,26 +72,14 @@ void Database::open()
         beforeConnect(*this);
     if (m_name.isEmpty())
         throw DbError(QStringLiteral("Nome do banco de dados não informado."));
-    m_ahead = false;
-    if (std::unique_ptr<Ahead> a = takeAhead()) {
-        if (a->name == m_name && a->user == m_user && a->password == m_password && a->charset == m_charset &&
-            a->dialect == m_dialect) {
-            // That attempt was this connection's, made earlier.
-            if (a->error)
-                std::rethrow_exception(a->error);
-            m_att = a->att;
-            m_ahead = true;
-        } else {
-            detachQuietly(a->att);
-        }
-    }
-    if (!m_att)
-        m_att = attachTo(fb::sharedStatus(), m_name, m_user, m_password, m_charset, m_dialect);
-    attached();
-}
-
-void Database::attached()
-{
+    m_att = fb::call([&](ThrowStatusWrapper &st) {
+        IXpbBuilder *dpb = connectionParams(st, m_user, m_password, m_charset, m_dialect);
+        struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
+        IProvider *prov = fb::master()->getDispatcher();
+        struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
+        const QByteArray name = m_name.toLocal8Bit();
+        return prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    });
     ++m_generation;
     dev_t device = 0;
     ino_t inode = 0;
@@ -204,7 +108,8 @@ void Database::forceClose()
     dropHandles();
     IAttachment *att = m_att;
     m_att = nullptr;
-    detachQuietly(att);
+    if (!fb::quietly([&](ThrowStatusWrapper &st) { att->detach(&st); }))
+        att->release();
 }
 
 void Database::dropHandles()
@@ -300,7 +205,6 @@ void Database::detachTransaction(Transaction *t)
 
 void shutdownEngine()
 {
-    Database::dropAhead();
     fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 

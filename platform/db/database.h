@@ -67,20 +67,6 @@ public:
     unsigned generation() const { return m_generation; }
     Firebird::IAttachment *attachment() const { return m_att; }
 
-    // Starts attaching `name` on a worker thread, so the engine's start (its
-    // plugins, the database's first pages) overlaps what the caller does
-    // meanwhile, such as building windows. The next open() of any Database
-    // waits for it: with exactly these parameters it takes that attachment
-    // (or throws the error that attempt met) instead of attaching again; with
-    // others it lets the early one go and attaches as usual. One at a time: a
-    // second call lets the first one go.
-    static void attachAhead(const QString &name, const QString &user, const QString &password,
-                            const QString &charset, int dialect);
-    // Lets an attachment started ahead go, waiting for its thread.
-    static void dropAhead();
-    // True when this connection is the one attached ahead.
-    bool attachedAhead() const { return m_ahead; }
-
     static void createDatabase(const QString &name, const QString &user, const QString &password,
                                const QString &charset = QStringLiteral("ISO8859_1"), int dialect = 3);
     static void dropDatabase(const QString &name, const QString &user, const QString &password);
@@ -90,7 +76,6 @@ private:
     void attachTransaction(Transaction *t);
     void detachTransaction(Transaction *t);
     void dropHandles();
-    void attached();
 
     QString m_name;
     QString m_user = QStringLiteral("SYSDBA");
@@ -101,7 +86,6 @@ private:
     Firebird::IAttachment *m_att = nullptr;
     unsigned m_generation = 0;
     bool m_fileKnown = false;
-    bool m_ahead = false;
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
     std::vector<Transaction *> m_transactions;

@@ -2,7 +2,6 @@
 // Private to the database layer: the Firebird interface and error translation.
 #include <firebird/Interface.h>
 #include "platform/db/dberror.h"
-#include <utility>
 
 namespace db::fb {
 
@@ -11,29 +10,22 @@ Firebird::IUtil *util();
 
 DbError toError(const Firebird::IStatus *status);
 
-// One status object reused by every call of the GUI thread: the wrapper
-// checks it right after each interface call, so calls made between them may
-// clear it freely. Another thread brings its own (callOn).
+// One status object reused by every call: the wrapper checks it right after
+// each interface call, so calls made between them may clear it freely.
 Firebird::IStatus *sharedStatus();
 
-// Runs `f` with a throwing status wrapper over `statusObject`; Firebird
-// errors come out as DbError.
+// Runs `f` with a throwing status wrapper; Firebird errors come out as DbError.
 template <typename F>
-auto callOn(Firebird::IStatus *statusObject, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
+auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
 {
-    statusObject->init();
-    Firebird::ThrowStatusWrapper status(statusObject);
+    Firebird::IStatus *shared = sharedStatus();
+    shared->init();
+    Firebird::ThrowStatusWrapper status(shared);
     try {
         return f(status);
     } catch (const Firebird::FbException &e) {
         throw toError(e.getStatus());
     }
-}
-
-template <typename F>
-auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper &>()))
-{
-    return callOn(sharedStatus(), std::forward<F>(f));
 }
 
 // Runs `f` and swallows Firebird errors: for letting go of handles whose

@@ -561,26 +561,3 @@ TEST_F(InicioPosicao, TheWindowStaysReachableOnTheDesktop)
     EXPECT_GE(visivel, 150);
     EXPECT_LE(visivel, 154);
 }
-
-// The database is attached on a worker thread while the windows are built;
-// the start-up's connection must take that attachment, whatever login lines
-// the configuration has, or the start-up pays for the engine twice.
-TEST_F(Inicio, TheStartUpTakesTheConnectionAttachedWhileTheWindowsWereBuilt)
-{
-    const QList<QStringList> configuracoes{
-        {banco, pastaFluxo, pastaDados},
-        {banco, pastaFluxo, pastaDados, QStringLiteral("sysdba"), QStringLiteral("outra")},
-        {banco, pastaFluxo, pastaDados, QString(), QString()},
-    };
-    for (const QStringList &linhas : configuracoes) {
-        SCOPED_TRACE(linhas.join(QLatin1Char('|')).toStdString());
-        escreve(arquivo(QStringLiteral("config.ini")), linhas);
-        startup::Conecta_Antecipadamente();
-        cria();
-        ASSERT_TRUE(FPrincipal->FormCreate());
-        FPrincipal->Timer->setEnabled(false);
-        EXPECT_TRUE(DmDB->Db.attachedAhead());
-        EXPECT_TRUE(responder.texts().isEmpty());
-        destroi();
-    }
-}
