@@ -90,10 +90,15 @@ public:
     void Mostra_Busca_GroupBox(QWidget *GroupBox, bool Mostrar);
 
     // ---- lookup registry
+    // Registers a lookup and records a new table name in the database's
+    // bookkeeping at once.
     void SQL_Add_Combo(const QString &Tabela, db::Query *Query);
-    // Several at once: the database bookkeeping of the new names in one
-    // transaction (the start-up registers every lookup before the log-in).
+    // Registers several; their new names wait for Grava_Combos_Pendentes (the
+    // start-up registers every lookup before the log-in and writes after it).
     void SQL_Add_Combos(const QList<QPair<QString, db::Query *>> &Lista);
+    // Records the names registered but not yet recorded: one transaction per
+    // database.
+    void Grava_Combos_Pendentes();
     void SQL_Open_Combos(const QString &Tabela);
     const QList<Lista_Combos> &Combos() const { return m_combos; }
     void Cria_Tabela_Atualizacoes_Combos(db::Database *Banco);
@@ -120,6 +125,7 @@ private:
 
     std::unique_ptr<db::Query> m_registro;
     QList<Lista_Combos> m_combos;
+    QList<QPair<db::Database *, QString>> m_combosPendentes;
     // The search animations made inside group boxes, in order of creation.
     QList<QPointer<QProgressBar>> m_buscas;
 };

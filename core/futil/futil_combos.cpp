@@ -6,16 +6,15 @@
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
-void TFUtil::SQL_Add_Combo(const QString &Tabela, db::Query *Query) { SQL_Add_Combos({qMakePair(Tabela, Query)}); }
+void TFUtil::SQL_Add_Combo(const QString &Tabela, db::Query *Query)
+{
+    SQL_Add_Combos({qMakePair(Tabela, Query)});
+    Grava_Combos_Pendentes();
+}
 
 void TFUtil::SQL_Add_Combos(const QList<QPair<QString, db::Query *>> &Lista)
 {
-    // Names seen for the first time, by the database of their query.
-    QList<QPair<db::Database *, QStringList>> novos;
     for (const auto &[Tabela, Query] : Lista) {
-        db::Database *banco = Query ? Query->database() : nullptr;
-        if (m_combos.isEmpty() && banco)
-            Cria_Tabela_Atualizacoes_Combos(banco);
         const QString name = Tabela.toLower();
         auto entry = std::find_if(m_combos.begin(), m_combos.end(),
                                   [&](const Lista_Combos &e) { return e.Tabela == name; });
@@ -24,16 +23,28 @@ void TFUtil::SQL_Add_Combos(const QList<QPair<QString, db::Query *>> &Lista)
             continue;
         }
         m_combos.append(Lista_Combos{name, {Query}});
-        if (!banco)
-            continue;
-        auto grupo = std::find_if(novos.begin(), novos.end(), [&](const auto &g) { return g.first == banco; });
-        if (grupo == novos.end())
-            novos.append({banco, {name}});
-        else
-            grupo->second.append(name);
+        if (db::Database *banco = Query ? Query->database() : nullptr)
+            m_combosPendentes.append({banco, name});
     }
-    for (const auto &[banco, nomes] : novos)
+}
+
+void TFUtil::Grava_Combos_Pendentes()
+{
+    // By database, in the order first seen.
+    while (!m_combosPendentes.isEmpty()) {
+        db::Database *banco = m_combosPendentes.first().first;
+        QStringList nomes;
+        for (auto it = m_combosPendentes.begin(); it != m_combosPendentes.end();) {
+            if (it->first == banco) {
+                nomes << it->second;
+                it = m_combosPendentes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        Cria_Tabela_Atualizacoes_Combos(banco);
         Registra_Atualizacao_Combo(banco, nomes);
+    }
 }
 
 void TFUtil::SQL_Open_Combos(const QString &Tabela)
@@ -50,7 +61,7 @@ void TFUtil::Cria_Tabela_Atualizacoes_Combos(db::Database *Banco)
 {
     // Bookkeeping only: any error is ignored. The table is looked up first:
     // a failed statement costs the engine far more than a question, and this
-    // runs at every start, before the log-in.
+    // runs at every start.
     try {
         {
             db::Transaction tr(Banco);

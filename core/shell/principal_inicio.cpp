@@ -233,6 +233,8 @@ void TFPrincipal::TimerTimer()
 
 void TFPrincipal::Carrega_Querys()
 {
+    if (!Somente_Leitura)
+        FUtil->Grava_Combos_Pendentes();
     FUtil->SQL_Open_Combos(QString());
     if (hooks.countMessages)
         hooks.countMessages();

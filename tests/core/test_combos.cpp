@@ -95,6 +95,9 @@ TEST_F(Combos, ABatchRecordsEachNewNameOnceAndKnownNamesKeepTheirDate)
     auto c = lookup("select 3 from RDB$DATABASE");
     util->SQL_Add_Combos({qMakePair(QStringLiteral("Pacientes"), a.get()), qMakePair(QStringLiteral("exames"), b.get()),
                           qMakePair(QStringLiteral("EXAMES"), c.get()), qMakePair(QStringLiteral("agenda"), a.get())});
+    // Registered at once, recorded when asked.
+    EXPECT_EQ(recorded(), QStringList{QStringLiteral("PACIENTES")});
+    util->Grava_Combos_Pendentes();
     EXPECT_EQ(recorded(), (QStringList{QStringLiteral("AGENDA"), QStringLiteral("EXAMES"), QStringLiteral("PACIENTES")}));
     ASSERT_EQ(util->Combos().size(), 3);
     EXPECT_EQ(util->Combos()[1].Querys, (QList<db::Query *>{b.get(), c.get()}));

@@ -295,6 +295,12 @@ TEST_F(InicioCombos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
     for (const QString &n : nomes)
         maiusculas << n.toUpper();
     maiusculas.sort();
+    // Nothing is written before the log-in, not even the table; the names
+    // after it.
+    EXPECT_EQ(conta(QStringLiteral(
+                  "select count(*) from rdb$relations where rdb$relation_name = 'ATUALIZACOES_COMBOS'")),
+              0);
+    FPrincipal->Carrega_Querys();
     EXPECT_EQ(registrados(), maiusculas);
 
     // Every lookup opens on the database as it is; by name only its table's.
@@ -317,6 +323,7 @@ TEST_F(InicioCombos, TheMainWindowRegistersTheLookupsOfEverySubsystem)
     destroi();
     cria();
     ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Carrega_Querys();
     EXPECT_EQ(registrados(), maiusculas);
     EXPECT_TRUE(responder.shown().isEmpty());
 }
