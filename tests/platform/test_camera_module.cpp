@@ -98,7 +98,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(CameraModuleTest, TheProgramLoadsNoMultimediaOnlyTheModuleDoes)
+TEST_F(CameraModuleTest, TheProgramLoadsNeitherMultimediaNorTheArchiveLibraryAtStart)
 {
     const QByteArray program = ldd(QStringLiteral(SALVORA_PROGRAM));
     const QByteArray module = ldd(QStringLiteral(SALVORA_CAMERA_MODULE));
@@ -108,8 +108,9 @@ TEST_F(CameraModuleTest, TheProgramLoadsNoMultimediaOnlyTheModuleDoes)
     ASSERT_TRUE(module.contains("libQt6Multimedia.so")) << module.constData();
     // Multimedia and the sound libraries it drags in. (Qt Network is the
     // core's own choice, for the local socket of the instance check.)
-    const char *const absent[] = {"libQt6Multimedia.so", "libQt6MultimediaWidgets", "libpulse",
-                                  "libsndfile",          "libFLAC",                 "libmp3lame"};
+    // The archive library is loaded at the first backup or restore.
+    const char *const absent[] = {"libQt6Multimedia.so", "libQt6MultimediaWidgets", "libpulse", "libsndfile",
+                                  "libFLAC",             "libmp3lame",              "libzip"};
     for (const char *name : absent) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(program.contains(name));
