@@ -26,7 +26,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
+#include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -234,24 +234,29 @@ void TFPrincipal::criaBarra()
 {
     m_grupoBotoes = new QButtonGroup(this);
     m_grupoBotoes->setExclusive(true);
-    auto botao = [this](const QString &nome, const QString &texto, QStyle::StandardPixmap icone) {
+    // The program's own small pictures: a file of the resources is read only
+    // when the button is first painted, where the style's standard icons
+    // were each drawn at several sizes while the window was made.
+    auto botao = [this](const QString &nome, const QString &texto, const QString &icone) {
         auto *b = new ui::SpeedButton(this);
         b->setObjectName(nome);
         b->setText(texto);
-        b->setIcon(style()->standardIcon(icone));
+        if (!icone.isEmpty())
+            b->setIcon(QIcon(QStringLiteral(":/icones/") + icone + QStringLiteral(".png")));
+        b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setFixedSize(66, 52);
         return b;
     };
-    BtPacientes = botao(QStringLiteral("BtPacientes"), QStringLiteral("Pacientes"), QStyle::SP_DirHomeIcon);
-    btagenda = botao(QStringLiteral("btagenda"), QStringLiteral("Agenda"), QStyle::SP_FileDialogDetailedView);
-    Btremedios = botao(QStringLiteral("Btremedios"), QStringLiteral("Remédios"), QStyle::SP_DialogApplyButton);
-    bttexto = botao(QStringLiteral("bttexto"), QStringLiteral("Textos"), QStyle::SP_FileIcon);
-    btexame = botao(QStringLiteral("btexame"), QStringLiteral("Exames"), QStyle::SP_FileDialogContentsView);
-    BtRecibos = botao(QStringLiteral("BtRecibos"), QStringLiteral("Recibos"), QStyle::SP_DialogSaveButton);
-    BtSair = botao(QStringLiteral("BtSair"), QStringLiteral("Sair"), QStyle::SP_DialogCloseButton);
-    btaux = botao(QStringLiteral("btaux"), QString(), QStyle::SP_CustomBase);
+    BtPacientes = botao(QStringLiteral("BtPacientes"), QStringLiteral("Pacientes"), QStringLiteral("pacientes"));
+    btagenda = botao(QStringLiteral("btagenda"), QStringLiteral("Agenda"), QStringLiteral("agenda"));
+    Btremedios = botao(QStringLiteral("Btremedios"), QStringLiteral("Remédios"), QStringLiteral("remedios"));
+    bttexto = botao(QStringLiteral("bttexto"), QStringLiteral("Textos"), QStringLiteral("textos"));
+    btexame = botao(QStringLiteral("btexame"), QStringLiteral("Exames"), QStringLiteral("exames"));
+    BtRecibos = botao(QStringLiteral("BtRecibos"), QStringLiteral("Recibos"), QStringLiteral("recibos"));
+    BtSair = botao(QStringLiteral("BtSair"), QStringLiteral("Sair"), QStringLiteral("sair"));
+    btaux = botao(QStringLiteral("btaux"), QString(), QString());
     for (QToolButton *b : {BtPacientes, btagenda, Btremedios, bttexto, btexame, BtRecibos, btaux}) {
         b->setCheckable(true);
         m_grupoBotoes->addButton(b);
