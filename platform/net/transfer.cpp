@@ -1,11 +1,10 @@
 #include "platform/net/transfer.h"
+#include "platform/os/latelibrary.h"
 #include <QFile>
 #include <QRegularExpression>
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <mutex>
-#include <type_traits>
 
 namespace net {
 
@@ -29,13 +28,8 @@ const Curl &curl()
     static Curl api;
     static std::once_flag once;
     std::call_once(once, [] {
-        void *lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return;
-        auto load = [lib](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            return fn != nullptr;
-        };
+        const os::LateLibrary lib("libcurl.so.4");
+        const auto load = [&lib](auto &fn, const char *name) { return lib.bind(fn, name); };
         api.loaded = load(api.global_init, "curl_global_init") && load(api.easy_init, "curl_easy_init") &&
                      load(api.easy_setopt, "curl_easy_setopt") && load(api.easy_perform, "curl_easy_perform") &&
                      load(api.easy_cleanup, "curl_easy_cleanup") && load(api.easy_strerror, "curl_easy_strerror");

@@ -1,13 +1,12 @@
 #include "platform/zip/archive.h"
+#include "platform/os/latelibrary.h"
 #include "platform/os/newfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <cstdio>
-#include <dlfcn.h>
 #include <mutex>
-#include <type_traits>
 #include <zip.h>
 
 namespace ziparchive {
@@ -44,13 +43,8 @@ const ZipLib &zipLib()
     static ZipLib api;
     static std::once_flag once;
     std::call_once(once, [] {
-        void *lib = ::dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return;
-        auto load = [lib](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            return fn != nullptr;
-        };
+        const os::LateLibrary lib("libzip.so.4");
+        const auto load = [&lib](auto &fn, const char *name) { return lib.bind(fn, name); };
         api.loaded = load(api.open, "zip_open") &&
                      load(api.source_file, "zip_source_file") &&
                      load(api.strerror, "zip_strerror") &&
