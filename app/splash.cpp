@@ -1,4 +1,5 @@
 #include "app/splash.h"
+#include "platform/ui/pictures.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -12,7 +13,7 @@ TFSplash::TFSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 405, 235);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/imagens/splash.png")));
+    Image1->setPixmap(ui::resourcePixmap(QStringLiteral(":/imagens/splash.png")));
     Label1 = new QLabel(QStringLiteral("Aguarde, Carregando ..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->hide();

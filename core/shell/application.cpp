@@ -2,8 +2,12 @@
 #include "core/shell/principal.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/style.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    ui::installProgramStyle();
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

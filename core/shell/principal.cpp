@@ -8,6 +8,7 @@
 #include "core/shell/startup.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/props.h"
 #include "platform/ui/speedbutton.h"
 #include <QAbstractButton>
@@ -234,15 +235,14 @@ void TFPrincipal::criaBarra()
 {
     m_grupoBotoes = new QButtonGroup(this);
     m_grupoBotoes->setExclusive(true);
-    // The program's own small pictures: a file of the resources is read only
-    // when the button is first painted, where the style's standard icons
-    // were each drawn at several sizes while the window was made.
+    // The program's own small pictures, one size each: the style's standard
+    // icons were each drawn at several sizes while the window was made.
     auto botao = [this](const QString &nome, const QString &texto, const QString &icone) {
         auto *b = new ui::SpeedButton(this);
         b->setObjectName(nome);
         b->setText(texto);
         if (!icone.isEmpty())
-            b->setIcon(QIcon(QStringLiteral(":/icones/") + icone + QStringLiteral(".png")));
+            b->setIcon(ui::resourceIcon(QStringLiteral(":/icones/") + icone + QStringLiteral(".png")));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -749,7 +749,7 @@ void TFPrincipal::StatusDrawPanel(QPainter &Painter, const QRect &Rect)
     const int icone = qMin(16, Rect.height() - 2);
     const QString aviso = Texto_Aviso_Recados();
     const QString figura = aviso.isEmpty() ? QStringLiteral(":/imagens/recado.png") : QStringLiteral(":/imagens/recado_novo.png");
-    Painter.drawPixmap(QRect(Rect.left() + 2, Rect.top() + (Rect.height() - icone) / 2, icone, icone), QPixmap(figura));
+    Painter.drawPixmap(QRect(Rect.left() + 2, Rect.top() + (Rect.height() - icone) / 2, icone, icone), ui::resourcePixmap(figura));
     if (aviso.isEmpty())
         return;
     QFont fonte(QStringLiteral("Arial"));

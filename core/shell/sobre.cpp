@@ -1,6 +1,7 @@
 #include "core/shell/sobre.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "platform/ui/pictures.h"
 #include <QFile>
 #include <QDesktopServices>
 #include <QEvent>
@@ -45,7 +46,7 @@ TFSobre::TFSobre(QWidget *parent) : QDialog(parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(3, 3, 405, 235);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/imagens/sobre.png")));
+    Image1->setPixmap(ui::resourcePixmap(QStringLiteral(":/imagens/sobre.png")));
 
     auto *lbVersaoTitulo = new QLabel(QStringLiteral("Versão:"), this);
     lbVersaoTitulo->setGeometry(8, 242, 50, 16);
