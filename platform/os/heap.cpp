@@ -1,0 +1,56 @@
+#include "platform/os/heap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+// The size of a large page on x86-64 and of most arm64 configurations.
+constexpr std::uintptr_t kLargePage = 2 * kMiB;
+// Blocks up to this size come from the heap, not from a mapping of their own
+// (which the system would back with small pages): a maximised window's image
+// on a 1920x1080 screen is 8 MB.
+constexpr std::size_t kLargestFromHeap = 16 * kMiB;
+// The heap grows by at least this much at a time, and keeps up to twice it
+// free at its top.
+constexpr std::size_t kGrowth = 32 * kMiB;
+
+} // namespace
+
+std::size_t prepareHeapForStart()
+{
+    static bool prepared = false;
+    if (prepared)
+        return 0;
+    prepared = true;
+    // mallopt answers 0 where it is not the C library's (a sanitizer's
+    // allocator): nothing else is tried there.
+    if (mallopt(M_MMAP_THRESHOLD, int(kLargestFromHeap)) != 1 || mallopt(M_TOP_PAD, int(kGrowth)) != 1 ||
+        mallopt(M_TRIM_THRESHOLD, int(2 * kGrowth)) != 1)
+        return 0;
+
+    // A block larger than the free top of the heap, yet one the heap serves,
+    // makes it grow now by that and the growth step; freed, it stays at the
+    // top, untouched. (Through a volatile pointer: a block that is only
+    // freed may be optimised away.)
+    auto *const antes = static_cast<char *>(sbrk(0));
+    void *volatile bloco = std::malloc(kLargestFromHeap / 2);
+    auto *const depois = static_cast<char *>(sbrk(0));
+    std::free(bloco);
+    if (antes == reinterpret_cast<char *>(-1) || depois <= antes)
+        return 0;
+
+    const std::uintptr_t inicio = (reinterpret_cast<std::uintptr_t>(antes) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t fim = reinterpret_cast<std::uintptr_t>(depois) & ~(kLargePage - 1);
+    if (fim <= inicio || madvise(reinterpret_cast<void *>(inicio), fim - inicio, MADV_HUGEPAGE) != 0)
+        return 0;
+    return fim - inicio;
+}
+
+} // namespace os
