@@ -39,18 +39,18 @@ std::size_t prepareHeapForStart()
     // makes it grow now by that and the growth step; freed, it stays at the
     // top, untouched. (Through a volatile pointer: a block that is only
     // freed may be optimised away.)
-    auto *const antes = static_cast<char *>(sbrk(0));
-    void *volatile bloco = std::malloc(kLargestFromHeap / 2);
-    auto *const depois = static_cast<char *>(sbrk(0));
-    std::free(bloco);
-    if (antes == reinterpret_cast<char *>(-1) || depois <= antes)
+    auto *const before = static_cast<char *>(sbrk(0));
+    void *volatile block = std::malloc(kLargestFromHeap / 2);
+    auto *const after = static_cast<char *>(sbrk(0));
+    std::free(block);
+    if (before == reinterpret_cast<char *>(-1) || after <= before)
         return 0;
 
-    const std::uintptr_t inicio = (reinterpret_cast<std::uintptr_t>(antes) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t fim = reinterpret_cast<std::uintptr_t>(depois) & ~(kLargePage - 1);
-    if (fim <= inicio || madvise(reinterpret_cast<void *>(inicio), fim - inicio, MADV_HUGEPAGE) != 0)
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(after) & ~(kLargePage - 1);
+    if (end <= start || madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE) != 0)
         return 0;
-    return fim - inicio;
+    return end - start;
 }
 
 } // namespace os
