@@ -1,6 +1,7 @@
 // The main window shell: menus, toolbar, title band, hosted frames, status
 // bar, timers and the handler of errors nobody else caught.
 #include "core/shell/principal.h"
+#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/espera.h"
 #include "core/futil/futil.h"
@@ -263,7 +264,8 @@ void TFPrincipal::criaBarra()
     }
     // A button acts however it is pressed: a click, the keyboard, or the
     // accessibility interface's "Toggle", which checks it without a click.
-    // A click on the button already down shows its frame again.
+    // A click on the button already down shows its frame again. Its error
+    // goes to the application's handler here, as a menu item's does.
     const std::pair<QToolButton *, std::function<void()>> acoes[] = {
         {BtPacientes, [this] { PacientesClick(); }},
         {btagenda, [this] { btagendaClick(); }},
@@ -280,14 +282,14 @@ void TFPrincipal::criaBarra()
             // The click that may follow belongs to this same press.
             m_alternado = b;
             QTimer::singleShot(0, this, [this] { m_alternado = nullptr; });
-            acao();
+            TApplication::Protegido(acao);
         });
         connect(b, &QToolButton::clicked, this, [this, b, acao = acao] {
             if (m_alternado == b) {
                 m_alternado = nullptr;
                 return;
             }
-            acao();
+            TApplication::Protegido(acao);
         });
     }
     connect(BtSair, &QToolButton::clicked, this, &QWidget::close);
@@ -341,50 +343,48 @@ void TFPrincipal::criaMenus()
         return m;
     };
     auto frame = [this](const QString &nome) { return [this, nome] { Mostra_Frame(nome); }; };
+    // A menu item runs its command through the application's error handling
+    // right here: Qt's menu code between the trigger and the command is built
+    // without exception support, and an error thrown through it (a lost
+    // connection while a screen opens) would skip its clean-up.
+    auto liga = [this](QAction *acao, std::function<void()> comando) {
+        connect(acao, &QAction::triggered, this, [comando = std::move(comando)] { TApplication::Protegido(comando); });
+    };
 
     MenuAbrir = menu(QStringLiteral("Abrir1"), QStringLiteral("Abrir"));
     Usuarios = item(MenuAbrir, QStringLiteral("Usuarios"), QStringLiteral("Usuários"));
-    connect(Usuarios, &QAction::triggered, this, &TFPrincipal::UsuariosClick);
-    connect(item(MenuAbrir, QStringLiteral("Agenda1"), QStringLiteral("Agenda")), &QAction::triggered, this,
-            &TFPrincipal::btagendaClick);
+    liga(Usuarios, [this] { UsuariosClick(); });
+    liga(item(MenuAbrir, QStringLiteral("Agenda1"), QStringLiteral("Agenda")), [this] { btagendaClick(); });
     Agenda21 = item(MenuAbrir, QStringLiteral("Agenda21"), QStringLiteral("Agenda 2"));
     Agenda21->setVisible(false);
-    connect(Agenda21, &QAction::triggered, this, &TFPrincipal::Agenda21Click);
-    connect(item(MenuAbrir, QStringLiteral("Pacientes"), QStringLiteral("Pacientes")), &QAction::triggered, this,
-            &TFPrincipal::PacientesClick);
-    connect(item(MenuAbrir, QStringLiteral("Convnios1"), QStringLiteral("Convênios")), &QAction::triggered, this,
-            frame(QStringLiteral("FrConvenios")));
-    connect(item(MenuAbrir, QStringLiteral("remedios"), QStringLiteral("Remédios")), &QAction::triggered, this,
-            frame(QStringLiteral("FrRemedios")));
-    connect(item(MenuAbrir, QStringLiteral("Grupos1"), QStringLiteral("Grupos de Remédios")), &QAction::triggered,
-            this, &TFPrincipal::Grupos1Click);
-    connect(item(MenuAbrir, QStringLiteral("ratamentos1"), QStringLiteral("Tratamentos")), &QAction::triggered, this,
-            frame(QStringLiteral("FrTratamentos")));
-    connect(item(MenuAbrir, QStringLiteral("Textos1"), QStringLiteral("Textos")), &QAction::triggered, this,
-            frame(QStringLiteral("FrTextos")));
-    connect(item(MenuAbrir, QStringLiteral("ModelosdeEvolues1"), QStringLiteral("Modelos de Evoluções")),
-            &QAction::triggered, this, frame(QStringLiteral("FrModelos_Evolucoes")));
-    connect(item(MenuAbrir, QStringLiteral("Exames1"), QStringLiteral("Exames")), &QAction::triggered, this,
-            frame(QStringLiteral("FrExames")));
-    connect(item(MenuAbrir, QStringLiteral("SeleodeExames1"), QStringLiteral("Seleção de Exames")),
-            &QAction::triggered, this, [this] {
-                if (!Usuario_Logado())
+    liga(Agenda21, [this] { Agenda21Click(); });
+    liga(item(MenuAbrir, QStringLiteral("Pacientes"), QStringLiteral("Pacientes")), [this] { PacientesClick(); });
+    liga(item(MenuAbrir, QStringLiteral("Convnios1"), QStringLiteral("Convênios")),
+         frame(QStringLiteral("FrConvenios")));
+    liga(item(MenuAbrir, QStringLiteral("remedios"), QStringLiteral("Remédios")), frame(QStringLiteral("FrRemedios")));
+    liga(item(MenuAbrir, QStringLiteral("Grupos1"), QStringLiteral("Grupos de Remédios")), [this] { Grupos1Click(); });
+    liga(item(MenuAbrir, QStringLiteral("ratamentos1"), QStringLiteral("Tratamentos")),
+         frame(QStringLiteral("FrTratamentos")));
+    liga(item(MenuAbrir, QStringLiteral("Textos1"), QStringLiteral("Textos")), frame(QStringLiteral("FrTextos")));
+    liga(item(MenuAbrir, QStringLiteral("ModelosdeEvolues1"), QStringLiteral("Modelos de Evoluções")),
+         frame(QStringLiteral("FrModelos_Evolucoes")));
+    liga(item(MenuAbrir, QStringLiteral("Exames1"), QStringLiteral("Exames")), frame(QStringLiteral("FrExames")));
+    liga(item(MenuAbrir, QStringLiteral("SeleodeExames1"), QStringLiteral("Seleção de Exames")), [this] {
+        if (!Usuario_Logado())
+            return;
+        // The exams frame's "Seleções" button is the one way to the exam sets.
+        if (QWidget *exames = Frame(QStringLiteral("FrExames")))
+            for (QAbstractButton *b : exames->findChildren<QAbstractButton *>())
+                if (b->text() == QStringLiteral("Seleções") && b->isEnabled()) {
+                    b->click();
                     return;
-                // The exams frame's "Seleções" button is the one way to the exam sets.
-                if (QWidget *exames = Frame(QStringLiteral("FrExames")))
-                    for (QAbstractButton *b : exames->findChildren<QAbstractButton *>())
-                        if (b->text() == QStringLiteral("Seleções") && b->isEnabled()) {
-                            b->click();
-                            return;
-                        }
-                SelecaodeexamesClick();
-            });
-    connect(item(MenuAbrir, QStringLiteral("Lembretes1"), QStringLiteral("Recados")), &QAction::triggered, this,
-            frame(QStringLiteral("FrLembretes")));
-    connect(item(MenuAbrir, QStringLiteral("Recibos1"), QStringLiteral("Recibos")), &QAction::triggered, this,
-            frame(QStringLiteral("FrRecibos")));
-    connect(item(MenuAbrir, QStringLiteral("Log1"), QStringLiteral("Log")), &QAction::triggered, this,
-            frame(QStringLiteral("FrLogs")));
+                }
+        SelecaodeexamesClick();
+    });
+    liga(item(MenuAbrir, QStringLiteral("Lembretes1"), QStringLiteral("Recados")),
+         frame(QStringLiteral("FrLembretes")));
+    liga(item(MenuAbrir, QStringLiteral("Recibos1"), QStringLiteral("Recibos")), frame(QStringLiteral("FrRecibos")));
+    liga(item(MenuAbrir, QStringLiteral("Log1"), QStringLiteral("Log")), frame(QStringLiteral("FrLogs")));
 
     MenuRelatorios = menu(QStringLiteral("Relatrios1"), QStringLiteral("Relatórios"));
     item(MenuRelatorios, QStringLiteral("RelatriodeConsultas1"), QStringLiteral("Relatório de Consultas"));
@@ -405,8 +405,7 @@ void TFPrincipal::criaMenus()
          QKeySequence(Qt::Key_F10));
     AtualizarDadosLocaiscomoServidor1 = item(MenuOpcoes, QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
                                              QStringLiteral("Atualizar Dados Locais com o Servidor"));
-    connect(AtualizarDadosLocaiscomoServidor1, &QAction::triggered, this,
-            &TFPrincipal::AtualizarDadosLocaiscomoServidor1Click);
+    liga(AtualizarDadosLocaiscomoServidor1, [this] { AtualizarDadosLocaiscomoServidor1Click(); });
     item(MenuOpcoes, QStringLiteral("BuscarPoratulizaesnaInternet1"), QStringLiteral("Buscar por Atualizações na Internet"))
         ->setVisible(false);
     MeConfiguracoes = item(MenuOpcoes, QStringLiteral("MeConfiguracoes"), QStringLiteral("Configurações Gerais"));
@@ -415,20 +414,18 @@ void TFPrincipal::criaMenus()
     item(MenuOpcoes, QStringLiteral("TrocarSenha1"), QStringLiteral("Trocar Senha"));
 
     MenuAjuda = menu(QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
-    connect(item(MenuAjuda, QStringLiteral("SobreoSalvora1"), QStringLiteral("Sobre o Salvora"), QKeySequence(Qt::Key_F1)),
-            &QAction::triggered, this, [this] {
-                if (!Usuario_Logado())
-                    return;
-                if (!FSobre)
-                    new TFSobre(nullptr);
-                FSobre->exec();
-            });
+    liga(item(MenuAjuda, QStringLiteral("SobreoSalvora1"), QStringLiteral("Sobre o Salvora"), QKeySequence(Qt::Key_F1)),
+         [this] {
+             if (!Usuario_Logado())
+                 return;
+             if (!FSobre)
+                 new TFSobre(nullptr);
+             FSobre->exec();
+         });
 
     MenuSair = menu(QStringLiteral("Sair1"), QStringLiteral("Sair"));
-    connect(item(MenuSair, QStringLiteral("LogOff1"), QStringLiteral("Trocar de Usuário")), &QAction::triggered, this,
-            &TFPrincipal::LogOff1Click);
-    connect(item(MenuSair, QStringLiteral("Sair3"), QStringLiteral("Sair")), &QAction::triggered, this,
-            &TFPrincipal::Sair3Click);
+    liga(item(MenuSair, QStringLiteral("LogOff1"), QStringLiteral("Trocar de Usuário")), [this] { LogOff1Click(); });
+    liga(item(MenuSair, QStringLiteral("Sair3"), QStringLiteral("Sair")), [this] { Sair3Click(); });
 
     // The hidden commands answer their shortcuts only.
     MenuAtualizar = menu(QStringLiteral("Atualizar1"), QStringLiteral("Atualizar"));
@@ -436,29 +433,29 @@ void TFPrincipal::criaMenus()
     Atualizarautomaticamente1 = item(MenuAtualizar, QStringLiteral("Atualizarautomaticamente1"),
                                      QStringLiteral("Atualizar automaticamente"), QKeySequence(Qt::Key_F5));
     addAction(Atualizarautomaticamente1);
-    connect(Atualizarautomaticamente1, &QAction::triggered, this, &TFPrincipal::Atualizarautomaticamente1Click);
-    connect(item(nullptr, QStringLiteral("proximohorariolivre1"), QStringLiteral("proximo horario livre"),
-                 QKeySequence(Qt::CTRL | Qt::Key_P)),
-            &QAction::triggered, this, [this] {
-                if (!Usuario_Logado())
-                    return;
-                QWidget *foco = QApplication::focusWidget();
-                for (QWidget *w = foco; w; w = w->parentWidget())
-                    if (w->objectName().toLower() == QLatin1String("fragenda")) {
-                        for (QAbstractButton *b : w->findChildren<QAbstractButton *>(QStringLiteral("BtProximo")))
-                            if (b->isEnabled())
-                                b->click();
-                        return;
-                    }
-            });
-    connect(item(nullptr, QStringLiteral("LimparPesquisa1"), QStringLiteral("Limpar Pesquisa"), QKeySequence(Qt::Key_F8)),
-            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btlimpar")); });
-    connect(item(nullptr, QStringLiteral("InserirCadastro1"), QStringLiteral("Inserir Cadastro"),
-                 QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btinserir")); });
-    connect(item(nullptr, QStringLiteral("Alterarcadastro1"), QStringLiteral("Alterar cadastro"),
-                 QKeySequence(Qt::CTRL | Qt::Key_A)),
-            &QAction::triggered, this, [this] { Clica_Botao_Frame(QStringLiteral("btalterar")); });
+    liga(Atualizarautomaticamente1, [this] { Atualizarautomaticamente1Click(); });
+    liga(item(nullptr, QStringLiteral("proximohorariolivre1"), QStringLiteral("proximo horario livre"),
+              QKeySequence(Qt::CTRL | Qt::Key_P)),
+         [this] {
+             if (!Usuario_Logado())
+                 return;
+             QWidget *foco = QApplication::focusWidget();
+             for (QWidget *w = foco; w; w = w->parentWidget())
+                 if (w->objectName().toLower() == QLatin1String("fragenda")) {
+                     for (QAbstractButton *b : w->findChildren<QAbstractButton *>(QStringLiteral("BtProximo")))
+                         if (b->isEnabled())
+                             b->click();
+                     return;
+                 }
+         });
+    liga(item(nullptr, QStringLiteral("LimparPesquisa1"), QStringLiteral("Limpar Pesquisa"), QKeySequence(Qt::Key_F8)),
+         [this] { Clica_Botao_Frame(QStringLiteral("btlimpar")); });
+    liga(item(nullptr, QStringLiteral("InserirCadastro1"), QStringLiteral("Inserir Cadastro"),
+              QKeySequence(Qt::CTRL | Qt::Key_N)),
+         [this] { Clica_Botao_Frame(QStringLiteral("btinserir")); });
+    liga(item(nullptr, QStringLiteral("Alterarcadastro1"), QStringLiteral("Alterar cadastro"),
+              QKeySequence(Qt::CTRL | Qt::Key_A)),
+         [this] { Clica_Botao_Frame(QStringLiteral("btalterar")); });
 
     // Commands whose screen is given later through Define_Comando.
     const char *const comandos[] = {
@@ -468,7 +465,7 @@ void TFPrincipal::criaMenus()
         "ConfigurarWebcamPlacadeCaptura1", "CorrigirCadastrodeConvnios1", "TrocarSenha1"};
     for (const char *c : comandos) {
         const QString nome = QString::fromLatin1(c);
-        connect(m_acoes.value(nome), &QAction::triggered, this, [this, nome] {
+        liga(m_acoes.value(nome), [this, nome] {
             if (!Usuario_Logado())
                 return;
             if (Comando_Administrativo(nome) && !Usuario_Administrador) {

@@ -371,6 +371,32 @@ TEST_F(InicioErros, AnUncaughtErrorShowsItsTextOrStartsTheReconnection)
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("falhou")});
 }
 
+// A command's error is handed to the application's handler inside the
+// command: thrown on, it would unwind Qt's menu and button code, built without
+// exception support, skipping its clean-up (and out of a plain trigger()).
+TEST_F(InicioErros, MenuAndToolbarCommandsHandTheirErrorsToTheHandlerThemselves)
+{
+    const QString erro = QStringLiteral("violation of FOREIGN KEY constraint");
+    auto falha = [erro] { throw db::DbError(erro); };
+    FPrincipal->Define_Comando(QStringLiteral("EscreverRecado1"), falha);
+    FPrincipal->Adiciona_Frame(QStringLiteral("FrExames"), [] { return new FrameTeste(QStringLiteral("FrExames")); },
+                               falha);
+    struct Caso { const char *nome; std::function<void()> aciona; };
+    const Caso casos[] = {
+        {"a command given later, from its menu item",
+         [] { FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger(); }},
+        {"a frame's menu item", [] { FPrincipal->Acao(QStringLiteral("Exames1"))->trigger(); }},
+        {"a toolbar button", [] { FPrincipal->btexame->click(); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
+        EXPECT_NO_THROW(c.aciona());
+        EXPECT_EQ(responder.texts(), QStringList{erro});
+    }
+}
+
 TEST_F(InicioErros, ADatabaseFileDeletedOrReplacedUnderTheProgramIsALostConnection)
 {
     auto agenda = new FrameTeste(QStringLiteral("FrAgenda"));
