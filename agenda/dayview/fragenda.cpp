@@ -583,7 +583,7 @@ void TFrAgenda::preencheExames()
     m_sincronizando = false;
 }
 
-void TFrAgenda::montaColunas()
+void TFrAgenda::Monta_Colunas()
 {
     if (!DmAgenda)
         return;
@@ -678,12 +678,12 @@ void TFrAgenda::Inicializa()
             q.close();
             q.setSqlLine(TDmAgenda::Linha_Filtro, QStringLiteral(" and a.cod_medico=-1"));
             q.open();
-            montaColunas();
+            Monta_Colunas();
             if (!Carrega_Colunas(Arquivo(QStringLiteral("_tamanho.ini"))))
-                montaColunas();
+                Monta_Colunas();
             if (grid->model() && grid->model()->columnCount() == 1 &&
                 grid->model()->headerData(0, Qt::Horizontal).toString().isEmpty())
-                montaColunas();
+                Monta_Colunas();
         } catch (const std::exception &) {
             // A broken column file leaves the default columns.
         }
@@ -1026,7 +1026,7 @@ void TFrAgenda::Troca_Modo()
 {
     mostraModo();
     try {
-        montaColunas();
+        Monta_Colunas();
     } catch (const std::exception &) {
     }
     if (Modo_Calendario()) {

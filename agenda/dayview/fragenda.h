@@ -139,6 +139,9 @@ public:
     // The grid's columns in the per-computer layout format ("_tamanho.ini").
     void Salva_Colunas(const QString &Arquivo) const;
     bool Carrega_Colunas(const QString &Arquivo);
+    // The grid's columns from the chosen-columns file ("_colunas.ini", or the
+    // default list without one), each as wide as its display width.
+    void Monta_Colunas();
 
     // ---- handlers (public so the main window and tests reach them)
     void BtPesquisarClick();
@@ -159,7 +162,6 @@ private:
     void montaTela();
     void aplicaRegras();
     void carregaArmazenamento();
-    void montaColunas();
     void estiloTitulos();
     void preencheExames();
     void carregaNotas();

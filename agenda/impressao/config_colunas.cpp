@@ -2,7 +2,6 @@
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "core/family/forma_unica.h"
-#include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/messages.h"
@@ -201,8 +200,9 @@ void TFConfig_Colunas::BtConfirmarClick()
         ui::Messages::error(QStringLiteral("Não foi possível gravar a configuração das colunas em %1.").arg(colunas), this);
         return;
     }
+    // Rebuilt as the frame builds it, with its usual widths.
     if (DmAgenda)
-        FUtil->Carrega_Colunas_Grid_Conforme_Arquivo(colunas, Frame->grid, &DmAgenda->Qy_Lista);
+        Frame->Monta_Colunas();
     accept();
 }
 

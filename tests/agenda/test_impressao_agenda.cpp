@@ -545,6 +545,16 @@ TEST_F(ImpressaoAgendaTest, TheColumnChooserKeepsItsChoiceInTheWorkstationFiles)
     EXPECT_EQ(le("_Impressao.ini"), QStringLiteral("\npaisagem\n"));
     EXPECT_EQ(le("_tamanho.ini"), QStringLiteral("(none)"));
     EXPECT_EQ(titulosDaGrade(), escolhidos);
+    // Each column as wide as the frame makes it: its display width in
+    // characters (the label's when longer).
+    const int letra = frame->grid->fontMetrics().averageCharWidth();
+    for (const TDmAgenda::Coluna &c : TDmAgenda::Colunas_Lista()) {
+        if (!escolhidos.contains(c.Rotulo))
+            continue;
+        SCOPED_TRACE(c.Rotulo.toStdString());
+        EXPECT_EQ(frame->grid->horizontalHeader()->sectionSize(frame->grid->columnOfField(c.Campo)),
+                  qMax(c.Largura > 0 ? c.Largura : 4, int(c.Rotulo.size()) + 1) * letra + 8);
+    }
 
     // Shown again it reads the files; the defaults come back on request, and
     // "Voltar" keeps the files.
