@@ -72,6 +72,8 @@ void TDmAgenda::criaSemana()
     Qy_agenda_medico.fieldMeta(QStringLiteral("DATA")).displayFormat = QStringLiteral("dd/mm/yyyy");
     Qy_agenda_medico.fieldMeta(QStringLiteral("HORARIOS")).displayLabel = QStringLiteral("Horários");
     Qy_agenda_medico.fieldMeta(QStringLiteral("DISPONIVEIS")).displayLabel = QStringLiteral("Disponíveis");
+    Qy_agenda_medico.fieldMeta(QStringLiteral("HORARIOS")).alignment = Qt::AlignHCenter;
+    Qy_agenda_medico.fieldMeta(QStringLiteral("DISPONIVEIS")).alignment = Qt::AlignHCenter;
     Ds_agenda_medico.setObjectName(QStringLiteral("Ds_agenda_medico"));
     Ds_agenda_medico.setQuery(&Qy_agenda_medico);
 }

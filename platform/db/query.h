@@ -24,6 +24,9 @@ struct FieldMeta
     int displayWidth = 0;   // characters; 0: from the field's size
     int tag = 0;
     QString displayFormat;  // e.g. "dd/mm/yyyy" or "R$#,##0.00"
+    // How a grid lines the value up in its cell; none: numbers to the
+    // right, the rest to the left.
+    Qt::Alignment alignment;
 };
 
 // A handle on one column of a query's current row.

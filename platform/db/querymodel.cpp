@@ -86,6 +86,8 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return v;
     case Qt::TextAlignmentRole: {
+        if (const Qt::Alignment a = m_query->field(f).meta().alignment)
+            return int(a | Qt::AlignVCenter);
         const FieldType t = m_query->field(f).dataType();
         if (t == FieldType::Integer || t == FieldType::LargeInt || t == FieldType::Float)
             return int(Qt::AlignRight | Qt::AlignVCenter);

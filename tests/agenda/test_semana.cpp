@@ -5,6 +5,7 @@
 #include "agenda/slots/gerador_horarios.h"
 #include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/props.h"
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <atomic>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -256,6 +258,17 @@ TEST_F(SemanaTest, WorkingDaysListTheDatesWithSlotsOverTheNextThreeMonths)
     EXPECT_EQ(q.valueAt(1, data).toDate(), hoje.addDays(10));
     EXPECT_EQ(q.valueAt(1, h).toInt(), 2);
     EXPECT_EQ(q.valueAt(1, l).toInt(), 0);
+    // The counts stand centred under their titles; the date to the left.
+    const QAbstractItemModel *m = d->grid->model();
+    ASSERT_NE(m, nullptr);
+    for (const auto &[campo, alinhamento] : {std::pair{QStringLiteral("DATA"), int(Qt::AlignLeft | Qt::AlignVCenter)},
+                                             std::pair{QStringLiteral("HORARIOS"), int(Qt::AlignCenter)},
+                                             std::pair{QStringLiteral("DISPONIVEIS"), int(Qt::AlignCenter)}}) {
+        SCOPED_TRACE(campo.toStdString());
+        const int coluna = d->grid->columnOfField(campo);
+        ASSERT_GE(coluna, 0);
+        EXPECT_EQ(m->index(0, coluna).data(Qt::TextAlignmentRole).toInt(), alinhamento);
+    }
 
     // A chosen date goes to the day view, which does not generate it.
     modelo(medico, TDmOpcoes_Agenda::Nome_Dia(hoje.addDays(10)), 8, 0, 9, 0, 30);
