@@ -57,6 +57,12 @@ TEST(HeapForStart, TheLargeBlocksOfTheStartComeFromARegionMarkedForLargePages)
     // The sanitizer's allocator stands in for the C library's: nothing to do.
     EXPECT_EQ(marcados, 0u);
 #else
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+        // A system without large pages: nothing is marked.
+        EXPECT_EQ(marcados, 0u);
+        EXPECT_EQ(os::prepareHeapForStart(), 0u);
+        return;
+    }
     ASSERT_GE(marcados, std::size_t(16) << 20);
     // A main window's image (1000x680, 4 bytes a pixel) and a maximised
     // one's on a 1920x1080 screen.

@@ -69,11 +69,12 @@ TEST(ProgramaReal, ReachesTheLogInWithoutImagePluginsOnAHeapReadyForLargePages)
     EXPECT_FALSE(mapas.contains("/imageformats/")) << mapas.constData();
 #if !defined(__SANITIZE_ADDRESS__)
     // The window images of the start came from the heap readied for large
-    // pages (a sanitizer's allocator has no such heap).
+    // pages (a sanitizer's allocator has no such heap, nor has a system
+    // without large pages).
     bool marcado = false;
     for (const QByteArray &linha : readProc(p.processId(), "smaps").split('\n'))
         marcado = marcado || (linha.startsWith("VmFlags:") && linha.split(' ').contains("hg"));
-    EXPECT_TRUE(marcado);
+    EXPECT_EQ(marcado, QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")));
 #endif
 
     p.terminate();
