@@ -1007,6 +1007,7 @@ void Consultas_Transferir(int Cod_Agenda, int Cod_Medico)
     f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kTransferir);
     f->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     f->setModal(false);
+    Ajusta_Ao_Conteudo(f);
     f->show();
 }
 

@@ -17,16 +17,17 @@ std::function<int(QDialog *)> &executor()
 }
 } // namespace
 
+void Ajusta_Ao_Conteudo(QWidget *Janela)
+{
+    if (Janela && !Janela->testAttribute(Qt::WA_WState_Created) && !Janela->testAttribute(Qt::WA_Resized))
+        Janela->adjustSize();
+}
+
 int Mostra_Modal(QDialog *Dialogo)
 {
     if (!Dialogo)
         return QDialog::Rejected;
-    // A dialog never shown nor sized takes its contents' size first. Qt
-    // would size it only inside the show, after its platform window was made
-    // at the initial 640x480, and the dialog's centring then sends that size
-    // to the X server with the position: the window stays that large.
-    if (!Dialogo->testAttribute(Qt::WA_WState_Created) && !Dialogo->testAttribute(Qt::WA_Resized))
-        Dialogo->adjustSize();
+    Ajusta_Ao_Conteudo(Dialogo);
     if (executor()) {
         Dialogo->show();
         const int r = executor()(Dialogo);

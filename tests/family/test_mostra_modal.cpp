@@ -1,4 +1,5 @@
-// A dialog shown for the first time appears at its contents' size.
+// A dialog shown for the first time appears at its contents' size, modal or
+// not.
 #include "core/family/editdialog.h"
 #include <QDialog>
 #include <QLabel>
@@ -43,4 +44,17 @@ TEST(MostraModal, ANewDialogIsPositionedAtItsContentsSizeNotQtsInitialOne)
     Define_Executor_Modal({});
     EXPECT_EQ(d.janelaAoCentrar, d.sizeHint());
     EXPECT_NE(d.janelaAoCentrar, QSize(640, 480));
+}
+
+TEST(MostraModal, ANonModalWindowFittedFirstIsPositionedAtItsContentsSize)
+{
+    Dialogo d;
+    Ajusta_Ao_Conteudo(&d);
+    d.show();
+    EXPECT_EQ(d.janelaAoCentrar, d.sizeHint());
+    // A window the program sized itself keeps its size.
+    Dialogo e;
+    e.resize(500, 300);
+    Ajusta_Ao_Conteudo(&e);
+    EXPECT_EQ(e.size(), QSize(500, 300));
 }
