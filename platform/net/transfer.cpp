@@ -29,10 +29,9 @@ const Curl &curl()
     static std::once_flag once;
     std::call_once(once, [] {
         const os::LateLibrary lib("libcurl.so.4");
-        const auto load = [&lib](auto &fn, const char *name) { return lib.bind(fn, name); };
-        api.loaded = load(api.global_init, "curl_global_init") && load(api.easy_init, "curl_easy_init") &&
-                     load(api.easy_setopt, "curl_easy_setopt") && load(api.easy_perform, "curl_easy_perform") &&
-                     load(api.easy_cleanup, "curl_easy_cleanup") && load(api.easy_strerror, "curl_easy_strerror");
+        api.loaded = lib.bind(api.global_init, "curl_global_init") && lib.bind(api.easy_init, "curl_easy_init") &&
+                     lib.bind(api.easy_setopt, "curl_easy_setopt") && lib.bind(api.easy_perform, "curl_easy_perform") &&
+                     lib.bind(api.easy_cleanup, "curl_easy_cleanup") && lib.bind(api.easy_strerror, "curl_easy_strerror");
         if (api.loaded)
             api.global_init(CURL_GLOBAL_DEFAULT);
     });

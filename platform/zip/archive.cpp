@@ -44,24 +44,23 @@ const ZipLib &zipLib()
     static std::once_flag once;
     std::call_once(once, [] {
         const os::LateLibrary lib("libzip.so.4");
-        const auto load = [&lib](auto &fn, const char *name) { return lib.bind(fn, name); };
-        api.loaded = load(api.open, "zip_open") &&
-                     load(api.source_file, "zip_source_file") &&
-                     load(api.strerror, "zip_strerror") &&
-                     load(api.discard, "zip_discard") &&
-                     load(api.file_add, "zip_file_add") &&
-                     load(api.source_free, "zip_source_free") &&
-                     load(api.close, "zip_close") &&
-                     load(api.get_num_entries, "zip_get_num_entries") &&
-                     load(api.get_name, "zip_get_name") &&
-                     load(api.stat_init, "zip_stat_init") &&
-                     load(api.stat_index, "zip_stat_index") &&
-                     load(api.fopen_index, "zip_fopen_index") &&
-                     load(api.fclose, "zip_fclose") &&
-                     load(api.fread, "zip_fread") &&
-                     load(api.error_init_with_code, "zip_error_init_with_code") &&
-                     load(api.error_strerror, "zip_error_strerror") &&
-                     load(api.error_fini, "zip_error_fini");
+        api.loaded = lib.bind(api.open, "zip_open") &&
+                     lib.bind(api.source_file, "zip_source_file") &&
+                     lib.bind(api.strerror, "zip_strerror") &&
+                     lib.bind(api.discard, "zip_discard") &&
+                     lib.bind(api.file_add, "zip_file_add") &&
+                     lib.bind(api.source_free, "zip_source_free") &&
+                     lib.bind(api.close, "zip_close") &&
+                     lib.bind(api.get_num_entries, "zip_get_num_entries") &&
+                     lib.bind(api.get_name, "zip_get_name") &&
+                     lib.bind(api.stat_init, "zip_stat_init") &&
+                     lib.bind(api.stat_index, "zip_stat_index") &&
+                     lib.bind(api.fopen_index, "zip_fopen_index") &&
+                     lib.bind(api.fclose, "zip_fclose") &&
+                     lib.bind(api.fread, "zip_fread") &&
+                     lib.bind(api.error_init_with_code, "zip_error_init_with_code") &&
+                     lib.bind(api.error_strerror, "zip_error_strerror") &&
+                     lib.bind(api.error_fini, "zip_error_fini");
     });
     return api;
 }
