@@ -30,8 +30,10 @@ const Curl &curl()
     std::call_once(once, [] {
         const os::LateLibrary lib("libcurl.so.4");
         api.loaded = lib.bind(api.global_init, "curl_global_init") && lib.bind(api.easy_init, "curl_easy_init") &&
-                     lib.bind(api.easy_setopt, "curl_easy_setopt") && lib.bind(api.easy_perform, "curl_easy_perform") &&
-                     lib.bind(api.easy_cleanup, "curl_easy_cleanup") && lib.bind(api.easy_strerror, "curl_easy_strerror");
+                     lib.bind(api.easy_setopt, "curl_easy_setopt") &&
+                     lib.bind(api.easy_perform, "curl_easy_perform") &&
+                     lib.bind(api.easy_cleanup, "curl_easy_cleanup") &&
+                     lib.bind(api.easy_strerror, "curl_easy_strerror");
         if (api.loaded)
             api.global_init(CURL_GLOBAL_DEFAULT);
     });
