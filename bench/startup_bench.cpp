@@ -3,7 +3,9 @@
 // shows a dialog. Both are started as processes in the same run, in turns;
 // the median of each and their ratio are printed.
 //
-//   startup_bench <path of the salvora program> [runs]
+//   startup_bench [path of the salvora program] [runs]
+//
+// Without a path it starts the program built beside it.
 //
 // Each process says when its dialog is on the screen through the logging
 // category "salvora.startup" (off unless QT_LOGGING_RULES turns it on), and
@@ -98,13 +100,20 @@ int main(int argc, char **argv)
 {
     if (argc >= 3 && QByteArray(argv[1]) == "--floor")
         return floorProgram(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_bench <salvora program> [runs]\n");
+    // tools/bench.sh hands every benchmark the options of the benchmark
+    // library; this one is a program of its own and takes none of them.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        if (!QByteArray(argv[i]).startsWith("--benchmark"))
+            args << QString::fromLocal8Bit(argv[i]);
+    const QString salvora = args.value(0, QStringLiteral(SALVORA_PROGRAM));
+    const int runs = args.size() >= 2 ? args.at(1).toInt() : 15;
+    if (runs < 1) {
+        std::fprintf(stderr, "usage: startup_bench [salvora program] [runs]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    const int runs = argc >= 3 ? QByteArray(argv[2]).toInt() : 15;
 
     // A practice of its own: the program copied beside its config.ini, a
     // database with one user (so the log-in dialog is what shows first).
@@ -125,8 +134,8 @@ int main(int argc, char **argv)
         d.close();
     }
     const QString programa = pasta + QStringLiteral("salvora");
-    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), programa)) {
-        std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+    if (!QFile::copy(salvora, programa)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(salvora));
         return 2;
     }
     QFile config(pasta + QStringLiteral("config.ini"));
