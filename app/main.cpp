@@ -1,6 +1,5 @@
 // Salvora: front desk and clinical paperwork of a medical practice.
 #include "platform/db/engine.h"
-#include "platform/os/heap.h"
 #include "app/splash.h"
 #include "app/telas.h"
 #include "core/shell/application.h"
@@ -36,8 +35,6 @@ void destroiTodos()
 
 int main(int argc, char **argv)
 {
-    // Before anything is allocated: the start's large blocks come from it.
-    os::prepareHeapForStart();
     TApplication app(argc, argv);
 
     auto *splash = new TFSplash;

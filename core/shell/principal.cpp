@@ -676,19 +676,22 @@ void TFPrincipal::Clica_Botao_Frame(const QString &Nome)
     if (!Usuario_Logado())
         return;
     const QString nome = Nome.toLower();
-    try {
-        for (const FrameInfo &f : m_frames) {
-            if (!f.frame || f.frame->isHidden() || ui::tag(f.frame) != 1)
-                continue;
-            for (QAbstractButton *b : f.frame->findChildren<QAbstractButton *>()) {
-                if (startup::E_Botao_Bitmap(b) && b->isEnabled() && b->objectName().toLower() == nome) {
-                    b->click();
-                    return;
-                }
+    for (const FrameInfo &f : m_frames) {
+        if (!f.frame || f.frame->isHidden() || ui::tag(f.frame) != 1)
+            continue;
+        for (QAbstractButton *b : f.frame->findChildren<QAbstractButton *>()) {
+            if (startup::E_Botao_Bitmap(b) && b->isEnabled() && b->objectName().toLower() == nome) {
+                // The button's command, as its click runs it. Its error goes
+                // on to the menu command that asked for the click, which hands
+                // it to the application's handler: a lost connection there
+                // starts the reconnection like anywhere else. The signal is
+                // emitted here rather than through QAbstractButton::click(),
+                // whose code is built without exception support: an error
+                // unwinding through it would skip its clean-up.
+                emit b->clicked(b->isChecked());
+                return;
             }
         }
-    } catch (...) {
-        // A frame command that fails leaves the window as it was.
     }
 }
 

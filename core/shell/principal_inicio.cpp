@@ -138,10 +138,6 @@ bool TFPrincipal::FormCreate()
     }
     if (!Verifica_Conexao_DB(DmDB->Db, logDb, true))
         return false;
-    // The first statements on a new connection pay for the engine's reading
-    // of their tables: done meanwhile, while the window is painted, they are
-    // cheap when the log-in runs them.
-    DmDB->Db.prepareAhead({opcoes()->sqlText(), usuarios()->sqlText()});
 
     const QString configVorn = Arquivo_Programa(QStringLiteral("config_vorn.ini"));
     if (QFile::exists(configVorn)) {

@@ -1,17 +1,21 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
 
-// The camera lives in a module of its own ("salvora_camera.so"), loaded when
-// the first capture screen asks for a source, so that the program does not
-// load Qt Multimedia and the sound and network libraries it drags in at every
-// start. The program and the module share only this interface: no QObject
-// class of ours crosses it, since the program exports no symbols and a second
-// copy of a meta-object in the module would break signals and qobject_cast.
-// Qt's own types cross freely: both sides use the same shared Qt libraries.
+// The camera lives in a Qt plugin of its own ("salvora_camera.so"), loaded
+// when the first capture screen asks for a source, so that the program does
+// not load Qt Multimedia and the sound and network libraries it drags in at
+// every start. The program and the plugin share only the two interfaces
+// below. The plugin's root object reaches the program as a plain QObject,
+// turned into a CameraPlugin by qobject_cast through the interface id; no
+// other QObject class of ours crosses, since the program exports no symbols
+// and a second copy of a meta-object in the plugin would break signals and
+// qobject_cast. Qt's own types cross freely: both sides use the same shared
+// Qt libraries.
 namespace capture {
 
 class CameraModule
@@ -48,14 +52,18 @@ public:
     virtual void captureFrame(const QString &jpegFile) = 0;
 };
 
-// Raised whenever the interface above changes, so that a module built from
-// other sources is refused instead of being called wrongly.
-constexpr int CameraModuleVersion = 1;
-
-// The one function the module exports: a camera, or null when `version` is
-// not the module's.
-using CameraModuleEntry = CameraModule *(*)(int version, const CameraModule::Events &events);
+// What the plugin's root object offers: the camera.
+class CameraPlugin
+{
+public:
+    virtual ~CameraPlugin() = default;
+    virtual CameraModule *createCamera(const CameraModule::Events &events) = 0;
+};
 
 } // namespace capture
 
-#define SALVORA_CAMERA_ENTRY "salvoraCreateCamera"
+// The version at the end changes whenever either interface above changes, so
+// that a plugin built from other sources is refused instead of being called
+// wrongly.
+#define SALVORA_CAMERA_PLUGIN_IID "org.salvora.capture.CameraPlugin/1"
+Q_DECLARE_INTERFACE(capture::CameraPlugin, SALVORA_CAMERA_PLUGIN_IID)

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLibrary>
+#include <QPluginLoader>
 #include <QThread>
 
 namespace capture {
@@ -13,7 +13,7 @@ struct ModuleState
 {
     QStringList folders;  // empty: the usual ones
     bool searched = false;
-    CameraModuleEntry entry = nullptr;
+    CameraPlugin *plugin = nullptr;
 };
 
 ModuleState &state()
@@ -22,23 +22,27 @@ ModuleState &state()
     return s;
 }
 
-// Each folder where the module's file is, tried in order; the first that
-// loads and has the entry point wins. The library stays loaded for the rest
-// of the run: widgets and cameras it made may live until the program ends.
-CameraModuleEntry loadEntry()
+// Each folder where the plugin's file is, tried in order; the first that
+// loads as a camera plugin of this interface wins. It stays loaded for the
+// rest of the run: widgets and cameras it made may live until the program
+// ends.
+CameraPlugin *loadPlugin()
 {
     QStringList errors;
     for (const QString &folder : cameraModuleFolders()) {
         const QString path = QDir(folder).filePath(cameraModuleName());
         if (!QFileInfo::exists(path))
             continue;
-        QLibrary lib(path);
-        auto entry = reinterpret_cast<CameraModuleEntry>(lib.resolve(SALVORA_CAMERA_ENTRY));
-        if (entry)
-            return entry;
-        errors << lib.errorString();
-        if (lib.isLoaded())
-            lib.unload();  // nothing of it was used
+        QPluginLoader loader(path);
+        if (auto *plugin = qobject_cast<CameraPlugin *>(loader.instance()))
+            return plugin;
+        if (loader.isLoaded()) {
+            errors << QStringLiteral("%1 is not a camera plugin of interface %2")
+                          .arg(path, QLatin1String(SALVORA_CAMERA_PLUGIN_IID));
+            loader.unload();  // nothing of it was used
+        } else {
+            errors << loader.errorString();
+        }
     }
     if (errors.isEmpty())
         errors << QStringLiteral("%1 not found in %2").arg(cameraModuleName(), cameraModuleFolders().join(QStringLiteral(", ")));
@@ -65,16 +69,16 @@ void setCameraModuleFolders(const QStringList &folders)
 {
     state().folders = folders;
     state().searched = false;
-    state().entry = nullptr;
+    state().plugin = nullptr;
 }
 
-CameraModuleEntry cameraModuleEntry()
+CameraPlugin *cameraPlugin()
 {
     if (!state().searched) {
         state().searched = true;
-        state().entry = loadEntry();
+        state().plugin = loadPlugin();
     }
-    return state().entry;
+    return state().plugin;
 }
 
 CameraSource::CameraSource(const Maker &make, QObject *parent) : Source(parent)

@@ -3,9 +3,9 @@
 #include "platform/capture/source.h"
 #include <memory>
 
-// The program's side of the camera module: a Source that forwards to the
-// module's camera and emits the camera's events as the Source's signals on
-// the GUI thread. Without a camera (the module missing or refused) it is a
+// The program's side of the camera plugin: a Source that forwards to the
+// plugin's camera and emits the camera's events as the Source's signals on
+// the GUI thread. Without a camera (the plugin missing or refused) it is a
 // source with no devices whose captures fail with a message.
 namespace capture {
 
@@ -42,15 +42,15 @@ private:
     std::unique_ptr<CameraModule> m_camera;
 };
 
-// The camera module's file name and the folders it is looked for in, in
+// The camera plugin's file name and the folders it is looked for in, in
 // order: the program's own folder, then the folder the build put it in.
 QString cameraModuleName();
 QStringList cameraModuleFolders();
-// Replaces those folders (tests: a folder without the module); an empty list
-// restores them. The next createSource looks for the module again.
+// Replaces those folders (tests: a folder without the plugin); an empty list
+// restores them. The next createSource looks for the plugin again.
 void setCameraModuleFolders(const QStringList &folders);
-// The camera of the module, loaded on the first call; null (after one
-// warning) when the module is missing or cannot be used.
-CameraModuleEntry cameraModuleEntry();
+// The camera plugin, loaded on the first call; null (after one warning) when
+// it is missing or cannot be used.
+CameraPlugin *cameraPlugin();
 
 } // namespace capture

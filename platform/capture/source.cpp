@@ -23,13 +23,8 @@ Source *createSource(QObject *parent)
     if (factory())
         return factory()(parent);
     CameraSource::Maker make;
-    if (const CameraModuleEntry entry = cameraModuleEntry())
-        make = [entry](const CameraModule::Events &events) {
-            CameraModule *camera = entry(CameraModuleVersion, events);
-            if (!camera)
-                qWarning("capture: no camera: the camera module is not of interface version %d", CameraModuleVersion);
-            return camera;
-        };
+    if (CameraPlugin *plugin = cameraPlugin())
+        make = [plugin](const CameraModule::Events &events) { return plugin->createCamera(events); };
     return new CameraSource(make, parent);
 }
 

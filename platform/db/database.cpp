@@ -6,7 +6,6 @@
 #include "platform/db/cp1252.h"
 #include <QFile>
 #include <algorithm>
-#include <thread>
 #include <ibase.h>
 #include <sys/stat.h>
 
@@ -89,60 +88,8 @@ void Database::open()
     m_fileInode = static_cast<quint64>(inode);
 }
 
-void Database::prepareAhead(const QStringList &statements)
-{
-    waitPrepareAhead();
-    if (!m_att || statements.isEmpty())
-        return;
-    QList<QByteArray> texts;
-    for (const QString &sql : statements)
-        texts << encodeText(sql);
-    IAttachment *att = m_att;
-    const unsigned dialect = static_cast<unsigned>(m_dialect);
-    m_preparing = std::make_unique<std::thread>([att, texts, dialect] {
-        // A status object of its own: the GUI thread's is in use meanwhile.
-        IStatus *status = fb::master()->getStatus();
-        ThrowStatusWrapper st(status);
-        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_nowait};
-        ITransaction *tra = nullptr;
-        try {
-            tra = att->startTransaction(&st, sizeof tpb, tpb);
-            for (const QByteArray &sql : texts) {
-                try {
-                    IStatement *statement =
-                        att->prepare(&st, tra, 0, sql.constData(), dialect, IStatement::PREPARE_PREFETCH_METADATA);
-                    statement->free(&st);
-                } catch (const FbException &) {
-                }
-            }
-            tra->commit(&st);
-            tra = nullptr;
-        } catch (const FbException &) {
-        }
-        if (tra) {
-            ThrowStatusWrapper quiet(status);
-            try {
-                tra->rollback(&quiet);
-            } catch (const FbException &) {
-                tra->release();
-            }
-        }
-        status->dispose();
-    });
-}
-
-void Database::waitPrepareAhead()
-{
-    if (m_preparing) {
-        m_preparing->join();
-        m_preparing.reset();
-    }
-}
-
 void Database::close()
 {
-    waitPrepareAhead();
     if (!m_att)
         return;
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
@@ -156,7 +103,6 @@ void Database::close()
 
 void Database::forceClose()
 {
-    waitPrepareAhead();
     if (!m_att)
         return;
     dropHandles();

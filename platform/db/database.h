@@ -2,8 +2,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
-#include <thread>
 #include <vector>
 
 namespace Firebird { class IAttachment; }
@@ -59,15 +57,6 @@ public:
     // file, which nobody else sees. Always false for a server's database.
     bool fileChanged() const;
 
-    // Prepares `statements` once on a worker thread, over this connection and
-    // in a read-only transaction of its own, and drops them: the engine then
-    // has their tables' descriptions in its cache when the program runs them,
-    // while the caller goes on with work that needs no database (painting a
-    // window). Errors are ignored: the program's own run of the statement
-    // meets them. Waited for before the connection closes, and by a next call.
-    void prepareAhead(const QStringList &statements);
-    void waitPrepareAhead();
-
     // Runs a statement without a result (DDL, SET GENERATOR ...) on `tr`, or
     // in a transaction of its own committed at once when `tr` is null.
     void executeImmediate(const QString &sql, Transaction *tr = nullptr);
@@ -101,7 +90,6 @@ private:
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
     std::vector<Transaction *> m_transactions;
-    std::unique_ptr<std::thread> m_preparing;
 };
 
 } // namespace db

@@ -1,43 +1,17 @@
 #include "platform/net/transfer.h"
-#include "platform/os/latelibrary.h"
 #include <QFile>
 #include <QRegularExpression>
-#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <mutex>
 
 namespace net {
 
 namespace {
 
-// The transfer library is loaded the first time a transfer runs: it brings
-// some thirty libraries of its own, none of which the program's start needs.
-struct Curl
+// libcurl's global set-up, once, before the first transfer of the run.
+bool curlReady()
 {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_perform) easy_perform = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    bool loaded = false;
-};
-
-const Curl &curl()
-{
-    static Curl api;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const os::LateLibrary lib("libcurl.so.4");
-        api.loaded = lib.bind(api.global_init, "curl_global_init") && lib.bind(api.easy_init, "curl_easy_init") &&
-                     lib.bind(api.easy_setopt, "curl_easy_setopt") &&
-                     lib.bind(api.easy_perform, "curl_easy_perform") &&
-                     lib.bind(api.easy_cleanup, "curl_easy_cleanup") &&
-                     lib.bind(api.easy_strerror, "curl_easy_strerror");
-        if (api.loaded)
-            api.global_init(CURL_GLOBAL_DEFAULT);
-    });
-    return api;
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
 }
 
 struct Sink
@@ -73,8 +47,7 @@ int progressBlock(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl
 Result run(const QString &url, Sink &sink, const Options &options, const Progress &progress)
 {
     Result result;
-    const Curl &api = curl();
-    CURL *curl = api.loaded ? api.easy_init() : nullptr;
+    CURL *curl = curlReady() ? curl_easy_init() : nullptr;
     if (!curl) {
         result.error = QStringLiteral("no transfer library");
         return result;
@@ -83,32 +56,32 @@ Result run(const QString &url, Sink &sink, const Options &options, const Progres
     const QByteArray address = url.toUtf8();
     const QByteArray user = options.user.toUtf8();
     const QByteArray password = options.password.toUtf8();
-    api.easy_setopt(curl, CURLOPT_URL, address.constData());
-    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    api.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMs));
     // Idle limit: less than one byte a second for the whole limit ends it.
-    api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(qMax(1, options.timeoutMs / 1000)));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(qMax(1, options.timeoutMs / 1000)));
     if (!options.user.isEmpty()) {
-        api.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        api.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     // Encrypt FTP sessions whenever the server can; insist when asked.
-    api.easy_setopt(curl, CURLOPT_USE_SSL, options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
-    api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressBlock);
-    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    api.easy_setopt(curl, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
-    const CURLcode code = api.easy_perform(curl);
-    api.easy_cleanup(curl);
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressBlock);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
     result.bytes = sink.bytes;
     if (code != CURLE_OK || sink.failed) {
-        result.error = QString::fromUtf8(errorText[0] ? errorText : api.easy_strerror(code));
+        result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         return result;
     }
     result.ok = true;

@@ -1,78 +1,22 @@
 #include "platform/zip/archive.h"
-#include "platform/os/latelibrary.h"
 #include "platform/os/newfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <cstdio>
-#include <mutex>
 #include <zip.h>
 
 namespace ziparchive {
 
 namespace {
 
-// The archive library is loaded at the first backup or restore: with the
-// compression and encryption libraries it brings, it would cost every start
-// of the program a few milliseconds for something done now and then.
-struct ZipLib
-{
-    decltype(&::zip_open) open = nullptr;
-    decltype(&::zip_source_file) source_file = nullptr;
-    decltype(&::zip_strerror) strerror = nullptr;
-    decltype(&::zip_discard) discard = nullptr;
-    decltype(&::zip_file_add) file_add = nullptr;
-    decltype(&::zip_source_free) source_free = nullptr;
-    decltype(&::zip_close) close = nullptr;
-    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
-    decltype(&::zip_get_name) get_name = nullptr;
-    decltype(&::zip_stat_init) stat_init = nullptr;
-    decltype(&::zip_stat_index) stat_index = nullptr;
-    decltype(&::zip_fopen_index) fopen_index = nullptr;
-    decltype(&::zip_fclose) fclose = nullptr;
-    decltype(&::zip_fread) fread = nullptr;
-    decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
-    decltype(&::zip_error_strerror) error_strerror = nullptr;
-    decltype(&::zip_error_fini) error_fini = nullptr;
-    bool loaded = false;
-};
-
-const ZipLib &zipLib()
-{
-    static ZipLib api;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const os::LateLibrary lib("libzip.so.4");
-        api.loaded = lib.bind(api.open, "zip_open") &&
-                     lib.bind(api.source_file, "zip_source_file") &&
-                     lib.bind(api.strerror, "zip_strerror") &&
-                     lib.bind(api.discard, "zip_discard") &&
-                     lib.bind(api.file_add, "zip_file_add") &&
-                     lib.bind(api.source_free, "zip_source_free") &&
-                     lib.bind(api.close, "zip_close") &&
-                     lib.bind(api.get_num_entries, "zip_get_num_entries") &&
-                     lib.bind(api.get_name, "zip_get_name") &&
-                     lib.bind(api.stat_init, "zip_stat_init") &&
-                     lib.bind(api.stat_index, "zip_stat_index") &&
-                     lib.bind(api.fopen_index, "zip_fopen_index") &&
-                     lib.bind(api.fclose, "zip_fclose") &&
-                     lib.bind(api.fread, "zip_fread") &&
-                     lib.bind(api.error_init_with_code, "zip_error_init_with_code") &&
-                     lib.bind(api.error_strerror, "zip_error_strerror") &&
-                     lib.bind(api.error_fini, "zip_error_fini");
-    });
-    return api;
-}
-
-const QString kNoLibrary = QStringLiteral("the archive library (libzip) could not be loaded");
-
 QString zipErrorText(int code)
 {
     zip_error_t error;
-    zipLib().error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zipLib().error_strerror(&error));
-    zipLib().error_fini(&error);
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
     return text;
 }
 
@@ -113,38 +57,34 @@ Result create(const QString &archivePath, const QList<Entry> &entries)
         result.error = QStringLiteral("nothing to archive");
         return result;
     }
-    if (!zipLib().loaded) {
-        result.error = kNoLibrary;
-        return result;
-    }
     int code = 0;
     const QByteArray path = QFile::encodeName(archivePath);
-    zip_t *za = zipLib().open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
         result.error = zipErrorText(code);
         return result;
     }
     for (const Entry &e : entries) {
         const QByteArray source = QFile::encodeName(e.sourcePath);
-        zip_source_t *src = zipLib().source_file(za, source.constData(), 0, -1);
+        zip_source_t *src = zip_source_file(za, source.constData(), 0, -1);
         if (!src) {
-            result.error = QString::fromUtf8(zipLib().strerror(za));
-            zipLib().discard(za);
+            result.error = QString::fromUtf8(zip_strerror(za));
+            zip_discard(za);
             return result;
         }
         const QByteArray name = normalised(e.name).toUtf8();
-        if (zipLib().file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            result.error = QString::fromUtf8(zipLib().strerror(za));
-            zipLib().source_free(src);
-            zipLib().discard(za);
+        if (zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            result.error = QString::fromUtf8(zip_strerror(za));
+            zip_source_free(src);
+            zip_discard(za);
             return result;
         }
     }
     // The files are read here; the archive appears under its name only once
     // it is whole.
-    if (zipLib().close(za) != 0) {
-        result.error = QString::fromUtf8(zipLib().strerror(za));
-        zipLib().discard(za);
+    if (zip_close(za) != 0) {
+        result.error = QString::fromUtf8(zip_strerror(za));
+        zip_discard(za);
         return result;
     }
     result.ok = true;
@@ -154,44 +94,35 @@ Result create(const QString &archivePath, const QList<Entry> &entries)
 
 bool entryNames(const QString &archivePath, QStringList *names, QString *error)
 {
-    if (!zipLib().loaded) {
-        if (error)
-            *error = kNoLibrary;
-        return false;
-    }
     int code = 0;
     const QByteArray path = QFile::encodeName(archivePath);
-    zip_t *za = zipLib().open(path.constData(), ZIP_RDONLY, &code);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &code);
     if (!za) {
         if (error)
             *error = zipErrorText(code);
         return false;
     }
-    const zip_int64_t n = zipLib().get_num_entries(za, 0);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char *name = zipLib().get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char *name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (names)
             names->append(name ? QString::fromUtf8(name) : QString());
     }
-    zipLib().discard(za);
+    zip_discard(za);
     return true;
 }
 
 Result extract(const QString &archivePath, const QString &targetFolder, const Limits &limits)
 {
     Result result;
-    if (!zipLib().loaded) {
-        result.error = kNoLibrary;
-        return result;
-    }
     int code = 0;
     const QByteArray path = QFile::encodeName(archivePath);
-    zip_t *za = zipLib().open(path.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
         result.error = zipErrorText(code);
         return result;
     }
-    struct Closer { zip_t *z; ~Closer() { zipLib().discard(z); } } closer{za};
+    struct Closer { zip_t *z; ~Closer() { zip_discard(z); } } closer{za};
 
     const QDir target(targetFolder);
     const QString root = QFileInfo(targetFolder).canonicalFilePath();
@@ -199,17 +130,17 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
         result.error = QStringLiteral("target folder missing");
         return result;
     }
-    const zip_int64_t n = zipLib().get_num_entries(za, 0);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
     QStringList names;
     QList<zip_uint64_t> sizes;
     QSet<QString> files, folders;
     qint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char *raw = zipLib().get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char *raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? normalised(QString::fromUtf8(raw)) : QString();
         // A name read as code page 437 turns control bytes into pictures: the
         // stored bytes are checked as well.
-        const char *stored = zipLib().get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char *stored = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         bool control = !stored;
         for (const char *c = stored; c && *c; ++c)
             control = control || static_cast<unsigned char>(*c) < 0x20;
@@ -218,8 +149,8 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
             return result;
         }
         zip_stat_t st;
-        zipLib().stat_init(&st);
-        if (zipLib().stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             result.error = QStringLiteral("entry without a size: %1").arg(name);
             return result;
         }
@@ -289,9 +220,9 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
         if (name.endsWith(QLatin1Char('/')))
             continue;
         const QString finalPath = target.filePath(name);
-        zip_file_t *zf = zipLib().fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {
-            result.error = QString::fromUtf8(zipLib().strerror(za));
+            result.error = QString::fromUtf8(zip_strerror(za));
             return result;
         }
         QFile out;
@@ -299,7 +230,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
         const QString partPath =
             os::createUniqueFile(QFileInfo(finalPath).absolutePath(), QStringLiteral(".extraindo-"), &out, &error);
         if (partPath.isEmpty()) {
-            zipLib().fclose(zf);
+            zip_fclose(zf);
             result.error = error;
             return result;
         }
@@ -307,7 +238,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
         zip_int64_t got;
         zip_uint64_t written = 0;
         bool ok = true;
-        while ((got = zipLib().fread(zf, buffer, sizeof buffer)) > 0) {
+        while ((got = zip_fread(zf, buffer, sizeof buffer)) > 0) {
             written += static_cast<zip_uint64_t>(got);
             if (written > sizes.at(i)) {
                 ok = false;  // more than it declared: stop before it fills the disk
@@ -321,7 +252,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Li
         // A read error is a damaged entry (a checksum that does not agree).
         if (got < 0 || written != sizes.at(i))
             ok = false;
-        zipLib().fclose(zf);
+        zip_fclose(zf);
         out.close();
         if (!ok || out.error() != QFileDevice::NoError) {
             QFile::remove(partPath);

@@ -68,6 +68,7 @@ TEST(Numbers, AmountOutOfRange)
     }
     try {
         TFUtil::Get_Valor_Por_Extenso(-0.01, true);
+        FAIL() << "-0.01 was accepted";
     } catch (const ERangeError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("-0,01 Valor fora da faixa 0..4294967295,99"));
     }

@@ -1,5 +1,6 @@
 #include "documentos_fixture.h"
 #include "platform/db/dberror.h"
+#include <functional>
 
 using Store = DocumentosTest;
 
@@ -94,7 +95,42 @@ TEST_F(Store, CopyRowsNameEachCopy)
     EXPECT_EQ(count(QStringLiteral("paginas where cod_usuario = 8")), 3);
 }
 
+// Model 0 is seeded read-only, and no write of the store reaches it: an
+// update of its row is refused, a save under its code makes a new model, and
+// it is never deleted.
 TEST_F(Store, TheSeedModelIsThereAndProtected)
 {
     EXPECT_EQ(scalar(QStringLiteral("select nome || somente_leitura from modelos where cod_modelo = 0")).toString(), QStringLiteral("MODELOS"));
+    const auto semente = [this] {
+        QStringList linhas{scalar(QStringLiteral("select nome || '/' || somente_leitura || '/' || margem_esquerda || '/' || "
+                                                 "margem_inferior || '/' || margem_superior || '/' || margem_direita || '/' || "
+                                                 "vias || '/' || tam_folha from modelos where cod_modelo = 0"))
+                               .toString()};
+        linhas << QString::number(count(QStringLiteral("obejetos_modelos where cod_modelo = 0")));
+        for (TipoObjeto tipo : {TipoObjeto::Espaco, TipoObjeto::Texto, TipoObjeto::Banco, TipoObjeto::Linha, TipoObjeto::Figura})
+            for (const TdmImpressao::Linha_Objeto &o : dmImpressao->Objetos_Do_Modelo(0, Palavra_Tipo(tipo)))
+                linhas << QString::number(o.cod_objeto) + QLatin1Char(' ') + QString::fromLatin1(o.ini.toHex());
+        return linhas;
+    };
+    const QStringList antes = semente();
+    ASSERT_GT(antes.size(), 2) << "the seed model has no objects";
+
+    const std::vector<TdmImpressao::Objeto> outros{{QStringLiteral("TEXTO"), Estado_Objeto(texto(0, 5, 5, QStringLiteral("C")))}};
+    struct Caso { const char *nome; std::function<void()> tenta; };
+    const Caso casos[] = {
+        {"an update of its row",
+         [] { EXPECT_EQ(dmImpressao->Insere_Altera_Modelo(true, true, 0, 1, 1, 1, 1, 3, QStringLiteral("MODELO"), QStringLiteral("M")), -2); }},
+        {"a save under its code",
+         [&] {
+             const int nova = dmImpressao->Salva_Modelo(0, 1, 1, 1, 1, 3, QStringLiteral("MODELO"), QStringLiteral("M"), outros);
+             EXPECT_GT(nova, 0);
+             EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(nova)), 1);
+         }},
+        {"a delete", [] { EXPECT_FALSE(dmImpressao->Exclui_Modelo(0)); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.tenta();
+        EXPECT_EQ(semente(), antes);
+    }
 }

@@ -1,12 +1,13 @@
-// The camera is a module loaded at the first capture: the program itself
-// loads no Qt Multimedia, the module is found in the build tree, and a
-// missing or broken module leaves a source without devices instead of a
-// crash.
+// The camera is a Qt plugin loaded at the first capture: the program itself
+// loads no Qt Multimedia, the plugin is found in the build tree, and a
+// missing, broken or foreign plugin leaves a source without devices instead
+// of a crash.
 #include "platform/capture/camerasource.h"
 #include "platform/capture/source.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,19 +99,25 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(CameraModuleTest, TheProgramLoadsNeitherMultimediaNorTheArchiveLibraryAtStart)
+TEST_F(CameraModuleTest, TheProgramLinksItsLibrariesButNotMultimedia)
 {
     const QByteArray program = ldd(QStringLiteral(SALVORA_PROGRAM));
     const QByteArray module = ldd(QStringLiteral(SALVORA_CAMERA_MODULE));
-    // ldd answered for both: the program's Qt Widgets and the module's
+    // ldd answered for both: the program's Qt Widgets and the plugin's
     // Multimedia are listed.
     ASSERT_TRUE(program.contains("libQt6Widgets")) << program.constData();
     ASSERT_TRUE(module.contains("libQt6Multimedia.so")) << module.constData();
+    // The archive and transfer libraries are linked as any other: a library
+    // missing or of another version stops the program at its start, never
+    // midway through a backup.
+    for (const char *name : {"libzip.so", "libcurl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(program.contains(name)) << program.constData();
+    }
     // Multimedia and the sound libraries it drags in. (Qt Network is the
     // core's own choice, for the local socket of the instance check.)
-    // The archive library is loaded at the first backup or restore.
     const char *const absent[] = {"libQt6Multimedia.so", "libQt6MultimediaWidgets", "libpulse", "libsndfile",
-                                  "libFLAC",             "libmp3lame",              "libzip"};
+                                  "libFLAC", "libmp3lame"};
     for (const char *name : absent) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(program.contains(name));
@@ -147,24 +154,32 @@ TEST_F(CameraModuleTest, AMissingOrBrokenModuleGivesASourceWithoutDevices)
         const char *name;
         QString folder;
         bool made;                // the folder exists
-        QByteArray fileContents;  // written as the module's file when not empty
+        QByteArray fileContents;  // written as the plugin's file when not empty
+        QString copyOf;           // copied as the plugin's file when not empty
         const char *warned;       // a part of the one warning
     };
+    // A plugin of Qt's own, for another interface.
+    const QString foreign = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqico.so");
     const Case cases[] = {
-        {"a folder that does not exist", dir.filePath(QStringLiteral("nenhuma")), false, {}, "not found in"},
-        {"a folder without the module", dir.filePath(QStringLiteral("vazia")), true, {}, "not found in"},
+        {"a folder that does not exist", dir.filePath(QStringLiteral("nenhuma")), false, {}, {}, "not found in"},
+        {"a folder without the plugin", dir.filePath(QStringLiteral("vazia")), true, {}, {}, "not found in"},
         {"a file of that name that is no library", dir.filePath(QStringLiteral("falsa")), true,
-         "isto nao e uma biblioteca", "Cannot load library"},
+         "isto nao e uma biblioteca", {}, "Failed to extract plugin meta data"},
+        {"a Qt plugin of another interface", dir.filePath(QStringLiteral("alheia")), true, {}, foreign,
+         "is not a camera plugin of interface " SALVORA_CAMERA_PLUGIN_IID},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.made)
             ASSERT_TRUE(QDir().mkpath(c.folder));
+        const QString file = c.folder + QLatin1Char('/') + capture::cameraModuleName();
         if (!c.fileContents.isEmpty()) {
-            QFile f(c.folder + QLatin1Char('/') + capture::cameraModuleName());
+            QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.fileContents);
         }
+        if (!c.copyOf.isEmpty())
+            ASSERT_TRUE(QFile::copy(c.copyOf, file)) << qPrintable(c.copyOf);
         capture::setCameraModuleFolders({c.folder});
         WarningLog log;
         std::unique_ptr<capture::Source> s(capture::createSource(nullptr));

@@ -297,34 +297,3 @@ TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibra
     EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }
 
-// Statements prepared ahead on a worker thread leave nothing behind: no
-// transaction, no error, and a close while they run waits for them.
-TEST_F(ScratchDb, StatementsPreparedAheadLeaveNoTraceAndACloseWaitsForThem)
-{
-    const auto transacoes = [&] {
-        db::Transaction tr(&database);
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = current_connection"));
-        q.open();
-        return q.field(0).asInteger() - 1;  // this count's own
-    };
-    for (int rodada = 0; rodada < 3; ++rodada) {
-        SCOPED_TRACE(rodada);
-        database.prepareAhead({QStringLiteral("select NOME, VALOR from T where ID = :id"),
-                               QStringLiteral("select * from TABELA_QUE_NAO_EXISTE")});
-        // The connection serves the caller meanwhile.
-        insertNames({"ANA"});
-        database.waitPrepareAhead();
-        EXPECT_EQ(transacoes(), 0);
-    }
-    // Closed while the worker may still be preparing, then opened again.
-    database.prepareAhead({QStringLiteral("select * from T"), QStringLiteral("select * from RDB$RELATIONS")});
-    database.close();
-    EXPECT_FALSE(database.connected());
-    database.open();
-    db::Transaction tr(&database);
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("select count(*) from T"));
-    q.open();
-    EXPECT_EQ(q.field(0).asInteger(), 3);
-}

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <QToolButton>
 
 // What a key press does through the application's shortcut map.
@@ -394,6 +395,57 @@ TEST_F(InicioErros, MenuAndToolbarCommandsHandTheirErrorsToTheHandlerThemselves)
         FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
         EXPECT_NO_THROW(c.aciona());
         EXPECT_EQ(responder.texts(), QStringList{erro});
+    }
+}
+
+// A frame command (F5, F8, Ctrl+N, Ctrl+A, the refresh after a write) clicks
+// a button of the frame on screen; what that button raises reaches the
+// application's handler, so a connection lost there is recovered.
+TEST_F(InicioErros, AFrameCommandsErrorReachesTheHandler)
+{
+    auto agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+    FPrincipal->Adiciona_Frame(agenda, {});
+    struct Caso
+    {
+        const char *nome;
+        QString erro;
+        QStringList mensagens;
+        bool reconecta;
+    };
+    const Caso casos[] = {
+        {"a lost connection", QStringLiteral("Unable to complete network request to host \"srv\"."),
+         {QStringLiteral("Perda da conexão com o servidor."), QStringLiteral("Conexão com o servidor restabelecida.")},
+         true},
+        {"any other error", QStringLiteral("violation of FOREIGN KEY constraint"),
+         {QStringLiteral("violation of FOREIGN KEY constraint")}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FPrincipal->PacientesClick();
+        responder.clear();
+        pausas.clear();
+        agenda->cliques.clear();
+        bool falha = true;  // the first click only: the reloads after a reconnection succeed
+        const QMetaObject::Connection ligacao =
+            QObject::connect(pacientes->botao("btpesquisar"), &QPushButton::clicked, [&falha, &c] {
+                if (std::exchange(falha, false))
+                    throw db::DbError(c.erro);
+            });
+        // The refresh command, as F5, its timer and every writer press it.
+        EXPECT_NO_THROW(FPrincipal->Atualizarautomaticamente1->trigger());
+        QObject::disconnect(ligacao);
+        EXPECT_FALSE(falha);
+        EXPECT_EQ(responder.texts(), c.mensagens);
+        if (c.reconecta) {
+            EXPECT_EQ(pausas, QList<int>{2000});
+            // Reconnected: the day view is back and reloaded.
+            EXPECT_TRUE(DmDB->Db.connected());
+            EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+            EXPECT_EQ(agenda->cliques, QStringList{QStringLiteral("btpesquisar")});
+        } else {
+            EXPECT_TRUE(pausas.isEmpty());
+            EXPECT_EQ(FPrincipal->Frame_Visivel(), pacientes);
+        }
     }
 }
 

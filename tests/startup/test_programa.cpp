@@ -19,7 +19,7 @@ QByteArray readProc(qint64 pid, const char *file)
 
 } // namespace
 
-TEST(ProgramaReal, ReachesTheLogInWithoutImagePluginsOnAHeapReadyForLargePages)
+TEST(ProgramaReal, ReachesTheLogInWithoutImagePluginsOrTheCamera)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -67,15 +67,9 @@ TEST(ProgramaReal, ReachesTheLogInWithoutImagePluginsOnAHeapReadyForLargePages)
     const QByteArray mapas = readProc(p.processId(), "maps");
     ASSERT_TRUE(mapas.contains("libQt6Widgets")) << "the process's mappings were not read";
     EXPECT_FALSE(mapas.contains("/imageformats/")) << mapas.constData();
-#if !defined(__SANITIZE_ADDRESS__)
-    // The window images of the start came from the heap readied for large
-    // pages (a sanitizer's allocator has no such heap, nor has a system
-    // without large pages).
-    bool marcado = false;
-    for (const QByteArray &linha : readProc(p.processId(), "smaps").split('\n'))
-        marcado = marcado || (linha.startsWith("VmFlags:") && linha.split(' ').contains("hg"));
-    EXPECT_EQ(marcado, QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")));
-#endif
+    // The camera plugin, and Qt Multimedia with it, wait for the first capture.
+    EXPECT_FALSE(mapas.contains("salvora_camera")) << mapas.constData();
+    EXPECT_FALSE(mapas.contains("libQt6Multimedia")) << mapas.constData();
 
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(60000));

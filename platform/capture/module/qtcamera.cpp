@@ -1,4 +1,4 @@
-// The workstation's cameras through Qt Multimedia, built as the module the
+// The workstation's cameras through Qt Multimedia, built as the plugin the
 // capture layer loads on first use. Qt has no analog inputs or video
 // standards, so the program's side keeps those lists empty; the colour
 // formats are the camera's pixel formats and the sizes the resolutions it
@@ -212,13 +212,17 @@ private:
     int m_size = -1;
 };
 
+class QtCameraPlugin final : public QObject, public CameraPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID SALVORA_CAMERA_PLUGIN_IID)
+    Q_INTERFACES(capture::CameraPlugin)
+
+public:
+    CameraModule *createCamera(const CameraModule::Events &events) override { return new QtCamera(events); }
+};
+
 } // namespace
 } // namespace capture
 
-extern "C" Q_DECL_EXPORT capture::CameraModule *salvoraCreateCamera(int version,
-                                                                     const capture::CameraModule::Events &events)
-{
-    if (version != capture::CameraModuleVersion)
-        return nullptr;
-    return new capture::QtCamera(events);
-}
+#include "qtcamera.moc"
