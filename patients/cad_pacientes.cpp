@@ -3,8 +3,10 @@
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
+#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
+#include "core/shell/softlocks.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
@@ -484,6 +486,7 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
         up.execSql();
         DmDB->Trans_Up.commit();
         m_travado = true;
+        softlocks::held(softlocks::Table::Pacientes, Codigo_Registro);
     }
     db::Query &r = DmPacientes->Qy_get_dados;
     r.close();
@@ -771,7 +774,14 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         Info->Desfeito();
         Codigo_Registro = antigo;
         QString texto = QString::fromUtf8(e.what());
-        if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        if (dbe && dbe->isConnectionLost()) {
+            // The reconnection is all the user hears of it; nothing was
+            // saved, and the form keeps what was typed to be saved again.
+            TApplication::Trata_Erro(std::current_exception());
+            return false;
+        }
+        if (dbe)
             texto = dbe->message();
         if (Automatico)
             LbErro->setText(U("Erro no salvar automático: ") + texto);
@@ -879,6 +889,7 @@ void TFCad_Pacientes::Fechamento()
             up.setParam(QStringLiteral("COD"), Codigo_Registro);
             up.execSql();
             DmDB->Trans_Up.commit();
+            softlocks::released(softlocks::Table::Pacientes, Codigo_Registro);
         } catch (const db::DbError &) {
             try {
                 DmDB->Trans_Up.rollback();
