@@ -679,17 +679,28 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         }
         return FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("pacientes"), campos, valores, Codigo_Registro, &DmDB->Trans);
     };
-    if (duplicado("nome", ednome->text()))
-        return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
-                           U("Erro no salvar automático: nome do paciente já existente."), ednome);
-    if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
-        return Mostra_Erro(Automatico, U("Nº de registro já existente."),
-                           U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
-    if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
-        return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
-    const QString cpf = edcpf->text().trimmed();
-    if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
-        return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+    // A value the database cannot take (a character outside its set, a text
+    // longer than its column) is refused as these checks refuse, before
+    // anything is written.
+    try {
+        if (duplicado("nome", ednome->text()))
+            return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
+                               U("Erro no salvar automático: nome do paciente já existente."), ednome);
+        if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
+            return Mostra_Erro(Automatico, U("Nº de registro já existente."),
+                               U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
+        if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
+            return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
+        const QString cpf = edcpf->text().trimmed();
+        if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
+            return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+    } catch (const db::DbError &e) {
+        if (e.isConnectionLost()) {
+            TApplication::Trata_Erro(std::current_exception());
+            return false;
+        }
+        return Mostra_Erro(Automatico, e.message(), U("Erro no salvar automático: ") + e.message(), nullptr);
+    }
 
     TDados_Paciente d;
     d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
@@ -759,6 +770,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
                     q.execSql();
                 }
             }
+            // Inside the savepoint: a refusal leaves nothing of this save.
+            DmPacientes->Verifica_Arquivos_Pendentes();
         } catch (const std::exception &) {
             try {
                 DmDB->Db.executeImmediate(QStringLiteral("rollback to savepoint SALVAR_PACIENTE"), tr);

@@ -457,3 +457,39 @@ TEST_F(FormaPacienteTest, AnEditAfterTheDatabaseFileMovedIsALostConnectionAndSav
     }
     startup::Define_Pausa_Reconexao({});
 }
+
+// A character the database cannot hold (an emoji) is named before anything
+// is saved, by the manual and the automatic save alike; the form stays open.
+TEST_F(FormaPacienteTest, AnEmojiIsNamedBeforeSavingAndNothingIsStored)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString aviso = QStringLiteral("O banco de dados não aceita estes caracteres: ") + emoji;
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(TFCad_Pacientes *)> preenche;
+    };
+    const Caso casos[] = {
+        {"in the name", [&](TFCad_Pacientes *f) { f->ednome->setText(QStringLiteral("JOSÉ ") + emoji); }},
+        {"in the address", [&](TFCad_Pacientes *f) {
+             f->ednome->setText(QStringLiteral("JOSÉ"));
+             f->edendereco->setText(QStringLiteral("RUA ") + emoji);
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Pacientes *f = novo();
+        c.preenche(f);
+        responder.clear();
+        f->BtConfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList{aviso});
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Salvou);
+        f->Timer_SalvarTimer();
+        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Erro no salvar automático: ") + aviso);
+        EXPECT_EQ(pacientesReais(), 0);
+        responder.clear();
+        responder.answerNo();
+        f->reject();
+    }
+}
