@@ -3,8 +3,10 @@
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
+#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
+#include "core/shell/softlocks.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
@@ -484,6 +486,7 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
         up.execSql();
         DmDB->Trans_Up.commit();
         m_travado = true;
+        softlocks::held(softlocks::Table::Pacientes, Codigo_Registro);
     }
     db::Query &r = DmPacientes->Qy_get_dados;
     r.close();
@@ -676,17 +679,28 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         }
         return FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("pacientes"), campos, valores, Codigo_Registro, &DmDB->Trans);
     };
-    if (duplicado("nome", ednome->text()))
-        return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
-                           U("Erro no salvar automático: nome do paciente já existente."), ednome);
-    if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
-        return Mostra_Erro(Automatico, U("Nº de registro já existente."),
-                           U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
-    if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
-        return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
-    const QString cpf = edcpf->text().trimmed();
-    if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
-        return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+    // A value the database cannot take (a character outside its set, a text
+    // longer than its column) is refused as these checks refuse, before
+    // anything is written.
+    try {
+        if (duplicado("nome", ednome->text()))
+            return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
+                               U("Erro no salvar automático: nome do paciente já existente."), ednome);
+        if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
+            return Mostra_Erro(Automatico, U("Nº de registro já existente."),
+                               U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
+        if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
+            return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
+        const QString cpf = edcpf->text().trimmed();
+        if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
+            return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+    } catch (const db::DbError &e) {
+        if (e.isConnectionLost()) {
+            TApplication::Trata_Erro(std::current_exception());
+            return false;
+        }
+        return Mostra_Erro(Automatico, e.message(), U("Erro no salvar automático: ") + e.message(), nullptr);
+    }
 
     TDados_Paciente d;
     d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
@@ -756,6 +770,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
                     q.execSql();
                 }
             }
+            // Inside the savepoint: a refusal leaves nothing of this save.
+            DmPacientes->Verifica_Arquivos_Pendentes();
         } catch (const std::exception &) {
             try {
                 DmDB->Db.executeImmediate(QStringLiteral("rollback to savepoint SALVAR_PACIENTE"), tr);
@@ -771,7 +787,14 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         Info->Desfeito();
         Codigo_Registro = antigo;
         QString texto = QString::fromUtf8(e.what());
-        if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        if (dbe && dbe->isConnectionLost()) {
+            // The reconnection is all the user hears of it; nothing was
+            // saved, and the form keeps what was typed to be saved again.
+            TApplication::Trata_Erro(std::current_exception());
+            return false;
+        }
+        if (dbe)
             texto = dbe->message();
         if (Automatico)
             LbErro->setText(U("Erro no salvar automático: ") + texto);
@@ -879,6 +902,7 @@ void TFCad_Pacientes::Fechamento()
             up.setParam(QStringLiteral("COD"), Codigo_Registro);
             up.execSql();
             DmDB->Trans_Up.commit();
+            softlocks::released(softlocks::Table::Pacientes, Codigo_Registro);
         } catch (const db::DbError &) {
             try {
                 DmDB->Trans_Up.rollback();

@@ -6,8 +6,11 @@
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <stdexcept>
 
 TDmPacientes *DmPacientes = nullptr;
 
@@ -653,8 +656,21 @@ void TDmPacientes::Apagar_Apos_Confirmar(const QString &Caminho)
         m_apagar_apos_commit << Caminho;
 }
 
+void TDmPacientes::Verifica_Arquivos_Pendentes() const
+{
+    for (const QString &f : std::as_const(m_apagar_apos_rollback)) {
+        if (!m_apagar_apos_commit.contains(f) && !QFileInfo(f).isFile())
+            throw std::runtime_error(
+                QStringLiteral("Não foi encontrado o arquivo \"%1\" de uma foto ou de um arquivo anexado, e nada foi "
+                               "salvo. Exclua-o da lista e adicione-o novamente.")
+                    .arg(QDir::toNativeSeparators(f))
+                    .toStdString());
+    }
+}
+
 void TDmPacientes::Confirma_Pendentes()
 {
+    Verifica_Arquivos_Pendentes();
     if (Trans_Exames_Pacientes.active())
         Trans_Exames_Pacientes.commit();
     for (const QString &f : std::as_const(m_apagar_apos_commit))

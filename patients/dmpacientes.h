@@ -146,6 +146,10 @@ public:
     // A file copied for a row that is still pending: removed if that row is
     // rolled back.
     void Arquivo_Pendente(const QString &Caminho);
+    // A row of this unit of work is committed only with its file on the
+    // share: one whose file vanished (deleted by hand, a folder moved) would
+    // be kept pointing at nothing. Throws std::runtime_error naming the file.
+    void Verifica_Arquivos_Pendentes() const;
     // A file whose row this unit of work deletes: removed once that delete
     // is committed, kept if it is rolled back.
     void Apagar_Apos_Confirmar(const QString &Caminho);

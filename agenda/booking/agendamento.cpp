@@ -1,6 +1,7 @@
 #include "agenda/booking/agendamento.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
+#include "core/shell/softlocks.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -73,6 +74,10 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
     try {
         q.execSql();
         Trans_Marca.commit();
+        if (Ocupado)
+            softlocks::held(softlocks::Table::Agenda, Cod_Agenda);
+        else
+            softlocks::released(softlocks::Table::Agenda, Cod_Agenda);
     } catch (const db::DbError &) {
         quietly([this] { Trans_Marca.rollback(); });
         throw;

@@ -3,6 +3,7 @@
 // shut-down with the files it leaves behind.
 #include "core/shell/principal.h"
 #include "core/shell/dmdb.h"
+#include "core/shell/softlocks.h"
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
@@ -344,6 +345,10 @@ void TFPrincipal::FormClose()
     // failure here must not keep the program from closing.
     if (!Somente_Leitura && DmUsuarios)
         quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
+    // Rows a form still open holds in use (a patient, an appointment) are
+    // free again for the other workstations: the form itself never closes.
+    if (!Somente_Leitura && DmDB)
+        quietly("releasing the rows held in use", [] { softlocks::releaseAll(DmDB->Db); });
 
     // A day view never shown has no sort of its own: the file stays as it is.
     QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda"));

@@ -511,6 +511,12 @@ void TFCad_usuarios::grava_horario(bool Alterar)
         FUtil->Alerta(CbMin_Final->currentIndex() < 0, QStringLiteral("Você deve o minuto final."), info, CbMin_Final) ||
         FUtil->Alerta(EdIntervalo->text().trimmed().isEmpty(), QStringLiteral("Você deve o intervalo."), info, EdIntervalo))
         return;
+    // A row runs within one day: slots are generated from its start up to
+    // its end, so an end at or before the start (21:40 to 00:50) gives none.
+    const int inicio = valor(CbHora_Inicial) * 60 + valor(CbMin_Inicial);
+    const int fim = valor(CbHora_Final) * 60 + valor(CbMin_Final);
+    if (FUtil->Alerta(fim <= inicio, QStringLiteral("O horário final deve ser posterior ao horário inicial."), info, CbHora_Final))
+        return;
     Horarios_Medico->Insere_Altera(false, Alterar, Alterar ? horario_atual() : -1, Codigo_Registro, valor(CbHora_Final),
                                    valor(CbHora_Inicial), EdIntervalo->asInteger(), valor(CbMin_Final),
                                    valor(CbMin_Inicial), CbDia->currentText());

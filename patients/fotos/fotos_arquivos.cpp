@@ -206,8 +206,35 @@ void TFotos_Arquivos::Abrir_Foto(int Codigo)
     im->show();
 }
 
+QString TFotos_Arquivos::Problema_Foto(const QString &Arquivo)
+{
+    // The size comes from the header, before anything is decoded: a picture
+    // beyond the budget is refused without ever being held in memory.
+    if (!QFileInfo(Arquivo).isFile())
+        return QString();  // the copy says it could not be made
+    QImageReader leitor(Arquivo);
+    const QSize tamanho = leitor.size();
+    if (!leitor.canRead() || !tamanho.isValid())
+        return U("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+    if (qint64(tamanho.width()) * tamanho.height() > Limite_Pixels_Foto)
+        return U("A foto escolhida é grande demais (%1 x %2 pixels); o limite é de %3 megapixels.")
+            .arg(tamanho.width())
+            .arg(tamanho.height())
+            .arg(Limite_Pixels_Foto / 1000000);
+    if (leitor.read().isNull())
+        return U("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+    return QString();
+}
+
 bool TFotos_Arquivos::adicionar_foto(const QString &Arquivo)
 {
+    // A text file named ".jpg", a truncated or a huge picture would be kept
+    // and show blank.
+    const QString problema = Problema_Foto(Arquivo);
+    if (!problema.isEmpty()) {
+        ui::Messages::error(problema, window());
+        return false;
+    }
     const int cod = DmFotos->Insere_Altera(false, false, false, -1, codigo());
     const QString destino = TDmFotos::Arquivo_Foto(cod);
     // A file of that name can only be a leftover of an old row: the new row

@@ -36,6 +36,11 @@ public:
     // Stores a picture file as a new photograph of the open patient. False
     // (and the reason shown) when it could not be stored; nothing is left.
     bool adicionar_foto(const QString &Arquivo);
+    // What keeps a file from being kept as a photograph (not a picture this
+    // program decodes, or beyond the budget of pixels), in the user's words;
+    // empty when it can be kept.
+    static QString Problema_Foto(const QString &Arquivo);
+    static constexpr qint64 Limite_Pixels_Foto = 24000000;
     void BtAnteriorClick();
     void BtProximoClick();
     void BtAdicionarClick();

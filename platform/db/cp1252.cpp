@@ -1,4 +1,6 @@
 #include "platform/db/cp1252.h"
+#include "platform/db/dberror.h"
+#include <QStringList>
 
 namespace db {
 
@@ -53,6 +55,28 @@ QByteArray encodeCp1252(const QString &text, bool *lossless)
     if (lossless)
         *lossless = ok;
     return out;
+}
+
+QString charactersOutsideCp1252(const QString &text)
+{
+    QStringList found;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        bool lossless = true;
+        encodeCp1252(one, &lossless);
+        if (!lossless && !found.contains(one))
+            found << one;
+    }
+    return found.join(QLatin1Char(' '));
+}
+
+QByteArray encodeForDatabase(const QString &text)
+{
+    bool lossless = true;
+    QByteArray bytes = encodeCp1252(text, &lossless);
+    if (!lossless)
+        throw DbError(QStringLiteral("O banco de dados não aceita estes caracteres: %1").arg(charactersOutsideCp1252(text)));
+    return bytes;
 }
 
 } // namespace db

@@ -163,7 +163,7 @@ QByteArray Database::encodeText(const QString &text) const
 {
     if (m_charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
         return text.toUtf8();
-    return encodeCp1252(text);
+    return encodeForDatabase(text);
 }
 
 void Database::createDatabase(const QString &name, const QString &user, const QString &password,

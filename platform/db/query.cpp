@@ -198,6 +198,32 @@ qint64 Query::integerOf(const Column &c, const char *p)
 
 namespace {
 
+// A pattern (of LIKE, CONTAINING, STARTING WITH) holds wildcards and escape
+// characters besides the text searched for, so it may be longer than the
+// column it is matched against, whose length the engine would otherwise give
+// the parameter ("string right truncation"). Such a parameter gets a length
+// of its own; a longer one is refused in words when it is bound.
+const char *const kPatternParam = "cast(? as varchar(1000))";
+
+bool isPatternPlace(const QString &before)
+{
+    auto lastWord = [](const QString &text, int *start) {
+        int end = text.size();
+        while (end > 0 && text.at(end - 1).isSpace())
+            --end;
+        int begin = end;
+        while (begin > 0 && text.at(begin - 1).isLetter())
+            --begin;
+        *start = begin;
+        return text.mid(begin, end - begin).toUpper();
+    };
+    int start = 0;
+    const QString word = lastWord(before, &start);
+    if (word == QLatin1String("LIKE") || word == QLatin1String("CONTAINING") || word == QLatin1String("STARTING"))
+        return true;
+    return word == QLatin1String("WITH") && lastWord(before.left(start), &start) == QLatin1String("STARTING");
+}
+
 // Names of parameters are found outside string literals, quoted identifiers
 // and comments.
 void splitParams(const QString &sql, QString &out, QStringList &order)
@@ -234,7 +260,7 @@ void splitParams(const QString &sql, QString &out, QStringList &order)
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
                 ++j;
             order << sql.mid(i + 1, j - i - 1).toUpper();
-            out += QLatin1Char('?');
+            out += isPatternPlace(out) ? QLatin1String(kPatternParam) : QLatin1String("?");
             i = j;
         } else {
             out += c;
@@ -482,7 +508,20 @@ void Query::openCursor(bool executeOnly)
                 builder->setLength(&st, i, unsigned(std::max<qsizetype>(1, bytes[i].size())));
                 break;
             default: {
-                bytes[i] = encodeCp1252(v.toString());
+                bytes[i] = encodeForDatabase(v.toString());
+                if (isCharText(serverType) && serverIn->getCharSet(&st, i) != 1 /* OCTETS */) {
+                    // Refused in words here rather than by the engine's
+                    // "string right truncation"; trailing blanks the engine
+                    // drops itself.
+                    qsizetype used = bytes[i].size();
+                    while (used > 0 && bytes[i].at(used - 1) == ' ')
+                        --used;
+                    const unsigned limite = serverIn->getLength(&st, i);
+                    if (used > qsizetype(limite))
+                        throw DbError(QStringLiteral("Texto longo demais: %1 caracteres, e o campo aceita no máximo %2.")
+                                          .arg(used)
+                                          .arg(limite));
+                }
                 builder->setType(&st, i, SQL_VARYING | 1u);
                 builder->setSubType(&st, i, 0);
                 builder->setCharSet(&st, i, isCharText(serverType) ? serverIn->getCharSet(&st, i) : 0);
@@ -545,7 +584,7 @@ void Query::openCursor(bool executeOnly)
                 if (v.typeId() == QMetaType::QByteArray)
                     data = v.toByteArray();
                 else
-                    data = encodeCp1252(v.toString());
+                    data = encodeForDatabase(v.toString());
                 ISC_QUAD id;
                 fb::Ref<IBlob> blob(att->createBlob(&st, tra, &id, 0, nullptr));
                 for (qsizetype pos = 0; pos < data.size(); pos += 32768) {

@@ -3,6 +3,7 @@
 #include "platform/db/fbapi.h"
 #include "platform/db/query.h"
 #include <algorithm>
+#include <iberror.h>
 
 using namespace Firebird;
 
@@ -115,8 +116,21 @@ void Transaction::start()
     });
 }
 
+void Transaction::checkFileBeforeCommit() const
+{
+    // An embedded engine goes on writing into the file it opened even once
+    // another file has taken its name (a copy moved over it, a restore) or
+    // the name is gone: such a commit would be reported as saved while
+    // nobody ever sees it. It is a lost connection instead, before anything
+    // is committed.
+    if (m_handle && !readOnly() && m_db && m_db->fileChanged())
+        throw DbError(QStringLiteral("O arquivo do banco de dados foi substituído ou removido."),
+                      {isc_lost_db_connection});
+}
+
 void Transaction::commit()
 {
+    checkFileBeforeCommit();
     closeQueries();
     if (!m_handle)
         return;
@@ -143,6 +157,7 @@ void Transaction::rollback()
 
 void Transaction::commitRetaining()
 {
+    checkFileBeforeCommit();
     if (!m_handle)
         return;
     fb::call([&](ThrowStatusWrapper &st) { m_handle->commitRetaining(&st); });

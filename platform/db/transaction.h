@@ -33,6 +33,9 @@ public:
 
     void start();
     bool active() const { return m_handle != nullptr; }
+    // On a database file that is no longer the one opened (see
+    // Database::fileChanged) a commit is refused as a lost connection and
+    // the transaction stays as it was.
     void commit();
     void rollback();
     // Commits what was done so far and keeps the transaction and its queries open.
@@ -47,6 +50,7 @@ private:
     void detachQuery(Query *q);
     void closeQueries();
     void dropHandle();
+    void checkFileBeforeCommit() const;
 
     Database *m_db = nullptr;
     Firebird::ITransaction *m_handle = nullptr;

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QRadioButton>
 
@@ -717,3 +718,30 @@ TEST_F(ServidorAgendamento, TwoWorkstationsBookingOneSlotThroughTheServerExactly
 }
 
 } // namespace
+
+// A character the database cannot hold in the description is named before
+// anything is written; the dialog keeps what was typed, and once it is gone
+// the booking is kept.
+TEST_F(DialogoTest, AnEmojiInTheDescriptionIsNamedAndNothingIsWritten)
+{
+    const int slot = livre(as(8));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    roteiro = [&](QDialog *d) {
+        auto *f = static_cast<TFCad_Consultas *>(d);
+        preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+        f->EdDescricao->setPlainText(QStringLiteral("RETORNO ") + emoji);
+        f->BtConfirmarClick();
+        EXPECT_EQ(linha(slot), QStringLiteral("0||0|-1"));
+        EXPECT_EQ(f->EdDescricao->toPlainText(), QStringLiteral("RETORNO ") + emoji);
+        EXPECT_EQ(f->EdPaciente_rapido->text(), QStringLiteral("ANA"));
+        f->EdDescricao->setPlainText(QStringLiteral("RETORNO"));
+        f->BtConfirmarClick();
+        f->BtVoltarClick();
+        return int(QDialog::Accepted);
+    };
+    Consultas_Novo(medico);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("O banco de dados não aceita estes caracteres: ") + emoji,
+                                              QStringLiteral("Consulta cadastrada com sucesso.")}));
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA|0|-1"));
+    EXPECT_EQ(scalar(QStringLiteral("select descricao from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("RETORNO"));
+}

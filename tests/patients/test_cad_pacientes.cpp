@@ -3,6 +3,7 @@
 #include "forma_fixture.h"
 #include "core/controls/checkdocedit.h"
 #include "core/shell/principal.h"
+#include "core/shell/startup.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
 #include "patients/liga_pacientes.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <cstdio>
+#include <functional>
 
 TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessages)
 {
@@ -395,5 +398,98 @@ TEST_F(FormaPacienteTest, TheProcedureTicksAreKeptPerComputerBesideThePlacement)
         f->Ckmanual->setChecked(false);
         f->BtConfirmar->click();
         ASSERT_FALSE(f->isVisible());
+    }
+}
+
+// The database file moved or deleted under the running program: "Alterar"
+// is refused through the lost-connection path (nothing saved, the form open
+// with what was typed), and once the connection is back the same edit saves.
+TEST_F(FormaPacienteTest, AnEditAfterTheDatabaseFileMovedIsALostConnectionAndSavesOnceItIsBack)
+{
+    const QString copia = dir.path() + QStringLiteral("/copia.fdb");
+    // The lost-connection path puts the file back during its first pause,
+    // as someone restoring it would.
+    startup::Define_Pausa_Reconexao([&](int) {
+        if (!QFile::exists(path))
+            QFile::copy(copia, path);
+    });
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> mexe;
+    };
+    const Caso casos[] = {
+        {"a copy moved over it (cp + mv)", [&] {
+             const QString nova = dir.path() + QStringLiteral("/nova.fdb");
+             ASSERT_TRUE(QFile::copy(path, nova));
+             ASSERT_EQ(::rename(QFile::encodeName(nova).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"the file removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nome = QString::fromLatin1(c.nome).toUpper().left(20);
+        const int p = paciente(nome);
+        QFile::remove(copia);
+        ASSERT_TRUE(QFile::copy(path, copia));
+        TFCad_Pacientes *f = abre(p);
+        f->ednome->setText(nome + QStringLiteral(" II"));
+        c.mexe();
+        responder.clear();
+        responder.answer(ui::ModalResult::Ok);
+        responder.answer(ui::ModalResult::Cancel);  // "Salvar paciente aberto?" while forms are closed: stay
+        f->BtConfirmar->click();
+        EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                                  QStringLiteral("Salvar paciente aberto?"),
+                                                  QStringLiteral("Conexão com o servidor restabelecida.")}));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Salvou);
+        EXPECT_EQ(f->ednome->text(), nome + QStringLiteral(" II"));
+        EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(p)).toString(), nome);
+
+        responder.clear();
+        f->BtConfirmar->click();
+        EXPECT_TRUE(responder.texts().isEmpty());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(f->Salvou);
+        EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(p)).toString(), nome + QStringLiteral(" II"));
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("N"));
+    }
+    startup::Define_Pausa_Reconexao({});
+}
+
+// A character the database cannot hold (an emoji) is named before anything
+// is saved, by the manual and the automatic save alike; the form stays open.
+TEST_F(FormaPacienteTest, AnEmojiIsNamedBeforeSavingAndNothingIsStored)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString aviso = QStringLiteral("O banco de dados não aceita estes caracteres: ") + emoji;
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(TFCad_Pacientes *)> preenche;
+    };
+    const Caso casos[] = {
+        {"in the name", [&](TFCad_Pacientes *f) { f->ednome->setText(QStringLiteral("JOSÉ ") + emoji); }},
+        {"in the address", [&](TFCad_Pacientes *f) {
+             f->ednome->setText(QStringLiteral("JOSÉ"));
+             f->edendereco->setText(QStringLiteral("RUA ") + emoji);
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Pacientes *f = novo();
+        c.preenche(f);
+        responder.clear();
+        f->BtConfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList{aviso});
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Salvou);
+        f->Timer_SalvarTimer();
+        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Erro no salvar automático: ") + aviso);
+        EXPECT_EQ(pacientesReais(), 0);
+        responder.clear();
+        responder.answerNo();
+        f->reject();
     }
 }

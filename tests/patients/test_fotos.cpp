@@ -12,8 +12,10 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -206,6 +208,98 @@ TEST_F(FotosTest, AStaleFileIsReplacedAndAFailedCopyLeavesNoRow)
     EXPECT_EQ(f->Fotos_Arquivos->Lista_Fotos, QList<int>{foto});
     encerra(f, true);
     EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+}
+
+// A photograph is kept only when it decodes within the budget of pixels: a
+// text file named ".jpg" and a 50-megapixel JPEG (its header is enough) are
+// refused with a message, leaving no row and no file.
+TEST_F(FotosTest, APhotographMustDecodeWithinItsBudgetBeforeItIsKept)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    // A small JPEG whose frame header claims 8000 x 6250 pixels.
+    QByteArray enorme = bytes(jpeg(QStringLiteral("base.jpg")));
+    const qsizetype sof = enorme.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    const unsigned char dimensoes[] = {0x18, 0x6A, 0x1F, 0x40};  // height 6250, width 8000
+    enorme.replace(sof + 5, 4, reinterpret_cast<const char *>(dimensoes), 4);
+    {
+        QImageReader cabecalho(arquivo(QStringLiteral("conferencia.jpg"), enorme));
+        ASSERT_EQ(cabecalho.size(), QSize(8000, 6250));
+    }
+    const QString naoFoto = QStringLiteral("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        QString mensagem;  // empty: kept
+    };
+    const Caso casos[] = {
+        {"a text file named .jpg", arquivo(QStringLiteral("nota.jpg"), "isto é um texto\n"), naoFoto},
+        {"an empty .jpg", arquivo(QStringLiteral("vazio.jpg"), QByteArray()), naoFoto},
+        {"a 50-megapixel JPEG", arquivo(QStringLiteral("enorme.jpg"), enorme),
+         QStringLiteral("A foto escolhida é grande demais (8000 x 6250 pixels); o limite é de 24 megapixels.")},
+        {"a photograph", jpeg(QStringLiteral("boa.jpg"), 640, 480), QString()},
+    };
+    TFCad_Pacientes *f = abre(p);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList antes = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+        responder.clear();
+        EXPECT_EQ(f->adicionar_foto(c.arquivo), c.mensagem.isEmpty());
+        EXPECT_EQ(responder.texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        const QStringList depois = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+        EXPECT_EQ(depois.size(), antes.size() + (c.mensagem.isEmpty() ? 1 : 0));
+        EXPECT_EQ(f->Fotos_Arquivos->Lista_Fotos.size(), depois.size());
+    }
+    encerra(f, true);
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+}
+
+// A photograph or attachment whose file vanished from the share before the
+// patient is saved is not committed as a row pointing at nothing: the save
+// says which file, keeps the form, and succeeds once that row is gone.
+TEST_F(FotosTest, ARowWhoseFileVanishedBeforeTheSaveIsNotKept)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool foto;
+    };
+    for (const Caso &c : {Caso{"a photograph", true}, Caso{"an attachment", false}}) {
+        SCOPED_TRACE(c.nome);
+        const int p = paciente(QString::fromLatin1(c.nome).toUpper());
+        TFCad_Pacientes *f = abre(p);
+        TFotos_Arquivos *pg = f->Fotos_Arquivos;
+        QString guardado;
+        if (c.foto) {
+            ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("v.jpg"))));
+            guardado = TDmFotos::Arquivo_Foto(pg->Lista_Fotos.value(0));
+        } else {
+            anexa(pg, arquivo(QStringLiteral("v.pdf"), "%PDF"));
+            guardado = TDmPacientes::Arquivo_Anexo(DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger(),
+                                                   QStringLiteral(".pdf"));
+        }
+        ASSERT_TRUE(QFile::remove(guardado));
+        responder.clear();
+        f->BtConfirmar->click();
+        ASSERT_EQ(responder.texts().size(), 1);
+        EXPECT_TRUE(responder.texts().first().contains(QDir::toNativeSeparators(guardado))) << responder.texts().first().toStdString();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Salvou);
+
+        // Its row removed, the save goes through without it.
+        responder.clear();
+        responder.answerYes();
+        if (c.foto) {
+            pg->BtExcluir_FotoClick();
+        } else {
+            DmPacientes->Qy_arquivos.first();
+            pg->BtExcluir->click();
+        }
+        encerra(f, true);
+        EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 0);
+        EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)), 0);
+    }
 }
 
 TEST_F(FotosTest, ThePhotoStripStepsDeletesAndFitsPicturesInItsBox)

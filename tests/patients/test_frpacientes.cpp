@@ -66,6 +66,42 @@ TEST_F(ListaPacientesTest, TextFiltersTakeQuotesAndWildcardsAsCharacters)
     EXPECT_TRUE(FrPacientes->EdTexto->isVisibleTo(FrPacientes));
 }
 
+// A long search text: its pattern, with the wildcards around it and an
+// escape before each "%", "_" and "!", is longer than the column and still
+// searches, with no message.
+TEST_F(ListaPacientesTest, ASearchAsLongAsTheColumnFindsItsPatient)
+{
+    const QString longo = QStringLiteral("MARIA!%_") + QString(51, QLatin1Char('X')) + QLatin1Char('Y');  // 60
+    paciente(longo, QStringLiteral("cidade, bairro, num_registro"),
+             QStringLiteral("'%1', '%2', '12345678_9'").arg(longo.left(40), longo.right(40)));
+    paciente(QStringLiteral("OUTRA"));
+    mostra();
+    struct Caso
+    {
+        const char *nome;
+        QLineEdit *campo;
+        QString texto;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"59 characters of the name", FrPacientes->EdNome, longo.left(59), {longo}},
+        {"the whole name", FrPacientes->EdNome, longo, {longo}},
+        {"the name and one more", FrPacientes->EdNome, longo + QLatin1Char('Z'), {}},
+        {"a whole city", FrPacientes->EdCidade, longo.left(40), {longo}},
+        {"a whole district", FrPacientes->EdBairro, longo.right(40), {longo}},
+        {"a registration number", FrPacientes->EdNum_Registro, QStringLiteral("2345678_9"), {longo}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FrPacientes->BtLimpar->click();
+        responder.clear();
+        c.campo->setText(c.texto);
+        pesquisa();
+        EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(nomes(), c.esperado);
+    }
+}
+
 TEST_F(ListaPacientesTest, PlanFilterComparesTheWholeNameEvenWithAQuote)
 {
     convenio(QStringLiteral("SAO JOSE'S"));

@@ -4,6 +4,7 @@
 #include "tests/support/testenv.h"
 #include <QCoreApplication>
 #include <csignal>
+#include <cstdio>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -226,6 +227,67 @@ TEST_F(ScratchDb, DeletingTheFileUnderAClosedDatabaseIsReportedOnOpen)
     database.close();
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_THROW(database.open(), DbError);
+}
+
+// The embedded engine keeps writing into the file it opened after another
+// file took its name or the name went away: a commit then is a lost
+// connection, and nothing of it reaches the file now at the name.
+TEST_F(ScratchDb, ACommitOnAReplacedOrDeletedFileIsALostConnection)
+{
+    insertNames({"ANTES"});
+    const QString copia = dir.path() + QStringLiteral("/copia.fdb");
+    ASSERT_TRUE(QFile::copy(path, copia));
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> mexe;
+    };
+    const Caso casos[] = {
+        {"a copy moved over it", [&] {
+             const QString nova = dir.path() + QStringLiteral("/nova.fdb");
+             ASSERT_TRUE(QFile::copy(copia, nova));
+             ASSERT_EQ(::rename(QFile::encodeName(nova).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"the file removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        db::Transaction tr(&database);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("insert into T (NOME) values ('DEPOIS')"));
+        q.execSql();
+        c.mexe();
+        try {
+            tr.commit();
+            ADD_FAILURE() << "committed into a file nobody sees";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+        }
+        EXPECT_TRUE(tr.active());  // nothing committed, nothing closed
+        // Reading is no write: a read-only transaction still ends normally.
+        db::Transaction leitura(&database);
+        leitura.setReadOnly(true);
+        leitura.start();
+        EXPECT_NO_THROW(leitura.commit());
+
+        // The lost-connection path: a new attachment on the file at the name.
+        database.forceClose();
+        if (!QFile::exists(path))
+            ASSERT_TRUE(QFile::copy(copia, path));
+        database.open();
+        db::Transaction de_novo(&database);
+        db::Query ins(&de_novo);
+        ins.setSql(QStringLiteral("insert into T (NOME) values ('DEPOIS')"));
+        ins.execSql();
+        EXPECT_NO_THROW(de_novo.commit());
+        db::Transaction ver(&database);
+        db::Query conta(&ver);
+        conta.setSql(QStringLiteral("select count(*) from T where NOME = 'DEPOIS'"));
+        conta.open();
+        EXPECT_EQ(conta.field(0).asInteger(), 1);
+        ver.commit();
+        database.executeImmediate(QStringLiteral("delete from T where NOME = 'DEPOIS'"));
+    }
 }
 
 TEST_F(ScratchDb, ErrorsCarryFirebirdCodes)

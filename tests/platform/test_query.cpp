@@ -211,3 +211,97 @@ TEST_F(ScratchDb, OpenOfAStatementWithoutRowsIsRefused)
     q.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
     EXPECT_THROW(q.open(), DbError);
 }
+
+// Text typed by a user reaches the database whole or not at all: a pattern
+// longer than its column (wildcards and escapes included) still searches; a
+// value longer than its column, or with characters the database cannot hold,
+// is refused with a message in words, never stored cut or as "?".
+TEST_F(ScratchDb, TypedTextFitsItsColumnOrIsRefusedInWords)
+{
+    const QString sessenta = QString(58, QLatin1Char('A')) + QStringLiteral("%_");  // 60, the column's length
+    insertNames({"OUTRO"});
+    {
+        db::Transaction tr(&database);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("insert into T (NOME) values (:n)"));
+        q.setParam(QStringLiteral("n"), sessenta);
+        q.execSql();
+        tr.commit();
+    }
+    auto escapado = [](QString s) {
+        s.replace(QLatin1Char('!'), QStringLiteral("!!"));
+        s.replace(QLatin1Char('%'), QStringLiteral("!%"));
+        s.replace(QLatin1Char('_'), QStringLiteral("!_"));
+        return s;
+    };
+    struct Busca
+    {
+        const char *nome;
+        QString sql;
+        QString padrao;
+        int achados;
+    };
+    const Busca buscas[] = {
+        {"contains, 59 typed characters and escapes", QStringLiteral("select count(*) from T where NOME like :p escape '!'"),
+         QLatin1Char('%') + escapado(sessenta.mid(1)) + QLatin1Char('%'), 1},
+        {"contains, the whole name escaped", QStringLiteral("select count(*) from T where NOME LIKE :p ESCAPE '!'"),
+         QLatin1Char('%') + escapado(sessenta) + QLatin1Char('%'), 1},
+        {"longer than any name: no row", QStringLiteral("select count(*) from T where NOME like :p"),
+         QLatin1Char('%') + QString(70, QLatin1Char('A')) + QLatin1Char('%'), 0},
+        {"containing", QStringLiteral("select count(*) from T where NOME containing :p"), QString(61, QLatin1Char('a')), 0},
+        {"starting with", QStringLiteral("select count(*) from T where NOME starting with :p"), sessenta + QStringLiteral("X"), 0},
+    };
+    for (const Busca &b : buscas) {
+        SCOPED_TRACE(b.nome);
+        db::Transaction tr(&database);
+        db::Query q(&tr);
+        q.setSql(b.sql);
+        q.setParam(QStringLiteral("p"), b.padrao);
+        ASSERT_NO_THROW(q.open());
+        EXPECT_EQ(q.field(0).asInteger(), b.achados);
+    }
+
+    struct Gravacao
+    {
+        const char *nome;
+        QString coluna;
+        QString valor;
+        QString mensagem;  // empty: stored as given
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const Gravacao gravacoes[] = {
+        {"61 characters", QStringLiteral("NOME"), sessenta + QStringLiteral("B"),
+         QStringLiteral("Texto longo demais: 61 caracteres, e o campo aceita no máximo 60.")},
+        {"60 characters and trailing blanks", QStringLiteral("NOME"), QString(60, QLatin1Char('C')) + QStringLiteral("   "), {}},
+        {"an emoji in a name", QStringLiteral("NOME"), QStringLiteral("JOSÉ ") + emoji + QStringLiteral(" Ω ") + emoji,
+         QStringLiteral("O banco de dados não aceita estes caracteres: ") + emoji + QStringLiteral(" Ω")},
+        {"an emoji in a memo", QStringLiteral("MEMO"), QStringLiteral("retorno ") + emoji,
+         QStringLiteral("O banco de dados não aceita estes caracteres: ") + emoji},
+        {"Windows-1252 text", QStringLiteral("MEMO"), QStringLiteral("“ÇÃO” € …"), {}},
+    };
+    for (const Gravacao &g : gravacoes) {
+        SCOPED_TRACE(g.nome);
+        db::Transaction tr(&database);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("insert into T (%1) values (:v) returning ID").arg(g.coluna));
+        q.setParam(QStringLiteral("v"), g.valor);
+        if (g.mensagem.isEmpty()) {
+            ASSERT_NO_THROW(q.execSql());
+            const int id = q.field(0).asInteger();
+            q.close();
+            db::Query le(&tr);
+            le.setSql(QStringLiteral("select %1 from T where ID = %2").arg(g.coluna).arg(id));
+            le.open();
+            EXPECT_EQ(le.field(0).asString(), g.coluna == QLatin1String("NOME") ? g.valor.trimmed() : g.valor);
+        } else {
+            try {
+                q.execSql();
+                ADD_FAILURE() << "stored";
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.message(), g.mensagem);
+                EXPECT_FALSE(e.isConnectionLost());
+            }
+        }
+        tr.rollback();
+    }
+}

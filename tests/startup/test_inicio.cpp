@@ -4,6 +4,9 @@
 #include "core/shell/application.h"
 #include "core/shell/sinais.h"
 #include "core/shell/quietly.h"
+#include "core/shell/softlocks.h"
+#include "agenda/booking/agendamento.h"
+#include "patients/cad_pacientes.h"
 #include "platform/os/process.h"
 #include <unistd.h>
 #include <stdexcept>
@@ -408,6 +411,42 @@ TEST_F(InicioEncerramento, TermAndInterruptSignalsCloseAsSairDoes)
         FPrincipal->Adiciona_Frame(agenda, {});
         ASSERT_TRUE(FPrincipal->FormCreate());
     }
+}
+
+// A patient form and a booking left open when the program is told to end
+// (a desktop log-out, `kill`): their rows are free again for the other
+// workstations, though neither screen ever closes.
+TEST_F(InicioEncerramento, TermWithAPatientFormAndABookingOpenFreesTheirRows)
+{
+    insereUsuario();
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    executa(QStringLiteral("insert into pacientes (nome) values ('PACIENTE ABERTO')"));
+    const int paciente = conta(QStringLiteral("select max(cod) from pacientes"));
+    executa(QStringLiteral("insert into agenda (cod_medico, data) values (%1, '2026-12-14 08:00:00')").arg(usuario));
+    const int horario = conta(QStringLiteral("select max(cod_agenda) from agenda"));
+    auto emUso = [&] {
+        return conta(QStringLiteral("select count(*) from pacientes where ocupado = 'S' and cod = %1").arg(paciente)) +
+               conta(QStringLiteral("select count(*) from agenda where ocupado = 'S' and cod_agenda = %1").arg(horario));
+    };
+    FPrincipal->Timer->setEnabled(false);
+    FPrincipal->Usuario_Cod = usuario;
+    FPrincipal->Usuario_Administrador = true;
+
+    TAgendamento agendamento(&DmDB->Db);
+    agendamento.Inicia(horario, usuario, QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 0, 0);
+    TFCad_Pacientes *f = Cria_FCad_Pacientes();
+    f->Carrega_Campos(false, false, false, paciente, QStringLiteral("Alterar"));
+    ASSERT_EQ(emUso(), 2);
+
+    Liga_Sinais_Encerramento(FPrincipal);
+    // The form runs modally, as the patient list opens it, when the signal
+    // comes; the end of the message loop ends its loop too.
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    f->exec();
+    EXPECT_FALSE(FPrincipal->isVisible());
+    EXPECT_EQ(emUso(), 0);
+    EXPECT_EQ(softlocks::heldCount(), 0);
+    delete FCad_Pacientes;
 }
 
 TEST_F(InicioEncerramento, AFailingShutDownStepIsLoggedAndTheRestIsStillWritten)

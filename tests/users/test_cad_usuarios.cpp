@@ -260,6 +260,60 @@ TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 11")), 1);
 }
 
+// A template row runs within one day: its end must come after its start,
+// when it is inserted and when it is altered.
+TEST_F(UsersForm, ATemplateRowEndingAtOrBeforeItsStartIsRefused)
+{
+    const int medico = writeUser(QStringLiteral("DR HORARIO"), QStringLiteral("M"), true);
+    TFCad_usuarios *f = abre(false, medico);
+    const QString aviso = QStringLiteral("O horário final deve ser posterior ao horário inicial.");
+    auto marca = [f](int hi, int mi, int hf, int mf) {
+        f->CbDia->setCurrentIndex(0);
+        f->CbHora_Inicial->setCurrentIndex(hi);
+        f->CbMin_Inicial->setCurrentIndex(mi / 5);
+        f->CbHora_Final->setCurrentIndex(hf);
+        f->CbMin_Final->setCurrentIndex(mf / 5);
+    };
+    struct Caso
+    {
+        const char *nome;
+        int hi, mi, hf, mf;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"21:40 to 00:50, past midnight", 21, 40, 0, 50, false},
+        {"08:00 to 08:00", 8, 0, 8, 0, false},
+        {"12:00 to 11:55", 12, 0, 11, 55, false},
+        {"08:00 to 08:05", 8, 0, 8, 5, true},
+        {"00:00 to 23:55", 0, 0, 23, 55, true},
+    };
+    int linhas = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        marca(c.hi, c.mi, c.hf, c.mf);
+        responder.clear();
+        f->BtInserir_Horario->click();
+        EXPECT_EQ(responder.texts(), c.aceito ? QStringList() : QStringList{aviso});
+        linhas += c.aceito ? 1 : 0;
+        DmOpcoes_Agenda->Qy_Lista.fetchAll();
+        EXPECT_EQ(DmOpcoes_Agenda->Qy_Lista.fetchedCount(), linhas);
+    }
+    // Altering a row into one that ends before it starts is refused too.
+    DmOpcoes_Agenda->Qy_Lista.first();
+    f->Mostra_Horario();
+    marca(21, 40, 0, 50);
+    responder.clear();
+    f->BtAlterar_Horario->click();
+    EXPECT_EQ(responder.texts(), QStringList{aviso});
+    f->EdCrm->setText(QStringLiteral("CRM-1"));
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1").arg(medico)), 2);
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final * 60 + min_final <= hora_inicial * 60 + min_inicial")), 0);
+}
+
 TEST_F(UsersForm, ANewDoctorAndHisTemplateRowsAreSavedTogetherOrNotAtAll)
 {
     writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
