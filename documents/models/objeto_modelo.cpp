@@ -138,7 +138,7 @@ QColor deBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int
 
 [[noreturn]] void falha(const QByteArray &prop, const char *esperado)
 {
-    throw ErroEstado(QStringLiteral("Propriedade %1: esperado %2.").arg(QString::fromLatin1(prop), QLatin1String(esperado)));
+    throw ErroEstado(QStringLiteral("Propriedade %1: esperado %2.").arg(stream::decodeAnsi(prop), QString::fromUtf8(esperado)));
 }
 
 QColor corDe(const stream::Property &p)

@@ -101,16 +101,20 @@ report::Document TQrImpressao::Gera()
             Nome_Medico_Laudo = Qy_Medico->field(QStringLiteral("NOME")).asString();
     }
 
-    // Copies: the user's rows 1..VIAS (at least one).
+    // Copies: VIAS of the model (at least one). They print from the model
+    // itself, not from the user's stored rows: on the read-only copy nothing
+    // can be written, and rows another workstation of the same user holds
+    // would print the wrong number of copies. The rows are still rebuilt
+    // where the database takes writes, for whoever reads them.
     dm->Qy_get_dados.close();
     dm->Qy_get_dados.setParam(QStringLiteral("cod_modelo"), Cod_Modelo_Laudo);
     dm->Qy_get_dados.open();
-    const int vias = dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger();
+    const int vias = std::max(1, dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger());
     const QString nomeModelo = dm->Qy_get_dados.isEmpty() ? QString() : dm->Qy_get_dados.field(QStringLiteral("NOME")).asString();
     dm->Qy_get_dados.close();
-    if (!dm->Prepara_Paginas(u.cod, vias))
-        Avisos << QStringLiteral("Não foi possível gravar as vias do documento; serão impressas as vias já gravadas.");
-    dm->Abre_Paginas(u.cod);
+    if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.cod, vias))
+        qWarning().noquote() << QStringLiteral("Vias do usuário %1 não gravadas; o documento sai com as %2 vias do modelo.")
+                                    .arg(u.cod).arg(vias);
 
     Valores paciente;
     if (Qy_Paciente && !Visualizacao_Modelo) {
@@ -125,8 +129,9 @@ report::Document TQrImpressao::Gera()
     r.title = nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
     r.page.landscape = Tam_Folha_Laudo == QLatin1String("M");
     r.page.marginsMm = Margens_Mm;
-    r.data.rowCount = [dm] { return dm->Qy_paginas.fetchedCount(); };
-    r.data.moveTo = [dm](int row) { dm->Qy_paginas.setRecNo(row + 1); };
+    auto copia = std::make_shared<int>(1);
+    r.data.rowCount = [vias] { return vias; };
+    r.data.moveTo = [copia](int row) { *copia = row + 1; };
     // One band per copy, 740 x 979 px, each on its own page.
     report::Band &banda = r.addBand(report::BandType::Detail, 979);
     banda.forceNewPage = true;
@@ -211,7 +216,7 @@ report::Document TQrImpressao::Gera()
         } else if (medico.contains(b.caption)) {
             banda.addText(pos, medico.value(b.caption), b.fonte);
         } else if (b.caption == via) {
-            banda.addField(pos, [dm] { return dm->Qy_paginas.field(QStringLiteral("num_via")).asString(); }, b.fonte);
+            banda.addField(pos, [copia] { return TdmImpressao::Texto_Via(*copia); }, b.fonte);
         } else {
             banda.addText(pos, QString(), b.fonte);
         }
