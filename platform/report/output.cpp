@@ -48,7 +48,9 @@ void paintPage(QPainter &painter, const Page &page, double scale)
             // The outline lies inside the shape's box, as the designer draws it.
             const double inset = it.penWidth > 0 ? it.penWidth / 2 : 0;
             const QRectF r = it.rect.adjusted(inset, inset, -inset, -inset);
-            if (it.kind == ItemKind::Rect)
+            if (it.kind == ItemKind::Rect && it.cornerRadius > 0)
+                painter.drawRoundedRect(r, it.cornerRadius, it.cornerRadius);
+            else if (it.kind == ItemKind::Rect)
                 painter.drawRect(r);
             else
                 painter.drawEllipse(r);
