@@ -21,11 +21,13 @@ QString Formata_Numero(double Valor) { return ui::CalcEdit::formatFloat(QStringL
 
 QString Valor_Por_Extenso(double Valor)
 {
-    try {
-        return TFUtil::Get_Valor_Por_Extenso(TDmRecibos::Arredonda_Centavos(Valor), true).trimmed();
-    } catch (const ERangeError &) {
-        return QString();
-    }
+    return TFUtil::Get_Valor_Por_Extenso(TDmRecibos::Arredonda_Centavos(Valor), true).trimmed();
+}
+
+bool Valor_Cabe_Por_Extenso(double Valor)
+{
+    const double v = TDmRecibos::Arredonda_Centavos(Valor);
+    return v >= 0 && v <= TDmRecibos::Valor_Maximo;
 }
 
 int Le_Tamanho_Fonte(const QString &Arquivo, int Atual)

@@ -547,3 +547,27 @@ TEST(ReciboImpresso, HeaderValueAndBodyBoxesHaveCurvedCorners)
         }
     EXPECT_EQ(caixas, 3);
 }
+
+TEST_F(RecibosTest, AStoredAmountThatWordsCannotSayIsRefusedNotPrintedWithoutWords)
+{
+    logIn(drJoao);
+    const struct { const char *nome; double valor; QString mensagem; } casos[] = {
+        {"five billion", 5000000000.0, TDmRecibos::Texto_Valor_Maximo()},
+        {"negative", -10, QStringLiteral("Um recibo de valor negativo não pode ser impresso.")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        visualizados.clear();
+        recibos::Imprime_Recibo(QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"), QStringLiteral("DR"), c.valor,
+                                QDateTime(QDate(2019, 3, 5), QTime(0, 0)), drJoao, QStringLiteral("Curitiba"), QString());
+        EXPECT_TRUE(visualizados.empty());
+        EXPECT_EQ(responder.texts(), QStringList{c.mensagem});
+    }
+    // The largest amount prints with its words.
+    responder.clear();
+    recibos::Imprime_Recibo(QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"), QStringLiteral("DR"), 4294967295.99,
+                            QDateTime(QDate(2019, 3, 5), QTime(0, 0)), drJoao, QStringLiteral("Curitiba"), QString());
+    ASSERT_EQ(visualizados.size(), 1u);
+    EXPECT_TRUE(textoDoPdf(visualizados[0]).contains(QStringLiteral("noventa e nove centavos)")));
+}
