@@ -9,6 +9,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/report/bandreport.h"
+#include "platform/report/output.h"
 #include "platform/ui/messages.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -126,7 +127,16 @@ report::Document TQrImpressao::Gera()
     }
 
     report::BandReport r;
-    r.title = nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
+    // The print job's name: what the document is and whose, so a printer's
+    // queue can be read.
+    if (Visualizacao_Modelo) {
+        r.title = QStringLiteral("Modelo ") + nomeModelo;
+    } else {
+        r.title = !Nome_Documento.isEmpty() ? Nome_Documento : nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
+        const QString nome = paciente.value(QStringLiteral("<Paciente>")).trimmed();
+        if (!nome.isEmpty())
+            r.title += QStringLiteral(" - ") + nome;
+    }
     r.page.landscape = Tam_Folha_Laudo == QLatin1String("M");
     r.page.marginsMm = Margens_Mm;
     auto copia = std::make_shared<int>(1);
@@ -234,6 +244,11 @@ report::Document TQrImpressao::Gera()
     }
 
     report::Document doc = r.layout();
+    // The designer's sheet is taller than the paper: what was placed below
+    // the paper's edge cannot print, and the user is told. (The paper stays
+    // the stored models' paper; the designer marks where it ends.)
+    if (const int fora = report::itemsOutside(doc, QMarginsF(), 1, 1))
+        Avisos << QStringLiteral("%1 objeto(s) do modelo ficam fora da folha e não serão impressos.").arg(fora);
     return doc;
 }
 
@@ -245,10 +260,11 @@ TFVisualizacao *TQrImpressao::Visualiza()
     return Abre_Visualizacao(doc);
 }
 
-TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente)
+TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente, const QString &Documento)
 {
     TQrImpressao *qr = Qr_Impressao();
     qr->prepara_laudo(Cod_Modelo);
+    qr->Nome_Documento = Documento;
     qr->Visualizacao_Modelo = false;
     qr->Texto_Laudo = Texto;
     qr->Cod_Paciente_Laudo = Cod_Paciente;
@@ -259,6 +275,7 @@ TFVisualizacao *Visualiza_Modelo(int Cod_Modelo)
 {
     TQrImpressao *qr = Qr_Impressao();
     qr->prepara_laudo(Cod_Modelo);
+    qr->Nome_Documento.clear();
     qr->Visualizacao_Modelo = true;
     return qr->Visualiza();
 }

@@ -2,6 +2,7 @@
 #include "core/futil/futil.h"
 #include "documents/models/consultas_impressao.h"
 #include "platform/report/report.h"
+#include "platform/report/output.h"
 #include "support/pdftext.h"
 #include <QDate>
 #include <QLocale>
@@ -335,4 +336,19 @@ TEST_F(Renderer, TheSeedModelPrintsAPrescription)
     const QString lista = QString::fromUtf8(fontes.readAllStandardOutput());
     EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSerif-Bold"))) << lista.toStdString();
     EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSans"))) << lista.toStdString();
+}
+
+TEST_F(Renderer, AnObjectBelowThePaperIsReportedOnce)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // The full sheet without margins is 1090 px high; the paper 1056.
+    const int m = modelo(QStringLiteral("LONGO"), {texto(0, 10, 10, QStringLiteral("topo")), texto(1, 10, 1060, QStringLiteral("pé"))},
+                         2, QStringLiteral("I"), 0);
+    const report::Document d = gera(m, QString(), 0);
+    ASSERT_EQ(d.pageCount(), 2);
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo ficam fora da folha e não serão impressos.")});
+    // Inside the paper: no word.
+    const int ok = modelo(QStringLiteral("CURTO"), {texto(0, 10, 1030, QStringLiteral("pé"))}, 1, QStringLiteral("I"), 0);
+    gera(ok, QString(), 0);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
 }
