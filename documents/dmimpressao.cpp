@@ -132,8 +132,10 @@ int TdmImpressao::Insere_Altera_Modelo(bool Commit, bool Update, int Key, int Ma
     }
     if (Commit)
         DmDB->Trans_Up.commit();
-    if (FUtil)
-        FUtil->SQL_Open_Combos(QStringLiteral("MODELOS"));
+    // A model row not committed yet is not seen by the lookups' reads: the
+    // unit of work that commits it tells them.
+    if (FUtil && Commit)
+        FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
     return chave;
 }
 
@@ -154,8 +156,9 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                                const std::vector<Objeto> &Objetos)
 {
+    int chave = -1;
     try {
-        const int chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
+        chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
                                                Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
         // Objects under a code without a row would be orphans nobody sees.
         if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
@@ -167,11 +170,13 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
         for (const Objeto &o : Objetos)
             Insere_Objeto(false, chave, o.tipo, o.ini);
         DmDB->Trans_Up.commit();
-        return chave;
     } catch (...) {
         desfaz(DmDB->Trans_Up);
         throw;
     }
+    if (FUtil)
+        FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
+    return chave;
 }
 
 bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
@@ -194,7 +199,7 @@ bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
         throw;
     }
     if (FUtil)
-        FUtil->SQL_Open_Combos(QStringLiteral("MODELOS"));
+        FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
     return true;
 }
 

@@ -94,7 +94,7 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (Commit)
-        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+        FUtil->Combo_Alterado(QStringLiteral("convenios"));
     return Codigo;
 }
 
@@ -166,5 +166,5 @@ void TDmConvenios::Corrige(int Errado, int Certo, bool Excluir)
         throw;
     }
     TFUtil_Frames::Clica_Atualizar();
-    FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+    FUtil->Combo_Alterado(QStringLiteral("convenios"));
 }

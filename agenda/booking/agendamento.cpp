@@ -437,7 +437,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     if (Paciente_Novo && DmPacientes)
         DmPacientes->Apos_Gravar(false, false, false, d.Paciente);
     if (Convenio_Novo && FUtil)
-        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+        FUtil->Combo_Alterado(QStringLiteral("convenios"));
     return Resultado::Gravado;
 }
 

@@ -21,6 +21,7 @@ struct Laudo
     int Cod_Modelo = 0;
     QString Texto;
     int Cod_Paciente = 0;
+    QString Documento;    // what it is ("Receita"): with the patient, the print job's name
 };
 // Hands a document to the renderer and opens its preview modally. Set by
 // whoever wires the renderer; unset, "Imprimir" composes and stops there.

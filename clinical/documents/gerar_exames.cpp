@@ -144,7 +144,7 @@ void TFGerar_Exames::BtImprimirClick()
     if (!documento::Valida_Impressao(CbModelo, CbPaciente))
         return;
     if (documento::Entrega)
-        documento::Entrega({CbModelo->keyValue().toInt(), Corpo(), CbPaciente->keyValue().toInt()});
+        documento::Entrega({CbModelo->keyValue().toInt(), Corpo(), CbPaciente->keyValue().toInt(), QStringLiteral("Pedido de Exames")});
 }
 
 void TFGerar_Exames::BtPadraoClick()

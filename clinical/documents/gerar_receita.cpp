@@ -227,7 +227,7 @@ void TFGerar_Receita_Remedio::BtImprimirClick()
     // The body is the prescription as the user left it, edits included.
     const QString corpo = MeReceita->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (documento::Entrega)
-        documento::Entrega({CbModelo->keyValue().toInt(), corpo, CbPaciente->keyValue().toInt()});
+        documento::Entrega({CbModelo->keyValue().toInt(), corpo, CbPaciente->keyValue().toInt(), QStringLiteral("Receita")});
 }
 
 void TFGerar_Receita_Remedio::BtPadraoClick()

@@ -96,7 +96,7 @@ void TFGerar_Texto::BtImprimirClick()
     // date, replaces the placeholders again.
     const QString corpo = Substitui(MeTexto->toPlainText(), CbPaciente->displayText(), EdData->date());
     if (documento::Entrega)
-        documento::Entrega({CbModelo->keyValue().toInt(), corpo, CbPaciente->keyValue().toInt()});
+        documento::Entrega({CbModelo->keyValue().toInt(), corpo, CbPaciente->keyValue().toInt(), QStringLiteral("Texto")});
 }
 
 void TFGerar_Texto::BtPadraoClick()

@@ -34,7 +34,9 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     }
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
-    if (FUtil)
+    if (FUtil && Commit)
+        FUtil->Combo_Alterado(Tabela);
+    else if (FUtil)
         FUtil->SQL_Open_Combos(Tabela);
     return Codigo;
 }

@@ -3,6 +3,8 @@
 #include "core/futil/futil_arquivos.h"
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -100,6 +102,15 @@ public:
     // database.
     void Grava_Combos_Pendentes();
     void SQL_Open_Combos(const QString &Tabela);
+    // After a committed write of Tabela: its lookups reopen here at once, and
+    // the table's row of the bookkeeping gets the server's time, so the other
+    // workstations reopen theirs at their next look (Reabre_Combos_Alterados).
+    // Nothing is written on a read-only database; a bookkeeping error only
+    // costs the other workstations their early reopen.
+    void Combo_Alterado(const QString &Tabela);
+    // Reopens the lookups whose table another workstation wrote since the
+    // last look (the first look only takes note).
+    void Reabre_Combos_Alterados();
     const QList<Lista_Combos> &Combos() const { return m_combos; }
     void Cria_Tabela_Atualizacoes_Combos(db::Database *Banco);
     void Registra_Atualizacao_Combo(db::Database *Banco, const QStringList &Tabelas);
@@ -126,6 +137,7 @@ private:
     std::unique_ptr<db::Query> m_registro;
     QList<Lista_Combos> m_combos;
     QList<QPair<db::Database *, QString>> m_combosPendentes;
+    QHash<QString, QDateTime> m_datasCombos;  // name -> the bookkeeping's time last seen
     // The search animations made inside group boxes, in order of creation.
     QList<QPointer<QProgressBar>> m_buscas;
 };

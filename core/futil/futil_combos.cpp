@@ -1,6 +1,7 @@
 // The lookup registry: which lookup queries show which table, so a writer can
 // reopen exactly the lists that show what it wrote.
 #include "core/futil/futil.h"
+#include <QtDebug>
 #include <algorithm>
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -55,6 +56,82 @@ void TFUtil::SQL_Open_Combos(const QString &Tabela)
         if (all || entry.Tabela == name)
             for (db::Query *q : entry.Querys)
                 Reabre_Query(q);
+}
+
+namespace {
+
+db::Database *bancoDe(const QList<Lista_Combos> &Combos, const QString &Nome)
+{
+    for (const Lista_Combos &entry : Combos)
+        if (entry.Tabela == Nome)
+            for (db::Query *q : entry.Querys)
+                if (q && q->database())
+                    return q->database();
+    return nullptr;
+}
+
+} // namespace
+
+void TFUtil::Combo_Alterado(const QString &Tabela)
+{
+    const QString name = Tabela.trimmed().toLower();
+    db::Database *banco = bancoDe(m_combos, name);
+    if (banco && !banco->readOnly()) {
+        try {
+            db::Transaction tr(banco);
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("update atualizacoes_combos set data = maxvalue(current_timestamp, dateadd(millisecond, 1, data))"
+                                    " where tabela = :tabela"
+                                    " returning data"));
+            q.setParam(QStringLiteral("tabela"), name.toUpper());
+            q.execSql();
+            // Our own change is no news to us at the next look.
+            if (q.active() && !q.isEmpty())
+                m_datasCombos.insert(name, q.field(0).asDateTime());
+            q.close();
+            tr.commit();
+        } catch (const db::DbError &e) {
+            // Another workstation stamping the same name at this moment (a
+            // lock conflict) tells the others just as well.
+            qWarning().noquote() << QStringLiteral("Lookup \"%1\": alteração não registrada: %2").arg(name, e.message());
+        }
+    }
+    SQL_Open_Combos(name);
+}
+
+void TFUtil::Reabre_Combos_Alterados()
+{
+    QList<db::Database *> bancos;
+    for (const Lista_Combos &entry : m_combos)
+        for (db::Query *q : entry.Querys)
+            if (q && q->database() && q->database()->connected() && !bancos.contains(q->database()))
+                bancos.append(q->database());
+    for (db::Database *banco : bancos) {
+        QStringList alterados;
+        try {
+            db::Transaction tr(banco);
+            tr.setReadOnly(true);
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select tabela, data from atualizacoes_combos"));
+            for (q.open(); !q.eof(); q.next()) {
+                const QString name = q.field(0).asString().trimmed().toLower();
+                if (bancoDe(m_combos, name) != banco)
+                    continue;
+                const QDateTime data = q.field(1).asDateTime();
+                const auto seen = m_datasCombos.constFind(name);
+                if (seen != m_datasCombos.constEnd() && *seen != data)
+                    alterados << name;
+                m_datasCombos.insert(name, data);
+            }
+            q.close();
+            tr.commit();
+        } catch (const db::DbError &e) {
+            qWarning().noquote() << QStringLiteral("Lookups: alterações não lidas: %1").arg(e.message());
+            continue;
+        }
+        for (const QString &name : alterados)
+            SQL_Open_Combos(name);
+    }
 }
 
 void TFUtil::Cria_Tabela_Atualizacoes_Combos(db::Database *Banco)

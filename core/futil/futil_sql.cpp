@@ -159,7 +159,9 @@ bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Me
     }
     if (Menu && Menu->isEnabled())
         Menu->trigger();
-    if (Atualiza_Combos)
+    if (Atualiza_Combos && Commit)
+        Combo_Alterado(Tabela);
+    else if (Atualiza_Combos)
         SQL_Open_Combos(Tabela);
     if (Mensagem)
         ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));

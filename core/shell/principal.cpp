@@ -707,7 +707,14 @@ void TFPrincipal::UsuariosClick()
         Mostra_Frame(QStringLiteral("FrUsuarios"));
 }
 
-void TFPrincipal::Atualizarautomaticamente1Click() { Clica_Botao_Frame(QStringLiteral("btpesquisar")); }
+void TFPrincipal::Atualizarautomaticamente1Click()
+{
+    // Lookups whose table another workstation changed come back with the
+    // refresh too.
+    if (FUtil && Usuario_Logado())
+        FUtil->Reabre_Combos_Alterados();
+    Clica_Botao_Frame(QStringLiteral("btpesquisar"));
+}
 
 // ---------------------------------------------------------------- status bar notice
 
@@ -722,6 +729,8 @@ void TFPrincipal::Timer_LembreteTimer()
     }
     if (hooks.countMessages)
         hooks.countMessages();
+    if (FUtil && Usuario_Logado())
+        FUtil->Reabre_Combos_Alterados();
     Status->repaint();
 }
 

@@ -237,6 +237,9 @@ void TFPrincipal::Carrega_Querys()
     if (!Somente_Leitura)
         FUtil->Grava_Combos_Pendentes();
     FUtil->SQL_Open_Combos(QString());
+    // Every lookup is fresh now: what the bookkeeping says is the baseline
+    // for noticing another workstation's changes.
+    FUtil->Reabre_Combos_Alterados();
     if (hooks.countMessages)
         hooks.countMessages();
     db::Query *op = opcoes();

@@ -402,7 +402,7 @@ int TFCad_usuarios::Grava()
         // Shown once committed.
         if (!Externo)
             TFUtil_Frames::Clica_Atualizar();
-        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+        FUtil->Combo_Alterado(QStringLiteral("usuarios"));
         return codigo;
     }
     const int codigo = grava(!Externo, true);

@@ -1,5 +1,6 @@
 #include "documents/designer/frimpressao.h"
 #include "documents/designer/objeto_folha.h"
+#include "platform/report/bandreport.h"
 #include "platform/ui/messages.h"
 #include <QBuffer>
 #include <QFile>
@@ -54,6 +55,29 @@ protected:
             p.setPen(QPen(Qt::black, 1, Qt::DotLine));
             p.drawRect(area->geometry().adjusted(-1, -1, 0, 0));
         }
+    }
+};
+
+// Below the paper's edge: hatched, under a dashed line, letting the mouse
+// through. Objects may still be dragged there; the print warns about them.
+class FimPapel : public QWidget
+{
+public:
+    explicit FimPapel(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("FimPapel"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setToolTip(QStringLiteral("Abaixo desta linha o papel acaba: o que estiver aqui não é impresso."));
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QBrush(QColor(0xE0, 0x60, 0x60, 0x50), Qt::BDiagPattern));
+        p.setPen(QPen(QColor(0xC0, 0x30, 0x30), 1, Qt::DashLine));
+        p.drawLine(0, 0, width(), 0);
     }
 };
 
@@ -112,6 +136,7 @@ TFrImpressao::TFrImpressao(QWidget *parent) : QWidget(parent)
     PaFolha = new AreaImpressao(this, m_folha);
     folha->area = PaFolha;
     m_marca = new MarcaSelecao(m_folha);
+    m_fimPapel = new FimPapel(PaFolha);
     m_rolagem->setWidget(m_folha);
     setaMargens(10, 10, 10, 10, false);
     Alterado = false;
@@ -130,10 +155,24 @@ void TFrImpressao::setaMargens(int Esquerda, int Superior, int Direita, int Infe
     PaFolha->setGeometry(int(std::trunc(Esquerda * Px_Por_Mm)), int(std::trunc(Superior * Px_Por_Mm)),
                          int(std::trunc(w - Esquerda * Px_Por_Mm - Direita * Px_Por_Mm)),
                          int(std::trunc(h - Superior * Px_Por_Mm - Inferior * Px_Por_Mm)));
+    // The paper the renderer prints on (Letter; landscape for the half
+    // sheet), from the same top margin.
+    report::PageSetup papel;
+    papel.landscape = Meia_Folha;
+    const int fim = int(std::floor(papel.pageSizePx().height() - report::mmToPx(Superior)));
+    if (fim < PaFolha->height()) {
+        m_fimPapel->setGeometry(0, fim, PaFolha->width(), PaFolha->height() - fim);
+        m_fimPapel->show();
+        m_fimPapel->raise();
+    } else {
+        m_fimPapel->hide();
+    }
     posicionaMarca();
     m_folha->update();
     Alterado = true;
 }
+
+int TFrImpressao::Fim_Do_Papel() const { return m_fimPapel->isHidden() ? -1 : m_fimPapel->y(); }
 
 std::array<TObjetoFolha *, TFrImpressao::Max_Objetos> *TFrImpressao::grupo(TipoObjeto tipo)
 {

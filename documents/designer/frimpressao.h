@@ -56,6 +56,11 @@ public:
     // sheet size; marks the sheet changed.
     void setaMargens(int Esquerda, int Superior, int Direita, int Inferior, bool Meia_Folha);
     QSize Tamanho_Folha() const;  // the whole sheet, px
+    // Where the printed paper ends inside the printable area, px from its
+    // top: the full sheet is drawn taller than the paper the documents print
+    // on, and what lies below this line does not print. -1: the paper holds
+    // the whole area.
+    int Fim_Do_Papel() const;
 
     // ---- objects
     // Each creates one object at the next index of its kind and selects it;
@@ -119,6 +124,7 @@ private:
     QScrollArea *m_rolagem;
     QWidget *m_folha;  // the whole sheet, with the printable edge drawn on it
     QWidget *m_marca;
+    QWidget *m_fimPapel;
     TObjetoFolha *m_linhaNova = nullptr;
     bool m_meia = false;
 };

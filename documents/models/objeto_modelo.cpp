@@ -138,7 +138,7 @@ QColor deBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int
 
 [[noreturn]] void falha(const QByteArray &prop, const char *esperado)
 {
-    throw ErroEstado(QStringLiteral("Propriedade %1: esperado %2.").arg(QString::fromLatin1(prop), QLatin1String(esperado)));
+    throw ErroEstado(QStringLiteral("Propriedade %1: esperado %2.").arg(stream::decodeAnsi(prop), QString::fromUtf8(esperado)));
 }
 
 QColor corDe(const stream::Property &p)
@@ -205,6 +205,82 @@ QByteArray ident(const stream::Property &p)
     return p.value.bytes;
 }
 
+// The properties the object models; every other one is kept as it came.
+bool modelada(const QByteArray &nome)
+{
+    static const char *const kNomes[] = {"tag", "left", "top", "width", "height", "hint", "caption", "alignment",
+                                         "autosize", "borderstyle", "font.charset", "font.color", "font.height",
+                                         "font.size", "font.name", "font.style", "parentfont", "brush.color",
+                                         "pen.color", "pen.width", "picture.data", "stretch", "helpcontext",
+                                         "helpkeyword"};
+    const QByteArray n = nome.toLower();
+    for (const char *k : kNomes)
+        if (n == k)
+            return true;
+    return false;
+}
+
+bool ehCor(const QByteArray &nome)
+{
+    const QByteArray n = nome.toLower();
+    return n == "font.color" || n == "pen.color" || n == "brush.color";
+}
+
+// Whether a stored value says what the new one says, so the stored form
+// (a colour's name, an integer's width, a string's kind) can stay.
+bool mesmoSentido(const stream::Property &lida, const stream::Property &nova)
+{
+    if (ehCor(nova.name)) {
+        try {
+            return corDe(lida) == corDe(nova);
+        } catch (const ErroEstado &) {
+            return false;
+        }
+    }
+    const Value &a = lida.value;
+    const Value &b = nova.value;
+    if (a.isInteger() && b.isInteger())
+        return a.integer == b.integer;
+    if (a.isText() && b.isText())
+        return a.toText() == b.toText();
+    return a == b;
+}
+
+const stream::Property *procura(const std::vector<stream::Property> &lista, const QByteArray &nome)
+{
+    for (const stream::Property &p : lista)
+        if (p.name.compare(nome, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+// Brings what was read back into the properties about to be written: a
+// modelled property whose meaning is unchanged keeps its stored form (the
+// font's charset, which is not modelled beyond its presence, always), and an
+// unmodelled one goes back in after the property it followed.
+void mantemLidas(std::vector<stream::Property> &props, const std::vector<stream::Property> &lidas)
+{
+    if (lidas.empty())
+        return;
+    for (stream::Property &p : props)
+        if (const stream::Property *l = procura(lidas, p.name))
+            if (p.name.compare("Font.Charset", Qt::CaseInsensitive) == 0 || mesmoSentido(*l, p))
+                p.value = l->value;
+    size_t onde = 0;  // where the next kept property goes
+    for (const stream::Property &l : lidas) {
+        if (modelada(l.name)) {
+            for (size_t i = 0; i < props.size(); ++i)
+                if (props[i].name.compare(l.name, Qt::CaseInsensitive) == 0)
+                    onde = i + 1;
+            continue;
+        }
+        if (procura(props, l.name))
+            continue;
+        props.insert(props.begin() + std::min(onde, props.size()), l);
+        ++onde;
+    }
+}
+
 } // namespace
 
 QByteArray Estado_Objeto(const ObjetoModelo &o)
@@ -241,6 +317,7 @@ QByteArray Estado_Objeto(const ObjetoModelo &o)
         put("ParentFont", Value::fromBool(false));
     };
     static const char *const kAlign[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+    auto fim = [&] { mantemLidas(c.properties, o.lidas); };
     switch (o.tipo) {
     case TipoObjeto::Texto:
     case TipoObjeto::Banco:
@@ -276,6 +353,7 @@ QByteArray Estado_Objeto(const ObjetoModelo &o)
             put("Stretch", Value::fromBool(true));
         break;
     }
+    fim();
     return stream::write(c);
 }
 
@@ -291,6 +369,7 @@ void Carrega_Objeto(const QByteArray &estado, ObjetoModelo &alvo)
     // as it was.
     ObjetoModelo o = alvo;
     o.nome = stream::decodeAnsi(c.name);
+    o.lidas = c.properties;
     for (const stream::Property &p : c.properties) {
         const QByteArray n = p.name.toLower();
         if (n == "tag") o.tag = inteiro(p);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/pagelist.h"
+#include "platform/stream/componentstream.h"
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -48,6 +49,11 @@ struct ObjetoModelo
     bool esticar = false;
     int helpContext = 0;          // FIGURA: scale in percent
     QString helpKeyword;          // FIGURA: the file it was loaded from
+    // Every property of the state it was last loaded from, as it came: what
+    // the object does not model (TabOrder, Cursor, the font's charset, a
+    // colour by a name it does not know) is written back unchanged, and
+    // what it models keeps its stored form while its meaning is unchanged.
+    std::vector<stream::Property> lidas;
 
     // A new control of the kind, as the designer creates one (the renderer's
     // auxiliary controls are such objects named "LAux", "FAux", "SAux").

@@ -9,6 +9,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/report/bandreport.h"
+#include "platform/report/output.h"
 #include "platform/ui/messages.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -101,16 +102,20 @@ report::Document TQrImpressao::Gera()
             Nome_Medico_Laudo = Qy_Medico->field(QStringLiteral("NOME")).asString();
     }
 
-    // Copies: the user's rows 1..VIAS (at least one).
+    // Copies: VIAS of the model (at least one). They print from the model
+    // itself, not from the user's stored rows: on the read-only copy nothing
+    // can be written, and rows another workstation of the same user holds
+    // would print the wrong number of copies. The rows are still rebuilt
+    // where the database takes writes, for whoever reads them.
     dm->Qy_get_dados.close();
     dm->Qy_get_dados.setParam(QStringLiteral("cod_modelo"), Cod_Modelo_Laudo);
     dm->Qy_get_dados.open();
-    const int vias = dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger();
+    const int vias = std::max(1, dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger());
     const QString nomeModelo = dm->Qy_get_dados.isEmpty() ? QString() : dm->Qy_get_dados.field(QStringLiteral("NOME")).asString();
     dm->Qy_get_dados.close();
-    if (!dm->Prepara_Paginas(u.cod, vias))
-        Avisos << QStringLiteral("Não foi possível gravar as vias do documento; serão impressas as vias já gravadas.");
-    dm->Abre_Paginas(u.cod);
+    if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.cod, vias))
+        qWarning().noquote() << QStringLiteral("Vias do usuário %1 não gravadas; o documento sai com as %2 vias do modelo.")
+                                    .arg(u.cod).arg(vias);
 
     Valores paciente;
     if (Qy_Paciente && !Visualizacao_Modelo) {
@@ -122,11 +127,21 @@ report::Document TQrImpressao::Gera()
     }
 
     report::BandReport r;
-    r.title = nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
+    // The print job's name: what the document is and whose, so a printer's
+    // queue can be read.
+    if (Visualizacao_Modelo) {
+        r.title = QStringLiteral("Modelo ") + nomeModelo;
+    } else {
+        r.title = !Nome_Documento.isEmpty() ? Nome_Documento : nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
+        const QString nome = paciente.value(QStringLiteral("<Paciente>")).trimmed();
+        if (!nome.isEmpty())
+            r.title += QStringLiteral(" - ") + nome;
+    }
     r.page.landscape = Tam_Folha_Laudo == QLatin1String("M");
     r.page.marginsMm = Margens_Mm;
-    r.data.rowCount = [dm] { return dm->Qy_paginas.fetchedCount(); };
-    r.data.moveTo = [dm](int row) { dm->Qy_paginas.setRecNo(row + 1); };
+    auto copia = std::make_shared<int>(1);
+    r.data.rowCount = [vias] { return vias; };
+    r.data.moveTo = [copia](int row) { *copia = row + 1; };
     // One band per copy, 740 x 979 px, each on its own page.
     report::Band &banda = r.addBand(report::BandType::Detail, 979);
     banda.forceNewPage = true;
@@ -211,7 +226,7 @@ report::Document TQrImpressao::Gera()
         } else if (medico.contains(b.caption)) {
             banda.addText(pos, medico.value(b.caption), b.fonte);
         } else if (b.caption == via) {
-            banda.addField(pos, [dm] { return dm->Qy_paginas.field(QStringLiteral("num_via")).asString(); }, b.fonte);
+            banda.addField(pos, [copia] { return TdmImpressao::Texto_Via(*copia); }, b.fonte);
         } else {
             banda.addText(pos, QString(), b.fonte);
         }
@@ -229,6 +244,11 @@ report::Document TQrImpressao::Gera()
     }
 
     report::Document doc = r.layout();
+    // The designer's sheet is taller than the paper: what was placed below
+    // the paper's edge cannot print, and the user is told. (The paper stays
+    // the stored models' paper; the designer marks where it ends.)
+    if (const int fora = report::itemsOutside(doc, QMarginsF(), 1, 1))
+        Avisos << QStringLiteral("%1 objeto(s) do modelo ficam fora da folha e não serão impressos.").arg(fora);
     return doc;
 }
 
@@ -240,10 +260,11 @@ TFVisualizacao *TQrImpressao::Visualiza()
     return Abre_Visualizacao(doc);
 }
 
-TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente)
+TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente, const QString &Documento)
 {
     TQrImpressao *qr = Qr_Impressao();
     qr->prepara_laudo(Cod_Modelo);
+    qr->Nome_Documento = Documento;
     qr->Visualizacao_Modelo = false;
     qr->Texto_Laudo = Texto;
     qr->Cod_Paciente_Laudo = Cod_Paciente;
@@ -254,6 +275,7 @@ TFVisualizacao *Visualiza_Modelo(int Cod_Modelo)
 {
     TQrImpressao *qr = Qr_Impressao();
     qr->prepara_laudo(Cod_Modelo);
+    qr->Nome_Documento.clear();
     qr->Visualizacao_Modelo = true;
     return qr->Visualiza();
 }

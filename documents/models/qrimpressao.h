@@ -27,6 +27,7 @@ public:
     int Cod_Paciente_Laudo = 0;
     QString Tam_Folha_Laudo;             // "M": half sheet, landscape
     int Cod_Modelo_Laudo = 0;
+    QString Nome_Documento;              // "Receita": names the print job with the patient
     QMarginsF Margens_Mm;                // left, top, right, bottom, from the model
 
     // Reads the model row: margins, sheet size and the model's code.
@@ -66,6 +67,9 @@ TQrImpressao *Qr_Impressao();
 
 // The hand-over every document dialog makes: the chosen model, the body and
 // the patient become a previewed document. Returns the preview window.
-TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente);
+// `Documento` ("Receita", "Pedido de Exames") names the print job, with the
+// patient's name.
+TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente,
+                                  const QString &Documento = QString());
 // The designer's preview of a model as it stands.
 TFVisualizacao *Visualiza_Modelo(int Cod_Modelo);

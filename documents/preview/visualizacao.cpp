@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -243,6 +244,8 @@ void TFVisualizacao::Define_Intervalo(int De, int Ate)
 
 void TFVisualizacao::configurar()
 {
+    if (Impressora()->printerState() == QPrinter::Active || Impressora()->printerState() == QPrinter::Error)
+        renovaImpressora();
     QPrinter *p = Impressora();
     p->setFromTo(1, std::max(1, m_doc->pageCount()));
     QPrintDialog dlg(p, this);
@@ -255,10 +258,46 @@ void TFVisualizacao::configurar()
         Define_Intervalo(0, 0);
 }
 
+// A printer whose start failed stays "active" for good: it takes no other
+// printer, file or copy count. A new one takes over the set-up the user
+// chose, so the next "Imprimir" can work once a printer is there.
+void TFVisualizacao::renovaImpressora()
+{
+    const QPrinter &velha = *m_impressora;
+    auto nova = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    nova->setOutputFormat(velha.outputFormat());
+    if (velha.outputFormat() == QPrinter::NativeFormat)
+        nova->setPrinterName(velha.printerName());
+    else
+        nova->setOutputFileName(velha.outputFileName());
+    nova->setCopyCount(velha.copyCount());
+    nova->setCollateCopies(velha.collateCopies());
+    nova->setDuplex(velha.duplex());
+    nova->setColorMode(velha.colorMode());
+    nova->setDocName(velha.docName());
+    nova->setPrintRange(velha.printRange());
+    nova->setFromTo(velha.fromPage(), velha.toPage());
+    m_impressora = std::move(nova);
+}
+
 bool TFVisualizacao::Imprimir()
 {
+    QPrinter *p = Impressora();
+    if (p->printerState() == QPrinter::Active || p->printerState() == QPrinter::Error)
+        renovaImpressora();
+    p = Impressora();
+    // Before anything goes out: what the printer cannot reach would come out
+    // cut (a footer in the bottom strip of many printers).
+    report::preparePrinter(*m_doc, *p);
+    const QMarginsF minimas = p->pageLayout().minimumMargins();
+    const double mm = p->pageLayout().units() == QPageLayout::Millimeter ? 1.0 : 25.4 / 72.0;
+    const int fora = report::itemsOutside(*m_doc, minimas * mm, m_de, m_ate);
+    if (fora > 0)
+        ui::Messages::warning(QStringLiteral("%1 item(ns) do documento ficam fora da área que esta impressora imprime "
+                                             "e podem sair cortados.").arg(fora), this);
     QString erro;
-    if (!report::print(*m_doc, *Impressora(), m_de, m_ate, &erro)) {
+    if (!report::print(*m_doc, *p, m_de, m_ate, &erro)) {
+        renovaImpressora();
         ui::Messages::error(erro.isEmpty() ? QStringLiteral("Não foi possível imprimir.") : erro, this);
         return false;
     }

@@ -61,6 +61,7 @@ protected:
 private:
     void atualizaPagina();
     void configurar();
+    void renovaImpressora();
     void salvar();
 
     std::shared_ptr<const report::Document> m_doc;

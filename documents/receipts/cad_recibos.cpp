@@ -272,6 +272,10 @@ bool TFCad_Recibos::Valida()
     if (FUtil->Alerta(TDmRecibos::Arredonda_Centavos(EdValor->value()) <= 0,
                       QStringLiteral("Você deve informar o valor do recibo."), ui::MsgType::Information, EdValor))
         return false;
+    // The printed receipt writes the amount out in words, which stop there.
+    if (FUtil->Alerta(TDmRecibos::Arredonda_Centavos(EdValor->value()) > TDmRecibos::Valor_Maximo,
+                      TDmRecibos::Texto_Valor_Maximo(), ui::MsgType::Information, EdValor))
+        return false;
     if (FUtil->Alerta(EdPara->text().trimmed().isEmpty(), QStringLiteral("Você deve informar para quem é o recibo."),
                       ui::MsgType::Information, EdPara))
         return false;

@@ -59,6 +59,11 @@ TDmRecibos::~TDmRecibos()
         DmRecibos = nullptr;
 }
 
+QString TDmRecibos::Texto_Valor_Maximo()
+{
+    return QStringLiteral("O valor do recibo não pode passar de R$4.294.967.295,99, o maior que se escreve por extenso.");
+}
+
 double TDmRecibos::Arredonda_Centavos(double Valor)
 {
     // Half a cent away from zero, the way an amount is read aloud.

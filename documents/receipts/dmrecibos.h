@@ -34,6 +34,10 @@ public:
 
     // An amount as receipts keep it: rounded to cents.
     static double Arredonda_Centavos(double Valor);
+    // The largest amount the receipt can write out in words.
+    static constexpr double Valor_Maximo = 4294967295.99;
+    // The message that refuses a larger one.
+    static QString Texto_Valor_Maximo();
 };
 
 extern TDmRecibos *DmRecibos;

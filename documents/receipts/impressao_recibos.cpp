@@ -5,6 +5,7 @@
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/relatorios_recibos.h"
 #include "platform/db/query.h"
+#include "platform/ui/messages.h"
 
 namespace recibos {
 
@@ -19,6 +20,14 @@ int Tamanho_Fonte_Atual() { return g_tamanhoFonte; }
 void Imprime_Recibo(const QString &Para, const QString &Referencia, const QString &Assinatura, double Valor,
                     const QDateTime &Data, int Cod_Medico, const QString &Cidade, const QString &CPF)
 {
+    // A row an older version let through (a negative or too large amount)
+    // cannot be written out in words: it is refused, not printed with the
+    // words left empty.
+    if (!Valor_Cabe_Por_Extenso(Valor)) {
+        ui::Messages::information(Valor < 0 ? QStringLiteral("Um recibo de valor negativo não pode ser impresso.")
+                                            : TDmRecibos::Texto_Valor_Maximo());
+        return;
+    }
     if (FPrincipal && !FPrincipal->Pasta_Dados().isEmpty())
         g_tamanhoFonte = Le_Tamanho_Fonte(FPrincipal->Pasta_Dados() + QStringLiteral("font.ini"), g_tamanhoFonte);
 

@@ -21,11 +21,13 @@ QString Formata_Numero(double Valor) { return ui::CalcEdit::formatFloat(QStringL
 
 QString Valor_Por_Extenso(double Valor)
 {
-    try {
-        return TFUtil::Get_Valor_Por_Extenso(TDmRecibos::Arredonda_Centavos(Valor), true).trimmed();
-    } catch (const ERangeError &) {
-        return QString();
-    }
+    return TFUtil::Get_Valor_Por_Extenso(TDmRecibos::Arredonda_Centavos(Valor), true).trimmed();
+}
+
+bool Valor_Cabe_Por_Extenso(double Valor)
+{
+    const double v = TDmRecibos::Arredonda_Centavos(Valor);
+    return v >= 0 && v <= TDmRecibos::Valor_Maximo;
 }
 
 int Le_Tamanho_Fonte(const QString &Arquivo, int Atual)
@@ -65,13 +67,16 @@ Recibo_Impresso Monta_Recibo(const QString &Para, const QString &Referencia, con
     r.Tamanho_Fonte = Tamanho_Fonte;
     r.Assinatura = Assinatura;
     r.Linha_Medico = Linha_Medico(CRM_Medico, CPF_Medico);
+    // The runs as the practice's rich-text sentence reads, blanks included:
+    // two before the payer, two around "referente a", one closing each
+    // bold run.
     r.Paragrafo = {
-        {QStringLiteral("Recebi (emos) de "), false},
-        {Para + QStringLiteral(" CPF:") + CPF, true},
-        {QStringLiteral(" a quantia de "), false},
-        {r.Valor + QStringLiteral(" (") + Valor_Por_Extenso(valor) + QStringLiteral(")"), true},
-        {QStringLiteral(" referente a "), false},
-        {Referencia, true},
+        {QStringLiteral("Recebi (emos) de  "), false},
+        {Para + QStringLiteral(" CPF:") + CPF + QStringLiteral(" "), true},
+        {QStringLiteral("a quantia de "), false},
+        {r.Valor + QStringLiteral(" (") + Valor_Por_Extenso(valor) + QStringLiteral(") "), true},
+        {QStringLiteral(" referente a  "), false},
+        {Referencia + QStringLiteral(" "), true},
         {QStringLiteral(" e para clareza firmo (amos) o presente."), false},
     };
     r.Local_Data = Cidade + QStringLiteral(", ") + TFUtil::Data_Por_Extenso(Data);

@@ -41,9 +41,11 @@ constexpr int Fonte_Maxima = 72;
 QString Formata_Valor(double Valor);
 // "#,##0.00".
 QString Formata_Numero(double Valor);
-// The amount in words with the currency's words; empty for an amount that
-// cannot be said (below zero: a row an older version let through).
+// The amount in words with the currency's words. Throws ERangeError for an
+// amount that cannot be said (below zero, or above TDmRecibos::Valor_Maximo).
 QString Valor_Por_Extenso(double Valor);
+// Whether the amount can be written out in words.
+bool Valor_Cabe_Por_Extenso(double Valor);
 
 // The first line of `Arquivo` as the sentence's size in half-points, when it
 // is a whole number between Fonte_Minima and Fonte_Maxima; otherwise (no file,

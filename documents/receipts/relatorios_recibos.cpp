@@ -2,6 +2,8 @@
 #include "platform/report/bandreport.h"
 #include "platform/report/output.h"
 #include "documents/preview/visualizacao.h"
+#include <QComboBox>
+#include <cmath>
 #include <memory>
 
 namespace recibos {
@@ -103,7 +105,72 @@ QList<QList<Pedaco>> quebraLinhas(const QList<Trecho_Recibo> &Trechos, double Po
     return linhas;
 }
 
-void visualiza(const report::Document &Documento)
+// The sentence, three empty lines and the city with the date, fitted to the
+// paragraph's box: the font shrinks half a point at a time down to a floor;
+// what still does not fit at the floor is cut, and the last line kept ends
+// with a mark, so a cut is seen on the paper. Nothing goes below the box:
+// the signature line lies right under it.
+struct Paragrafo
+{
+    double pontos;
+    double altura;                  // of one line, px
+    QList<QList<Pedaco>> linhas;
+};
+
+constexpr int Piso_Meios_Pontos = 16;  // 8 points
+const QString Marca_Corte = QStringLiteral("…");
+
+double alturaLinha(double Pontos)
+{
+    return std::max(report::textSize(QStringLiteral("Ág"), arial(Pontos)).height(),
+                    report::textSize(QStringLiteral("Ág"), arial(Pontos, true)).height());
+}
+
+// Ends `Linha` with the cut mark, dropping characters from its end until the
+// mark fits in `Largura`.
+void marcaCorte(QList<Pedaco> &Linha, double Pontos, double Largura)
+{
+    if (Linha.isEmpty())
+        return;
+    Pedaco &p = Linha.last();
+    QString t = p.texto.trimmed();
+    auto largura = [&](const QString &s) { return report::textSize(s, arial(Pontos, p.negrito)).width(); };
+    while (!t.isEmpty() && p.x + largura(t + Marca_Corte) > Largura)
+        t.chop(1);
+    p.texto = t + Marca_Corte;
+    p.largura = largura(p.texto);
+}
+
+Paragrafo ajustaParagrafo(const Recibo_Impresso &Recibo, const QSizeF &Caixa)
+{
+    const int inicio = Recibo.Tamanho_Fonte;
+    const int piso = std::min(inicio, Piso_Meios_Pontos);
+    Paragrafo par{};
+    QList<QList<Pedaco>> frase, local;
+    for (int meios = inicio; meios >= piso; --meios) {
+        par.pontos = meios / 2.0;
+        par.altura = alturaLinha(par.pontos);
+        frase = quebraLinhas(Recibo.Paragrafo, par.pontos, Caixa.width());
+        local = quebraLinhas({{Recibo.Local_Data, true}}, par.pontos, Caixa.width());
+        if ((frase.size() + 3 + local.size()) * par.altura <= Caixa.height() + 0.01)
+            break;
+    }
+    const int cabem = int(std::floor((Caixa.height() + 0.01) / par.altura));
+    if (frase.size() + 3 + local.size() > cabem) {
+        frase = frase.mid(0, std::max(1, cabem - 3 - int(local.size())));
+        marcaCorte(frase.last(), par.pontos, Caixa.width());
+    }
+    par.linhas = frase;
+    for (int i = 0; i < 3; ++i)
+        par.linhas.append(QList<Pedaco>());
+    par.linhas += local;
+    par.linhas = par.linhas.mid(0, cabem);
+    return par;
+}
+
+// A one-page receipt opens fitted to the window; the listing, which may run
+// to many pages, at the preview's usual 100%.
+void visualiza(const report::Document &Documento, bool Caber = false)
 {
     if (visualizador()) {
         visualizador()(Documento);
@@ -112,6 +179,8 @@ void visualiza(const report::Document &Documento)
     // The preview keeps its own copy of the pages and closes itself away.
     auto *v = new TFVisualizacao(Documento);
     v->Define_Progresso(-1);
+    if (Caber)
+        v->EdZoom->setCurrentText(QStringLiteral("Caber na Tela"));
     v->showMaximized();
 }
 
@@ -128,28 +197,28 @@ report::Document Documento_Recibo(const Recibo_Impresso &Recibo)
     // One title band, printed without any data.
     report::Band &b = r.addBand(report::BandType::Title, report::mmToPx(128.3));
     const QColor nenhuma;
-    b.addShape(mm(23.3, 23.0, 143.4, 9.0), report::ShapeKind::Rectangle, Qt::black, 1);
+    // Curved corners as a rounded shape draws them: a quarter of the shorter
+    // side across.
+    auto arredondado = [&b](const QRectF &r, const QColor &caneta, double largura, const QColor &pincel) {
+        report::Element &e = b.addShape(r, report::ShapeKind::Rectangle, caneta, largura, pincel);
+        e.cornerRadius = std::min(r.width(), r.height()) / 8;
+    };
+    arredondado(mm(23.3, 23.0, 143.4, 9.0), Qt::black, 1, nenhuma);
     b.addText(mm(27.0, 24.3, 17.2, 6.6), QStringLiteral("Recibo"), arial(14, true));
     b.addText(mm(111.1, 24.3, 15.1, 6.6), QStringLiteral("Valor:"), arial(14, true));
-    b.addShape(mm(127.3, 24.3, 37.8, 6.3), report::ShapeKind::Rectangle, Qt::black, 0, QColor(0xC0, 0xC0, 0xC0));
+    arredondado(mm(127.3, 24.3, 37.8, 6.3), Qt::black, 0, QColor(0xC0, 0xC0, 0xC0));
     b.addText(mm(128.1, 24.3, 35.7, 6.6), Recibo.Valor, arial(14), Qt::AlignRight | Qt::AlignTop);
-    b.addShape(mm(23.3, 32.3, 143.4, 75.1), report::ShapeKind::Rectangle, Qt::black, 1, nenhuma);
+    arredondado(mm(23.3, 32.3, 143.4, 75.1), Qt::black, 1, nenhuma);
 
     // The sentence, then three empty lines, then city and date in bold.
-    const double pontos = Recibo.Tamanho_Fonte / 2.0;
     const QRectF caixa = mm(27.0, 42.1, 129.9, 46.3);
-    const double altura = std::max(report::textSize(QStringLiteral("Ág"), arial(pontos)).height(),
-                                   report::textSize(QStringLiteral("Ág"), arial(pontos, true)).height());
-    QList<QList<Pedaco>> linhas = quebraLinhas(Recibo.Paragrafo, pontos, caixa.width());
-    for (int i = 0; i < 3; ++i)
-        linhas.append(QList<Pedaco>());
-    const QList<QList<Pedaco>> local = quebraLinhas({{Recibo.Local_Data, true}}, pontos, caixa.width());
-    linhas += local;
+    const Paragrafo par = ajustaParagrafo(Recibo, caixa.size());
     double y = caixa.top();
-    for (const QList<Pedaco> &linha : linhas) {
+    for (const QList<Pedaco> &linha : par.linhas) {
         for (const Pedaco &p : linha)
-            b.addText(QRectF(caixa.left() + p.x, y, p.largura + 1, altura), p.texto, arial(pontos, p.negrito));
-        y += altura;
+            b.addText(QRectF(caixa.left() + p.x, y, std::min(p.largura + 1, caixa.right() - caixa.left() - p.x), par.altura),
+                      p.texto, arial(par.pontos, p.negrito));
+        y += par.altura;
     }
 
     b.addLine(QPointF(report::mmToPx(87.6), report::mmToPx(90.1)), QPointF(report::mmToPx(157.2), report::mmToPx(90.1)));
@@ -202,7 +271,7 @@ report::Document Documento_Listagem(const Listagem_Recibos &Listagem)
     return r.layout();
 }
 
-void Visualiza_Recibo(const Recibo_Impresso &Recibo) { visualiza(Documento_Recibo(Recibo)); }
+void Visualiza_Recibo(const Recibo_Impresso &Recibo) { visualiza(Documento_Recibo(Recibo), true); }
 
 void Visualiza_Listagem(const Listagem_Recibos &Listagem) { visualiza(Documento_Listagem(Listagem)); }
 

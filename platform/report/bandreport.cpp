@@ -264,6 +264,7 @@ private:
                 it.penColor = e.penColor;
                 it.penWidth = e.penWidth;
                 it.brushColor = e.brushColor;
+                it.cornerRadius = e.cornerRadius;
                 if (e.shape == ShapeKind::HorizontalLine || e.shape == ShapeKind::VerticalLine) {
                     it.kind = ItemKind::Line;
                     const bool h = e.shape == ShapeKind::HorizontalLine;

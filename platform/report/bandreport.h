@@ -35,6 +35,7 @@ struct Element
     QColor penColor = Qt::black;
     double penWidth = 1;
     QColor brushColor;                    // invalid: not filled
+    double cornerRadius = 0;              // Shape rectangle: rounded corners, px
     QImage image;                         // Picture, stretched into rect
 };
 

@@ -48,7 +48,9 @@ void paintPage(QPainter &painter, const Page &page, double scale)
             // The outline lies inside the shape's box, as the designer draws it.
             const double inset = it.penWidth > 0 ? it.penWidth / 2 : 0;
             const QRectF r = it.rect.adjusted(inset, inset, -inset, -inset);
-            if (it.kind == ItemKind::Rect)
+            if (it.kind == ItemKind::Rect && it.cornerRadius > 0)
+                painter.drawRoundedRect(r, it.cornerRadius, it.cornerRadius);
+            else if (it.kind == ItemKind::Rect)
                 painter.drawRect(r);
             else
                 painter.drawEllipse(r);
@@ -102,30 +104,81 @@ bool writePdf(const Document &doc, const QString &path, QString *error)
     return true;
 }
 
+void preparePrinter(const Document &doc, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(pageSizeOf(doc), doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    if (doc.copies > printer.copyCount())
+        printer.setCopyCount(doc.copies);
+    if (printer.docName().isEmpty())
+        printer.setDocName(doc.title);
+}
+
+static void pageRange(const Document &doc, int fromPage, int toPage, int *first, int *last)
+{
+    *first = fromPage > 0 ? fromPage : 1;
+    *last = toPage > 0 ? std::min(toPage, doc.pageCount()) : doc.pageCount();
+}
+
 bool print(const Document &doc, QPrinter &printer, int fromPage, int toPage, QString *error)
 {
     if (doc.pageCount() == 0)
         return true;
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(pageSizeOf(doc), doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    printer.setCopyCount(std::max(1, doc.copies));
-    if (printer.docName().isEmpty())
-        printer.setDocName(doc.title);
-    int first = fromPage > 0 ? fromPage : 1;
-    int last = toPage > 0 ? std::min(toPage, doc.pageCount()) : doc.pageCount();
+    preparePrinter(doc, printer);
+    int first = 0, last = 0;
+    pageRange(doc, fromPage, toPage, &first, &last);
+    // The pages in the order they come out of the printer.
+    std::vector<int> order;
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            for (int n = first; n <= last; ++n)
+                order.push_back(n);
+    } else {
+        for (int n = first; n <= last; ++n)
+            order.insert(order.end(), copies, n);
+    }
     QPainter p;
     if (!p.begin(&printer)) {
         setError(error, QStringLiteral("Não foi possível iniciar a impressão."));
         return false;
     }
     const double scale = printer.resolution() / PxPerInch;
-    for (int n = first; n <= last; ++n) {
-        if (n > first)
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0)
             printer.newPage();
-        paintPage(p, doc.pages[n - 1], scale);
+        paintPage(p, doc.pages[order[i] - 1], scale);
     }
-    return p.end();
+    if (!p.end()) {
+        setError(error, QStringLiteral("A impressão não pôde ser concluída."));
+        return false;
+    }
+    return true;
+}
+
+int itemsOutside(const Document &doc, const QMarginsF &marginsMm, int fromPage, int toPage)
+{
+    int first = 0, last = 0;
+    pageRange(doc, fromPage, toPage, &first, &last);
+    const QMarginsF m(mmToPx(marginsMm.left()), mmToPx(marginsMm.top()), mmToPx(marginsMm.right()),
+                      mmToPx(marginsMm.bottom()));
+    int n = 0;
+    for (int i = first; i <= last; ++i) {
+        const Page &page = doc.pages[i - 1];
+        // Half a pixel of slack: a box that ends on the edge is inside.
+        const QRectF printable = QRectF(QPointF(0, 0), page.size).marginsRemoved(m).adjusted(-0.5, -0.5, 0.5, 0.5);
+        for (const Item &it : page.items) {
+            if (it.kind == ItemKind::Text && it.text.isEmpty())
+                continue;
+            // By edges: a line's box has no height, which contains() refuses.
+            const QRectF r = it.rect.normalized();
+            if (r.left() < printable.left() || r.top() < printable.top() || r.right() > printable.right()
+                || r.bottom() > printable.bottom())
+                ++n;
+        }
+    }
+    return n;
 }
 
 namespace {

@@ -62,6 +62,7 @@ struct Item
     QColor penColor = Qt::black;
     double penWidth = 1;         // 0: no outline
     QColor brushColor;           // invalid: not filled
+    double cornerRadius = 0;     // Rect: rounded corners of this radius, px
     // Picture, drawn stretched into rect
     QImage image;
 };

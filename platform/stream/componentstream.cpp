@@ -257,6 +257,8 @@ class Reader
 public:
     Reader(const QByteArray &d, const Limits &l) : m_d(d), m_l(l) {}
 
+    qint64 elements() const { return m_elements; }
+
     Component readState()
     {
         if (m_d.size() > m_l.maxSize)
@@ -277,7 +279,7 @@ private:
     void need(qint64 n, const char *what) const
     {
         if (n < 0 || m_pos + n > m_d.size())
-            fail(QStringLiteral("%1 além do fim dos dados").arg(QLatin1String(what)));
+            fail(QStringLiteral("%1 além do fim dos dados").arg(QString::fromUtf8(what)));
     }
 
     quint8 byte(const char *what)
@@ -312,7 +314,7 @@ private:
     {
         const qint32 n = fixed<qint32>(what);
         if (n < 0)
-            fail(QStringLiteral("%1 com tamanho negativo").arg(QLatin1String(what)));
+            fail(QStringLiteral("%1 com tamanho negativo").arg(QString::fromUtf8(what)));
         need(qint64(n) * unit, what);
         return n;
     }
@@ -323,9 +325,22 @@ private:
             fail(QStringLiteral("aninhamento acima de %1 níveis").arg(m_l.maxDepth));
     }
 
+    // Charges the budget before the decoded tree grows: `n` elements and
+    // `size` bytes of memory they will hold.
+    void spend(qint64 n, qint64 size)
+    {
+        m_elements += n;
+        m_decoded += size;
+        if (m_elements > m_l.maxElements)
+            fail(QStringLiteral("mais de %1 elementos").arg(m_l.maxElements));
+        if (m_decoded > m_l.maxDecoded)
+            fail(QStringLiteral("mais de %1 bytes depois de lido").arg(m_l.maxDecoded));
+    }
+
     Component readComponent(int d)
     {
         depth(d);
+        spend(1, qint64(sizeof(Component)));
         Component c;
         // Filer flags: a byte whose high nibble is F, then the child position.
         need(1, "componente");
@@ -358,26 +373,29 @@ private:
             QByteArray name = shortString("nome de propriedade");
             if (name.isEmpty())
                 break;
+            spend(1, qint64(sizeof(Property)) + name.size());
             Value v = readValue(d);
             props.push_back({std::move(name), std::move(v)});
         }
         return props;
     }
 
+    // A child position or an item order: only an integer kind is read, so
+    // no nesting can start here.
     Value readIntegerValue(const char *what)
     {
-        const qint64 at = m_pos;
-        Value v = readValue(m_l.maxDepth);
-        if (!v.isInteger()) {
-            m_pos = at;
-            fail(QStringLiteral("%1 não é um inteiro").arg(QLatin1String(what)));
-        }
-        return v;
+        need(1, what);
+        const quint8 t = quint8(m_d[int(m_pos)]);
+        if (t != quint8(ValueType::Int8) && t != quint8(ValueType::Int16) && t != quint8(ValueType::Int32)
+            && t != quint8(ValueType::Int64))
+            fail(QStringLiteral("%1 não é um inteiro").arg(QString::fromUtf8(what)));
+        return readValue(0);
     }
 
     Value readValue(int d)
     {
         depth(d);
+        spend(1, qint64(sizeof(Value)));
         Value v;
         const qint64 at = m_pos;
         const quint8 t = byte("tipo de valor");
@@ -407,11 +425,13 @@ private:
         case ValueType::Utf8String:
         case ValueType::Binary: {
             const qint64 n = length32("texto");
+            spend(0, n);
             v.bytes = bytes(n, "texto");
             break;
         }
         case ValueType::WString: {
             const qint64 n = length32("texto", 2);
+            spend(0, n * 2);
             const QByteArray raw = bytes(n * 2, "texto");
             v.wide.resize(int(n));
             for (qint64 i = 0; i < n; ++i)
@@ -423,6 +443,7 @@ private:
                 QByteArray e = shortString("elemento de conjunto");
                 if (e.isEmpty())
                     break;
+                spend(1, qint64(sizeof(QByteArray)) + e.size());
                 v.set.push_back(std::move(e));
             }
             break;
@@ -444,6 +465,7 @@ private:
                     ++m_pos;
                     break;
                 }
+                spend(1, qint64(sizeof(Value::Item)));
                 Value::Item item;
                 if (next != quint8(ValueType::List))
                     item.order.push_back(readIntegerValue("ordem do item"));
@@ -462,6 +484,8 @@ private:
     const QByteArray &m_d;
     const Limits &m_l;
     qint64 m_pos = 0;
+    qint64 m_elements = 0;
+    qint64 m_decoded = 0;
 };
 
 // ---- writer
@@ -474,7 +498,7 @@ public:
     void shortString(const QByteArray &s)
     {
         if (s.size() > 255)
-            throw StreamError(QStringLiteral("Texto curto com mais de 255 bytes: \"%1\"").arg(QString::fromLatin1(s.left(40))), out.size());
+            throw StreamError(QStringLiteral("Texto curto com mais de 255 bytes: \"%1\"").arg(decodeAnsi(s.left(40))), out.size());
         out += char(s.size());
         out += s;
     }
@@ -574,9 +598,19 @@ public:
 
 } // namespace
 
-Component read(const QByteArray &data, const Limits &limits)
+Component read(const QByteArray &data, const Limits &limits, qint64 *elements)
 {
-    return Reader(data, limits).readState();
+    Reader r(data, limits);
+    try {
+        Component c = r.readState();
+        if (elements)
+            *elements = r.elements();
+        return c;
+    } catch (const StreamError &) {
+        if (elements)
+            *elements = r.elements();
+        throw;
+    }
 }
 
 QByteArray write(const Component &component)

@@ -89,15 +89,22 @@ struct Component
     void set(const QByteArray &name, const Value &v);  // replaces or appends
 };
 
+// What one state may cost. Bytes alone do not bound it: every element of a
+// list, set or collection becomes a decoded value many times its one byte,
+// so the elements and the decoded size have budgets of their own.
 struct Limits
 {
     int maxSize = 16 * 1024 * 1024;       // bytes of one state
     int maxDepth = 16;                    // nesting of lists, collections and children
+    qint64 maxElements = 100000;          // components, properties, values, set elements
+    qint64 maxDecoded = 32 * 1024 * 1024; // bytes the decoded tree holds, payloads and bookkeeping
 };
 
 // Reads a whole state ("TPF0" and one component). Bytes after the component
-// are refused: a state is exactly one component.
-Component read(const QByteArray &data, const Limits &limits = {});
+// are refused: a state is exactly one component. Beyond a budget of `limits`
+// the state is refused with a StreamError; `elements`, when given, receives
+// how many elements the reader decoded (also when it refused the state).
+Component read(const QByteArray &data, const Limits &limits = {}, qint64 *elements = nullptr);
 QByteArray write(const Component &component);
 
 // Windows-1252, the encoding of the stream's byte strings.

@@ -108,3 +108,66 @@ TEST_F(Combos, ABatchRecordsEachNewNameOnceAndKnownNamesKeepTheirDate)
     EXPECT_EQ(q.field(0).asDateTime(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
     EXPECT_TRUE(responder.shown().isEmpty());
 }
+
+TEST_F(Combos, ACommittedWriteReopensTheOtherWorkstationsLookupsAtTheirNextLook)
+{
+    // This workstation: the registry of the test. The other: a registry of its
+    // own over a second connection to the same database.
+    auto models = lookup("select NOME from MODELOS order by NOME");
+    util->SQL_Add_Combo(QStringLiteral("modelos"), models.get());
+    auto outraBase = testenv::secondConnection(path);
+    db::Transaction outraTrans(outraBase.get());
+    outraTrans.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    outraTrans.setReadOnly(true);
+    db::Query outra(&outraTrans);
+    outra.setSql(QStringLiteral("select NOME from MODELOS order by NOME"));
+    int reaberturas = 0;
+    outra.afterOpen = [&](db::Query &) { ++reaberturas; };
+    TFUtil outroUtil;
+    outroUtil.SQL_Add_Combo(QStringLiteral("modelos"), &outra);
+    outroUtil.SQL_Open_Combos(QString());
+    outroUtil.Reabre_Combos_Alterados();  // the baseline
+    auto nomes = [](db::Query &q) {
+        QStringList out;
+        q.fetchAll();
+        for (int r = 0; r < q.fetchedCount(); ++r)
+            out << q.valueAt(r, 0).toString();
+        return out;
+    };
+    ASSERT_EQ(nomes(outra), QStringList{QStringLiteral("MODELO")});
+
+    // Nothing changed: nothing reopens.
+    reaberturas = 0;
+    outroUtil.Reabre_Combos_Alterados();
+    EXPECT_EQ(reaberturas, 0);
+
+    // A model written and committed here: this workstation's lookup at once,
+    // the other's at its next look, once.
+    dm->Db.executeImmediate(QStringLiteral("insert into MODELOS (NOME, SOMENTE_LEITURA, VIAS) values ('TESTE', 'N', 1)"));
+    opens.clear();
+    util->Combo_Alterado(QStringLiteral("MODELOS"));
+    EXPECT_EQ(opens[models.get()], 1);
+    EXPECT_EQ(nomes(*models), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
+    outroUtil.Reabre_Combos_Alterados();
+    EXPECT_EQ(reaberturas, 1);
+    EXPECT_EQ(nomes(outra), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
+    outroUtil.Reabre_Combos_Alterados();
+    EXPECT_EQ(reaberturas, 1);
+    // This workstation's own change is no news to it.
+    opens.clear();
+    util->Reabre_Combos_Alterados();
+    util->Reabre_Combos_Alterados();
+    EXPECT_EQ(opens[models.get()], 0);
+
+    // On the read-only copy nothing is written, the local lookup still
+    // reopens.
+    dm->Db.setReadOnly(true);
+    opens.clear();
+    util->Combo_Alterado(QStringLiteral("MODELOS"));
+    dm->Db.setReadOnly(false);
+    EXPECT_EQ(opens[models.get()], 1);
+    reaberturas = 0;
+    outroUtil.Reabre_Combos_Alterados();
+    EXPECT_EQ(reaberturas, 0);
+    outraTrans.commit();
+}

@@ -26,6 +26,29 @@ TEST_F(Folha, MarginsPlaceThePrintableAreaAtScreenScale)
     }
 }
 
+TEST_F(Folha, TheSheetMarksWhereThePrintedPaperEnds)
+{
+    // The full sheet is drawn 1090 px high; the Letter paper the documents
+    // print on ends at 1056 px from the top edge.
+    struct Caso { const char *nome; int superior, inferior; bool meia; int fim; };
+    const Caso casos[] = {
+        {"full sheet, no margin", 0, 0, false, 1056},
+        {"full sheet, 10 mm on top only", 10, 0, false, 1018},
+        {"full sheet, 10 mm", 10, 10, false, -1},
+        {"half sheet, no margin", 0, 0, true, -1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        designer->EdMargem_Folha_Sup->setValue(c.superior);
+        designer->EdMargem_Folha_Inf->setValue(c.inferior);
+        designer->EdMargem_Folha_Esq->setValue(0);
+        designer->EdMargem_Folha_Dir->setValue(0);
+        (c.meia ? designer->rbmeia : designer->rbinteira)->click();
+        designer->EdMargem_Folha_EsqChange();
+        EXPECT_EQ(folha->Fim_Do_Papel(), c.fim);
+    }
+}
+
 TEST_F(Folha, ObjectsPlacedMovedAndEditedAreSavedAndPrintedWhereTheSheetShowsThem)
 {
     designer->BtNovoClick();

@@ -134,3 +134,57 @@ TEST(ObjetoModelo, MutatedStatesOfEveryKindNeverCrashTheLoader)
     EXPECT_GT(aceitos, 100);
     EXPECT_GT(recusados, 100);
 }
+
+TEST(ObjetoModelo, ReSavingKeepsWhatTheObjectDoesNotModelAsItCame)
+{
+    // A label written elsewhere: a tab order and a cursor, a charset of its
+    // own, colours by names the object does not know.
+    stream::Component c;
+    c.className = "TLabel";
+    c.name = "Texto2";
+    auto poe = [&c](const char *n, const stream::Value &v) { c.properties.push_back({n, v}); };
+    poe("Tag", stream::Value::fromInteger(2));
+    poe("Left", stream::Value::fromInteger(40));
+    poe("Top", stream::Value::fromInteger(30));
+    poe("Width", stream::Value::fromInteger(90));
+    poe("Height", stream::Value::fromInteger(13));
+    poe("Cursor", stream::Value::fromIdent("crHandPoint"));
+    poe("Hint", stream::Value::fromText(QStringLiteral("TEXTO")));
+    poe("Caption", stream::Value::fromText(QStringLiteral("Clínica")));
+    poe("Font.Charset", stream::Value::fromIdent("ANSI_CHARSET"));
+    poe("Font.Color", stream::Value::fromIdent("clHighlight"));
+    poe("Font.Height", stream::Value::fromInteger(-13));
+    poe("Font.Name", stream::Value::fromText(QStringLiteral("Arial")));
+    poe("Font.Style", stream::Value::fromSet({}));
+    poe("ParentFont", stream::Value::fromBool(false));
+    poe("TabOrder", stream::Value::fromInteger(4));
+    const QByteArray estado = stream::write(c);
+    ObjetoModelo o = ObjetoModelo::Novo(TipoObjeto::Texto, QStringLiteral("LAux"));
+    Carrega_Objeto(estado, o);
+    EXPECT_EQ(Estado_Objeto(o), estado);
+
+    // Moved on the sheet: the move is saved, the rest stays as it came.
+    o.left = 120;
+    const stream::Component salvo = stream::read(Estado_Objeto(o));
+    ASSERT_TRUE(salvo.value("Left"));
+    EXPECT_EQ(salvo.value("Left")->toInteger(), 120);
+    struct Caso { const char *nome; stream::Value valor; };
+    const Caso casos[] = {{"Cursor", stream::Value::fromIdent("crHandPoint")},
+                          {"TabOrder", stream::Value::fromInteger(4)},
+                          {"Font.Charset", stream::Value::fromIdent("ANSI_CHARSET")},
+                          {"Font.Color", stream::Value::fromIdent("clHighlight")}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_TRUE(salvo.value(k.nome));
+        EXPECT_TRUE(*salvo.value(k.nome) == k.valor);
+    }
+    // In the order they came: the cursor after the height, the tab order last.
+    QList<QByteArray> nomes;
+    for (const stream::Property &p : salvo.properties)
+        nomes << p.name;
+    EXPECT_EQ(nomes.indexOf("Cursor"), nomes.indexOf("Height") + 1);
+    EXPECT_EQ(nomes.last(), QByteArray("TabOrder"));
+    // A colour the user changes is written as the new colour.
+    o.fonte.color = Qt::red;
+    EXPECT_EQ(stream::read(Estado_Objeto(o)).value("Font.Color")->bytes, QByteArray("clRed"));
+}

@@ -215,3 +215,98 @@ TEST_F(Preview, APreviewOpenedFromAModalDialogTakesTheInput)
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), &receita);
 }
+
+namespace {
+
+// Pages of a PDF as pdftotext reads them.
+QStringList paginasDoPdf(const QString &arquivo)
+{
+    return testenv::pdfText(arquivo).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(Preview, AFailedStartLeavesThePrinterReadyForTheNextTry)
+{
+    TFVisualizacao *v = abre(paginas(2));
+    QPrinter *p = v->Impressora();
+    p->setCopyCount(2);
+    // No printer yet: nothing to start.
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(QString());
+    EXPECT_FALSE(v->Imprimir());
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Não foi possível iniciar a impressão.")});
+    // A printer is there now: the same preview prints, with the copies set
+    // before.
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("depois.pdf"));
+    v->Impressora()->setOutputFileName(arquivo);
+    EXPECT_EQ(v->Impressora()->outputFileName(), arquivo);
+    EXPECT_EQ(v->Impressora()->copyCount(), 2);
+    ASSERT_TRUE(v->Imprimir());
+    EXPECT_EQ(paginasDoPdf(arquivo).size(), 4);
+}
+
+TEST_F(Preview, TheCopiesChosenInTheSetUpHoldForEveryPrintOfThePreview)
+{
+    TFVisualizacao *v = abre(paginas(2));
+    QTemporaryDir dir;
+    struct Caso { const char *nome; bool agrupar; QStringList ordem; };
+    const Caso casos[] = {
+        {"collated", true, {QStringLiteral("página 1"), QStringLiteral("página 2"), QStringLiteral("página 1"), QStringLiteral("página 2")}},
+        {"not collated", false, {QStringLiteral("página 1"), QStringLiteral("página 1"), QStringLiteral("página 2"), QStringLiteral("página 2")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // What "Config" leaves on the preview's printer.
+        v->Impressora()->setOutputFormat(QPrinter::PdfFormat);
+        v->Impressora()->setCopyCount(2);
+        v->Impressora()->setCollateCopies(c.agrupar);
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            const QString arquivo = dir.filePath(QStringLiteral("%1-%2.pdf").arg(c.agrupar).arg(vez));
+            v->Impressora()->setOutputFileName(arquivo);
+            ASSERT_TRUE(v->Imprimir());
+            QStringList ordem;
+            for (const QString &pagina : paginasDoPdf(arquivo))
+                ordem << pagina.trimmed();
+            EXPECT_EQ(ordem, c.ordem);
+            // "Config" shows the same copies again.
+            EXPECT_EQ(v->Impressora()->copyCount(), 2);
+        }
+    }
+}
+
+TEST_F(Preview, ThePrintJobIsNamedAfterTheDocumentAndThePatient)
+{
+    entra(usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M")), QStringLiteral("DR. PAULO"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    const int m = modelo(QStringLiteral("MODELO A"), {espaco(20, 100, 600, 400)});
+    TFVisualizacao *v = Imprime_Documento(m, QStringLiteral("Amoxicilina"), p, QStringLiteral("Receita"));
+    abertas.push_back(v);
+    EXPECT_EQ(v->Documento().title, QStringLiteral("Receita - MARIA DA SILVA"));
+    QTemporaryDir dir;
+    v->Impressora()->setOutputFormat(QPrinter::PdfFormat);
+    v->Impressora()->setOutputFileName(dir.filePath(QStringLiteral("r.pdf")));
+    ASSERT_TRUE(v->Imprimir());
+    EXPECT_EQ(v->Impressora()->docName(), QStringLiteral("Receita - MARIA DA SILVA"));
+    // The designer's preview names the model.
+    TFVisualizacao *d = Visualiza_Modelo(m);
+    abertas.push_back(d);
+    EXPECT_EQ(d->Documento().title, QStringLiteral("Modelo MODELO A"));
+}
+
+TEST_F(Preview, ItemsOutsideThePrintableAreaAreCounted)
+{
+    // A footer 12 pt above the paper's bottom edge, as the prescriptions
+    // carry, and a text well inside.
+    report::BandReport r;
+    report::Band &b = r.addBand(report::BandType::Title, 1000);
+    b.addText(QRectF(100, 100, 200, 20), QStringLiteral("dentro"));
+    b.addText(QRectF(100, 1056 - 16 - 14, 200, 14), QStringLiteral("rodapé"));
+    b.addText(QRectF(100, 1200, 0, 0), QString());  // empty: nothing prints
+    const report::Document d = r.layout();
+    EXPECT_EQ(report::itemsOutside(d, QMarginsF()), 0);
+    // The strip a common laser printer cannot reach: a quarter of an inch.
+    EXPECT_EQ(report::itemsOutside(d, QMarginsF(6.35, 6.35, 6.35, 6.35)), 1);
+}

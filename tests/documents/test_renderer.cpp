@@ -2,6 +2,7 @@
 #include "core/futil/futil.h"
 #include "documents/models/consultas_impressao.h"
 #include "platform/report/report.h"
+#include "platform/report/output.h"
 #include "support/pdftext.h"
 #include <QDate>
 #include <QLocale>
@@ -193,24 +194,54 @@ TEST_F(Renderer, ADamagedObjectIsSkippedAndReportedOnce)
     EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("2 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
 }
 
-TEST_F(Renderer, ACopyRowsCommitThatFailsIsShownAndTheStoredRowsPrint)
+TEST_F(Renderer, ACopyRowsCommitThatFailsStillPrintsTheModelsCopies)
 {
     const int ana = usuario(QStringLiteral("ANA"), QStringLiteral("S"));
     entra(ana, QStringLiteral("ANA"), QStringLiteral("S"));
     const int m = modelo(QStringLiteral("DUAS"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 2);
     ASSERT_EQ(gera(m, QString(), 0).pageCount(), 2);
-    // Another workstation of the same user holds the rows.
+    // Another workstation of the same user holds the rows: they cannot be
+    // rewritten, and the two stored copies must not decide the count.
     auto outra = testenv::secondConnection(path);
     db::Transaction t(outra.get());
     t.start();
     outra->executeImmediate(QStringLiteral("update paginas set numero = numero where cod_usuario = %1").arg(ana), &t);
     const int tres = modelo(QStringLiteral("TRES"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 3);
     const report::Document d = gera(tres, QString(), 0);
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("Não foi possível gravar as vias do documento; serão impressas as vias já gravadas.")});
-    EXPECT_EQ(d.pageCount(), 2);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(d.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(textos(d, i), QStringList{TdmImpressao::Texto_Via(i + 1)});
     t.rollback();
-    EXPECT_EQ(gera(tres, QString(), 0).pageCount(), 3);
-    EXPECT_TRUE(qr->Avisos.isEmpty());
+}
+
+TEST_F(Renderer, OnTheReadOnlyCopyAPrescriptionPrintsFilledWithTheModelsCopies)
+{
+    const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+    entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    // An earlier print left one copy row for the user.
+    const int uma = modelo(QStringLiteral("UMA"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 1);
+    ASSERT_EQ(gera(uma, QString(), p).pageCount(), 1);
+    const int m = modelo(QStringLiteral("RECEITA"), {texto(0, 40, 60, QStringLiteral("<Paciente>"), TipoObjeto::Banco),
+                                                     espaco(40, 120, 640, 600),
+                                                     texto(1, 40, 900, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 3);
+    // The program on its local copy: every transaction is read-only.
+    DmDB->Db.setReadOnly(true);
+    const report::Document d = gera(m, QStringLiteral("Amoxicilina 500 mg"), p);
+    DmDB->Db.setReadOnly(false);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receita.pdf"));
+    ASSERT_TRUE(report::writePdf(d, pdf));
+    const QStringList paginas = testenv::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(paginas.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(paginas[i].contains(QStringLiteral("MARIA DA SILVA"))) << paginas[i].toStdString();
+        EXPECT_TRUE(paginas[i].contains(QStringLiteral("Amoxicilina 500 mg"))) << paginas[i].toStdString();
+        EXPECT_TRUE(paginas[i].contains(TdmImpressao::Texto_Via(i + 1))) << paginas[i].toStdString();
+    }
 }
 
 TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
@@ -305,4 +336,19 @@ TEST_F(Renderer, TheSeedModelPrintsAPrescription)
     const QString lista = QString::fromUtf8(fontes.readAllStandardOutput());
     EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSerif-Bold"))) << lista.toStdString();
     EXPECT_TRUE(lista.contains(QStringLiteral("LiberationSans"))) << lista.toStdString();
+}
+
+TEST_F(Renderer, AnObjectBelowThePaperIsReportedOnce)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // The full sheet without margins is 1090 px high; the paper 1056.
+    const int m = modelo(QStringLiteral("LONGO"), {texto(0, 10, 10, QStringLiteral("topo")), texto(1, 10, 1060, QStringLiteral("pé"))},
+                         2, QStringLiteral("I"), 0);
+    const report::Document d = gera(m, QString(), 0);
+    ASSERT_EQ(d.pageCount(), 2);
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo ficam fora da folha e não serão impressos.")});
+    // Inside the paper: no word.
+    const int ok = modelo(QStringLiteral("CURTO"), {texto(0, 10, 1030, QStringLiteral("pé"))}, 1, QStringLiteral("I"), 0);
+    gera(ok, QString(), 0);
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,5 +1,7 @@
 #include "documentos_fixture.h"
+#include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/ui/lookupcombo.h"
 #include <functional>
 
 using Store = DocumentosTest;
@@ -133,4 +135,27 @@ TEST_F(Store, TheSeedModelIsThereAndProtected)
         c.tenta();
         EXPECT_EQ(semente(), antes);
     }
+}
+
+TEST_F(Store, TheModelLookupOffersASavedModelAtOnceAndDropsADeletedOne)
+{
+    // The lookup "modelos" as the main window registers it, shown by a
+    // document dialog's "Modelo:" list.
+    FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
+    FUtil->SQL_Open_Combos(QStringLiteral("modelos"));
+    ui::LookupCombo combo;
+    combo.setLookupSource(&dmImpressao->qy_modelos, QStringLiteral("COD_MODELO"), QStringLiteral("NOME"));
+    auto nomes = [&combo] {
+        QStringList out;
+        for (int i = 0; i < combo.count(); ++i)
+            out << combo.itemText(i);
+        return out;
+    };
+    ASSERT_EQ(nomes(), QStringList{QStringLiteral("MODELO")});
+    const int teste = modelo(QStringLiteral("TESTE"), {texto(0, 1, 2, QStringLiteral("A"))});
+    EXPECT_EQ(nomes(), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
+    dmImpressao->Salva_Modelo(teste, 10, 10, 10, 10, 1, QStringLiteral("RECEITA"), QStringLiteral("I"), {});
+    EXPECT_EQ(nomes(), (QStringList{QStringLiteral("MODELO"), QStringLiteral("RECEITA")}));
+    ASSERT_TRUE(dmImpressao->Exclui_Modelo(teste));
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("MODELO")});
 }

@@ -272,3 +272,182 @@ TEST(ComponentStream, MutatedStatesNeverCrashAndWhatIsReadWritesBackExactly)
     EXPECT_GT(accepted, 100);
     EXPECT_GT(refused, 1000);
 }
+
+namespace {
+
+// A state of one TLabel whose single property V holds `value`.
+QByteArray withValue(const QByteArray &value)
+{
+    return QByteArray("TPF0\x06TLabel\x00\x01V", 14) + value + QByteArray("\x00\x00", 2);
+}
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+TEST(ComponentStream, HostileStatesAreRefusedWithinTheBudget)
+{
+    // Every path that nests, every count that grows, every length that lies.
+    // Each is refused with a StreamError, having decoded no more elements than
+    // the budget allows: no stack overflow, no gigabytes.
+    const Limits limits;
+    QByteArray children("TPF0", 4);
+    for (int i = 0; i < 5000; ++i)
+        children += QByteArray("\x06TLabel\x00\x00", 9);
+    struct Case { const char *name; QByteArray data; const char *message; };
+    const Case cases[] = {
+        // The item order of a collection: one more collection per byte.
+        {"collections as item orders", withValue(QByteArray(60000, '\x0e')), "ordem do item não é um inteiro"},
+        {"a set as an item order", withValue(QByteArray("\x0e\x0b\x01s\x00", 5)), "ordem do item não é um inteiro"},
+        {"collections as child positions", QByteArray("TPF0\xf2", 5) + QByteArray(60000, '\x0e'), "posição do filho não é um inteiro"},
+        {"lists in lists", withValue(QByteArray(60000, '\x01')), "aninhamento"},
+        {"collections in collections", withValue(repeated(QByteArray("\x0e\x01\x01V", 4), 20000)), "aninhamento"},
+        {"children in children", children, "aninhamento"},
+        {"a list of a million integers", withValue("\x01" + repeated(QByteArray("\x02\x00", 2), 1000000) + QByteArray(1, '\0')), "elementos"},
+        {"a list of nulls", withValue("\x01" + QByteArray(3000000, '\x0d') + QByteArray(1, '\0')), "elementos"},
+        {"a set of a million elements", withValue("\x0b" + repeated(QByteArray("\x01s", 2), 1000000) + QByteArray(1, '\0')), "elementos"},
+        {"a collection of a million items", withValue("\x0e" + repeated(QByteArray("\x01\x00", 2), 1000000) + QByteArray(1, '\0')), "elementos"},
+        {"a million properties", QByteArray("TPF0\x06TLabel\x00", 12) + repeated(QByteArray("\x01V\x08", 3), 1000000) + QByteArray("\x00\x00", 2), "elementos"},
+        {"long string past the end", withValue(QByteArray::fromHex("0cffffff7f") + "abc"), "além do fim"},
+        {"binary past the end", withValue(QByteArray::fromHex("0a00000010") + "abc"), "além do fim"},
+        {"utf8 string past the end", withValue(QByteArray::fromHex("1400000001")), "além do fim"},
+        {"wide string whose bytes overflow", withValue(QByteArray::fromHex("12ffffff7f") + "abcd"), "além do fim"},
+        {"short string past the end", withValue(QByteArray::fromHex("06ff") + "abc"), "além do fim"},
+        {"collection cut", withValue(QByteArray::fromHex("0e0101")), "além do fim"},
+        {"bigger than a state may be", withValue(QByteArray::fromHex("0a01000001") + QByteArray(0x01000001, 'x')), "maior que o permitido"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 elements = -1;
+        try {
+            read(c.data, limits, &elements);
+            ADD_FAILURE() << "accepted";
+        } catch (const StreamError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+        EXPECT_GE(elements, 0);
+        EXPECT_LE(elements, limits.maxElements + 1);
+    }
+}
+
+TEST(ComponentStream, TheBudgetsOfElementsAndDecodedSizeHoldExactly)
+{
+    // A list of n integers: the component, its property, the list and n
+    // values.
+    auto list = [](int n) { return withValue("\x01" + repeated(QByteArray("\x02\x07", 2), n) + QByteArray(1, '\0')); };
+    qint64 elements = 0;
+    ASSERT_NO_THROW(read(list(10), Limits(), &elements));
+    EXPECT_EQ(elements, 13);
+    Limits tight;
+    tight.maxElements = 13;
+    EXPECT_NO_THROW(read(list(10), tight));
+    EXPECT_THROW(read(list(11), tight), StreamError);
+
+    // The decoded size counts what the tree holds, payloads included.
+    auto binary = [](int n) {
+        QByteArray len(4, '\0');
+        qToLittleEndian(qint32(n), len.data());
+        return withValue("\x0a" + len + QByteArray(n, 'p'));
+    };
+    Limits small;
+    small.maxDecoded = 4096;
+    EXPECT_NO_THROW(read(binary(1000), small));
+    try {
+        read(binary(8000), small);
+        ADD_FAILURE() << "accepted";
+    } catch (const StreamError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("depois de lido"))) << e.what();
+    }
+    // A wide string costs two bytes a character.
+    Limits wide;
+    wide.maxDecoded = 1000 + 4 * 1024;
+    QByteArray w = QByteArray::fromHex("12") + QByteArray(4, '\0');
+    qToLittleEndian(qint32(3000), w.data() + 1);
+    EXPECT_THROW(read(withValue(w + QByteArray(6000, 'a')), wide), StreamError);
+}
+
+TEST(ComponentStream, ErrorTextsKeepTheirAccents)
+{
+    // The texts reach the user's error box: "coleção", never "coleÃ§Ã£o".
+    struct Case { const char *name; QByteArray data; const char *message; };
+    const Case cases[] = {
+        {"collection cut", QByteArray("TPF0\x06TLabel\x00\x01V\x0e", 15), "coleção além do fim dos dados"},
+        {"child position", QByteArray("TPF0\xf2\x06", 6), "posição do filho não é um inteiro"},
+        {"number cut", withValue(QByteArray::fromHex("0500")), "número além do fim dos dados"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.data);
+            ADD_FAILURE() << "accepted";
+        } catch (const StreamError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Ã"))) << e.what();
+        }
+    }
+}
+
+TEST(ComponentStream, StructurallyMutatedStatesNeverCrashNorExceedTheBudget)
+{
+    // Mutations that change the shape, not only bytes: runs of value tags
+    // inserted anywhere (nesting and counts), subtrees repeated, pieces of one
+    // state spliced into another. A bounded number of rounds with a fixed
+    // seed; the sanitizers of the test build catch what a crash would hide.
+    std::vector<QByteArray> seeds;
+    for (const QString &n : QDir(fixtureDir()).entryList({QStringLiteral("*.bin")}))
+        seeds.push_back(fixture(n));
+    ASSERT_EQ(seeds.size(), 5u);
+    // Nested values of every kind, so repeats and splices have depth to copy.
+    seeds.push_back(withValue(QByteArray::fromHex("01" "0e" "01" "0156" "01" "0205" "00" "00" "00" "0b0161" "00" "00")));
+    std::mt19937 rng(20261213);
+    const char tags[] = {'\x01', '\x0e', '\x0b', '\x02', '\x0d', '\x00', '\x06', '\x12'};
+    Limits limits;
+    limits.maxElements = 20000;
+    int accepted = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray d = seeds[rng() % seeds.size()];
+        const int edits = 1 + rng() % 3;
+        for (int e = 0; e < edits && !d.isEmpty(); ++e) {
+            const int at = int(rng() % d.size());
+            switch (rng() % 4) {
+            case 0: {  // a run of one tag, or of a tag pair
+                QByteArray piece(1, tags[rng() % sizeof(tags)]);
+                if (rng() % 2)
+                    piece += tags[rng() % sizeof(tags)];
+                d.insert(at, repeated(piece, 1 + int(rng() % 40000)));
+                break;
+            }
+            case 1: {  // a subtree (any slice) repeated in place
+                const int len = 1 + int(rng() % std::min<int>(64, d.size() - at));
+                d.insert(at + len, repeated(d.mid(at, len), 1 + int(rng() % 2000)));
+                break;
+            }
+            case 2: {  // a slice of another state spliced in
+                const QByteArray &o = seeds[rng() % seeds.size()];
+                const int from = int(rng() % o.size());
+                d.insert(at, o.mid(from, 1 + int(rng() % (o.size() - from))));
+                break;
+            }
+            case 3: d[at] = char(rng() % 256); break;
+            }
+        }
+        qint64 elements = 0;
+        try {
+            const Component c = read(d, limits, &elements);
+            ++accepted;
+            ASSERT_EQ(write(c), d) << "round " << round;
+        } catch (const StreamError &) {
+            ++refused;
+        }
+        ASSERT_LE(elements, limits.maxElements + 1) << "round " << round;
+    }
+    EXPECT_GT(accepted, 20);
+    EXPECT_GT(refused, 1000);
+}

@@ -48,6 +48,11 @@ TEST_F(RecibosTest, ConfirmRefusesEachMissingOrWrongFieldInOrderAndWritesNothing
              d->EdValor->setDecimals(3);
              d->EdValor->setValue(0.004);
          }, semValor, [](TFCad_Recibos *d) -> QWidget * { return d->EdValor; }},
+        // The words of the printed receipt stop at 4,294,967,295.99.
+        {"a cent above what words can say", [](TFCad_Recibos *d) { d->EdValor->setValue(4294967296.00); },
+         TDmRecibos::Texto_Valor_Maximo(), [](TFCad_Recibos *d) -> QWidget * { return d->EdValor; }},
+        {"five billion", [](TFCad_Recibos *d) { d->EdValor->setValue(5000000000.0); },
+         TDmRecibos::Texto_Valor_Maximo(), [](TFCad_Recibos *d) -> QWidget * { return d->EdValor; }},
         {"payer of blanks", [](TFCad_Recibos *d) { d->EdPara->setText(QStringLiteral("   ")); },
          QStringLiteral("Você deve informar para quem é o recibo."), [](TFCad_Recibos *d) -> QWidget * { return d->EdPara; }},
         {"no reference", [](TFCad_Recibos *d) { d->EdReferencia->clear(); },

@@ -9,7 +9,10 @@
 #include "documents/preview/visualizacao.h"
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -38,17 +41,19 @@ TEST(ReciboImpresso, AmountInFiguresAndWordsWithPayerReferenceCityAndDate)
         QStringLiteral("JOSE"), QStringLiteral("CONSULTA"), QStringLiteral("DR JOAO"), 1234.5, QDate(2019, 3, 5),
         QStringLiteral("Curitiba"), QString(), QStringLiteral("CRM 1"), QStringLiteral("123.456.789-09"), 24);
     EXPECT_EQ(r.Valor, QStringLiteral("R$1.234,50"));
+    // The blanks of the practice's sentence are kept: two before the payer,
+    // two on either side of "referente a".
     EXPECT_EQ(r.Texto_Paragrafo(),
-              QStringLiteral("Recebi (emos) de JOSE CPF: a quantia de R$1.234,50 (um mil duzentos e trinta e quatro reais e "
-                             "cinqüenta centavos) referente a CONSULTA e para clareza firmo (amos) o presente."));
+              QStringLiteral("Recebi (emos) de  JOSE CPF: a quantia de R$1.234,50 (um mil duzentos e trinta e quatro reais e "
+                             "cinqüenta centavos)  referente a  CONSULTA  e para clareza firmo (amos) o presente."));
     // Payer with CPF, amount with words and reference are the bold runs.
     QStringList negrito;
     for (const Trecho_Recibo &t : r.Paragrafo)
         if (t.Negrito)
             negrito << t.Texto;
-    EXPECT_EQ(negrito, (QStringList{QStringLiteral("JOSE CPF:"),
-                                    QStringLiteral("R$1.234,50 (um mil duzentos e trinta e quatro reais e cinqüenta centavos)"),
-                                    QStringLiteral("CONSULTA")}));
+    EXPECT_EQ(negrito, (QStringList{QStringLiteral("JOSE CPF: "),
+                                    QStringLiteral("R$1.234,50 (um mil duzentos e trinta e quatro reais e cinqüenta centavos) "),
+                                    QStringLiteral("CONSULTA ")}));
     EXPECT_EQ(r.Local_Data, QStringLiteral("Curitiba, 05 de março de 2019"));
     EXPECT_EQ(r.Linha_Medico, QStringLiteral("CRM 1 / CPF: 123.456.789-09"));
 }
@@ -392,5 +397,177 @@ TEST_F(RecibosTest, WithoutATestHookTheReceiptOpensInThePreviewWindow)
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Visualização"));
     EXPECT_TRUE(v->Documento().findText(0, QStringLiteral("R$42,00")));
     EXPECT_TRUE(v->Documento().findText(0, QStringLiteral("CRM 1234 / CPF: 123.456.789-09")));
+    // The half sheet opens fitted to the window.
+    EXPECT_EQ(v->EdZoom->currentText(), QStringLiteral("Caber na Tela"));
     v->close();
+}
+
+// ---------------------------------------------------------------- fitting the paragraph
+
+namespace {
+
+// The paragraph's box and the signature line on the page, px.
+const QRectF kCaixa(report::mmToPx(10 + 27.0), report::mmToPx(10 + 42.1), report::mmToPx(129.9), report::mmToPx(46.3));
+const double kLinhaAssinatura = report::mmToPx(10 + 89.7);
+
+// Every text of the paragraph (between the header box and the signature
+// line).
+std::vector<const report::Item *> doParagrafo(const report::Document &d)
+{
+    std::vector<const report::Item *> out;
+    for (const report::Item *i : d.texts(0))
+        if (i->rect.top() >= report::mmToPx(10 + 40) && i->rect.top() < report::mmToPx(10 + 89))
+            out.push_back(i);
+    return out;
+}
+
+struct Palavra { QString texto; double topo, base; };  // px
+
+// The words of page 1 of a PDF with their boxes, as pdftotext reads them.
+std::vector<Palavra> palavrasDoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<Palavra> out;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(3), m.captured(1).toDouble() * 96 / 72, m.captured(2).toDouble() * 96 / 72});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(RecibosTest, ALongPayerAndReferenceStayInTheirBoxAboveTheSignature)
+{
+    logIn(drJoao);
+    // The longest payer and reference the dialog takes.
+    const QString para = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DA CONCEIÇÃO E ALBUQUERQU");
+    QString referencia = QStringLiteral("CONSULTA MÉDICA, ELETROCARDIOGRAMA, ECOCARDIOGRAMA COM DOPPLER, TESTE ERGOMÉTRICO, "
+                                        "HOLTER DE VINTE E QUATRO HORAS E MAPA, CONFORME SOLICITAÇÃO DO CONVÊNIO DA PACIENTE");
+    while (referencia.size() < 199)
+        referencia += QLatin1Char('X');
+    ASSERT_EQ(para.size(), 69);
+    ASSERT_EQ(referencia.size(), 199);
+    const struct { const char *nome; QByteArray fonte; double maximo; } casos[] = {
+        {"12 points", "24", 12}, {"14 points", "28", 14}, {"36 points", "72", 36}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        escreve(dir.filePath(QStringLiteral("font.ini")), c.fonte);
+        visualizados.clear();
+        recibos::Imprime_Recibo(para, referencia, QStringLiteral("DR JOAO SILVA"), 4294967295.99,
+                                QDateTime(QDate(2019, 12, 25), QTime(0, 0)), drJoao,
+                                QStringLiteral("SÃO JOSÉ DOS CAMPOS"), QStringLiteral("529.982.247-25"));
+        ASSERT_EQ(visualizados.size(), 1u);
+        const report::Document &d = visualizados[0];
+        ASSERT_EQ(d.pageCount(), 1);
+        // Every text inside the band, the paragraph inside its box.
+        const QRectF banda(report::mmToPx(10), report::mmToPx(10), report::mmToPx(190), report::mmToPx(128.3));
+        for (const report::Item *i : d.texts(0)) {
+            SCOPED_TRACE(i->text.toStdString());
+            EXPECT_TRUE(banda.adjusted(-0.5, -0.5, 0.5, 0.5).contains(i->rect));
+        }
+        const auto paragrafo = doParagrafo(d);
+        ASSERT_FALSE(paragrafo.empty());
+        QString lido;
+        for (const report::Item *i : paragrafo) {
+            SCOPED_TRACE(i->text.toStdString());
+            EXPECT_TRUE(kCaixa.adjusted(-0.5, -0.5, 0.5, 0.5).contains(i->rect));
+            EXPECT_LE(i->rect.bottom(), kLinhaAssinatura);
+            EXPECT_LE(i->font.pointSize, c.maximo);
+            EXPECT_GE(i->font.pointSize, 8);
+            lido += i->text;
+        }
+        // Nothing was cut at these lengths.
+        EXPECT_TRUE(lido.contains(para)) << lido.toStdString();
+        EXPECT_TRUE(lido.contains(QStringLiteral("XXXX  e para clareza firmo (amos) o presente."))) << lido.toStdString();
+        EXPECT_TRUE(lido.contains(QStringLiteral("SÃO JOSÉ DOS CAMPOS, 25 de dezembro de 2019"))) << lido.toStdString();
+        EXPECT_FALSE(lido.contains(QStringLiteral("…")));
+
+        // On paper: the last words of the paragraph above the line, the
+        // signing name below it.
+        const QString pdf = dir.filePath(QStringLiteral("recibo.pdf"));
+        ASSERT_TRUE(report::writePdf(d, pdf));
+        const std::vector<Palavra> palavras = palavrasDoPdf(pdf);
+        int acima = 0, abaixo = 0;
+        for (const Palavra &p : palavras) {
+            SCOPED_TRACE(p.texto.toStdString());
+            if (p.texto == QLatin1String("2019") || p.texto == QLatin1String("presente.")) {
+                EXPECT_LE(p.base, kLinhaAssinatura + 0.5);
+                ++acima;
+            }
+            if (p.texto == QLatin1String("JOAO") || p.texto == QLatin1String("CRM")) {
+                EXPECT_GE(p.topo, kLinhaAssinatura - 0.5);
+                ++abaixo;
+            }
+        }
+        EXPECT_EQ(acima, 2);
+        EXPECT_EQ(abaixo, 2);
+    }
+}
+
+TEST(ReciboImpresso, WhatDoesNotFitAtTheSmallestSizeIsCutWithAMark)
+{
+    QString enorme;
+    for (int i = 0; i < 120; ++i)
+        enorme += QStringLiteral("PAGADOR%1 ").arg(i);
+    const report::Document d = recibos::Documento_Recibo(recibos::Monta_Recibo(
+        enorme, QStringLiteral("CONSULTA"), QStringLiteral("DR"), 10, QDate(2019, 3, 5), QStringLiteral("Curitiba"),
+        QString(), QString(), QString(), 28));
+    const auto paragrafo = doParagrafo(d);
+    ASSERT_FALSE(paragrafo.empty());
+    QString lido;
+    for (const report::Item *i : paragrafo) {
+        SCOPED_TRACE(i->text.toStdString());
+        EXPECT_TRUE(kCaixa.adjusted(-0.5, -0.5, 0.5, 0.5).contains(i->rect));
+        EXPECT_EQ(i->font.pointSize, 8);
+        lido += i->text + QLatin1Char('|');
+    }
+    // The sentence is cut with the mark; city and date still print.
+    EXPECT_TRUE(lido.contains(QStringLiteral("…|"))) << lido.toStdString();
+    EXPECT_FALSE(lido.contains(QStringLiteral("PAGADOR119"))) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(QStringLiteral("Curitiba, 05 de março de 2019"))) << lido.toStdString();
+}
+
+TEST(ReciboImpresso, HeaderValueAndBodyBoxesHaveCurvedCorners)
+{
+    const report::Document d = recibos::Documento_Recibo(recibos::Monta_Recibo(
+        QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), 1, QDate(2019, 1, 1), QStringLiteral("D"), QString(),
+        QString(), QString(), 24));
+    int caixas = 0;
+    for (const report::Item &i : d.pages[0].items)
+        if (i.kind == report::ItemKind::Rect) {
+            ++caixas;
+            EXPECT_GT(i.cornerRadius, 2);
+        }
+    EXPECT_EQ(caixas, 3);
+}
+
+TEST_F(RecibosTest, AStoredAmountThatWordsCannotSayIsRefusedNotPrintedWithoutWords)
+{
+    logIn(drJoao);
+    const struct { const char *nome; double valor; QString mensagem; } casos[] = {
+        {"five billion", 5000000000.0, TDmRecibos::Texto_Valor_Maximo()},
+        {"negative", -10, QStringLiteral("Um recibo de valor negativo não pode ser impresso.")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        visualizados.clear();
+        recibos::Imprime_Recibo(QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"), QStringLiteral("DR"), c.valor,
+                                QDateTime(QDate(2019, 3, 5), QTime(0, 0)), drJoao, QStringLiteral("Curitiba"), QString());
+        EXPECT_TRUE(visualizados.empty());
+        EXPECT_EQ(responder.texts(), QStringList{c.mensagem});
+    }
+    // The largest amount prints with its words.
+    responder.clear();
+    recibos::Imprime_Recibo(QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"), QStringLiteral("DR"), 4294967295.99,
+                            QDateTime(QDate(2019, 3, 5), QTime(0, 0)), drJoao, QStringLiteral("Curitiba"), QString());
+    ASSERT_EQ(visualizados.size(), 1u);
+    EXPECT_TRUE(textoDoPdf(visualizados[0]).contains(QStringLiteral("noventa e nove centavos)")));
 }
