@@ -1,6 +1,8 @@
 // Backup and restore of the shared data folder, and the other archive routines.
 #include "core/futil/futil_arquivos.h"
 #include "core/services/backup_base.h"
+#include "core/services/diario_restauracao.h"
+#include "schema/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -12,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -194,7 +197,8 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
 
     const QString nomeBase = Banco && !Banco->databaseName().isEmpty() ? Nome_Arquivo_Base(Banco->databaseName())
                                                                        : QStringLiteral("base.fdb");
-    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase);
+    QString motivo;
+    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase, &motivo);
     if (Banco && !Banco->connected()) {
         try {
             Banco->open();
@@ -206,42 +210,71 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
         ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
         return 2;
     }
-    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
+    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança.") +
+                        (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
 }
 
 bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
-                                         const QString &NomeBase)
+                                         const QString &NomeBase, QString *Motivo)
 {
     const QString raiz = QFileInfo(Pasta).canonicalFilePath();
     if (raiz.isEmpty())
         return false;
-    // Beside the files it replaces, so that each one moves in by a rename.
-    QTemporaryDir novos(raiz + QStringLiteral("/.salvora-restauracao-XXXXXX"));
-    if (!novos.isValid())
+    // Written before anything else, so a start elsewhere never mistakes this
+    // restore's folders for leftovers, and the next start can put right what
+    // a crash interrupts.
+    restauracao::Diario diario;
+    QString erro;
+    if (!diario.cria(raiz, &erro)) {
+        if (Motivo)
+            *Motivo = erro == QLatin1String("exists")
+                          ? QStringLiteral("Já existe uma restauração de cópia de segurança em andamento ou interrompida "
+                                           "nesta pasta de dados. Feche o sistema em todos os computadores e abra-o "
+                                           "novamente antes de restaurar.")
+                          : QString();
         return false;
+    }
+    // Beside the files it replaces, so that each one moves in by a rename.
+    QTemporaryDir novos(raiz + QLatin1Char('/') + QLatin1String(restauracao::Prefixo_Novos) + QStringLiteral("XXXXXX"));
+    auto recusa = [&diario]() {
+        diario.remove();
+        return false;
+    };
+    // A test stands for the end of the process here: nothing is cleaned up.
+    auto cai = [&](const QString &etapa, int movimentos) {
+        if (!Simula_Queda || !Simula_Queda(etapa, movimentos))
+            return false;
+        novos.setAutoRemove(false);
+        diario.abandona();
+        return true;
+    };
+    if (!novos.isValid())
+        return recusa();
     const ziparchive::Result r = ziparchive::extract(Origem, novos.path(), Limites_Restauracao);
     if (!r.ok)
+        return recusa();
+    if (cai(QStringLiteral("extracao"), 0))
         return false;
     QString nomeNoArquivo;
     for (const QString &f : r.files)
         if (f.compare(NomeBase, Qt::CaseInsensitive) == 0)
             nomeNoArquivo = f;
     if (nomeNoArquivo.isEmpty())
-        return false;
+        return recusa();
     QStringList arquivos = r.files;
     if (nomeNoArquivo != NomeBase) {
         if (arquivos.contains(NomeBase) ||
             !QFile::rename(novos.filePath(nomeNoArquivo), novos.filePath(NomeBase)))
-            return false;
+            return recusa();
         arquivos.replace(arquivos.indexOf(nomeNoArquivo), NomeBase);
     }
     // A server reaches the folder under its own path: the extracted copy is
     // named as the live database is, with the file name replaced.
     const QString relativa = QFileInfo(novos.path()).fileName() + QLatin1Char('/') + NomeBase;
     QFile::setPermissions(novos.path(), QFileInfo(raiz).permissions());
-    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa)))
-        return false;
+    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo))
+        return recusa();
 
     if (Banco && Banco->connected()) {
         try {
@@ -251,10 +284,19 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
     }
 
-    QTemporaryDir guardados(raiz + QStringLiteral("/.salvora-anteriores-XXXXXX"));
+    QTemporaryDir guardados(raiz + QLatin1Char('/') + QLatin1String(restauracao::Prefixo_Anteriores) +
+                            QStringLiteral("XXXXXX"));
     if (!guardados.isValid())
-        return false;
+        return recusa();
     guardados.setAutoRemove(false);  // removed only once nothing in it is needed
+    // The database first: nothing else is worth swapping when it cannot be.
+    arquivos.removeAll(NomeBase);
+    arquivos.prepend(NomeBase);
+    if (!diario.iniciaTroca(QFileInfo(novos.path()).fileName(), QFileInfo(guardados.path()).fileName(), arquivos)) {
+        QDir(guardados.path()).removeRecursively();
+        return recusa();
+    }
+
     struct Passo
     {
         QString nome;
@@ -276,15 +318,18 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
         for (int i = pastasCriadas.size() - 1; i >= 0; --i)
             destino.rmdir(pastasCriadas.at(i));
-        // What could not go back stays in the kept folder, never deleted.
-        if (tudo)
+        // What could not go back stays in the kept folder, never deleted, and
+        // the journal stays for the next start to try again.
+        if (tudo) {
             QDir(guardados.path()).removeRecursively();
+            diario.remove();
+        } else {
+            diario.abandona();
+        }
         return false;
     };
 
-    // The database first: nothing else is worth swapping when it cannot be.
-    arquivos.removeAll(NomeBase);
-    arquivos.prepend(NomeBase);
+    int movimentos = 0;
     for (const QString &nome : std::as_const(arquivos)) {
         if (Antes_De_Trocar && !Antes_De_Trocar(nome))
             return desfaz();
@@ -307,16 +352,24 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         const QString atual = destino.filePath(nome);
         const QFileInfo info(atual);
         if (info.exists() || info.isSymLink()) {
+            if (cai(QStringLiteral("troca"), movimentos))
+                return false;
             if (!QDir(guardados.path()).mkpath(QFileInfo(nome).path()) ||
                 ::rename(QFile::encodeName(atual).constData(), QFile::encodeName(guardados.filePath(nome)).constData()) != 0)
                 return desfaz();
+            ++movimentos;
             passo.guardado = true;
         }
         passos << passo;
+        if (cai(QStringLiteral("troca"), movimentos))
+            return false;
         if (::rename(QFile::encodeName(novos.filePath(nome)).constData(), QFile::encodeName(atual).constData()) != 0)
             return desfaz();
+        ++movimentos;
         passos.last().trocado = true;
     }
+    if (cai(QStringLiteral("troca"), movimentos))
+        return false;
 
     // Done only when the restored database opens where it now lies.
     bool aberta = false;
@@ -330,7 +383,7 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     } else {
         aberta = abreBase(nullptr, destino.filePath(NomeBase));
     }
-    if (!aberta || (Antes_De_Trocar && !Antes_De_Trocar(QString()))) {
+    if (!aberta || (Antes_De_Trocar && !Antes_De_Trocar(QString())) || !diario.conclui()) {
         if (Banco && Banco->connected()) {
             try {
                 Banco->close();
@@ -340,7 +393,11 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
         return desfaz();
     }
+    if (cai(QStringLiteral("concluida"), movimentos))
+        return false;
     QDir(guardados.path()).removeRecursively();
+    novos.remove();
+    diario.remove();
     return true;
 }
 
@@ -356,7 +413,7 @@ QString TFUtil_Arquivos::nomeParaBanco(db::Database *Banco, const QString &Local
     return vivo.left(barra + 1) + Relativa;
 }
 
-bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome)
+bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString *Motivo)
 {
     db::Database teste;
     teste.setDatabaseName(Nome);
@@ -368,17 +425,39 @@ bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome)
     }
     try {
         teste.open();
+        QStringList faltam;
+        int opcoes = 0;
         {
             db::Transaction tr(&teste);
             tr.setReadOnly(true);
             tr.start();
             db::Query q(&tr);
-            q.setSql(QStringLiteral("select count(*) as n from rdb$relations"));
+            q.setSql(QStringLiteral("select trim(rdb$relation_name) as nome from rdb$relations "
+                                    "where coalesce(rdb$system_flag, 0) = 0"));
             q.open();
+            QSet<QString> tabelas;
+            for (; !q.eof(); q.next())
+                tabelas.insert(q.field(QStringLiteral("NOME")).asString().toUpper());
             q.close();
+            for (const QString &t : schema::tableNames())
+                if (!tabelas.contains(t))
+                    faltam << t;
+            // The options row the whole program reads at start.
+            if (faltam.isEmpty()) {
+                q.setSql(QStringLiteral("select count(*) as n from opcoes"));
+                q.open();
+                opcoes = q.field(QStringLiteral("N")).asInteger();
+                q.close();
+            }
             tr.commit();
         }
         teste.close();
+        if (!faltam.isEmpty() || opcoes != 1) {
+            if (Motivo)
+                *Motivo = QStringLiteral("O arquivo escolhido não é uma cópia de segurança deste sistema: a base "
+                                         "de dados que ele contém não é a de um consultório. Nada foi alterado.");
+            return false;
+        }
         return true;
     } catch (const db::DbError &) {
         return false;

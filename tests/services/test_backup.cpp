@@ -315,6 +315,47 @@ TEST_F(FailedRestoreTest, AnArchiveThatIsNotAWholeBackupChangesNothing)
     }
 }
 
+TEST_F(FailedRestoreTest, AValidDatabaseOfAnotherSchemaIsRefusedKeepingTheCurrentOne)
+{
+    unpackGood();
+    // Real Firebird databases that are not a practice: no tables of ours, and
+    // a practice without its options row.
+    const QString alheia = fora.filePath(QStringLiteral("alheia.fdb"));
+    db::Database::createDatabase(alheia, testenv::kUser, testenv::kPassword);
+    {
+        auto c = testenv::secondConnection(alheia);
+        c->executeImmediate(QStringLiteral("create table clientes (id integer, nome varchar(40))"));
+    }
+    const QString semOpcoes = fora.filePath(QStringLiteral("sem_opcoes.fdb"));
+    ASSERT_TRUE(QFile::copy(src(QStringLiteral("base.fdb")), semOpcoes));
+    {
+        auto c = testenv::secondConnection(semOpcoes);
+        c->executeImmediate(QStringLiteral("delete from opcoes"));
+    }
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    struct Case
+    {
+        const char *name;
+        QString database;
+    };
+    const Case cases[] = {{"another schema", alheia}, {"no options row", semOpcoes}};
+    const QString arquivo = fora.filePath(QStringLiteral("alheia.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, {{c.database, QStringLiteral("base.fdb")},
+                                                 {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")}})
+                        .ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\n"
+                                                   "O arquivo escolhido não é uma cópia de segurança deste sistema: a "
+                                                   "base de dados que ele contém não é a de um consultório. Nada foi "
+                                                   "alterado."));
+        nothingChanged();
+    }
+}
+
 TEST_F(FailedRestoreTest, ADamagedLaterEntryLeavesTheDatabaseAndEarlierFilesInPlace)
 {
     unpackGood();
