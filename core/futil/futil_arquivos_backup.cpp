@@ -50,24 +50,56 @@ bool ehArquivoDeBase(const QString &nome)
            nome.compare(QLatin1String("base.gdb"), Qt::CaseInsensitive) == 0;
 }
 
+// The restore's journal and working folders: never part of a practice.
+bool ehDaRestauracao(const QString &relativo)
+{
+    return relativo.startsWith(QLatin1String(".salvora-"));
+}
+
 // Every file under `pasta` with its name relative to it, leaving out the
-// archive being written and what `excluir` refuses.
+// archive being written and what `excluir` refuses. A link is never followed
+// (its target may be any file this user can read, outside the folder): it is
+// left out and named in `links`. Only plain files are taken.
 QList<ziparchive::Entry> arquivosDaPasta(const QString &pasta, const QString &alvo,
-                                         const std::function<bool(const QString &relativo)> &excluir)
+                                         const std::function<bool(const QString &relativo)> &excluir,
+                                         QStringList *links = nullptr)
 {
     QList<ziparchive::Entry> entries;
     const QDir root(pasta);
-    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (mesmoArquivo(file, alvo))
-            continue;
         const QString rel = root.relativeFilePath(file);
+        if (ehDaRestauracao(rel))
+            continue;
+        if (it.fileInfo().isSymLink()) {
+            if (links)
+                *links << rel;
+            continue;
+        }
+        if (!it.fileInfo().isFile() || mesmoArquivo(file, alvo))
+            continue;
         if (excluir && excluir(rel))
             continue;
         entries.append({file, rel});
     }
     return entries;
+}
+
+// Says which links of the folder the archive does not hold.
+void avisaLinks(QStringList links)
+{
+    if (links.isEmpty())
+        return;
+    links.sort();
+    constexpr int kMostrados = 15;
+    QString lista = links.mid(0, kMostrados).join(QLatin1Char('\n'));
+    if (links.size() > kMostrados)
+        lista += QStringLiteral("\n... e mais %1").arg(links.size() - kMostrados);
+    ui::Messages::warning(QStringLiteral("Atalhos (links) da pasta de dados não são copiados para a cópia de segurança: "
+                                         "o conteúdo deles pode estar fora da pasta. Ficaram de fora:\n") +
+                          lista);
 }
 
 } // namespace
@@ -126,14 +158,16 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
     auto ehBase = [&baseViva](const QString &nome) {
         return ehArquivoDeBase(nome) || (!baseViva.isEmpty() && nome.compare(baseViva, Qt::CaseInsensitive) == 0);
     };
+    QStringList links;
     QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [&](const QString &rel) {
         if (rel.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive) && ehBase(rel.chopped(6)))
             return true;  // the engine's side file while a copy is being taken
         return So_Base && !ehArquivoDeBase(rel);
-    });
+    }, &links);
 
     // The live database is copied under the engine's backup lock, outside the folder.
     QTemporaryDir copias;
+    QString motivo;
     bool temBase = false;
     bool falhou = !copias.isValid();
     for (ziparchive::Entry &e : entries) {
@@ -142,7 +176,7 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
         const QString copia = copias.filePath(QString::number(&e - entries.data()) + QStringLiteral(".fdb"));
         QString erro;
         if (!baseViva.isEmpty() && e.name.compare(baseViva, Qt::CaseInsensitive) == 0) {
-            if (!Copia_Base_Consistente(Banco, e.sourcePath, copia, &erro, Durante_Copia_Base))
+            if (!Copia_Base_Consistente(Banco, e.sourcePath, copia, &erro, Durante_Copia_Base, &motivo))
                 falhou = true;
         } else if (!QFile::copy(e.sourcePath, copia)) {
             falhou = true;
@@ -155,10 +189,12 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
     if (!falhou && temBase && !entries.isEmpty())
         ok = ziparchive::create(alvo, entries).ok;
     if (ok) {
+        avisaLinks(links);
         ui::Messages::information(QStringLiteral("Cópia de segurança realizada com sucesso."));
         return 2;
     }
-    ui::Messages::error(QStringLiteral("Erro ao realizar a cópia de segurança."));
+    ui::Messages::error(QStringLiteral("Erro ao realizar a cópia de segurança.") +
+                        (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
 }
 
@@ -257,9 +293,12 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     if (cai(QStringLiteral("extracao"), 0))
         return false;
     QString nomeNoArquivo;
-    for (const QString &f : r.files)
+    for (const QString &f : r.files) {
         if (f.compare(NomeBase, Qt::CaseInsensitive) == 0)
             nomeNoArquivo = f;
+        if (ehDaRestauracao(f))
+            return recusa();  // would stand for this restore's own journal or folders
+    }
     if (nomeNoArquivo.isEmpty())
         return recusa();
     QStringList arquivos = r.files;
@@ -474,11 +513,14 @@ int TFUtil_Arquivos::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString
     }
     if (QFileInfo::exists(alvo) && (Silencioso || !Pergunta_Substituir(alvo)))
         return 0;
+    QStringList links;
     const QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [](const QString &rel) {
         return QFileInfo(rel).fileName().compare(QLatin1String("base.fdb"), Qt::CaseInsensitive) == 0;
-    });
+    }, &links);
     const bool ok = !entries.isEmpty() && ziparchive::create(alvo, entries).ok;
     if (!Silencioso) {
+        if (ok)
+            avisaLinks(links);
         if (ok)
             ui::Messages::information(QStringLiteral("Cópia de segurança realizada com sucesso."));
         else
