@@ -188,8 +188,16 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
     bool copied = QFile::copy(origem, destino);
     if (!copied && error)
         *error = QStringLiteral("cannot copy %1").arg(origem);
-    if (copied && meanwhile)
-        meanwhile();
+    if (copied && meanwhile) {
+        // Whatever happens meanwhile, the engine is released below.
+        try {
+            meanwhile();
+        } catch (const db::DbError &e) {
+            copied = false;
+            if (error)
+                *error = e.message();
+        }
+    }
     bool released = true;
     try {
         banco->executeImmediate(QStringLiteral("alter database end backup"));
