@@ -6,10 +6,13 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/zip/archive.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 
@@ -184,6 +187,67 @@ TEST_F(RestoreCrashTest, AfterACrashInAnyPhaseTheNextStartLeavesOnePracticeWhole
     responder.answerYes();
     EXPECT_EQ(util->Restaurar_Backup(nullptr, pratica.path(), nova()), 2);
     isNew();
+}
+
+// The same end, by the system: this test program is started again to run the
+// restore alone, and it is killed (SIGKILL) at the chosen point, so nothing of
+// it runs afterwards, not even a destructor.
+TEST(RestoreKilledChild, RestoresUntilKilled)
+{
+    const QString pasta = qEnvironmentVariable("SALVORA_QUEDA_PASTA");
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "started only by RestoreCrashTest.AProcessKilledInAnyPhaseIsPutRightAtTheNextStart";
+    const QString etapa = qEnvironmentVariable("SALVORA_QUEDA_ETAPA");
+    const int movimentos = qEnvironmentVariableIntValue("SALVORA_QUEDA_MOVIMENTOS");
+    TFUtil util;
+    util.Simula_Queda = [&](const QString &e, int m) {
+        if (e == etapa && m == movimentos)
+            std::raise(SIGKILL);
+        return false;
+    };
+    ScriptedResponder responder;
+    responder.answerYes();
+    util.Restaurar_Backup(nullptr, pasta, qEnvironmentVariable("SALVORA_QUEDA_ARQUIVO"));
+    FAIL() << "the restore ran to its end";
+}
+
+TEST_F(RestoreCrashTest, AProcessKilledInAnyPhaseIsPutRightAtTheNextStart)
+{
+    struct Case
+    {
+        QString etapa;
+        int movimentos;
+        restauracao::Resultado esperado;
+    };
+    const Case cases[] = {
+        {QStringLiteral("extracao"), 0, restauracao::Resultado::Extracao},
+        {QStringLiteral("troca"), 1, restauracao::Resultado::Desfeita},
+        {QStringLiteral("troca"), 5, restauracao::Resultado::Desfeita},
+        {QStringLiteral("concluida"), 6, restauracao::Resultado::Concluida},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.etapa + QLatin1Char(' ') + QString::number(c.movimentos)).toStdString());
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SALVORA_QUEDA_PASTA"), pratica.path());
+        env.insert(QStringLiteral("SALVORA_QUEDA_ARQUIVO"), nova());
+        env.insert(QStringLiteral("SALVORA_QUEDA_ETAPA"), c.etapa);
+        env.insert(QStringLiteral("SALVORA_QUEDA_MOVIMENTOS"), QString::number(c.movimentos));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoreKilledChild.*")});
+        ASSERT_TRUE(filho.waitForFinished(120000));
+        ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAll().toStdString();
+        ASSERT_TRUE(QFile::exists(diario()));
+
+        EXPECT_EQ(restauracao::Recupera(pratica.path()).resultado, c.esperado);
+        if (c.esperado == restauracao::Resultado::Concluida) {
+            isNew();
+        } else {
+            isOld();
+        }
+        EXPECT_EQ(restauracao::Recupera(pratica.path()).resultado, restauracao::Resultado::Nada);
+    }
 }
 
 TEST_F(RestoreCrashTest, ARestoreRunningElsewhereIsLeftAloneAndASecondOneRefused)
