@@ -4,6 +4,7 @@
 #include "platform/db/sqlscript.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
 
@@ -23,6 +24,20 @@ QString scriptText(const QString &name)
     if (!f.open(QIODevice::ReadOnly))
         throw db::DbError(QStringLiteral("Script do banco não encontrado: %1").arg(name));
     return QString::fromUtf8(f.readAll());
+}
+
+QStringList tableNames()
+{
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Z0-9_$]+)"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::MultilineOption);
+    QStringList names;
+    for (const QString &script : scriptNames()) {
+        QRegularExpressionMatchIterator it = createTable.globalMatch(scriptText(script));
+        while (it.hasNext())
+            names << it.next().captured(1).toUpper();
+    }
+    return names;
 }
 
 void createPracticeDatabase(const QString &databaseName, const QString &user, const QString &password)

@@ -8,6 +8,10 @@ namespace schema {
 QStringList scriptNames();
 QString scriptText(const QString &name);
 
+// The tables the definition creates, in upper case: what makes a database a
+// practice database of this program.
+QStringList tableNames();
+
 // Creates a new, empty practice database (embedded path or "host:/path") and
 // runs the whole definition into it: tables, keys, defaults, seed rows and
 // procedures.

@@ -56,6 +56,13 @@ public:
     // database opened; false stands for a failure of that step, so a test can
     // break the swap half-way.
     std::function<bool(const QString &)> Antes_De_Trocar;
+    // Called by a restore at the points where a crash matters: "extracao"
+    // (archive extracted, nothing moved), "troca" before each move of a file
+    // (with the moves done so far) and once after the last, "concluida"
+    // (the restored database opened, the kept files not yet removed). True
+    // makes the restore stop there as the end of the process would: nothing
+    // is cleaned up or put back, and the journal is left for the next start.
+    std::function<bool(const QString &Etapa, int Movimentos)> Simula_Queda;
     // How much a restore may extract: a setting, its defaults in the type.
     ziparchive::Limits Limites_Restauracao;
 
@@ -197,13 +204,17 @@ protected:
     QString Escolhe(const Pedido_Arquivo &Pedido);
     // The restore proper, after the questions; true when the restored
     // database is open in place.
-    bool restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem, const QString &NomeBase);
+    // `Motivo` receives why, when the user can act on it.
+    bool restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem, const QString &NomeBase,
+                            QString *Motivo = nullptr);
     // The name under which `Banco`'s engine reaches a file of the data folder:
     // `Local` for this process's own engine, the live name's folder plus
     // `Relativa` for a server.
     static QString nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa);
-    // Whether the database `Nome` opens and answers, with `Banco`'s login.
-    static bool abreBase(db::Database *Banco, const QString &Nome);
+    // Whether the database `Nome` opens with `Banco`'s login and is a
+    // practice database: every table of the program's definition and the one
+    // options row. When it opens but is not, `Motivo` says so.
+    static bool abreBase(db::Database *Banco, const QString &Nome, QString *Motivo = nullptr);
     // Zips `entries` into Arquivo after the existing-file question; shared by
     // the backup routines.
     bool Pergunta_Substituir(const QString &Arquivo);

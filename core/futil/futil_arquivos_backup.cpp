@@ -1,6 +1,8 @@
 // Backup and restore of the shared data folder, and the other archive routines.
 #include "core/futil/futil_arquivos.h"
 #include "core/services/backup_base.h"
+#include "core/services/diario_restauracao.h"
+#include "schema/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -12,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,24 +50,56 @@ bool ehArquivoDeBase(const QString &nome)
            nome.compare(QLatin1String("base.gdb"), Qt::CaseInsensitive) == 0;
 }
 
+// The restore's journal and working folders: never part of a practice.
+bool ehDaRestauracao(const QString &relativo)
+{
+    return relativo.startsWith(QLatin1String(".salvora-"));
+}
+
 // Every file under `pasta` with its name relative to it, leaving out the
-// archive being written and what `excluir` refuses.
+// archive being written and what `excluir` refuses. A link is never followed
+// (its target may be any file this user can read, outside the folder): it is
+// left out and named in `links`. Only plain files are taken.
 QList<ziparchive::Entry> arquivosDaPasta(const QString &pasta, const QString &alvo,
-                                         const std::function<bool(const QString &relativo)> &excluir)
+                                         const std::function<bool(const QString &relativo)> &excluir,
+                                         QStringList *links = nullptr)
 {
     QList<ziparchive::Entry> entries;
     const QDir root(pasta);
-    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (mesmoArquivo(file, alvo))
-            continue;
         const QString rel = root.relativeFilePath(file);
+        if (ehDaRestauracao(rel))
+            continue;
+        if (it.fileInfo().isSymLink()) {
+            if (links)
+                *links << rel;
+            continue;
+        }
+        if (!it.fileInfo().isFile() || mesmoArquivo(file, alvo))
+            continue;
         if (excluir && excluir(rel))
             continue;
         entries.append({file, rel});
     }
     return entries;
+}
+
+// Says which links of the folder the archive does not hold.
+void avisaLinks(QStringList links)
+{
+    if (links.isEmpty())
+        return;
+    links.sort();
+    constexpr int kMostrados = 15;
+    QString lista = links.mid(0, kMostrados).join(QLatin1Char('\n'));
+    if (links.size() > kMostrados)
+        lista += QStringLiteral("\n... e mais %1").arg(links.size() - kMostrados);
+    ui::Messages::warning(QStringLiteral("Atalhos (links) da pasta de dados não são copiados para a cópia de segurança: "
+                                         "o conteúdo deles pode estar fora da pasta. Ficaram de fora:\n") +
+                          lista);
 }
 
 } // namespace
@@ -123,14 +158,16 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
     auto ehBase = [&baseViva](const QString &nome) {
         return ehArquivoDeBase(nome) || (!baseViva.isEmpty() && nome.compare(baseViva, Qt::CaseInsensitive) == 0);
     };
+    QStringList links;
     QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [&](const QString &rel) {
         if (rel.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive) && ehBase(rel.chopped(6)))
             return true;  // the engine's side file while a copy is being taken
         return So_Base && !ehArquivoDeBase(rel);
-    });
+    }, &links);
 
     // The live database is copied under the engine's backup lock, outside the folder.
     QTemporaryDir copias;
+    QString motivo;
     bool temBase = false;
     bool falhou = !copias.isValid();
     for (ziparchive::Entry &e : entries) {
@@ -139,7 +176,7 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
         const QString copia = copias.filePath(QString::number(&e - entries.data()) + QStringLiteral(".fdb"));
         QString erro;
         if (!baseViva.isEmpty() && e.name.compare(baseViva, Qt::CaseInsensitive) == 0) {
-            if (!Copia_Base_Consistente(Banco, e.sourcePath, copia, &erro, Durante_Copia_Base))
+            if (!Copia_Base_Consistente(Banco, e.sourcePath, copia, &erro, Durante_Copia_Base, &motivo))
                 falhou = true;
         } else if (!QFile::copy(e.sourcePath, copia)) {
             falhou = true;
@@ -152,10 +189,12 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
     if (!falhou && temBase && !entries.isEmpty())
         ok = ziparchive::create(alvo, entries).ok;
     if (ok) {
+        avisaLinks(links);
         ui::Messages::information(QStringLiteral("Cópia de segurança realizada com sucesso."));
         return 2;
     }
-    ui::Messages::error(QStringLiteral("Erro ao realizar a cópia de segurança."));
+    ui::Messages::error(QStringLiteral("Erro ao realizar a cópia de segurança.") +
+                        (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
 }
 
@@ -194,7 +233,8 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
 
     const QString nomeBase = Banco && !Banco->databaseName().isEmpty() ? Nome_Arquivo_Base(Banco->databaseName())
                                                                        : QStringLiteral("base.fdb");
-    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase);
+    QString motivo;
+    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase, &motivo);
     if (Banco && !Banco->connected()) {
         try {
             Banco->open();
@@ -206,42 +246,74 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
         ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
         return 2;
     }
-    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança."));
+    ui::Messages::error(QStringLiteral("Erro ao realizar a restauração da cópia de segurança.") +
+                        (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
 }
 
 bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
-                                         const QString &NomeBase)
+                                         const QString &NomeBase, QString *Motivo)
 {
     const QString raiz = QFileInfo(Pasta).canonicalFilePath();
     if (raiz.isEmpty())
         return false;
-    // Beside the files it replaces, so that each one moves in by a rename.
-    QTemporaryDir novos(raiz + QStringLiteral("/.salvora-restauracao-XXXXXX"));
-    if (!novos.isValid())
+    // Written before anything else, so a start elsewhere never mistakes this
+    // restore's folders for leftovers, and the next start can put right what
+    // a crash interrupts.
+    restauracao::Diario diario;
+    QString erro;
+    if (!diario.cria(raiz, &erro)) {
+        if (Motivo)
+            *Motivo = erro == QLatin1String("exists")
+                          ? QStringLiteral("Já existe uma restauração de cópia de segurança em andamento ou interrompida "
+                                           "nesta pasta de dados. Feche o sistema em todos os computadores e abra-o "
+                                           "novamente antes de restaurar.")
+                          : QString();
         return false;
+    }
+    // Beside the files it replaces, so that each one moves in by a rename.
+    QTemporaryDir novos(raiz + QLatin1Char('/') + QLatin1String(restauracao::Prefixo_Novos) + QStringLiteral("XXXXXX"));
+    auto recusa = [&diario]() {
+        diario.remove();
+        return false;
+    };
+    // A test stands for the end of the process here: nothing is cleaned up.
+    auto cai = [&](const QString &etapa, int movimentos) {
+        if (!Simula_Queda || !Simula_Queda(etapa, movimentos))
+            return false;
+        novos.setAutoRemove(false);
+        diario.abandona();
+        return true;
+    };
+    if (!novos.isValid())
+        return recusa();
     const ziparchive::Result r = ziparchive::extract(Origem, novos.path(), Limites_Restauracao);
     if (!r.ok)
+        return recusa();
+    if (cai(QStringLiteral("extracao"), 0))
         return false;
     QString nomeNoArquivo;
-    for (const QString &f : r.files)
+    for (const QString &f : r.files) {
         if (f.compare(NomeBase, Qt::CaseInsensitive) == 0)
             nomeNoArquivo = f;
+        if (ehDaRestauracao(f))
+            return recusa();  // would stand for this restore's own journal or folders
+    }
     if (nomeNoArquivo.isEmpty())
-        return false;
+        return recusa();
     QStringList arquivos = r.files;
     if (nomeNoArquivo != NomeBase) {
         if (arquivos.contains(NomeBase) ||
             !QFile::rename(novos.filePath(nomeNoArquivo), novos.filePath(NomeBase)))
-            return false;
+            return recusa();
         arquivos.replace(arquivos.indexOf(nomeNoArquivo), NomeBase);
     }
     // A server reaches the folder under its own path: the extracted copy is
     // named as the live database is, with the file name replaced.
     const QString relativa = QFileInfo(novos.path()).fileName() + QLatin1Char('/') + NomeBase;
     QFile::setPermissions(novos.path(), QFileInfo(raiz).permissions());
-    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa)))
-        return false;
+    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo))
+        return recusa();
 
     if (Banco && Banco->connected()) {
         try {
@@ -251,10 +323,19 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
     }
 
-    QTemporaryDir guardados(raiz + QStringLiteral("/.salvora-anteriores-XXXXXX"));
+    QTemporaryDir guardados(raiz + QLatin1Char('/') + QLatin1String(restauracao::Prefixo_Anteriores) +
+                            QStringLiteral("XXXXXX"));
     if (!guardados.isValid())
-        return false;
+        return recusa();
     guardados.setAutoRemove(false);  // removed only once nothing in it is needed
+    // The database first: nothing else is worth swapping when it cannot be.
+    arquivos.removeAll(NomeBase);
+    arquivos.prepend(NomeBase);
+    if (!diario.iniciaTroca(QFileInfo(novos.path()).fileName(), QFileInfo(guardados.path()).fileName(), arquivos)) {
+        QDir(guardados.path()).removeRecursively();
+        return recusa();
+    }
+
     struct Passo
     {
         QString nome;
@@ -276,15 +357,18 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
         for (int i = pastasCriadas.size() - 1; i >= 0; --i)
             destino.rmdir(pastasCriadas.at(i));
-        // What could not go back stays in the kept folder, never deleted.
-        if (tudo)
+        // What could not go back stays in the kept folder, never deleted, and
+        // the journal stays for the next start to try again.
+        if (tudo) {
             QDir(guardados.path()).removeRecursively();
+            diario.remove();
+        } else {
+            diario.abandona();
+        }
         return false;
     };
 
-    // The database first: nothing else is worth swapping when it cannot be.
-    arquivos.removeAll(NomeBase);
-    arquivos.prepend(NomeBase);
+    int movimentos = 0;
     for (const QString &nome : std::as_const(arquivos)) {
         if (Antes_De_Trocar && !Antes_De_Trocar(nome))
             return desfaz();
@@ -307,16 +391,24 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         const QString atual = destino.filePath(nome);
         const QFileInfo info(atual);
         if (info.exists() || info.isSymLink()) {
+            if (cai(QStringLiteral("troca"), movimentos))
+                return false;
             if (!QDir(guardados.path()).mkpath(QFileInfo(nome).path()) ||
                 ::rename(QFile::encodeName(atual).constData(), QFile::encodeName(guardados.filePath(nome)).constData()) != 0)
                 return desfaz();
+            ++movimentos;
             passo.guardado = true;
         }
         passos << passo;
+        if (cai(QStringLiteral("troca"), movimentos))
+            return false;
         if (::rename(QFile::encodeName(novos.filePath(nome)).constData(), QFile::encodeName(atual).constData()) != 0)
             return desfaz();
+        ++movimentos;
         passos.last().trocado = true;
     }
+    if (cai(QStringLiteral("troca"), movimentos))
+        return false;
 
     // Done only when the restored database opens where it now lies.
     bool aberta = false;
@@ -330,7 +422,7 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     } else {
         aberta = abreBase(nullptr, destino.filePath(NomeBase));
     }
-    if (!aberta || (Antes_De_Trocar && !Antes_De_Trocar(QString()))) {
+    if (!aberta || (Antes_De_Trocar && !Antes_De_Trocar(QString())) || !diario.conclui()) {
         if (Banco && Banco->connected()) {
             try {
                 Banco->close();
@@ -340,7 +432,11 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         }
         return desfaz();
     }
+    if (cai(QStringLiteral("concluida"), movimentos))
+        return false;
     QDir(guardados.path()).removeRecursively();
+    novos.remove();
+    diario.remove();
     return true;
 }
 
@@ -356,7 +452,7 @@ QString TFUtil_Arquivos::nomeParaBanco(db::Database *Banco, const QString &Local
     return vivo.left(barra + 1) + Relativa;
 }
 
-bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome)
+bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString *Motivo)
 {
     db::Database teste;
     teste.setDatabaseName(Nome);
@@ -368,17 +464,39 @@ bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome)
     }
     try {
         teste.open();
+        QStringList faltam;
+        int opcoes = 0;
         {
             db::Transaction tr(&teste);
             tr.setReadOnly(true);
             tr.start();
             db::Query q(&tr);
-            q.setSql(QStringLiteral("select count(*) as n from rdb$relations"));
+            q.setSql(QStringLiteral("select trim(rdb$relation_name) as nome from rdb$relations "
+                                    "where coalesce(rdb$system_flag, 0) = 0"));
             q.open();
+            QSet<QString> tabelas;
+            for (; !q.eof(); q.next())
+                tabelas.insert(q.field(QStringLiteral("NOME")).asString().toUpper());
             q.close();
+            for (const QString &t : schema::tableNames())
+                if (!tabelas.contains(t))
+                    faltam << t;
+            // The options row the whole program reads at start.
+            if (faltam.isEmpty()) {
+                q.setSql(QStringLiteral("select count(*) as n from opcoes"));
+                q.open();
+                opcoes = q.field(QStringLiteral("N")).asInteger();
+                q.close();
+            }
             tr.commit();
         }
         teste.close();
+        if (!faltam.isEmpty() || opcoes != 1) {
+            if (Motivo)
+                *Motivo = QStringLiteral("O arquivo escolhido não é uma cópia de segurança deste sistema: a base "
+                                         "de dados que ele contém não é a de um consultório. Nada foi alterado.");
+            return false;
+        }
         return true;
     } catch (const db::DbError &) {
         return false;
@@ -395,11 +513,14 @@ int TFUtil_Arquivos::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString
     }
     if (QFileInfo::exists(alvo) && (Silencioso || !Pergunta_Substituir(alvo)))
         return 0;
+    QStringList links;
     const QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [](const QString &rel) {
         return QFileInfo(rel).fileName().compare(QLatin1String("base.fdb"), Qt::CaseInsensitive) == 0;
-    });
+    }, &links);
     const bool ok = !entries.isEmpty() && ziparchive::create(alvo, entries).ok;
     if (!Silencioso) {
+        if (ok)
+            avisaLinks(links);
         if (ok)
             ui::Messages::information(QStringLiteral("Cópia de segurança realizada com sucesso."));
         else

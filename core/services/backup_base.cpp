@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include "core/shell/quietly.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/os/folders.h"
+#include "platform/os/newfile.h"
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,32 +69,140 @@ bool Normaliza_Cabecalho_Copia(const QString &arquivo, QString *error)
     return true;
 }
 
+namespace {
+
+// A name that a server resolves on its own machine ("host:/path").
+bool eServidor(const QString &databaseName)
+{
+    return databaseName.indexOf(QLatin1Char(':')) > 1;
+}
+
+QString motivoLateral(const QString &lateral)
+{
+    return QStringLiteral("Na pasta de dados, \"%1\" é um atalho (link) ou não é um arquivo comum. A cópia de "
+                          "segurança não foi feita, para que nenhum arquivo fora da pasta seja alterado: remova "
+                          "\"%1\" da pasta de dados e faça a cópia novamente.")
+        .arg(QFileInfo(lateral).fileName());
+}
+
+// The side file the engine writes beside the database is opened by it without
+// regard to links: one planted at that name would have database pages
+// written into whatever file it points at. Only a plain file of one name, or
+// nothing, is left for the engine there.
+bool lateralSegura(const QString &lateral)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(lateral).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+bool temArquivoDiferencial(db::Database *banco)
+{
+    db::Transaction tr(banco);
+    tr.setReadOnly(true);
+    tr.start();
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select count(*) as n from rdb$files where bin_and(rdb$file_flags, 32) <> 0"));
+    q.open();
+    const bool tem = q.field(QStringLiteral("N")).asInteger() > 0;
+    q.close();
+    tr.commit();
+    return tem;
+}
+
+// The copy carries the side file's name of the database it was taken from;
+// it must not send a restored practice's engine to a folder of this user.
+bool esqueceArquivoDiferencial(db::Database *banco, const QString &copia, QString *error)
+{
+    db::Database d;
+    d.setDatabaseName(copia);
+    d.setUserName(banco->userName());
+    d.setPassword(banco->password());
+    d.setCharset(banco->charset());
+    d.setSqlDialect(banco->sqlDialect());
+    try {
+        d.open();
+        if (temArquivoDiferencial(&d))
+            d.executeImmediate(QStringLiteral("alter database drop difference file"));
+        d.close();
+        return true;
+    } catch (const db::DbError &e) {
+        d.forceClose();
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+} // namespace
+
 bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QString &destino, QString *error,
-                            const std::function<void()> &meanwhile)
+                            const std::function<void()> &meanwhile, QString *motivo)
 {
     if (!banco) {
         if (error)
             *error = QStringLiteral("no connection");
         return false;
     }
+    const QString lateral = origem + QStringLiteral(".delta");
+    const bool servidor = eServidor(banco->databaseName());
+    // This process's own engine writes the side file into this user's private
+    // folder, where nobody else can plant anything; a server writes it
+    // beside the database, so the name there is checked first.
+    if (servidor && !lateralSegura(lateral)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a plain file").arg(lateral);
+        if (motivo)
+            *motivo = motivoLateral(lateral);
+        return false;
+    }
+    QString diferencial;
     try {
         if (!banco->connected())
             banco->open();
+        if (!servidor) {
+            QFile reserva;
+            diferencial = os::createUniqueFile(os::tempFolder(), QStringLiteral("copia-base-"), &reserva, error);
+            if (diferencial.isEmpty())
+                return false;
+            reserva.close();
+            QFile::remove(diferencial);  // the engine makes it
+            if (temArquivoDiferencial(banco))
+                banco->executeImmediate(QStringLiteral("alter database drop difference file"));
+            QString literal = diferencial;
+            literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+            banco->executeImmediate(QStringLiteral("alter database add difference file '%1'").arg(literal));
+        }
         banco->executeImmediate(QStringLiteral("alter database begin backup"));
     } catch (const db::DbError &e) {
         if (error)
             *error = e.message();
+        if (!diferencial.isEmpty())
+            quietly("dropping the backup side file", [banco] {
+                banco->executeImmediate(QStringLiteral("alter database drop difference file"));
+            });
         return false;
     }
     QFile::remove(destino);
     bool copied = QFile::copy(origem, destino);
     if (!copied && error)
         *error = QStringLiteral("cannot copy %1").arg(origem);
-    if (copied && meanwhile)
-        meanwhile();
+    if (copied && meanwhile) {
+        // Whatever happens meanwhile, the engine is released below.
+        try {
+            meanwhile();
+        } catch (const db::DbError &e) {
+            copied = false;
+            if (error)
+                *error = e.message();
+        }
+    }
     bool released = true;
     try {
         banco->executeImmediate(QStringLiteral("alter database end backup"));
+        if (!diferencial.isEmpty())
+            banco->executeImmediate(QStringLiteral("alter database drop difference file"));
     } catch (const db::DbError &e) {
         released = false;
         if (error)
@@ -98,7 +213,8 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
         return false;
     }
     QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    if (!Normaliza_Cabecalho_Copia(destino, error)) {
+    if (!Normaliza_Cabecalho_Copia(destino, error) ||
+        (!diferencial.isEmpty() && !esqueceArquivoDiferencial(banco, destino, error))) {
         QFile::remove(destino);
         return false;
     }

@@ -10,8 +10,12 @@ namespace db { class Database; }
 // is marked as an ordinary database again.
 // Returns false (with `error`) when any step fails; the engine is released in
 // every case once it was held. `meanwhile` runs while the file is held.
+// The side file is never where another user could have planted a link: in
+// this user's private folder for this process's own engine; for a server,
+// beside the database only after checking that nothing but a plain file is
+// at its name there (otherwise `motivo` tells the user why nothing was done).
 bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QString &destino, QString *error,
-                            const std::function<void()> &meanwhile = {});
+                            const std::function<void()> &meanwhile = {}, QString *motivo = nullptr);
 
 // Clears the "backup in progress" state from the header of a copied database
 // file, as the engine's own fix-up does. False when the file is not a

@@ -259,6 +259,11 @@ private:
     void atualizaComandos();
     void configuraBanco();
     bool verificaVorn();
+    // Puts right a restore of the data folder that a crash interrupted, before
+    // anything opens the database, and says what was done; false when the
+    // program must end (a restore running elsewhere, or one that could not be
+    // put right).
+    bool recuperaRestauracao();
     void registraCombos();
     db::Query *opcoes();
     db::Query *usuarios();

@@ -9,6 +9,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
 #include "core/services/backup_base.h"
+#include "core/services/diario_restauracao.h"
 #include "core/shell/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -85,6 +86,31 @@ bool TFPrincipal::verificaVorn()
     }
 }
 
+bool TFPrincipal::recuperaRestauracao()
+{
+    const QString pasta = Pasta_Dados().trimmed();
+    if (pasta.isEmpty())
+        return true;
+    const restauracao::Recuperacao r = restauracao::Recupera(pasta);
+    switch (r.resultado) {
+    case restauracao::Resultado::Nada:
+        return true;
+    case restauracao::Resultado::Extracao:
+    case restauracao::Resultado::Desfeita:
+    case restauracao::Resultado::Concluida:
+        ui::Messages::information(r.mensagem);
+        return true;
+    case restauracao::Resultado::EmAndamento:
+        ui::Messages::warning(r.mensagem);
+        break;
+    case restauracao::Resultado::Falhou:
+        ui::Messages::error(r.mensagem);
+        break;
+    }
+    Encerrar_Programa();
+    return false;
+}
+
 bool TFPrincipal::FormCreate()
 {
     if (!FUtil) {
@@ -110,6 +136,8 @@ bool TFPrincipal::FormCreate()
             return false;
         if (!Carrega_Arquivo_Config(lsconfig2, localConfig, false))
             return false;
+        if (!recuperaRestauracao())
+            return false;
         configuraBanco();
         if (!Verifica_Conexao_DB(DmDB->Db, QString(), false)) {
             if (!Carrega_Arquivo_Config(LsConfig, localConfig, true))
@@ -130,6 +158,10 @@ bool TFPrincipal::FormCreate()
         Carrega_Local_Config(this);
     } else {
         if (!Carrega_Arquivo_Config(LsConfig, config, true))
+            return false;
+        // Before the check of the database file: a crash during a restore's
+        // swap may have left it aside.
+        if (!recuperaRestauracao())
             return false;
         if (!Verifica_Config(LsConfig, 2, true))
             return false;

@@ -307,11 +307,54 @@ TEST_F(FailedRestoreTest, AnArchiveThatIsNotAWholeBackupChangesNothing)
         {"no database", {{foto, QStringLiteral("fotos/1/foto.jpg")}, {novo, QStringLiteral("novo.txt")}}},
         {"the database under another name",
          {{db, QStringLiteral("copia/base.fdb")}, {foto, QStringLiteral("fotos/1/foto.jpg")}}},
+        {"a file named as the restore's own journal",
+         {{db, QStringLiteral("base.fdb")}, {novo, QStringLiteral(".salvora-diario-restauracao")}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ziparchive::create(arquivo, c.entries).ok);
         restoreFails(arquivo);
+    }
+}
+
+TEST_F(FailedRestoreTest, AValidDatabaseOfAnotherSchemaIsRefusedKeepingTheCurrentOne)
+{
+    unpackGood();
+    // Real Firebird databases that are not a practice: no tables of ours, and
+    // a practice without its options row.
+    const QString alheia = fora.filePath(QStringLiteral("alheia.fdb"));
+    db::Database::createDatabase(alheia, testenv::kUser, testenv::kPassword);
+    {
+        auto c = testenv::secondConnection(alheia);
+        c->executeImmediate(QStringLiteral("create table clientes (id integer, nome varchar(40))"));
+    }
+    const QString semOpcoes = fora.filePath(QStringLiteral("sem_opcoes.fdb"));
+    ASSERT_TRUE(QFile::copy(src(QStringLiteral("base.fdb")), semOpcoes));
+    {
+        auto c = testenv::secondConnection(semOpcoes);
+        c->executeImmediate(QStringLiteral("delete from opcoes"));
+    }
+    writeFile(src(QStringLiteral("novo.txt")), "new");
+    struct Case
+    {
+        const char *name;
+        QString database;
+    };
+    const Case cases[] = {{"another schema", alheia}, {"no options row", semOpcoes}};
+    const QString arquivo = fora.filePath(QStringLiteral("alheia.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, {{c.database, QStringLiteral("base.fdb")},
+                                                 {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")}})
+                        .ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\n"
+                                                   "O arquivo escolhido não é uma cópia de segurança deste sistema: a "
+                                                   "base de dados que ele contém não é a de um consultório. Nada foi "
+                                                   "alterado."));
+        nothingChanged();
     }
 }
 
@@ -539,6 +582,68 @@ TEST_F(BackupTest, AnArchiveWithAnEntryOutsideTheFolderIsRefusedWhole)
     const ziparchive::Result r = ziparchive::extract(arquivo, pasta);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(QFile::exists(alheia.filePath(QStringLiteral("x.txt"))));
+}
+
+// Links planted in the shared folder by anyone who can write there: a file
+// link, a folder link, and one at the name of the engine's side file.
+TEST_F(BackupTest, LinksInTheFolderAreNeitherFollowedNorArchivedAndTheBackupSaysSo)
+{
+    const QString segredo = fora.filePath(QStringLiteral("segredo.txt"));
+    const QString vitima = fora.filePath(QStringLiteral("vitima.txt"));
+    writeFile(segredo, "segredo");
+    writeFile(vitima, "original");
+    writeFile(fora.filePath(QStringLiteral("alheia/x.txt")), "x");
+    ASSERT_TRUE(QFile::link(segredo, pasta + QStringLiteral("fotos/1/link.jpg")));
+    ASSERT_TRUE(QFile::link(fora.filePath(QStringLiteral("alheia")), pasta + QStringLiteral("fotos/alheia")));
+    ASSERT_TRUE(QFile::link(vitima, pasta + QStringLiteral("base.fdb.delta")));
+
+    // Another workstation writes while the copy is taken: the engine's side
+    // file gets pages then.
+    auto outra = testenv::secondConnection(path);
+    util->Durante_Copia_Base = [&] {
+        db::Transaction t(outra.get());
+        t.start();
+        for (int i = 0; i < 200; ++i)
+            outra->executeImmediate(QStringLiteral("insert into logs (tabela, operacao, registro) values ('TESTE', 'I', '%1')")
+                                        .arg(QString(100, QLatin1Char('x'))),
+                                    &t);
+        t.commit();
+    };
+    const QString arquivo = fora.filePath(QStringLiteral("links.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
+    EXPECT_EQ(readFile(vitima), QByteArray("original"));
+    EXPECT_EQ(readFile(segredo), QByteArray("segredo"));
+    EXPECT_EQ(entries(arquivo), QStringList({QStringLiteral("base.fdb"), QStringLiteral("fotos/1/foto.jpg"),
+                                             QStringLiteral("pc1_agenda.ini")}));
+    ASSERT_EQ(responder.texts().size(), 2);
+    EXPECT_EQ(responder.shown().at(0).type, ui::MsgType::Warning);
+    EXPECT_EQ(responder.texts().at(0), QStringLiteral("Atalhos (links) da pasta de dados não são copiados para a cópia "
+                                                      "de segurança: o conteúdo deles pode estar fora da pasta. Ficaram "
+                                                      "de fora:\nbase.fdb.delta\nfotos/1/link.jpg\nfotos/alheia"));
+    EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
+    EXPECT_EQ(countLogs(outra.get()), 200);
+
+    // The copy is an ordinary database again: restored elsewhere it takes a
+    // backup of its own, its side file where that engine puts it.
+    QTemporaryDir vazia;
+    responder.clear();
+    responder.answerYes();
+    ASSERT_EQ(util->Restaurar_Backup(nullptr, vazia.path(), arquivo), 2);
+    auto restaurada = testenv::secondConnection(vazia.filePath(QStringLiteral("base.fdb")));
+    {
+        db::Transaction t(restaurada.get());
+        t.start();
+        db::Query q(&t);
+        q.setSql(QStringLiteral("select count(*) as n from rdb$files"));
+        q.open();
+        EXPECT_EQ(q.field(QStringLiteral("N")).asInteger(), 0);
+    }
+    restaurada.reset();
+    {
+        auto banco = testenv::secondConnection(vazia.filePath(QStringLiteral("base.fdb")));
+        responder.clear();
+        EXPECT_EQ(util->Faz_Backup(banco.get(), vazia.path() + QLatin1Char('/'), true, fora.filePath(QStringLiteral("r.zip"))), 2);
+    }
 }
 
 // A second workstation keeps writing while the copy is taken; the restored

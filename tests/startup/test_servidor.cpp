@@ -250,3 +250,44 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
     FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
     EXPECT_EQ(recados, 1);
 }
+
+// The server writes its side file beside the database, in the shared folder:
+// a link planted at that name is refused before the server is asked anything.
+TEST_F(ServidorInicio, ABackupThroughTheServerRefusesALinkAtTheSideFileName)
+{
+    QTemporaryDir fora;
+    const QString vitima = fora.filePath(QStringLiteral("vitima.txt"));
+    {
+        QFile f(vitima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("original");
+    }
+    QFile::setPermissions(fora.path(), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(vitima, QFileDevice::Permissions(0x6666));
+    ASSERT_TRUE(QFile::link(vitima, caminho + QStringLiteral(".delta")));
+
+    db::Database banco;
+    banco.setDatabaseName(QStringLiteral("localhost:") + caminho);
+    banco.setUserName(testenv::kUser);
+    banco.setPassword(testenv::kPassword);
+    banco.open();
+    TFUtil util;
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    EXPECT_EQ(util.Faz_Backup(&banco, pastaServidor.path() + QLatin1Char('/'), false, arquivo), 1);
+    EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a cópia de segurança.\n\nNa pasta de dados, "
+                                               "\"base.fdb.delta\" é um atalho (link) ou não é um arquivo comum. A "
+                                               "cópia de segurança não foi feita, para que nenhum arquivo fora da pasta "
+                                               "seja alterado: remova \"base.fdb.delta\" da pasta de dados e faça a "
+                                               "cópia novamente."));
+    QFile f(vitima);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("original"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+
+    // Without the link the same backup is taken.
+    ASSERT_TRUE(QFile::remove(caminho + QStringLiteral(".delta")));
+    responder.clear();
+    EXPECT_EQ(util.Faz_Backup(&banco, pastaServidor.path() + QLatin1Char('/'), false, arquivo), 2);
+    EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
+    banco.close();
+}
