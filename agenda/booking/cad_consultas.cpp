@@ -1,5 +1,6 @@
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
+#include "agenda/gravacao_agenda.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
@@ -45,6 +46,20 @@
 #include <QVBoxLayout>
 
 TFCad_Consultas *FCad_Consultas = nullptr;
+
+const QString TFCad_Consultas::Msg_Alterado_Em_Outro =
+    QStringLiteral("Este agendamento foi alterado em outro computador; nada foi gravado.");
+
+QTime TFCad_Consultas::Hora_Digitada(const QString &Texto)
+{
+    // Exactly "hh:mm" as the mask shows it: two digits each, nothing missing.
+    if (Texto.size() != 5 || Texto.at(2) != QLatin1Char(':'))
+        return QTime();
+    for (int i : {0, 1, 3, 4})
+        if (!Texto.at(i).isDigit() || Texto.at(i).unicode() > 127)
+            return QTime();
+    return QTime(Texto.left(2).toInt(), Texto.mid(3, 2).toInt());
+}
 
 TFCad_Consultas *Cria_FCad_Consultas() { return Cria_Forma_Unica(FCad_Consultas); }
 
@@ -266,6 +281,12 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
         BtNovo_Paciente->hide();
 
     connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
+    // A transfer follows the agenda to another doctor: the day view's new
+    // doctor becomes the target's doctor.
+    connect(Agenda_Estado(), &TAgenda_Estado::medicoAlterado, this, [this](int Cod_Medico) {
+        if (m_aberto && isVisible() && Modo() == kTransferir && Cod_Medico > 0)
+            EdMedico->setKeyValue(Cod_Medico);
+    });
     connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
     connect(Btincluir_Exame, &QPushButton::clicked, this, [this] { Btincluir_ExameClick(); });
     connect(Btalterar_Exame, &QPushButton::clicked, this, [this] { Btalterar_ExameClick(); });
@@ -831,13 +852,18 @@ bool TFCad_Consultas::valida()
     auto info = ui::MsgType::Information;
     if (FUtil->Alerta(!EdMedico->hasValue(), QStringLiteral("Você deve informar o médico."), info, EdMedico))
         return false;
-    if (FUtil->Valida_Data_Hora(true, false, false, EdData->text(), QStringLiteral("Você digitou uma data inválida."), info, EdData))
+    // Each field is read once, strictly, into what is written: a value that
+    // does not read exactly is refused here, never stored as nothing.
+    m_data = EdData->date();
+    if (FUtil->Alerta(!m_data.isValid() || m_data <= QDate(1900, 1, 1), QStringLiteral("Você digitou uma data inválida."),
+                      info, EdData))
         return false;
-    if (FUtil->Valida_Data_Hora(false, true, false, EdHora->text(), QStringLiteral("Você digitou uma hora inválida."), info, EdHora))
+    m_hora = Hora_Digitada(EdHora->text());
+    if (FUtil->Alerta(!m_hora.isValid(), QStringLiteral("Você digitou uma hora inválida."), info, EdHora))
         return false;
-    if (!EdHora_Chegada->isEmptyMasked() &&
-        FUtil->Valida_Data_Hora(false, true, false, EdHora_Chegada->text(),
-                                QStringLiteral("Você digitou uma hora de chegada inválida."), info, EdHora_Chegada))
+    m_chegada = EdHora_Chegada->isEmptyMasked() ? QTime(0, 0) : Hora_Digitada(EdHora_Chegada->text());
+    if (FUtil->Alerta(!m_chegada.isValid(), QStringLiteral("Você digitou uma hora de chegada inválida."), info,
+                      EdHora_Chegada))
         return false;
     auto semDdd = [](ui::MaskEdit *e) {
         const QString t = e->text();
@@ -869,11 +895,8 @@ void TFCad_Consultas::BtConfirmarClick()
     TDados_Consulta d;
     d.Cod_Medico = EdMedico->keyValue().toInt();
     d.Data_Hora_Texto = EdData->text() + QLatin1Char(' ') + EdHora->text();
-    d.Data = QDateTime::fromString(d.Data_Hora_Texto, QStringLiteral("dd/MM/yyyy hh:mm"));
-    d.Data_Chegada = EdHora_Chegada->isEmptyMasked()
-                         ? QDateTime(EdData->date(), QTime(0, 0))
-                         : QDateTime::fromString(EdData->text() + QLatin1Char(' ') + EdHora_Chegada->text(),
-                                                 QStringLiteral("dd/MM/yyyy hh:mm"));
+    d.Data = QDateTime(m_data, m_hora);
+    d.Data_Chegada = QDateTime(m_data, m_chegada);
     auto sn = [](QRadioButton *sim) { return sim->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); };
     d.Compareceu = sn(CkConfirmou_Sim);
     d.Primeira_Vez = sn(CkPrimeira_Consulta_Sim);
@@ -908,6 +931,10 @@ void TFCad_Consultas::BtConfirmarClick()
     }
     if (r == TAgendamento::Resultado::Horario_Ocupado) {
         FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
+        return;
+    }
+    if (r == TAgendamento::Resultado::Alterado) {
+        FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
         return;
     }
     if (r == TAgendamento::Resultado::Desistiu)
@@ -985,6 +1012,14 @@ void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
     if (Cod_Paciente == 0 && !podeAgendar()) {
         ui::Messages::show(QStringLiteral("Você não possui permissão para realizar agendamentos."), ui::MsgType::Custom, ui::BtnOk);
         return;
+    }
+    // A free row beside a booked one at the same time is no free time.
+    if (Cod_Paciente == 0) {
+        const QDateTime quando = le(QStringLiteral("select data from agenda where cod_agenda = :k"), Cod_Agenda)["data"].toDateTime();
+        if (quando.isValid() && agenda::Minuto_Ocupado(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
+            FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, nullptr);
+            return;
+        }
     }
     if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
         ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
