@@ -717,3 +717,75 @@ TEST_F(ServidorAgendamento, TwoWorkstationsBookingOneSlotThroughTheServerExactly
 }
 
 } // namespace
+
+// ---- what the user types into the time fields, read once and strictly
+
+namespace {
+
+// Types `texto` key by key into `campo`, from its start, as the user does.
+void digita(QWidget *campo, const QString &texto)
+{
+    foca(campo);
+    static_cast<QLineEdit *>(campo)->setCursorPosition(0);
+    for (QChar c : texto) {
+        const Qt::Key k = c == QLatin1Char(' ') ? Qt::Key_Space
+                          : c == QLatin1Char(':') ? Qt::Key_Colon
+                                                  : Qt::Key(Qt::Key_0 + (c.unicode() - '0'));
+        tecla(k, QString(c));
+    }
+}
+
+} // namespace
+
+TEST_F(DialogoTest, ATimeOrArrivalTypedIncompleteOrOutOfRangeIsRefusedAndNothingIsWritten)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int marcada = livre(as(10));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(marcada));
+    const QString antes = scalar(QStringLiteral("select data || '|' || data_chegada from agenda where cod_agenda = %1").arg(marcada)).toString();
+    struct Campo { const char *nome; const char *mensagem; };
+    const Campo campos[] = {{"EdHora", "Você digitou uma hora inválida."},
+                            {"EdHora_Chegada", "Você digitou uma hora de chegada inválida."}};
+    const char *digitados[] = {"083", " 8:30", "24:00", "08:60"};
+    for (const char *modo : {"Inserir", "Alterar"}) {
+        for (const Campo &c : campos) {
+            for (const char *digitado : digitados) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(modo), QString::fromLatin1(c.nome),
+                                                             QString::fromLatin1(digitado)).toStdString());
+                const bool novo = QString::fromLatin1(modo) == QLatin1String("Inserir");
+                TFCad_Consultas *f = abre(novo ? -1 : marcada, QString::fromLatin1(modo));
+                if (novo) {
+                    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+                    f->EdData->setDate(dia);
+                }
+                auto *campo = f->findChild<ui::MaskEdit *>(QString::fromLatin1(c.nome));
+                ASSERT_NE(campo, nullptr);
+                campo->clear();
+                digita(campo, QString::fromLatin1(digitado));
+                responder.clear();
+                f->BtConfirmarClick();
+                EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(c.mensagem)}) << campo->text().toStdString();
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_EQ(focado(), campo);
+                // Nothing written: no new row, the appointment keeps its day and times.
+                EXPECT_EQ(count(QStringLiteral("agenda")), 1);
+                EXPECT_EQ(count(QStringLiteral("agenda where data is null or data_chegada is null")), 0);
+                EXPECT_EQ(scalar(QStringLiteral("select data || '|' || data_chegada from agenda where cod_agenda = %1").arg(marcada)).toString(), antes);
+                EXPECT_EQ(count(QStringLiteral("logs")), 0);
+                f->BtVoltarClick();
+            }
+        }
+    }
+    // What reads exactly is taken as typed.
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    preenche(f, QString(), QStringLiteral("ANA"));
+    f->EdData->setDate(dia);
+    digita(f->EdHora, QStringLiteral("0830"));
+    digita(f->EdHora_Chegada, QStringLiteral("0815"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+    EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'ANA' and data = '%1' and data_chegada = '%2'")
+                        .arg(as(8, 30).toString(QStringLiteral("yyyy-MM-dd hh:mm")), as(8, 15).toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+              1);
+}
