@@ -789,3 +789,60 @@ TEST_F(DialogoTest, ATimeOrArrivalTypedIncompleteOrOutOfRangeIsRefusedAndNothing
                         .arg(as(8, 30).toString(QStringLiteral("yyyy-MM-dd hh:mm")), as(8, 15).toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
               1);
 }
+
+// The transfer dialog is left open while the user moves the day view to
+// another doctor, and while another workstation may rebook its source.
+TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourceWasRebooked)
+{
+    const int outroMedico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                                                  " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
+    DmUsuarios->Qy_Medicos.close();
+    DmUsuarios->Qy_Medicos.open();
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int origem = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(origem));
+    Consultas_Transferir(origem, medico);
+    ASSERT_TRUE(FCad_Consultas && FCad_Consultas->isVisible());
+    EXPECT_EQ(FCad_Consultas->EdMedico->keyValue().toInt(), medico);
+    // The day view changes its doctor: the open transfer takes it.
+    Agenda_Estado()->Define_Medico(outroMedico);
+    EXPECT_EQ(FCad_Consultas->EdMedico->keyValue().toInt(), outroMedico);
+    FCad_Consultas->EdHora->setText(QStringLiteral("11:00"));
+
+    // Meanwhile another workstation cancels MARIA and books someone else there.
+    auto outro = testenv::secondConnection(path);
+    {
+        db::Transaction t(outro.get());
+        db::Query q(&t);
+        q.setSql(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %1").arg(origem));
+        q.execSql();
+        t.commit();
+    }
+    responder.answerYes();  // "Horário inexistente. Deseja criá-lo?"
+    FCad_Consultas->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Horário inexistente. Deseja criá-lo?"),
+                                              TFCad_Consultas::Msg_Alterado_Em_Outro}));
+    EXPECT_TRUE(FCad_Consultas->isVisible());
+    EXPECT_EQ(linha(origem), QStringLiteral("-3|JOAO|0|-1"));
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1").arg(outroMedico)), 0);
+    EXPECT_EQ(count(QStringLiteral("logs")), 0);
+    FCad_Consultas->close();
+    // Once closed, a doctor change reaches no dialog.
+    Agenda_Estado()->Define_Medico(medico);
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+}
+
+TEST_F(DialogoTest, AbrirOnAFreeRowBesideABookedOneAtTheSameTimeIsRefused)
+{
+    const int marcada = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %1").arg(marcada));
+    const int sobra = livre(as(8));
+    Consultas_Abrir(sobra, 0, medico);
+    EXPECT_EQ(modais, 0);
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Já há um paciente marcado neste horário.")});
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    // A free row alone at its time opens as always.
+    Consultas_Abrir(livre(as(9)), 0, medico);
+    EXPECT_EQ(modais, 1);
+    FCad_Consultas->close();
+}
