@@ -308,6 +308,28 @@ TEST_F(AcoesTest, NextFreeSlotTakesTheNextFreeRowOfTheList)
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 
+// A free row beside a booked or reserved one at the same time is no free
+// time: the list and the later days pass it over.
+TEST_F(AcoesTest, NextFreeSlotPassesOverAFreeRowAtATakenTime)
+{
+    const int ze = paciente(QStringLiteral("ZE"));
+    const int primeira = consulta(as(8), ze);
+    consulta(as(9), -2);
+    consulta(as(9), 0);  // beside the reservation
+    const int livre = consulta(as(10), 0);
+    consulta(as(8, 0, 1), -3, {{QStringLiteral("paciente"), QStringLiteral("RAPIDO")}});
+    consulta(as(8, 0, 1), 0);  // tomorrow, beside a quick booking
+    const int amanha = consulta(as(9, 0, 1), 0);
+    mostra(dia);
+    seleciona(primeira);
+    frame->BtProximo->click();
+    EXPECT_EQ(frame->Cod_Agenda_Atual(), livre);
+    frame->BtProximo->click();
+    EXPECT_EQ(frame->Data(), dia.addDays(1));
+    EXPECT_EQ(frame->Cod_Agenda_Atual(), amanha);
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
 TEST_F(AcoesTest, NextFreeSlotGoesOnToLaterDaysGeneratingEmptyOnes)
 {
     const int ze = paciente(QStringLiteral("ZE"));
