@@ -929,12 +929,15 @@ void TFCad_Consultas::BtConfirmarClick()
         ui::Messages::error(e.message(), this);
         return;
     }
-    if (r == TAgendamento::Resultado::Horario_Ocupado) {
-        FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
-        return;
-    }
-    if (r == TAgendamento::Resultado::Alterado) {
-        FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
+    if (r == TAgendamento::Resultado::Horario_Ocupado || r == TAgendamento::Resultado::Alterado) {
+        // The list behind the dialog no longer shows the book as it is:
+        // it is reloaded, so the user sees who holds that time now.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        if (r == TAgendamento::Resultado::Horario_Ocupado)
+            FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
+        else
+            FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
         return;
     }
     if (r == TAgendamento::Resultado::Desistiu)

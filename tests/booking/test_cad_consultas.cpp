@@ -15,6 +15,7 @@
 #include "platform/ui/maskedit.h"
 #include "tests/support/vornenv.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -818,10 +819,17 @@ TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourc
         q.execSql();
         t.commit();
     }
+    // The main window's refresh command: the refused confirm reloads the list.
+    QWidget janela;
+    auto *atualizar = new QAction(&janela);
+    atualizar->setObjectName(QStringLiteral("Atualizarautomaticamente1"));
+    int recargas = 0;
+    QObject::connect(atualizar, &QAction::triggered, [&recargas] { ++recargas; });
     responder.answerYes();  // "Horário inexistente. Deseja criá-lo?"
     FCad_Consultas->BtConfirmarClick();
     EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Horário inexistente. Deseja criá-lo?"),
                                               TFCad_Consultas::Msg_Alterado_Em_Outro}));
+    EXPECT_EQ(recargas, 1);
     EXPECT_TRUE(FCad_Consultas->isVisible());
     EXPECT_EQ(linha(origem), QStringLiteral("-3|JOAO|0|-1"));
     EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1").arg(outroMedico)), 0);
