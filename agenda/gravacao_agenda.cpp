@@ -89,7 +89,12 @@ QString condicao(const Linha_Carregada *Se, Params *p)
     p->append({QStringLiteral("se_m"), Se->Cod_Medico});
     p->append({QStringLiteral("se_d"), Minuto(Se->Data)});
     p->append({QStringLiteral("se_d1"), Minuto(Se->Data).addSecs(60)});
-    return QStringLiteral(" and cod_paciente = :se_p and cod_medico = :se_m and data >= :se_d and data < :se_d1");
+    QString sql = QStringLiteral(" and cod_paciente = :se_p and cod_medico = :se_m and data >= :se_d and data < :se_d1");
+    if (Se->Confere_Nome) {
+        p->append({QStringLiteral("se_n"), Se->Nome_Rapido});
+        sql += QStringLiteral(" and coalesce(paciente, '') = :se_n");
+    }
+    return sql;
 }
 
 // The columns of a free slot apart from its doctor, time, patient and user.

@@ -52,6 +52,9 @@ struct Linha_Carregada
     int Cod_Paciente = 0;
     int Cod_Medico = -1;
     QDateTime Data;
+    // For a quick booking (-3): the name it held, checked too.
+    bool Confere_Nome = false;
+    QString Nome_Rapido;
 };
 
 // Slots are kept to the minute: seconds dropped.

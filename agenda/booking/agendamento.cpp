@@ -77,7 +77,8 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
     }
 }
 
-void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente)
+void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                          const QString &Nome_Rapido)
 {
     quietly([this] {
         if (Trans.active())
@@ -89,6 +90,7 @@ void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Data_Anterior = Data;
     Situacao_Anterior = Codigo > 0 ? Situacao : 0;
     Paciente_Anterior = Codigo > 0 ? Cod_Paciente : 0;
+    Nome_Rapido_Anterior = Codigo > 0 && Cod_Paciente == -3 ? Nome_Rapido : QString();
     Marca_Ocupado(Codigo_Registro, true);
 }
 
@@ -295,7 +297,13 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
-    const agenda::Linha_Carregada carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
+    agenda::Linha_Carregada carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
+    // A quick booking is told apart by its name: another workstation may
+    // have cancelled it and booked another quick name in its place.
+    if (Paciente_Anterior == -3) {
+        carregada.Confere_Nome = true;
+        carregada.Nome_Rapido = Nome_Rapido_Anterior;
+    }
     try {
         Cod_Paciente = d.Rapido ? -3 : resolvePaciente(d);
         if (!d.Rapido)

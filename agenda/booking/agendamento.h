@@ -65,10 +65,14 @@ public:
     QDateTime Data_Anterior;
     int Situacao_Anterior = 0;
     int Paciente_Anterior = 0;
+    QString Nome_Rapido_Anterior;
 
     // Starts on an appointment (or -1 for a new one): the pending work of a
     // former opening is discarded; the loaded row's in-use mark is set.
-    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente);
+    // Nome_Rapido: the name a quick booking (-3) holds, part of what the
+    // row must still hold when it is written.
+    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                const QString &Nome_Rapido = QString());
     // Forgets what is pending and clears the in-use marks (every way out).
     void Descarta(bool Transferencia);
 

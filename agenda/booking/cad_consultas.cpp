@@ -444,7 +444,7 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         const QDateTime data = a["data"].toDateTime();
         const int paciente = a["cod_paciente"].toInt();
         Situacao_Anterior = a["cod_situacao"].toInt();
-        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente);
+        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente, a["paciente"].toString());
 
         EdForma_Pag->setKeyValue(a["cod_forma_pagamento"]);
         EdValor->setValue(a["valor_consulta"].toDouble());

@@ -552,6 +552,20 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
              ag.Descarta(false);
              ehJoao(k);
          }},
+        {"transferência de um encaixe rápido cujo horário outro computador deu a outro nome rápido",
+         [&](const QDateTime &q) {
+             const int k = livre(q);
+             exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'PEDRO' where cod_agenda = %1").arg(k));
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, -3, QStringLiteral("PEDRO"));
+             outroRemarca(k, q, -3);
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Transferir, false, dados(q.addSecs(2 * 3600), QStringLiteral("PEDRO")),
+                                   [] { return true; }),
+                       Resultado::Alterado);
+             ag.Descarta(true);
+             ehJoao(k);
+             EXPECT_EQ(count(QStringLiteral("agenda where data = '%1'").arg(q.addSecs(2 * 3600).toString(aHora))), 0);
+         }},
         {"horário reservado aberto em dois computadores",
          [&](const QDateTime &q) {
              const int k = livre(q);
