@@ -49,6 +49,9 @@ TFCad_Consultas *FCad_Consultas = nullptr;
 
 const QString TFCad_Consultas::Msg_Alterado_Em_Outro =
     QStringLiteral("Este agendamento foi alterado em outro computador; nada foi gravado.");
+const QString TFCad_Consultas::Msg_Exames_Perdidos =
+    QStringLiteral("A conexão com o servidor foi restabelecida, mas os exames incluídos e ainda não confirmados se "
+                   "perderam. Confira os exames e confirme novamente.");
 
 QTime TFCad_Consultas::Hora_Digitada(const QString &Texto)
 {
@@ -281,6 +284,9 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
         BtNovo_Paciente->hide();
 
     connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
+    // A lost connection does not cost the user what he typed here: the
+    // reconnection leaves this dialog open, to confirm again.
+    setProperty(startup::Propriedade_Mantem_Na_Reconexao, true);
     // A transfer follows the agenda to another doctor: the day view's new
     // doctor becomes the target's doctor.
     connect(Agenda_Estado(), &TAgenda_Estado::medicoAlterado, this, [this](int Cod_Medico) {
@@ -383,6 +389,9 @@ void TFCad_Consultas::carregaExames()
 {
     Agendamento.Abre_Exames();
     Grid_Exames->syncFromQuery();
+    Agendamento.Qy_exames.fetchAll();
+    m_exames = Agendamento.Qy_exames.fetchedCount();
+    m_geracao = DmDB->Db.generation();
 }
 
 void TFCad_Consultas::Carrega_Ultimas_Consultas()
@@ -890,6 +899,16 @@ bool TFCad_Consultas::valida()
 
 void TFCad_Consultas::BtConfirmarClick()
 {
+    if (m_geracao != DmDB->Db.generation()) {
+        // The connection was lost and made again while the dialog stayed
+        // open: exam rows added and not confirmed went with the old one.
+        const int antes = m_exames;
+        carregaExames();
+        if (m_exames < antes) {
+            FUtil->Alerta(true, Msg_Exames_Perdidos, ui::MsgType::Information, EdExame);
+            return;
+        }
+    }
     if (!valida())
         return;
     TDados_Consulta d;
@@ -925,6 +944,10 @@ void TFCad_Consultas::BtConfirmarClick()
             return FUtil->Confirmar(QStringLiteral("Horário inexistente. Deseja criá-lo?"), EdHora);
         });
     } catch (const db::DbError &e) {
+        // A lost connection is the program's to tell and mend (one message,
+        // then the reconnection); the dialog stays open with what was typed.
+        if (e.isConnectionLost())
+            throw;
         // Nothing was written; the dialog keeps its data and pending exams.
         ui::Messages::error(e.message(), this);
         return;

@@ -95,6 +95,8 @@ public:
     // What the user reads when the row the dialog loaded was changed by
     // another workstation before the confirm.
     static const QString Msg_Alterado_Em_Outro;
+    // What the user reads when a reconnection lost the exams he had added.
+    static const QString Msg_Exames_Perdidos;
     bool Modo_Rapido() const;
     // The drop-down list of a patient or plan combo shows (its own list, or
     // the list that opens while typing).
@@ -141,6 +143,9 @@ private:
     // The date and times read by the last valida().
     QDate m_data;
     QTime m_hora, m_chegada;
+    // The exam list as last shown, and the connection it was read on.
+    int m_exames = 0;
+    unsigned m_geracao = 0;
 };
 
 // The one booking dialog of the program, created on first use.

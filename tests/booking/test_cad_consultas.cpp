@@ -7,6 +7,8 @@
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/shell/agendastate.h"
+#include "core/shell/startup.h"
+#include "platform/db/dberror.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmvorn.h"
 #include "platform/ui/calcedit.h"
@@ -853,4 +855,55 @@ TEST_F(DialogoTest, AbrirOnAFreeRowBesideABookedOneAtTheSameTimeIsRefused)
     Consultas_Abrir(livre(as(9)), 0, medico);
     EXPECT_EQ(modais, 1);
     FCad_Consultas->close();
+}
+
+// The server goes away just before the user confirms: the lost connection is
+// the program's to tell (nothing raw from the dialog), the reconnection
+// leaves the dialog open with what was typed, and confirming again books it.
+TEST_F(ServidorAgendamento, AServerLostAtTheConfirmKeepsTheDialogAndItsTextToConfirmAgain)
+{
+    ASSERT_TRUE(path.startsWith(QStringLiteral("localhost:")));
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->EdData->setDate(dia);
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA PERDIDA"));
+    f->EdFone->setText(QStringLiteral("(41)33334444"));
+    incluiExame(f, ecg);
+    responder.clear();
+
+    ASSERT_EQ(testenv::fbServer(QStringLiteral("stop")), 0);
+    try {
+        f->BtConfirmarClick();
+        ADD_FAILURE() << "the confirm did not meet the lost connection";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+    }
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+
+    // The program's reconnection: the forms are closed, then the server comes back.
+    QString saida;
+    int tentativas = 0;
+    startup::Define_Pausa_Reconexao([&](int) {
+        if (++tentativas == 2)
+            testenv::fbServer(QStringLiteral("start"), &saida);
+    });
+    const bool voltou = startup::Forca_Abertura_Base_De_Dados(dm->Db);
+    startup::Define_Pausa_Reconexao({});
+    ASSERT_TRUE(voltou) << saida.toStdString();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->EdPaciente_rapido->text(), QStringLiteral("ANA PERDIDA"));
+    EXPECT_EQ(f->EdHora->text(), QStringLiteral("08:00"));
+    EXPECT_EQ(f->EdFone->text(), QStringLiteral("(41)33334444 "));
+
+    // The exam added before the loss went with the old connection: the user
+    // is told before anything is written, and the next confirm books.
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Exames_Perdidos});
+    EXPECT_EQ(linha(slot), QStringLiteral("0||0|-1"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA PERDIDA|0|-1"));
+    f->BtVoltarClick();
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
 }
