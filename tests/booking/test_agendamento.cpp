@@ -593,4 +593,31 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
     }
 }
 
+// A refused confirm leaves its dialog open; the doctor's lock it took must
+// not stay with it, or every other workstation would wait on that doctor.
+TEST_F(BookingTest, ARefusedConfirmLetsGoOfTheDoctorsLock)
+{
+    const int ocupado = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -2 where cod_agenda = %1").arg(ocupado));
+    TAgendamento recusado(&dm->Db);
+    recusado.Inicia(-1, medico, QDateTime(), 0, 0);
+    recusado.Inclui_Exame(ecg);
+    ASSERT_EQ(recusado.Confirma(Modo_Consulta::Inserir, false, dados(as(8), QStringLiteral("RECUSADO")), {}), Resultado::Horario_Ocupado);
+    ASSERT_TRUE(recusado.Trans.active());  // still open, with its pending exam
+
+    auto outro = testenv::secondConnection(path);
+    db::Transaction t(outro.get());
+    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&t);
+    q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(medico));
+    EXPECT_NO_THROW(q.open());
+    t.rollback();
+    TAgendamento outra(outro.get());
+    outra.Inicia(-1, medico, QDateTime(), 0, 0);
+    EXPECT_EQ(outra.Confirma(Modo_Consulta::Inserir, false, dados(as(9), QStringLiteral("OUTRA")), {}), Resultado::Gravado);
+    EXPECT_EQ(recusado.Exames_Pendentes(), 1);
+    recusado.Descarta(false);
+    outra.Descarta(false);
+}
+
 } // namespace
