@@ -226,6 +226,13 @@ int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada 
     return n;
 }
 
+int Altera_Compareceu(db::Transaction &Trans, int Cod_Agenda, bool Compareceu, const Linha_Carregada *Se)
+{
+    Params p{{QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}, {QStringLiteral("k"), Cod_Agenda}};
+    const QString se = condicao(Se, &p);
+    return executa(Trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + se, p);
+}
+
 int Reserva_Agenda(db::Transaction &Trans, int Cod_Agenda, int Cod_Usuario, const QDate &Dia)
 {
     return executa(Trans,

@@ -95,6 +95,8 @@ int Altera_Situacao(db::Transaction &Trans, int Cod_Agenda, int Cod_Situacao, co
 // holds Cod_Paciente (a reservation -2 or an appointment); its exam rows are
 // deleted with it. Returns the rows changed.
 int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada &Se);
+// Sets COMPARECEU ("S" or "N"); with `Se`, only while the row holds what was loaded.
+int Altera_Compareceu(db::Transaction &Trans, int Cod_Agenda, bool Compareceu, const Linha_Carregada *Se = nullptr);
 // Marks a free row reserved (-2) for Cod_Usuario, only while it is free.
 int Reserva_Agenda(db::Transaction &Trans, int Cod_Agenda, int Cod_Usuario, const QDate &Dia);
 // Deletes the doctor's rows of the day with their exam rows; the rows deleted.

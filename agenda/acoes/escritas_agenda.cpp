@@ -129,7 +129,10 @@ QList<int> Escritas_Agenda::Codigos_Vorn(int Cod_Agenda)
 Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        if (Apaga_Agenda(t, Linha.Cod_Agenda) == 0)
+        // Only the appointment the user saw: a row another workstation
+        // rebooked meanwhile is someone else's booking.
+        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (Apaga_Agenda(t, Linha.Cod_Agenda, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -149,9 +152,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
 Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        if (executa(t, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k"),
-                    {{QStringLiteral("k"), Linha.Cod_Agenda},
-                     {QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}}) == 0)
+        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (Altera_Compareceu(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
     });

@@ -265,6 +265,37 @@ TEST_F(AcoesTest, CancellingAnAppointmentChangedElsewhereWritesNothing)
     EXPECT_EQ(logs(QStringLiteral("CANCELAR")), 0);
 }
 
+// Delete and confirm attendance, like cancel, touch only the appointment the
+// user saw: a slot another workstation rebooked meanwhile keeps its booking.
+TEST_F(AcoesTest, DeletingOrConfirmingAnAppointmentRebookedElsewhereWritesNothing)
+{
+    struct Caso { const char *nome; ui::BitBtn *botao; int respostas; const char *log; };
+    const Caso casos[] = {
+        {"excluir", frame->BtExcluir, 2, "EXCLUSÃO"},
+        {"confirmar", frame->BtComparecer, 0, "CONFIRMAÇ"},
+    };
+    int hora = 9;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int ze = paciente(QStringLiteral("ZE %1").arg(hora));
+        const int ana = paciente(QStringLiteral("ANA %1").arg(hora));
+        const int k = consulta(as(hora++), ze);
+        mostra(dia);
+        seleciona(k);
+        exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(ana).arg(k));
+        exameDaConsulta(k);
+        responder.clear();
+        for (int i = 0; i < c.respostas; ++i)
+            responder.answerYes();
+        c.botao->click();
+        EXPECT_EQ(responder.last(), kAlterado);
+        EXPECT_EQ(scalar(QStringLiteral("select cod_paciente || '|' || compareceu from agenda where cod_agenda = %1").arg(k)).toString(),
+                  QStringLiteral("%1|N").arg(ana));
+        EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(k)), 1);
+        EXPECT_EQ(logs(QString::fromUtf8(c.log)), 0);
+    }
+}
+
 // ---------------------------------------------------------------- confirm
 
 TEST_F(AcoesTest, ConfirmingAttendanceTogglesWithTheButtonsCaption)
