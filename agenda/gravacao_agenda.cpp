@@ -120,6 +120,24 @@ QDateTime Minuto(const QDateTime &Data)
     return QDateTime(Data.date(), QTime(Data.time().hour(), Data.time().minute()));
 }
 
+Estado_Minuto Le_Minuto(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
+{
+    // A taken row sorts first; otherwise the free row of the lowest key.
+    db::Query q(&Trans);
+    q.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where ") + QString::fromLatin1(kNoMinuto) +
+             QStringLiteral(" order by iif(cod_paciente <> 0, 0, 1), cod_agenda"));
+    for (const auto &p : minuto(Cod_Medico, Data, Excluir))
+        q.setParam(p.first, p.second);
+    q.open();
+    Estado_Minuto e;
+    if (!q.isEmpty()) {
+        e.Ocupado = q.field(1).asInteger() != 0;
+        if (!e.Ocupado)
+            e.Livre = q.field(0).asInteger();
+    }
+    return e;
+}
+
 bool Minuto_Ocupado(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
 {
     return !primeiro(Trans,

@@ -63,6 +63,14 @@ QDateTime Minuto(const QDateTime &Data);
 // The rule: some row of the doctor at that minute, other than Excluir, holds
 // a patient code other than 0.
 bool Minuto_Ocupado(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
+// The rule and the free row to reuse, read by one statement: Ocupado as
+// Minuto_Ocupado; Livre as Linha_Livre, and -1 whenever the minute is taken.
+struct Estado_Minuto
+{
+    bool Ocupado = false;
+    int Livre = -1;
+};
+Estado_Minuto Le_Minuto(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
 // The lowest key of a free row (patient 0) of the doctor at that minute,
 // other than Excluir; -1 when there is none.
 int Linha_Livre(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);

@@ -128,16 +128,14 @@ void InstrucoesBrutas(benchmark::State &state)
     Ambiente &a = ambiente();
     db::Transaction tr(&a.dm->Db);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query paciente(&tr), fones(&tr), convenio(&tr), trava(&tr), ocupado(&tr), horario(&tr), claim(&tr), exames(&tr),
-        log(&tr), pend(&tr);
+    db::Query paciente(&tr), fones(&tr), convenio(&tr), trava(&tr), horario(&tr), claim(&tr), exames(&tr), log(&tr), pend(&tr);
     trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
-    ocupado.setSql(QStringLiteral("select first 1 cod_agenda from agenda where cod_medico = :m and data >= :d and data < :d1"
-                                  " and cod_paciente <> 0"));
     paciente.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome"));
     fones.setSql(QStringLiteral("update pacientes set fones_antigo = '', fone = '', celular = '', convenio = :c where cod = :p"));
     convenio.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c"));
-    horario.setSql(QStringLiteral("select first 1 cod_agenda from agenda where cod_medico = :m and data = :d and cod_paciente = 0"
-                                  " order by cod_agenda"));
+    // The taken-time check and the free row, one statement as the confirm runs it.
+    horario.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data >= :d"
+                                  " and data < :d1 and cod_agenda <> -1 order by iif(cod_paciente <> 0, 0, 1), cod_agenda"));
     claim.setSql(QStringLiteral("update agenda set cod_paciente = :p, cod_convenio = :c, cod_usuario = :m, valor_consulta = 0,"
                                 " compareceu = 'N', primeira_vez = 'N', pago = 'N', descricao = '', paciente = '',"
                                 " fones_antigo = '', fone = '', celular = '', cod_situacao = 0, cod_forma_pagamento = -1,"
@@ -170,16 +168,12 @@ void InstrucoesBrutas(benchmark::State &state)
         trava.setParam(QStringLiteral("m"), a.medico);
         trava.open();
         trava.close();
-        ocupado.setParam(QStringLiteral("m"), a.medico);
-        ocupado.setParam(QStringLiteral("d"), d.Data);
-        ocupado.setParam(QStringLiteral("d1"), d.Data.addSecs(60));
-        ocupado.open();
-        if (!ocupado.isEmpty())
-            state.SkipWithError("taken");
-        ocupado.close();
         horario.setParam(QStringLiteral("m"), a.medico);
         horario.setParam(QStringLiteral("d"), d.Data);
+        horario.setParam(QStringLiteral("d1"), d.Data.addSecs(60));
         horario.open();
+        if (horario.field(1).asInteger() != 0)
+            state.SkipWithError("taken");
         const int k = horario.field(0).asInteger();
         horario.close();
         claim.setParam(QStringLiteral("p"), p);

@@ -205,10 +205,11 @@ int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
     if (Antes_De_Gravar)
         Antes_De_Gravar();
     agenda::Trava_Medico(Trans, Dados.Cod_Medico);
-    if (agenda::Minuto_Ocupado(Trans, Dados.Cod_Medico, Dados.Data))
+    const agenda::Estado_Minuto minuto = agenda::Le_Minuto(Trans, Dados.Cod_Medico, Dados.Data);
+    if (minuto.Ocupado)
         throw Horario_Tomado();
     const agenda::Valores_Agenda v = valores(Dados, Cod_Situacao);
-    const int livre = agenda::Linha_Livre(Trans, Dados.Cod_Medico, Dados.Data);
+    const int livre = minuto.Livre;
     if (livre < 0)
         return agenda::Insere_Agenda(Trans, v);
     // The free row at that time is taken, only while it is still free.
