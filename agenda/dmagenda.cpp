@@ -1,4 +1,5 @@
 #include "agenda/dmagenda.h"
+#include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
@@ -146,22 +147,6 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
     Ds_Lista.setQuery(&Qy_Lista);
 
     // ---- appointments
-    init(Qy_Ins, "Qy_Ins", up2,
-         linhas({"insert into agenda (COD_MEDICO, COD_PACIENTE, COMPARECEU, PRIMEIRA_VEZ, PAGO, DATA, DATA_CHEGADA, "
-                 "descricao, ocupado, valor_consulta, cod_forma_pagamento, cod_convenio, cod_situacao, paciente, "
-                 "fones_antigo, fone, celular, cod_usuario)",
-                 "values (:COD_MEDICO, :COD_PACIENTE, :COMPARECEU, :PRIMEIRA_VEZ, :PAGO, :DATA, :DATA_CHEGADA, "
-                 ":descricao, 'N', :valor_consulta, :cod_forma_pagamento, :cod_convenio, :cod_situacao, :paciente, "
-                 ":fones_antigo, :fone, :celular, :cod_usuario)",
-                 "returning cod_agenda"}));
-    init(Qy_Up, "Qy_Up", up2,
-         linhas({"update AGENDA set COD_MEDICO = :COD_MEDICO, COD_PACIENTE = :COD_PACIENTE, COMPARECEU = :COMPARECEU, "
-                 "PRIMEIRA_VEZ = :PRIMEIRA_VEZ, PAGO = :PAGO, DATA = :DATA, DATA_CHEGADA = :DATA_CHEGADA,",
-                 "  descricao = :descricao, valor_consulta = :valor_consulta, cod_forma_pagamento = "
-                 ":cod_forma_pagamento, cod_convenio = :cod_convenio, cod_situacao = :cod_situacao,",
-                 "  paciente = :paciente, fones_antigo = :fones_antigo, fone = :fone, celular = :celular, cod_usuario "
-                 "= :cod_usuario",
-                 "where COD_AGENDA =:COD_AGENDA"}));
     // Line 3 holds the day as two bound moments, set once.
     init(Qy_Verifica_Dia, "Qy_Verifica_Dia", trans,
          linhas({"select count(cod_agenda) as total", "from agenda", "where  cod_medico=:cod_medico",
@@ -169,8 +154,6 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
     init(Qy_get_max, "Qy_get_max", up2,
          linhas({"select max(cod_agenda) as cod_agenda", "from agenda", "where  cod_paciente=:cod_paciente"}));
     init(Qy_get_dados, "Qy_get_dados", trans, linhas({"select *", "from agenda", "where cod_agenda=:cod_agenda"}));
-    init(Qy_up_situacao, "Qy_up_situacao", up2,
-         linhas({"update AGENDA", "set cod_situacao=:cod_situacao", "where COD_AGENDA =:COD_AGENDA"}));
     init(Qy_Ultimas_Consultas, "Qy_Ultimas_Consultas", trans,
          linhas({"select max (data), m.nome", "from agenda a", "join usuarios m on a.cod_medico=m.cod_usuario",
                  "where cod_paciente=:cod_paciente", "group by m.nome", "order by m.nome"}));
@@ -187,25 +170,10 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
     Qy_exames.fieldMeta(QStringLiteral("NOME")).displayLabel = QStringLiteral("Exame");
     Ds_exames.setObjectName(QStringLiteral("Ds_exames"));
     Ds_exames.setQuery(&Qy_exames);
-    init(Qy_ins_exame, "Qy_ins_exame", up2,
-         linhas({"insert into agenda_exames (cod_agenda, cod_exame)", "values (:cod_agenda, :cod_exame)",
-                 "returning cod"}));
-    init(Qy_up_exame, "Qy_up_exame", up2,
-         linhas({"update agenda_exames", "set cod_agenda = :cod_agenda,", "    cod_exame = :cod_exame",
-                 "where (cod = :cod)"}));
-    init(Qy_del_exame, "Qy_del_exame", up2, linhas({"delete from agenda_exames", "where (cod = :cod)"}));
-    init(Qy_del_exames2, "Qy_del_exames2", up2, linhas({"delete from agenda_exames", "where cod_agenda=:cod_agenda"}));
-    init(Qy_del_exames, "Qy_del_exames", up, linhas({"delete from agenda_exames", "where cod_agenda=:cod_agenda"}));
-    init(Qy_up_cod_agenda, "Qy_up_cod_agenda", up2,
-         linhas({"update agenda_exames", "set cod_agenda=:cod_agenda", "where cod_agenda=:cod_agenda_ex"}));
-    init(Qy_duplica_exames, "Qy_duplica_exames", up2,
-         linhas({"insert into agenda_exames (cod_agenda, cod_exame)", "select :cod_agenda_copia, cod_exame",
-                 "from agenda_exames", "where cod_agenda=:cod_agenda_origem"}));
     init(Qy_get_exames_integrar, "Qy_get_exames_integrar", trans,
          linhas({"select ae.cod, ae.cod_agenda, ae.cod_exame, ae.cod_vorn, e.nome", "from exames e, agenda_exames ae",
                  "where ae.cod_exame = e.cod_exame", "and   ae.cod_agenda=:cod_agenda", "and   e.agendar_vorn='S'",
                  "order by e.nome"}));
-    init(Qy_up_vorn, "Qy_up_vorn", up2, linhas({"update agenda_exames", "set cod_vorn=:cod_vorn", "where COD=:cod"}));
     init(Qy_exames_vorn, "Qy_exames_vorn", trans,
          linhas({"select cod_vorn", "from agenda_exames", "where cod_agenda=:cod_agenda", "and     cod_vorn > 0"}));
 
@@ -255,9 +223,17 @@ TDmAgenda::~TDmAgenda()
         DmAgenda = nullptr;
 }
 
-db::Query &TDmAgenda::escrita(db::Query &q, db::Transaction *Trans)
+db::Transaction *TDmAgenda::transacao(db::Transaction *Trans)
 {
     db::Transaction *alvo = Trans ? Trans : (DmDB ? &DmDB->Trans_up2 : nullptr);
+    if (!alvo)
+        throw db::DbError(QStringLiteral("Sem conexão com o banco de dados."));
+    return alvo;
+}
+
+db::Query &TDmAgenda::escrita(db::Query &q, db::Transaction *Trans)
+{
+    db::Transaction *alvo = transacao(Trans);
     if (q.transaction() != alvo)
         q.setTransaction(alvo);
     return q;
@@ -272,44 +248,36 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
 {
     if (Alterar && Cod_Agenda <= 0)
         return -2;
-    db::Query &q = escrita(Alterar ? Qy_Up : Qy_Ins, Trans);
-    db::Transaction *tr = q.transaction();
+    db::Transaction *tr = transacao(Trans);
+    agenda::Valores_Agenda v;
+    v.Cod_Medico = Cod_Medico;
+    v.Cod_Paciente = Cod_Paciente;
+    v.Cod_Convenio = Cod_Convenio;
+    v.Cod_Forma_Pag = Cod_Forma_Pag;
+    v.Valor = Valor;
+    v.Data = Data;
+    v.Data_Chegada = Data_Chegada;
+    v.Compareceu = Compareceu;
+    v.Primeira_Vez = Primeira_Vez;
+    v.Pago = Pago;
+    v.Descricao = Descricao;
+    v.Cod_Situacao = Cod_Situacao;
+    v.Paciente = Paciente;
+    v.Fones_Antigo = Fones_Antigo;
+    v.Fone = Fone;
+    v.Celular = Celular;
+    v.Cod_Usuario = Cod_Usuario;
     try {
-        q.close();
-        if (Alterar)
-            q.setParam(QStringLiteral("COD_AGENDA"), Cod_Agenda);
-        q.setParam(QStringLiteral("COD_PACIENTE"), Cod_Paciente);
-        q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
-        q.setParam(QStringLiteral("cod_convenio"), Cod_Convenio);
-        q.setParam(QStringLiteral("cod_situacao"), Cod_Situacao);
-        q.setParam(QStringLiteral("cod_forma_pagamento"), Cod_Forma_Pag);
-        q.setParam(QStringLiteral("valor_consulta"), Valor);
-        q.setParam(QStringLiteral("COMPARECEU"), Compareceu);
-        q.setParam(QStringLiteral("PRIMEIRA_VEZ"), Primeira_Vez);
-        q.setParam(QStringLiteral("PAGO"), Pago);
-        q.setParam(QStringLiteral("descricao"), Descricao);
-        q.setParam(QStringLiteral("paciente"), Paciente);
-        q.setParam(QStringLiteral("fones_antigo"), Fones_Antigo);
-        q.setParam(QStringLiteral("fone"), Fone);
-        q.setParam(QStringLiteral("celular"), Celular);
-        q.setParam(QStringLiteral("cod_usuario"), Cod_Usuario);
-        q.setParam(QStringLiteral("DATA"), Valor_Data(Data));
-        q.setParam(QStringLiteral("DATA_CHEGADA"), Valor_Data(Data_Chegada));
-        q.execSql();
-        if (!Alterar)
-            Cod_Agenda = q.field(QStringLiteral("COD_AGENDA")).asInteger();
-        q.close();
-        // The exams this dialog added before the appointment existed, and
-        // only those, follow it.
-        if (!Alterar && (Cod_Paciente > 0 || Cod_Paciente == -3) && Cod_Agenda_Pendente < -3) {
-            db::Query &m = escrita(Qy_up_cod_agenda, tr);
-            m.close();
-            m.setParam(QStringLiteral("cod_agenda"), Cod_Agenda);
-            m.setParam(QStringLiteral("cod_agenda_ex"), Cod_Agenda_Pendente);
-            m.execSql();
-            m.close();
+        if (Alterar) {
+            agenda::Altera_Agenda(*tr, Cod_Agenda, v);
+        } else {
+            Cod_Agenda = agenda::Insere_Agenda(*tr, v);
+            // The exams this dialog added before the appointment existed, and
+            // only those, follow it.
+            if ((Cod_Paciente > 0 || Cod_Paciente == -3) && Cod_Agenda_Pendente < -3)
+                agenda::Move_Exames(*tr, Cod_Agenda_Pendente, Cod_Agenda);
         }
-        if (Commit && tr)
+        if (Commit)
             tr->commit();
     } catch (const db::DbError &) {
         if (Commit)
@@ -349,23 +317,9 @@ int TDmAgenda::Verifica_Dia(int Cod_Medico, const QDate &Dia)
 bool TDmAgenda::Renovar_Dia(bool Commit, int Cod_Medico, const QDate &Dia, db::Transaction *Trans)
 {
     db::Transaction *tr = Trans ? Trans : (DmDB ? &DmDB->Trans_Up : nullptr);
-    const QDateTime inicio(Dia, QTime(0, 0));
-    const QDateTime fim(Dia.addDays(1), QTime(0, 0));
     try {
         // The exams of the appointments go with them, in the same unit of work.
-        db::Query ex(tr);
-        ex.setSql(QStringLiteral("delete from agenda_exames where cod_agenda in (select cod_agenda from agenda where "
-                                 "cod_medico = :cod_medico and data >= :inicio and data < :fim)"));
-        ex.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-        ex.setParam(QStringLiteral("inicio"), inicio);
-        ex.setParam(QStringLiteral("fim"), fim);
-        ex.execSql();
-        db::Query ag(tr);
-        ag.setSql(QStringLiteral("delete from agenda where cod_medico = :cod_medico and data >= :inicio and data < :fim"));
-        ag.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-        ag.setParam(QStringLiteral("inicio"), inicio);
-        ag.setParam(QStringLiteral("fim"), fim);
-        ag.execSql();
+        agenda::Apaga_Dia(*tr, Cod_Medico, Dia);
         if (Commit)
             tr->commit();
     } catch (const db::DbError &) {
@@ -379,28 +333,17 @@ bool TDmAgenda::Renovar_Dia(bool Commit, int Cod_Medico, const QDate &Dia, db::T
 
 int TDmAgenda::Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Agenda, int Cod_Exame, db::Transaction *Trans)
 {
-    db::Query &q = escrita(Alterar ? Qy_up_exame : Qy_ins_exame, Trans);
-    q.close();
-    if (Alterar)
-        q.setParam(QStringLiteral("cod"), Cod);
-    q.setParam(QStringLiteral("cod_agenda"), Cod_Agenda);
-    q.setParam(QStringLiteral("cod_exame"), Cod_Exame);
-    q.execSql();
-    if (!Alterar)
-        Cod = q.field(QStringLiteral("COD")).asInteger();
-    q.close();
-    return Cod;
+    return agenda::Grava_Exame(*transacao(Trans), Alterar, Cod, Cod_Agenda, Cod_Exame);
 }
 
 void TDmAgenda::del_exames_agenda(int Cod_Agenda)
 {
-    Qy_del_exames.close();
-    Qy_del_exames.setParam(QStringLiteral("cod_agenda"), Cod_Agenda);
+    db::Transaction *tr = DmDB ? &DmDB->Trans_Up : nullptr;
     try {
-        Qy_del_exames.execSql();
-        Qy_del_exames.transaction()->commit();
+        agenda::Apaga_Exames(*tr, Cod_Agenda);
+        tr->commit();
     } catch (const db::DbError &) {
-        desfaz(Qy_del_exames.transaction());
+        desfaz(tr);
         throw;
     }
 }

@@ -54,28 +54,18 @@ public:
     // The ORDER BY expression of a field; empty for a field that is no column.
     static QString Ordem_Do_Campo(const QString &Campo);
 
-    // ---- appointments
-    db::Query Qy_Ins;           // insert ... returning cod_agenda
-    db::Query Qy_Up;
+    // ---- appointments (the writes are agenda/gravacao_agenda's, used by
+    // the writers below and by every other path alike)
     db::Query Qy_Verifica_Dia;  // rows of a doctor on a day
     db::Query Qy_get_max;
     db::Query Qy_get_dados;     // one appointment row
-    db::Query Qy_up_situacao;
     db::Query Qy_Ultimas_Consultas;
     db::QueryModel Ds_Ultimas_Consultas;
 
     // ---- exams of an appointment
     db::Query Qy_exames;
     db::QueryModel Ds_exames;
-    db::Query Qy_ins_exame;     // insert ... returning cod
-    db::Query Qy_up_exame;
-    db::Query Qy_del_exame;
-    db::Query Qy_del_exames2;
-    db::Query Qy_del_exames;    // on Trans_Up
-    db::Query Qy_up_cod_agenda;
-    db::Query Qy_duplica_exames;
     db::Query Qy_get_exames_integrar;
-    db::Query Qy_up_vorn;
     db::Query Qy_exames_vorn;
 
     // ---- lookups (registered as "agenda" and "formas_pagamento")
@@ -160,6 +150,8 @@ public:
 private:
     void criaSemana();  // the week view's statements (agenda/semana)
     db::Query &escrita(db::Query &q, db::Transaction *Trans);
+    // The writers' transaction: Trans, or Trans_up2 when none.
+    db::Transaction *transacao(db::Transaction *Trans);
 };
 
 extern TDmAgenda *DmAgenda;

@@ -1,5 +1,5 @@
-// Confirming a booking (patient lookup, slot check, conditional claim, exam
-// move, audit row, commit) in a register of 100,000 patients, against the
+// Confirming a booking (patient lookup, the doctor's lock, the taken-time
+// check, the free row, conditional claim, exam move, audit row, commit) in a register of 100,000 patients, against the
 // same statements run bare through the database layer in one transaction.
 // Prints the ratio of the two.
 #include "agenda/booking/agendamento.h"
@@ -128,11 +128,14 @@ void InstrucoesBrutas(benchmark::State &state)
     Ambiente &a = ambiente();
     db::Transaction tr(&a.dm->Db);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query paciente(&tr), fones(&tr), convenio(&tr), horario(&tr), claim(&tr), exames(&tr), log(&tr), pend(&tr);
+    db::Query paciente(&tr), fones(&tr), convenio(&tr), trava(&tr), horario(&tr), claim(&tr), exames(&tr), log(&tr), pend(&tr);
+    trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
     paciente.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome"));
     fones.setSql(QStringLiteral("update pacientes set fones_antigo = '', fone = '', celular = '', convenio = :c where cod = :p"));
     convenio.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c"));
-    horario.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data = :d"));
+    // The taken-time check and the free row, one statement as the confirm runs it.
+    horario.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data >= :d"
+                                  " and data < :d1 and cod_agenda <> -1 order by iif(cod_paciente <> 0, 0, 1), cod_agenda"));
     claim.setSql(QStringLiteral("update agenda set cod_paciente = :p, cod_convenio = :c, cod_usuario = :m, valor_consulta = 0,"
                                 " compareceu = 'N', primeira_vez = 'N', pago = 'N', descricao = '', paciente = '',"
                                 " fones_antigo = '', fone = '', celular = '', cod_situacao = 0, cod_forma_pagamento = -1,"
@@ -162,9 +165,15 @@ void InstrucoesBrutas(benchmark::State &state)
         convenio.open();
         const int c = convenio.field(0).asInteger();
         convenio.close();
+        trava.setParam(QStringLiteral("m"), a.medico);
+        trava.open();
+        trava.close();
         horario.setParam(QStringLiteral("m"), a.medico);
         horario.setParam(QStringLiteral("d"), d.Data);
+        horario.setParam(QStringLiteral("d1"), d.Data.addSecs(60));
         horario.open();
+        if (horario.field(1).asInteger() != 0)
+            state.SkipWithError("taken");
         const int k = horario.field(0).asInteger();
         horario.close();
         claim.setParam(QStringLiteral("p"), p);

@@ -655,10 +655,15 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (ednome->text().trimmed().isEmpty())
         return Mostra_Erro(Automatico, U("Você deve informar o nome do paciente."),
                            U("Erro no salvar automático: nome do paciente em branco."), ednome);
-    const QString nasc = EdData_Nasc->text().trimmed();
-    if (nasc != QLatin1String("/  /") && !TFUtil::TryStrToDate(nasc))
+    // Read as it is written: a half-typed year is no date, never "no date".
+    if (!EdData_Nasc->isEmpty() && !EdData_Nasc->date().isValid())
         return Mostra_Erro(Automatico, U("Data de nascimento inválida."),
                            U("Erro no salvar automático: data de nascimento inválida."), EdData_Nasc);
+    // The plan card's validity likewise: typed in part, it is refused, not
+    // stored as no validity.
+    if (!EdValidade->isEmpty() && !EdValidade->date().isValid())
+        return Mostra_Erro(Automatico, U("Data de validade inválida."),
+                           U("Erro no salvar automático: data de validade inválida."), EdValidade);
     const QString fone = EdFone->text().trimmed();
     if (fone != QLatin1String("(  )") && fone.left(4) == QLatin1String("(  )"))
         return Mostra_Erro(Automatico, U("Você deve informar o DDD do telefone."),

@@ -2,6 +2,7 @@
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
+#include "agenda/gravacao_agenda.h"
 #include "agenda/semana/agenda_medico.h"
 #include "agenda/slots/gerador_horarios.h"
 #include "core/family/editdialog.h"
@@ -66,8 +67,8 @@ bool temModelo(int Cod_Medico)
 
 int livresNoDia(int Cod_Medico, const QDate &Dia)
 {
-    return le(QStringLiteral("select count(*) from agenda where cod_medico = :m and cod_paciente = 0"
-                             " and data >= :a and data < :b"),
+    return le(QStringLiteral("select count(*) from agenda a where a.cod_medico = :m and ") + Sql_Livre(QStringLiteral("a")) +
+                  QStringLiteral(" and a.data >= :a and a.data < :b"),
               {{QStringLiteral("m"), Cod_Medico},
                {QStringLiteral("a"), QDateTime(Dia, QTime(0, 0))},
                {QStringLiteral("b"), QDateTime(Dia.addDays(1), QTime(0, 0))}})
@@ -77,8 +78,8 @@ int livresNoDia(int Cod_Medico, const QDate &Dia)
 // The first day of the range holding a free slot, from the rows there are.
 QDate primeiroDiaLivre(int Cod_Medico, const QDate &De, const QDate &Ate)
 {
-    const QVariant v = le(QStringLiteral("select min(data) from agenda where cod_medico = :m and cod_paciente = 0"
-                                         " and data >= :a and data < :b"),
+    const QVariant v = le(QStringLiteral("select min(a.data) from agenda a where a.cod_medico = :m and ") +
+                              Sql_Livre(QStringLiteral("a")) + QStringLiteral(" and a.data >= :a and a.data < :b"),
                           {{QStringLiteral("m"), Cod_Medico},
                            {QStringLiteral("a"), QDateTime(De, QTime(0, 0))},
                            {QStringLiteral("b"), QDateTime(Ate.addDays(1), QTime(0, 0))}});
@@ -93,8 +94,15 @@ bool selecionaLivre(TFrAgenda *A, int De)
         return false;
     q.fetchAll();
     const int f = q.fieldIndex(QStringLiteral("COD_PACIENTE"));
+    const int fk = q.fieldIndex(QStringLiteral("COD_AGENDA"));
+    const int fm = q.fieldIndex(QStringLiteral("COD_MEDICO"));
+    const int fd = q.fieldIndex(QStringLiteral("DATA_HORA"));
     for (int r = De; r <= q.fetchedCount(); ++r) {
         if (q.valueAt(r - 1, f).toInt() != 0)
+            continue;
+        // A free row beside a booked one at the same time is no free time.
+        if (Minuto_Ocupado(DmDB->Trans, q.valueAt(r - 1, fm).toInt(), q.valueAt(r - 1, fd).toDateTime(),
+                           q.valueAt(r - 1, fk).toInt()))
             continue;
         q.setRecNo(r);
         A->grid->syncFromQuery();

@@ -1,5 +1,5 @@
 #include "agenda/acoes/escritas_agenda.h"
-#include "core/family/insere_altera.h"
+#include "agenda/gravacao_agenda.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -37,11 +37,6 @@ void desfazSemFalhar(db::Transaction &t)
         qWarning() << "rollback after a failed agenda command:" << e.message();
     }
 }
-
-// The columns of a free slot apart from its doctor, time and patient.
-const char *const kLivre =
-    "cod_convenio = -1, cod_forma_pagamento = -1, cod_situacao = 0, valor_consulta = 0, compareceu = 'N',"
-    " primeira_vez = 'N', pago = 'N', descricao = '', paciente = '', fones_antigo = '', fone = '', celular = ''";
 
 } // namespace
 
@@ -134,9 +129,10 @@ QList<int> Escritas_Agenda::Codigos_Vorn(int Cod_Agenda)
 Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        const Params k{{QStringLiteral("k"), Linha.Cod_Agenda}};
-        executa(t, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), k);
-        if (executa(t, QStringLiteral("delete from agenda where cod_agenda = :k"), k) == 0)
+        // Only the appointment the user saw: a row another workstation
+        // rebooked meanwhile is someone else's booking.
+        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (Apaga_Agenda(t, Linha.Cod_Agenda, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -147,16 +143,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
     return emTransacao([&](db::Transaction &t) {
         // The slot keeps its doctor and time; only while it still holds the
         // patient the user saw (a transfer or cancel elsewhere moved it on).
-        const int n = executa(t,
-                              QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
-                                  QString::fromLatin1(kLivre) +
-                                  QStringLiteral(" where cod_agenda = :k and cod_paciente = :p"),
-                              {{QStringLiteral("k"), Linha.Cod_Agenda},
-                               {QStringLiteral("p"), Linha.Cod_Paciente},
-                               {QStringLiteral("c"), Valor_Data(QDateTime(Linha.Data.date(), QTime(0, 0)))}});
-        if (n == 0)
+        if (Libera_Agenda(t, Linha.Cod_Agenda, {Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data}) == 0)
             throw Linha_Alterada();
-        executa(t, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), Linha.Cod_Agenda}});
         Grava_Log_Agenda(t, QStringLiteral("CANCELAR"), Registro_Log(Linha), Cod_Usuario);
     });
 }
@@ -164,9 +152,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
 Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        if (executa(t, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k"),
-                    {{QStringLiteral("k"), Linha.Cod_Agenda},
-                     {QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}}) == 0)
+        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (Altera_Compareceu(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -178,14 +165,12 @@ bool Escritas_Agenda::Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario
         return true;
     return emTransacao([&](db::Transaction &t) {
                for (const Linha_Agenda &l : Linhas) {
-                   const int n = executa(
-                       t,
-                       QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
-                           QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
-                       {{QStringLiteral("k"), l.Cod_Agenda},
-                        {QStringLiteral("u"), Cod_Usuario},
-                        {QStringLiteral("c"), Valor_Data(QDateTime(l.Data.date(), QTime(0, 0)))}});
-                   if (n == 0)
+                   // A free row beside a booked one at the same time is no
+                   // free time: reserved only under the doctor's lock, while
+                   // the time is not taken.
+                   Trava_Medico(t, l.Cod_Medico);
+                   if (Minuto_Ocupado(t, l.Cod_Medico, l.Data, l.Cod_Agenda) ||
+                       Reserva_Agenda(t, l.Cod_Agenda, Cod_Usuario, l.Data.date()) == 0)
                        throw Linha_Alterada();
                    Grava_Log_Agenda(t, QStringLiteral("RESERVA"), Registro_Log_Reserva(l), Cod_Usuario);
                }

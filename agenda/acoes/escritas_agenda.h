@@ -49,13 +49,16 @@ public:
     QList<int> Codigos_Vorn(int Cod_Agenda);
 
     // Deletes the appointment with its exam rows and writes the audit row
-    // "EXCLUSÃO". Database errors other than a reference go on to the
-    // caller, with nothing deleted.
+    // "EXCLUSÃO", while it still holds the patient, doctor and time the user
+    // saw. Database errors other than a reference go on to the caller, with
+    // nothing deleted.
     Resultado Exclui(const Linha_Agenda &Linha, int Cod_Usuario);
     // Turns the appointment back into a free slot (its exam rows deleted)
     // while it still holds the patient the user saw; audit row "CANCELAR".
     Resultado Cancela(const Linha_Agenda &Linha, int Cod_Usuario);
-    // Sets COMPARECEU ("S" when Compareceu) and writes the audit row "CONFIRMAÇ".
+    // Sets COMPARECEU ("S" when Compareceu) and writes the audit row
+    // "CONFIRMAÇ", while the row still holds the patient, doctor and time
+    // the user saw.
     Resultado Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario);
     // Reserves every slot for Cod_Usuario (patient -2) while each is still
     // free, with one audit row "RESERVA" each. All or nothing: false when

@@ -1,4 +1,5 @@
 #include "agenda/booking/agendamento.h"
+#include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/softlocks.h"
@@ -7,18 +8,15 @@
 #include "patients/dmvorn.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
-#include <QThread>
 
 namespace {
 
 const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
 
-// The claimed slot went to another workstation between the check and the write.
+// The claimed time went to another workstation between the check and the write.
 struct Horario_Tomado {};
-
-const char *const kColunas =
-    "cod_medico, cod_paciente, compareceu, primeira_vez, pago, data, data_chegada, descricao, valor_consulta,"
-    " cod_forma_pagamento, cod_convenio, cod_situacao, paciente, fones_antigo, fone, celular, cod_usuario";
+// The row this dialog loaded was changed or freed by another workstation.
+struct Linha_Alterada {};
 
 void quietly(const std::function<void()> &f)
 {
@@ -84,7 +82,8 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
     }
 }
 
-void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente)
+void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                          const QString &Nome_Rapido)
 {
     quietly([this] {
         if (Trans.active())
@@ -96,6 +95,7 @@ void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Data_Anterior = Data;
     Situacao_Anterior = Codigo > 0 ? Situacao : 0;
     Paciente_Anterior = Codigo > 0 ? Cod_Paciente : 0;
+    Nome_Rapido_Anterior = Codigo > 0 && Cod_Paciente == -3 ? Nome_Rapido : QString();
     Marca_Ocupado(Codigo_Registro, true);
 }
 
@@ -149,19 +149,19 @@ void TAgendamento::Abre_Exames()
 
 void TAgendamento::Inclui_Exame(int Cod_Exame)
 {
-    exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (:k, :e)"),
-         {{QStringLiteral("k"), Chave_Exames()}, {QStringLiteral("e"), Cod_Exame}});
+    const int chave = Chave_Exames();
+    agenda::Grava_Exame(Trans, false, -1, chave, Cod_Exame);
 }
 
 void TAgendamento::Altera_Exame(int Cod, int Cod_Exame)
 {
-    exec(QStringLiteral("update agenda_exames set cod_exame = :e where cod = :c"),
-         {{QStringLiteral("c"), Cod}, {QStringLiteral("e"), Cod_Exame}});
+    const int chave = Chave_Exames();
+    agenda::Grava_Exame(Trans, true, Cod, chave, Cod_Exame);
 }
 
 void TAgendamento::Exclui_Exame(int Cod)
 {
-    exec(QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), Cod}});
+    agenda::Exclui_Exame(Trans, Cod);
 }
 
 int TAgendamento::Exames_Pendentes()
@@ -171,46 +171,6 @@ int TAgendamento::Exames_Pendentes()
     q.setParam(QStringLiteral("k"), Chave_Exames());
     q.open();
     return q.field(0).asInteger();
-}
-
-TAgendamento::Horario TAgendamento::procuraHorario(int Cod_Medico, const QDateTime &Data, int Excluir)
-{
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data = :d"
-                            " and cod_agenda <> :x order by cod_paciente desc, cod_agenda"));
-    q.setParam(QStringLiteral("m"), Cod_Medico);
-    q.setParam(QStringLiteral("d"), Data);
-    q.setParam(QStringLiteral("x"), Excluir);
-    q.open();
-    Horario h;
-    if (!q.isEmpty()) {
-        h.cod = q.field(0).asInteger();
-        h.paciente = q.field(1).asInteger();
-    }
-    return h;
-}
-
-void TAgendamento::travaMedico(int Cod_Medico)
-{
-    // Serialises the confirmations of one doctor's book, so a time without a
-    // slot is never booked twice. The lock lasts until the commit, which
-    // follows at once; a confirmation meeting it tries again for a while.
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
-    q.setParam(QStringLiteral("m"), Cod_Medico);
-    for (int tentativa = 0;; ++tentativa) {
-        try {
-            q.open();
-            q.close();
-            return;
-        } catch (const db::DbError &e) {
-            if (!e.isLockConflict())
-                throw;
-            if (tentativa >= 100)
-                throw Horario_Tomado();
-            QThread::msleep(20);
-        }
-    }
 }
 
 int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
@@ -243,107 +203,63 @@ int TAgendamento::resolveConvenio(const QString &Convenio)
     return DmConvenios->Insere_Altera(false, false, false, -1, Convenio, TDmConvenios::Sem_Nome_Antigo, &Trans);
 }
 
-int TAgendamento::gravaAgenda(int Cod, bool So_Livre, const TDados_Consulta &Dados, int Cod_Situacao)
-{
-    const QStringList colunas = QString::fromLatin1(kColunas).split(QStringLiteral(", "));
-    db::Query q(&Trans);
-    if (Cod <= 0) {
-        QStringList valores;
-        for (const QString &c : colunas)
-            valores << QLatin1Char(':') + c.trimmed();
-        q.setSql(QStringLiteral("insert into agenda (") + QString::fromLatin1(kColunas) +
-                 QStringLiteral(", ocupado) values (") + valores.join(QStringLiteral(", ")) +
-                 QStringLiteral(", 'N') returning cod_agenda"));
-    } else {
-        QStringList sets;
-        for (const QString &c : colunas)
-            sets << c.trimmed() + QStringLiteral(" = :") + c.trimmed();
-        q.setSql(QStringLiteral("update agenda set ") + sets.join(QStringLiteral(", ")) +
-                 QStringLiteral(" where cod_agenda = :cod_agenda") +
-                 (So_Livre ? QStringLiteral(" and cod_paciente = 0") : QString()));
-        q.setParam(QStringLiteral("cod_agenda"), Cod);
-    }
-    const bool rapido = Dados.Rapido;
-    q.setParam(QStringLiteral("cod_medico"), Dados.Cod_Medico);
-    q.setParam(QStringLiteral("cod_paciente"), Cod_Paciente);
-    q.setParam(QStringLiteral("compareceu"), Dados.Compareceu);
-    q.setParam(QStringLiteral("primeira_vez"), Dados.Primeira_Vez);
-    q.setParam(QStringLiteral("pago"), Dados.Pago);
-    q.setParam(QStringLiteral("data"), Valor_Data(Dados.Data));
-    q.setParam(QStringLiteral("data_chegada"), Valor_Data(Dados.Data_Chegada));
-    q.setParam(QStringLiteral("descricao"), Dados.Descricao);
-    q.setParam(QStringLiteral("valor_consulta"), Dados.Valor);
-    q.setParam(QStringLiteral("cod_forma_pagamento"), Dados.Cod_Forma_Pag);
-    q.setParam(QStringLiteral("cod_convenio"), Cod_Convenio);
-    q.setParam(QStringLiteral("cod_situacao"), Cod_Situacao);
-    q.setParam(QStringLiteral("paciente"), rapido ? Dados.Paciente : QString());
-    q.setParam(QStringLiteral("fones_antigo"), rapido ? Dados.Fones_Antigo : QString());
-    q.setParam(QStringLiteral("fone"), rapido ? Dados.Fone : QString());
-    q.setParam(QStringLiteral("celular"), rapido ? Dados.Celular : QString());
-    q.setParam(QStringLiteral("cod_usuario"), Dados.Cod_Usuario);
-    try {
-        q.execSql();
-    } catch (const db::DbError &e) {
-        // Another workstation is writing this very slot right now.
-        if (So_Livre && e.isLockConflict())
-            throw Horario_Tomado();
-        throw;
-    }
-    if (Cod <= 0)
-        return q.field(0).asInteger();
-    if (q.rowsAffected() == 0) {
-        if (So_Livre)
-            throw Horario_Tomado();
-        throw db::DbError(QStringLiteral("O agendamento não existe mais."));
-    }
-    return Cod;
-}
-
 int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
 {
-    Horario h = procuraHorario(Dados.Cod_Medico, Dados.Data, -1);
-    if (h.existe() && h.paciente != 0)
-        throw Horario_Tomado();
+    // The doctor's book is locked until the commit, so the rule below and
+    // the write that follows it are one step for every workstation.
     if (Antes_De_Gravar)
         Antes_De_Gravar();
-    if (!h.existe()) {
-        // No slot at that time: the doctor's book is locked while the row
-        // is made, so two workstations never make one time twice.
-        travaMedico(Dados.Cod_Medico);
-        h = procuraHorario(Dados.Cod_Medico, Dados.Data, -1);
-        if (h.existe() && h.paciente != 0)
-            throw Horario_Tomado();
-    }
-    // A free slot is claimed only while it is still free.
-    return gravaAgenda(h.existe() ? h.cod : -1, h.existe(), Dados, Cod_Situacao);
+    agenda::Trava_Medico(Trans, Dados.Cod_Medico);
+    const agenda::Estado_Minuto minuto = agenda::Le_Minuto(Trans, Dados.Cod_Medico, Dados.Data);
+    if (minuto.Ocupado)
+        throw Horario_Tomado();
+    const agenda::Valores_Agenda v = valores(Dados, Cod_Situacao);
+    const int livre = minuto.Livre;
+    if (livre < 0)
+        return agenda::Insere_Agenda(Trans, v);
+    // The free row at that time is taken, only while it is still free.
+    const agenda::Linha_Carregada seLivre{0, Dados.Cod_Medico, Dados.Data};
+    if (escreve([&] { return agenda::Altera_Agenda(Trans, livre, v, &seLivre); }) == 0)
+        throw Horario_Tomado();
+    return livre;
 }
 
-void TAgendamento::horarioLivre(int Cod, int Cod_Medico, const QDateTime &Data)
+agenda::Valores_Agenda TAgendamento::valores(const TDados_Consulta &Dados, int Cod_Situacao) const
 {
-    const QList<QPair<QString, QVariant>> p{{QStringLiteral("m"), Cod_Medico},
-                                           {QStringLiteral("d"), Valor_Data(Data)},
-                                           {QStringLiteral("c"), Valor_Data(QDateTime(Data.date(), QTime(0, 0)))}};
-    const QString valores = QStringLiteral(
-        "cod_medico = :m, data = :d, data_chegada = :c, cod_paciente = 0, cod_convenio = -1,"
-        " cod_forma_pagamento = -1, cod_situacao = 0, cod_usuario = -1, valor_consulta = 0, compareceu = 'N',"
-        " primeira_vez = 'N', pago = 'N', descricao = '', paciente = '', fones_antigo = '', fone = '', celular = ''");
-    if (Cod > 0) {
-        auto q = p;
-        q.append({QStringLiteral("k"), Cod});
-        exec(QStringLiteral("update agenda set ") + valores + QStringLiteral(" where cod_agenda = :k"), q);
-    } else {
-        exec(QStringLiteral("insert into agenda (cod_medico, data, data_chegada, cod_paciente, cod_convenio,"
-                            " cod_forma_pagamento, cod_situacao, cod_usuario, valor_consulta, compareceu, primeira_vez,"
-                            " pago, descricao, paciente, fones_antigo, fone, celular, ocupado) values (:m, :d, :c, 0,"
-                            " -1, -1, 0, -1, 0, 'N', 'N', 'N', '', '', '', '', '', 'N')"),
-             p);
+    agenda::Valores_Agenda v;
+    v.Cod_Medico = Dados.Cod_Medico;
+    v.Cod_Paciente = Cod_Paciente;
+    v.Data = Dados.Data;
+    v.Data_Chegada = Dados.Data_Chegada;
+    v.Compareceu = Dados.Compareceu;
+    v.Primeira_Vez = Dados.Primeira_Vez;
+    v.Pago = Dados.Pago;
+    v.Descricao = Dados.Descricao;
+    v.Valor = Dados.Valor;
+    v.Cod_Forma_Pag = Dados.Cod_Forma_Pag;
+    v.Cod_Convenio = Cod_Convenio;
+    v.Cod_Situacao = Cod_Situacao;
+    v.Cod_Usuario = Dados.Cod_Usuario;
+    if (Dados.Rapido) {
+        v.Paciente = Dados.Paciente;
+        v.Fones_Antigo = Dados.Fones_Antigo;
+        v.Fone = Dados.Fone;
+        v.Celular = Dados.Celular;
     }
+    return v;
 }
 
-void TAgendamento::moveExames(int De, int Para)
+int TAgendamento::escreve(const std::function<int()> &Escrita)
 {
-    exec(QStringLiteral("update agenda_exames set cod_agenda = :para where cod_agenda = :de"),
-         {{QStringLiteral("de"), De}, {QStringLiteral("para"), Para}});
+    try {
+        return Escrita();
+    } catch (const db::DbError &e) {
+        // Another workstation is writing this very row right now: it is no
+        // longer what this dialog loaded.
+        if (e.isLockConflict())
+            return 0;
+        throw;
+    }
 }
 
 void TAgendamento::log(const QString &Operacao, const TDados_Consulta &Dados)
@@ -363,15 +279,20 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const bool mover = Modo == Modo_Consulta::Transferir || (Modo == Modo_Consulta::Alterar && Reagendar);
     // Seconds never count: slots are kept to the minute.
     TDados_Consulta d = Dados;
-    d.Data = QDateTime(Dados.Data.date(), QTime(Dados.Data.time().hour(), Dados.Data.time().minute()));
+    d.Data = agenda::Minuto(Dados.Data);
+    // The dialog refuses such values with its messages; nothing reaches the
+    // book without a day and a time.
+    if (!d.Data.isValid() || !d.Data_Chegada.isValid())
+        throw db::DbError(QStringLiteral("Data ou hora inválida: nada foi gravado."));
 
+    if (!Trans.active())
+        Trans.start();
     if (mover) {
-        // The question comes before anything is written; the check is made
-        // again under the lock below.
-        const Horario h = procuraHorario(d.Cod_Medico, d.Data, -1);
-        if (h.existe() && h.paciente != 0)
+        // The question comes before anything is written; the rule is asked
+        // again under the doctor's lock below.
+        if (agenda::Minuto_Ocupado(Trans, d.Cod_Medico, d.Data))
             return Resultado::Horario_Ocupado;
-        if (!h.existe() && !(Cria_Horario && Cria_Horario()))
+        if (!agenda::Minuto_Existe(Trans, d.Cod_Medico, d.Data) && !(Cria_Horario && Cria_Horario()))
             return Resultado::Desistiu;
     }
 
@@ -380,6 +301,15 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         Trans.start();
     m_db->executeImmediate(QStringLiteral("savepoint confirma"), &Trans);
     const int chaveExames = Chave_Exames();
+    // What this dialog loaded: a write to that row holds only while the row
+    // still is so.
+    agenda::Linha_Carregada carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
+    // A quick booking is told apart by its name: another workstation may
+    // have cancelled it and booked another quick name in its place.
+    if (Paciente_Anterior == -3) {
+        carregada.Confere_Nome = true;
+        carregada.Nome_Rapido = Nome_Rapido_Anterior;
+    }
     try {
         Cod_Paciente = d.Rapido ? -3 : resolvePaciente(d);
         if (!d.Rapido)
@@ -392,33 +322,53 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         QString operacao;
         if (Modo == Modo_Consulta::Inserir) {
             Codigo_Registro = ocupaHorario(d, d.Cod_Situacao);
-            moveExames(chaveExames, Codigo_Registro);
+            agenda::Move_Exames(Trans, chaveExames, Codigo_Registro);
             operacao = QStringLiteral("INSERÇÃO");
         } else if (!mover) {
-            // A change to another time or doctor is checked like a booking.
-            if (d.Cod_Medico != Cod_Medico_Anterior || d.Data != Data_Anterior) {
-                const Horario h = procuraHorario(d.Cod_Medico, d.Data, Codigo_Registro);
-                if (h.existe() && h.paciente != 0)
+            // A free or reserved slot opened with "Abrir" is being booked.
+            const bool reivindica = Paciente_Anterior == 0 || Paciente_Anterior == -2;
+            const bool muda = d.Cod_Medico != Cod_Medico_Anterior || d.Data != agenda::Minuto(Data_Anterior);
+            if (Antes_De_Gravar)
+                Antes_De_Gravar();
+            if (reivindica || muda) {
+                agenda::Trava_Medico(Trans, d.Cod_Medico);
+                if (agenda::Minuto_Ocupado(Trans, d.Cod_Medico, d.Data, Codigo_Registro))
                     throw Horario_Tomado();
             }
-            // A free slot opened with "Abrir" is booked only while still free.
-            gravaAgenda(Codigo_Registro, Paciente_Anterior == 0, d, d.Cod_Situacao);
+            if (muda) {
+                // The row moves to the new time: a free row already there
+                // gives way, so the time keeps one row.
+                for (int livre; (livre = agenda::Linha_Livre(Trans, d.Cod_Medico, d.Data, Codigo_Registro)) > 0;) {
+                    const agenda::Linha_Carregada seLivre{0, d.Cod_Medico, d.Data};
+                    if (escreve([&] { return agenda::Apaga_Agenda(Trans, livre, &seLivre); }) == 0)
+                        throw Horario_Tomado();
+                }
+            }
+            if (escreve([&] { return agenda::Altera_Agenda(Trans, Codigo_Registro, valores(d, d.Cod_Situacao), &carregada); }) == 0) {
+                if (reivindica)
+                    throw Horario_Tomado();
+                throw Linha_Alterada();
+            }
             operacao = QStringLiteral("ALTERAÇÃO");
         } else {
             const int origem = Cod_Agenda_Anterior;
             Codigo_Registro = ocupaHorario(d, Reagendar ? 0 : d.Cod_Situacao);
-            moveExames(origem, Codigo_Registro);
+            agenda::Move_Exames(Trans, origem, Codigo_Registro);
             if (Reagendar) {
                 // The source keeps its patient and a copy of the exams, marked
-                // as rescheduled; a free slot one hour later takes its place.
-                exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame)"
-                                    " select :origem, cod_exame from agenda_exames where cod_agenda = :alvo"),
-                     {{QStringLiteral("origem"), origem}, {QStringLiteral("alvo"), Codigo_Registro}});
-                exec(QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k"),
-                     {{QStringLiteral("s"), d.Cod_Situacao}, {QStringLiteral("k"), origem}});
-                horarioLivre(-1, Cod_Medico_Anterior, Data_Anterior.addSecs(3600));
-            } else {
-                horarioLivre(origem, Cod_Medico_Anterior, Data_Anterior);
+                // as rescheduled; a free slot one hour later takes its place,
+                // unless that time already has a row.
+                agenda::Copia_Exames(Trans, Codigo_Registro, origem);
+                if (escreve([&] { return agenda::Altera_Situacao(Trans, origem, d.Cod_Situacao, &carregada); }) == 0)
+                    throw Linha_Alterada();
+                const QDateTime depois = Data_Anterior.addSecs(3600);
+                if (!agenda::Minuto_Existe(Trans, Cod_Medico_Anterior, depois)) {
+                    agenda::Valores_Agenda livre = agenda::Valores_Agenda::Livre(Cod_Medico_Anterior, depois);
+                    livre.Data_Chegada = QDateTime(Data_Anterior.date(), QTime(0, 0));
+                    agenda::Insere_Agenda(Trans, livre);
+                }
+            } else if (escreve([&] { return agenda::Libera_Agenda(Trans, origem, carregada); }) == 0) {
+                throw Linha_Alterada();
             }
             operacao = QStringLiteral("TRANSF");
         }
@@ -428,6 +378,10 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans);
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Horario_Ocupado;
+    } catch (const Linha_Alterada &) {
+        m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans);
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Alterado;
     } catch (...) {
         quietly([this] { m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans); });
         Codigo_Registro = Cod_Agenda_Anterior;

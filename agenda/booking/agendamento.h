@@ -10,6 +10,7 @@
 // Exam rows of an appointment that is not written yet carry a temporary key
 // of this connection, never committed: they move to the appointment's key in
 // the confirming transaction.
+#include "agenda/gravacao_agenda.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDateTime>
@@ -64,10 +65,14 @@ public:
     QDateTime Data_Anterior;
     int Situacao_Anterior = 0;
     int Paciente_Anterior = 0;
+    QString Nome_Rapido_Anterior;
 
     // Starts on an appointment (or -1 for a new one): the pending work of a
     // former opening is discarded; the loaded row's in-use mark is set.
-    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente);
+    // Nome_Rapido: the name a quick booking (-3) holds, part of what the
+    // row must still hold when it is written.
+    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                const QString &Nome_Rapido = QString());
     // Forgets what is pending and clears the in-use marks (every way out).
     void Descarta(bool Transferencia);
 
@@ -80,7 +85,9 @@ public:
     int Exames_Pendentes();
 
     // ---- confirmation
-    enum class Resultado { Gravado, Horario_Ocupado, Desistiu };
+    // Alterado: the row this dialog loaded was changed or freed by another
+    // workstation meanwhile; nothing was written.
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado };
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
@@ -94,7 +101,7 @@ public:
     bool Paciente_Novo = false;
     bool Convenio_Novo = false;
 
-    // Runs between the check of the target time and its write (tests put
+    // Runs just before the target time is locked and checked (tests put
     // another workstation's booking there).
     std::function<void()> Antes_De_Gravar;
 
@@ -102,17 +109,16 @@ public:
     void Marca_Ocupado(int Cod_Agenda, bool Ocupado);
 
 private:
-    struct Horario { int cod = -1; int paciente = 0; bool existe() const { return cod > 0; } };
-    Horario procuraHorario(int Cod_Medico, const QDateTime &Data, int Excluir);
-    void travaMedico(int Cod_Medico);
     int resolvePaciente(const TDados_Consulta &Dados);
     int resolveConvenio(const QString &Convenio);
-    // Writes the appointment's columns: an insert (Cod -1, returns the new
-    // key) or an update of Cod, only while it is a free slot when So_Livre.
+    // Books the doctor's time under the doctor's lock: the free row at that
+    // minute when there is one (only while it is still free), else a new row.
+    // Returns its key; a taken time throws.
     int ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao);
-    int gravaAgenda(int Cod, bool So_Livre, const TDados_Consulta &Dados, int Cod_Situacao);
-    void horarioLivre(int Cod, int Cod_Medico, const QDateTime &Data);
-    void moveExames(int De, int Para);
+    agenda::Valores_Agenda valores(const TDados_Consulta &Dados, int Cod_Situacao) const;
+    // Runs a conditional write; a row locked by another workstation's
+    // pending write counts as changed (0 rows).
+    static int escreve(const std::function<int()> &Escrita);
     void log(const QString &Operacao, const TDados_Consulta &Dados);
     void exec(const QString &Sql, const QList<QPair<QString, QVariant>> &Params = {});
 

@@ -1,5 +1,6 @@
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
+#include "agenda/gravacao_agenda.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
@@ -45,6 +46,23 @@
 #include <QVBoxLayout>
 
 TFCad_Consultas *FCad_Consultas = nullptr;
+
+const QString TFCad_Consultas::Msg_Alterado_Em_Outro =
+    QStringLiteral("Este agendamento foi alterado em outro computador; nada foi gravado.");
+const QString TFCad_Consultas::Msg_Exames_Perdidos =
+    QStringLiteral("A conexão com o servidor foi restabelecida, mas os exames incluídos e ainda não confirmados se "
+                   "perderam. Confira os exames e confirme novamente.");
+
+QTime TFCad_Consultas::Hora_Digitada(const QString &Texto)
+{
+    // Exactly "hh:mm" as the mask shows it: two digits each, nothing missing.
+    if (Texto.size() != 5 || Texto.at(2) != QLatin1Char(':'))
+        return QTime();
+    for (int i : {0, 1, 3, 4})
+        if (!Texto.at(i).isDigit() || Texto.at(i).unicode() > 127)
+            return QTime();
+    return QTime(Texto.left(2).toInt(), Texto.mid(3, 2).toInt());
+}
 
 TFCad_Consultas *Cria_FCad_Consultas() { return Cria_Forma_Unica(FCad_Consultas); }
 
@@ -266,6 +284,15 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
         BtNovo_Paciente->hide();
 
     connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
+    // A lost connection does not cost the user what he typed here: the
+    // reconnection leaves this dialog open, to confirm again.
+    setProperty(startup::Propriedade_Mantem_Na_Reconexao, true);
+    // A transfer follows the agenda to another doctor: the day view's new
+    // doctor becomes the target's doctor.
+    connect(Agenda_Estado(), &TAgenda_Estado::medicoAlterado, this, [this](int Cod_Medico) {
+        if (m_aberto && isVisible() && Modo() == kTransferir && Cod_Medico > 0)
+            EdMedico->setKeyValue(Cod_Medico);
+    });
     connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
     connect(Btincluir_Exame, &QPushButton::clicked, this, [this] { Btincluir_ExameClick(); });
     connect(Btalterar_Exame, &QPushButton::clicked, this, [this] { Btalterar_ExameClick(); });
@@ -362,6 +389,9 @@ void TFCad_Consultas::carregaExames()
 {
     Agendamento.Abre_Exames();
     Grid_Exames->syncFromQuery();
+    Agendamento.Qy_exames.fetchAll();
+    m_exames = Agendamento.Qy_exames.fetchedCount();
+    m_geracao = DmDB->Db.generation();
 }
 
 void TFCad_Consultas::Carrega_Ultimas_Consultas()
@@ -423,7 +453,7 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         const QDateTime data = a["data"].toDateTime();
         const int paciente = a["cod_paciente"].toInt();
         Situacao_Anterior = a["cod_situacao"].toInt();
-        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente);
+        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente, a["paciente"].toString());
 
         EdForma_Pag->setKeyValue(a["cod_forma_pagamento"]);
         EdValor->setValue(a["valor_consulta"].toDouble());
@@ -831,13 +861,18 @@ bool TFCad_Consultas::valida()
     auto info = ui::MsgType::Information;
     if (FUtil->Alerta(!EdMedico->hasValue(), QStringLiteral("Você deve informar o médico."), info, EdMedico))
         return false;
-    if (FUtil->Valida_Data_Hora(true, false, false, EdData->text(), QStringLiteral("Você digitou uma data inválida."), info, EdData))
+    // Each field is read once, strictly, into what is written: a value that
+    // does not read exactly is refused here, never stored as nothing.
+    m_data = EdData->date();
+    if (FUtil->Alerta(!m_data.isValid() || m_data <= QDate(1900, 1, 1), QStringLiteral("Você digitou uma data inválida."),
+                      info, EdData))
         return false;
-    if (FUtil->Valida_Data_Hora(false, true, false, EdHora->text(), QStringLiteral("Você digitou uma hora inválida."), info, EdHora))
+    m_hora = Hora_Digitada(EdHora->text());
+    if (FUtil->Alerta(!m_hora.isValid(), QStringLiteral("Você digitou uma hora inválida."), info, EdHora))
         return false;
-    if (!EdHora_Chegada->isEmptyMasked() &&
-        FUtil->Valida_Data_Hora(false, true, false, EdHora_Chegada->text(),
-                                QStringLiteral("Você digitou uma hora de chegada inválida."), info, EdHora_Chegada))
+    m_chegada = EdHora_Chegada->isEmptyMasked() ? QTime(0, 0) : Hora_Digitada(EdHora_Chegada->text());
+    if (FUtil->Alerta(!m_chegada.isValid(), QStringLiteral("Você digitou uma hora de chegada inválida."), info,
+                      EdHora_Chegada))
         return false;
     auto semDdd = [](ui::MaskEdit *e) {
         const QString t = e->text();
@@ -864,16 +899,23 @@ bool TFCad_Consultas::valida()
 
 void TFCad_Consultas::BtConfirmarClick()
 {
+    if (m_geracao != DmDB->Db.generation()) {
+        // The connection was lost and made again while the dialog stayed
+        // open: exam rows added and not confirmed went with the old one.
+        const int antes = m_exames;
+        carregaExames();
+        if (m_exames < antes) {
+            FUtil->Alerta(true, Msg_Exames_Perdidos, ui::MsgType::Information, EdExame);
+            return;
+        }
+    }
     if (!valida())
         return;
     TDados_Consulta d;
     d.Cod_Medico = EdMedico->keyValue().toInt();
     d.Data_Hora_Texto = EdData->text() + QLatin1Char(' ') + EdHora->text();
-    d.Data = QDateTime::fromString(d.Data_Hora_Texto, QStringLiteral("dd/MM/yyyy hh:mm"));
-    d.Data_Chegada = EdHora_Chegada->isEmptyMasked()
-                         ? QDateTime(EdData->date(), QTime(0, 0))
-                         : QDateTime::fromString(EdData->text() + QLatin1Char(' ') + EdHora_Chegada->text(),
-                                                 QStringLiteral("dd/MM/yyyy hh:mm"));
+    d.Data = QDateTime(m_data, m_hora);
+    d.Data_Chegada = QDateTime(m_data, m_chegada);
     auto sn = [](QRadioButton *sim) { return sim->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); };
     d.Compareceu = sn(CkConfirmou_Sim);
     d.Primeira_Vez = sn(CkPrimeira_Consulta_Sim);
@@ -902,12 +944,23 @@ void TFCad_Consultas::BtConfirmarClick()
             return FUtil->Confirmar(QStringLiteral("Horário inexistente. Deseja criá-lo?"), EdHora);
         });
     } catch (const db::DbError &e) {
+        // A lost connection is the program's to tell and mend (one message,
+        // then the reconnection); the dialog stays open with what was typed.
+        if (e.isConnectionLost())
+            throw;
         // Nothing was written; the dialog keeps its data and pending exams.
         ui::Messages::error(e.message(), this);
         return;
     }
-    if (r == TAgendamento::Resultado::Horario_Ocupado) {
-        FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
+    if (r == TAgendamento::Resultado::Horario_Ocupado || r == TAgendamento::Resultado::Alterado) {
+        // The list behind the dialog no longer shows the book as it is:
+        // it is reloaded, so the user sees who holds that time now.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        if (r == TAgendamento::Resultado::Horario_Ocupado)
+            FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
+        else
+            FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
         return;
     }
     if (r == TAgendamento::Resultado::Desistiu)
@@ -985,6 +1038,14 @@ void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
     if (Cod_Paciente == 0 && !podeAgendar()) {
         ui::Messages::show(QStringLiteral("Você não possui permissão para realizar agendamentos."), ui::MsgType::Custom, ui::BtnOk);
         return;
+    }
+    // A free row beside a booked one at the same time is no free time.
+    if (Cod_Paciente == 0) {
+        const QDateTime quando = le(QStringLiteral("select data from agenda where cod_agenda = :k"), Cod_Agenda)["data"].toDateTime();
+        if (quando.isValid() && agenda::Minuto_Ocupado(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
+            FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, nullptr);
+            return;
+        }
     }
     if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
         ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),

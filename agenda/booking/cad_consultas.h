@@ -5,7 +5,9 @@
 // of work (TAgendamento) until the confirmation; every way out discards the
 // rest and clears the in-use marks.
 #include "agenda/booking/agendamento.h"
+#include <QDate>
 #include <QDialog>
+#include <QTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -87,6 +89,14 @@ public:
     void Carrega_Ultimas_Consultas();
 
     QString Modo() const;
+    // A time field's text read strictly: exactly "hh:mm", 00:00 to 23:59;
+    // invalid otherwise ("08:3 ", " 8:30", "24:00", "08:60").
+    static QTime Hora_Digitada(const QString &Texto);
+    // What the user reads when the row the dialog loaded was changed by
+    // another workstation before the confirm.
+    static const QString Msg_Alterado_Em_Outro;
+    // What the user reads when a reconnection lost the exams he had added.
+    static const QString Msg_Exames_Perdidos;
     bool Modo_Rapido() const;
     // The drop-down list of a patient or plan combo shows (its own list, or
     // the list that opens while typing).
@@ -130,6 +140,12 @@ private:
     void enterDigitacao(QComboBox *Combo);
     bool teclaCampo(QWidget *Campo, QKeyEvent *Event);
     bool m_aberto = false;
+    // The date and times read by the last valida().
+    QDate m_data;
+    QTime m_hora, m_chegada;
+    // The exam list as last shown, and the connection it was read on.
+    int m_exames = 0;
+    unsigned m_geracao = 0;
 };
 
 // The one booking dialog of the program, created on first use.

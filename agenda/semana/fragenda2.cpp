@@ -1,4 +1,5 @@
 #include "agenda/semana/fragenda2.h"
+#include "agenda/gravacao_agenda.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
@@ -303,6 +304,11 @@ void TFrAgenda2::Abrir(ui::DataGrid *Grade)
     // guards this path as it does the day view's.
     if ((l.Cod_Paciente == 0 || l.Cod_Paciente == -2) && !u.Acesso_Agendar) {
         ui::Messages::information(QString::fromUtf8(agenda::Sem_Permissao_Agendar));
+        return;
+    }
+    // A free row beside a booked one at the same time is no free time.
+    if (l.Cod_Paciente == 0 && agenda::Minuto_Ocupado(DmDB->Trans, l.Cod_Medico, l.Data, l.Cod_Agenda)) {
+        ui::Messages::information(QStringLiteral("Já há um paciente marcado neste horário."));
         return;
     }
     if (!agenda::Pergunta_Em_Uso(&DmDB->Db, l.Cod_Agenda))

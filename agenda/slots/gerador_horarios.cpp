@@ -1,4 +1,5 @@
 #include "agenda/slots/gerador_horarios.h"
+#include "agenda/gravacao_agenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -56,13 +57,7 @@ int Gerador_Horarios::emTransacao(F trabalho)
 
 bool Gerador_Horarios::travaMedico(db::Transaction &t, int Cod_Medico)
 {
-    db::Query q(&t);
-    q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :cod_medico with lock"));
-    q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-    q.open();
-    const bool existe = !q.isEmpty();
-    q.close();
-    return existe;
+    return Trava_Medico(t, Cod_Medico);
 }
 
 int Gerador_Horarios::linhasDoDia(db::Transaction &t, int Cod_Medico, const QDate &Dia)
@@ -102,20 +97,13 @@ QList<Faixa> Gerador_Horarios::faixas(db::Transaction &t, int Cod_Medico, const 
 
 int Gerador_Horarios::escreve(db::Transaction &t, int Cod_Medico, const QDate &Dia, const QList<Faixa> &faixas)
 {
-    // The free slot as every generator writes it.
-    db::Query ins(&t);
-    ins.setSql(QStringLiteral(
-        "insert into agenda (cod_medico, data, cod_paciente, paciente, fone, celular, fones_antigo, compareceu, "
-        "primeira_vez, pago, descricao, valor_consulta, cod_convenio, cod_forma_pagamento, cod_situacao, data_chegada, "
-        "cod_usuario, ocupado) values (:cod_medico, :data, 0, '', '', '', '', 'N', 'N', 'N', '', 0, -1, -1, 0, "
-        ":data_chegada, -1, 'N')"));
-    ins.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-    ins.setParam(QStringLiteral("data_chegada"), QDateTime(Dia, QTime(0, 0)));
     int n = 0;
     for (const Faixa &f : faixas) {
         for (const QTime &h : Horarios_Da_Faixa(f)) {
-            ins.setParam(QStringLiteral("data"), QDateTime(Dia, h));
-            ins.execSql();
+            // A range typed by hand is written whatever the day holds: a
+            // second free row at a time is harmless, since a time counts as
+            // taken when any of its rows is (gravacao_agenda.h).
+            Insere_Agenda(t, Valores_Agenda::Livre(Cod_Medico, QDateTime(Dia, h)));
             ++n;
         }
     }
@@ -152,22 +140,7 @@ void Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usua
 {
     emTransacao([&](db::Transaction &t) {
         travaMedico(t, Cod_Medico);
-        const QDateTime inicio(Dia, QTime(0, 0));
-        const QDateTime fim(Dia.addDays(1), QTime(0, 0));
-        db::Query ex(&t);
-        ex.setSql(QStringLiteral("delete from agenda_exames where cod_agenda in (select cod_agenda from agenda where "
-                                 "cod_medico = :cod_medico and data >= :inicio and data < :fim)"));
-        ex.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-        ex.setParam(QStringLiteral("inicio"), inicio);
-        ex.setParam(QStringLiteral("fim"), fim);
-        ex.execSql();
-        db::Query ag(&t);
-        ag.setSql(QStringLiteral("delete from agenda where cod_medico = :cod_medico and data >= :inicio and data < :fim"));
-        ag.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-        ag.setParam(QStringLiteral("inicio"), inicio);
-        ag.setParam(QStringLiteral("fim"), fim);
-        ag.execSql();
-        const int apagadas = ag.rowsAffected();
+        const int apagadas = Apaga_Dia(t, Cod_Medico, Dia);
         db::Query log(&t);
         log.setSql(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) "
                                   "values (:data_hora, :cod_usuario, :operacao, :registro, :tabela)"));

@@ -2,6 +2,7 @@
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
 #include "platform/ui/buddies.h"
+#include "platform/ui/dateedit.h"
 #include "platform/ui/props.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -191,7 +192,13 @@ bool TFUtil_Formularios::Valida_Data_Hora(bool E_Data, bool E_Hora, bool E_Data_
                                           const QString &Msg, ui::MsgType DlgType, QWidget *Control)
 {
     bool valido;
-    if (E_Data)
+    // A date field is checked by the very reading its form writes: a half
+    // typed year ("01/02/20  ") reads as a date leniently but as nothing in
+    // the field, and would be stored as no date at all.
+    auto *campoData = qobject_cast<ui::DateEdit *>(Control);
+    if (E_Data && campoData && campoData->text() == Texto)
+        valido = campoData->date().isValid();
+    else if (E_Data)
         valido = TryStrToDate(Texto);
     else if (E_Hora)
         valido = TryStrToTime(Texto);

@@ -335,6 +335,10 @@ void Fecha_Formularios_Abertos()
         const QString nome = w->objectName().toLower();
         if (nome == QLatin1String("fwait") || nome == QLatin1String("fprincipal"))
             continue;
+        // A form that holds what the user typed and can write it again on
+        // the new connection (the booking dialog) stays open with it.
+        if (w->property(Propriedade_Mantem_Na_Reconexao).toBool())
+            continue;
         try {
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();

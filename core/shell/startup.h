@@ -81,8 +81,12 @@ constexpr int Tentativas_Reconexao = 11;
 constexpr int Pausa_Reconexao_Ms = 2000;
 // The pause between attempts (tests make it short and count the attempts).
 void Define_Pausa_Reconexao(std::function<void(int ms)> pausa);
+// A form with this dynamic property set to true is left open by
+// Fecha_Formularios_Abertos: it keeps what the user typed across a
+// reconnection and writes it on the new connection.
+inline constexpr const char *Propriedade_Mantem_Na_Reconexao = "Mantem_Na_Reconexao";
 // Plain forms of the application closed before reconnecting (all but the main
-// and the wait window).
+// and the wait window, and those marked with the property above).
 void Fecha_Formularios_Abertos();
 
 // Keeps at least 150 pixels of a window on the desktop and its top edge on it.

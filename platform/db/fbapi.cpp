@@ -18,8 +18,16 @@ Firebird::IUtil *util()
 
 Firebird::IStatus *sharedStatus()
 {
-    static Firebird::IStatus *s = master()->getStatus();
-    return s;
+    // One per thread: a worker thread on its own connection (or on this
+    // one, as the start-up's statement preparation does) must not clear or
+    // overwrite the status another thread is about to read.
+    struct Holder
+    {
+        Firebird::IStatus *s = master()->getStatus();
+        ~Holder() { s->dispose(); }
+    };
+    static thread_local Holder holder;
+    return holder.s;
 }
 
 DbError toError(const Firebird::IStatus *status)

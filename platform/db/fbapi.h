@@ -10,8 +10,9 @@ Firebird::IUtil *util();
 
 DbError toError(const Firebird::IStatus *status);
 
-// One status object reused by every call: the wrapper checks it right after
-// each interface call, so calls made between them may clear it freely.
+// One status object per thread, reused by every call of that thread: the
+// wrapper checks it right after each interface call, so calls made between
+// them may clear it freely.
 Firebird::IStatus *sharedStatus();
 
 // Runs `f` with a throwing status wrapper; Firebird errors come out as DbError.

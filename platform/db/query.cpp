@@ -639,7 +639,15 @@ void Query::open()
     if (!m_impl->hasCursor && m_impl->columns.empty())
         throw DbError(QStringLiteral("O comando não retorna registros."));
     m_active = true;
-    fetchUntil(0);
+    try {
+        // Some errors only surface at the first fetch (a lock conflict of
+        // SELECT ... WITH LOCK): the query is then not open, so the caller's
+        // next open() runs the statement again instead of returning at once.
+        fetchUntil(0);
+    } catch (...) {
+        close();
+        throw;
+    }
     m_cur = m_rowCount > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_rowCount == 0;

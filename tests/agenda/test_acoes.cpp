@@ -265,6 +265,37 @@ TEST_F(AcoesTest, CancellingAnAppointmentChangedElsewhereWritesNothing)
     EXPECT_EQ(logs(QStringLiteral("CANCELAR")), 0);
 }
 
+// Delete and confirm attendance, like cancel, touch only the appointment the
+// user saw: a slot another workstation rebooked meanwhile keeps its booking.
+TEST_F(AcoesTest, DeletingOrConfirmingAnAppointmentRebookedElsewhereWritesNothing)
+{
+    struct Caso { const char *nome; ui::BitBtn *botao; int respostas; const char *log; };
+    const Caso casos[] = {
+        {"excluir", frame->BtExcluir, 2, "EXCLUSÃO"},
+        {"confirmar", frame->BtComparecer, 0, "CONFIRMAÇ"},
+    };
+    int hora = 9;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int ze = paciente(QStringLiteral("ZE %1").arg(hora));
+        const int ana = paciente(QStringLiteral("ANA %1").arg(hora));
+        const int k = consulta(as(hora++), ze);
+        mostra(dia);
+        seleciona(k);
+        exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(ana).arg(k));
+        exameDaConsulta(k);
+        responder.clear();
+        for (int i = 0; i < c.respostas; ++i)
+            responder.answerYes();
+        c.botao->click();
+        EXPECT_EQ(responder.last(), kAlterado);
+        EXPECT_EQ(scalar(QStringLiteral("select cod_paciente || '|' || compareceu from agenda where cod_agenda = %1").arg(k)).toString(),
+                  QStringLiteral("%1|N").arg(ana));
+        EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(k)), 1);
+        EXPECT_EQ(logs(QString::fromUtf8(c.log)), 0);
+    }
+}
+
 // ---------------------------------------------------------------- confirm
 
 TEST_F(AcoesTest, ConfirmingAttendanceTogglesWithTheButtonsCaption)
@@ -305,6 +336,28 @@ TEST_F(AcoesTest, NextFreeSlotTakesTheNextFreeRowOfTheList)
     EXPECT_EQ(frame->Cod_Agenda_Atual(), livre);
     EXPECT_EQ(frame->grid->selectedRecNos(), QList<int>{3});
     EXPECT_EQ(frame->Data(), dia);
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+// A free row beside a booked or reserved one at the same time is no free
+// time: the list and the later days pass it over.
+TEST_F(AcoesTest, NextFreeSlotPassesOverAFreeRowAtATakenTime)
+{
+    const int ze = paciente(QStringLiteral("ZE"));
+    const int primeira = consulta(as(8), ze);
+    consulta(as(9), -2);
+    consulta(as(9), 0);  // beside the reservation
+    const int livre = consulta(as(10), 0);
+    consulta(as(8, 0, 1), -3, {{QStringLiteral("paciente"), QStringLiteral("RAPIDO")}});
+    consulta(as(8, 0, 1), 0);  // tomorrow, beside a quick booking
+    const int amanha = consulta(as(9, 0, 1), 0);
+    mostra(dia);
+    seleciona(primeira);
+    frame->BtProximo->click();
+    EXPECT_EQ(frame->Cod_Agenda_Atual(), livre);
+    frame->BtProximo->click();
+    EXPECT_EQ(frame->Data(), dia.addDays(1));
+    EXPECT_EQ(frame->Cod_Agenda_Atual(), amanha);
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 

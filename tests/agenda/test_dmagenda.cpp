@@ -39,6 +39,33 @@ TEST_F(AgendaDbTest, InsertReturnsItsOwnKeyAndUpdateNeedsOne)
               1);
 }
 
+// A date or arrival that did not parse never reaches the book as nothing: the
+// writer refuses it and writes nothing.
+TEST_F(AgendaDbTest, TheWriterRefusesAnAppointmentWithoutAValidDateOrArrival)
+{
+    const QDateTime quando(segunda(), QTime(8, 0));
+    const int a = livre(*DmAgenda, medico, quando);
+    struct Caso { const char *nome; QDateTime data, chegada; };
+    const Caso casos[] = {
+        {"data inválida", QDateTime(), QDateTime(segunda(), QTime(0, 0))},
+        {"chegada inválida", quando, QDateTime::fromString(QStringLiteral("14/12/2026 08:3 "), QStringLiteral("dd/MM/yyyy hh:mm"))},
+        {"data antes de 1900", QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QDateTime(segunda(), QTime(0, 0))},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (bool alterar : {false, true}) {
+            EXPECT_THROW(DmAgenda->Insere_Altera(false, true, alterar, alterar ? a : -1, -3, medico, -1, -1, 0, c.data, c.chegada,
+                                                 "N", "N", "N", "", 0, "FULANO", "", "", "", -1),
+                         db::DbError);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("agenda")), 1);
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = 0 and data = '%2'")
+                        .arg(a)
+                        .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+              1);
+}
+
 TEST_F(AgendaDbTest, PendingExamsFollowOnlyTheirOwnAppointment)
 {
     const int ecg = exame(QStringLiteral("ECG"));

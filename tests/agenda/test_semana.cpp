@@ -227,6 +227,18 @@ TEST_F(SemanaTest, OpeningAReservedSlotAsksFirst)
     EXPECT_EQ(modais, 1);
 }
 
+TEST_F(SemanaTest, OpeningAFreeRowBesideATakenOneIsRefused)
+{
+    const int livre = consulta(QDateTime(segunda(), QTime(9, 0)), 0);
+    consulta(QDateTime(segunda(), QTime(9, 0)), -3, {{QStringLiteral("paciente"), QStringLiteral("RAPIDO")}});
+    TFrAgenda2 *s = semanaDe(segunda());
+    ASSERT_TRUE(s->grid->query()->locate(QStringLiteral("COD_AGENDA"), livre));
+    s->Abrir(s->grid);
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Já há um paciente marcado neste horário.")});
+    EXPECT_EQ(modais, 0);
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+}
+
 // ---------------------------------------------------------------- working days
 
 TEST_F(SemanaTest, WorkingDaysListTheDatesWithSlotsOverTheNextThreeMonths)

@@ -2,7 +2,11 @@
 // claimed only while it is free, transfer and reschedule all or nothing, the
 // pending exams private to their dialog until it confirms.
 #include "booking_fixture.h"
+#include "agenda/acoes/escritas_agenda.h"
+#include "agenda/slots/gerador_horarios.h"
 #include "platform/db/dberror.h"
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -333,6 +337,287 @@ TEST_F(BookingTest, AFreeSlotOpenedWithAbrirIsBookedOnlyWhileStillFree)
     EXPECT_EQ(linha(slot), QStringLiteral("-3|PRIMEIRO|0|-1"));
     a.Descarta(false);
     b.Descarta(false);
+}
+
+// Two workstations on two threads, each with its own connection, confirm the
+// same time at the same moment, round after round: with one free row, with
+// no row, with two free rows at that time, and both having opened the same
+// free row with "Abrir". Exactly one books; the other is told; nothing is
+// left behind.
+TEST_F(BookingTest, TwoWorkstationsOnTwoThreadsRacingForOneTimeBookItOnce)
+{
+    enum Variante { UmaLinha, SemLinha, DuasLinhas, AbrirMesmaLinha, Variantes };
+    const char *nomes[] = {"uma linha livre", "sem linha", "duas linhas livres", "as duas abriram a mesma linha"};
+    auto outro = testenv::secondConnection(path);
+    auto terceiro = testenv::secondConnection(path);
+    constexpr int rodadas = 32;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        const Variante v = Variante(rodada % Variantes);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(rodada).arg(QString::fromLatin1(nomes[v])).toStdString());
+        const QDateTime quando = as(8).addDays(rodada);
+        int slot = -1;
+        if (v != SemLinha)
+            slot = livre(quando);
+        if (v == DuasLinhas)
+            livre(quando);
+        TAgendamento a(outro.get()), b(terceiro.get());
+        const int carregado = v == AbrirMesmaLinha ? slot : -1;
+        a.Inicia(carregado, medico, quando, 0, 0);
+        b.Inicia(carregado, medico, quando, 0, 0);
+        a.Inclui_Exame(ecg);
+        b.Inclui_Exame(holter);
+        const Modo_Consulta modo = v == AbrirMesmaLinha ? Modo_Consulta::Alterar : Modo_Consulta::Inserir;
+
+        std::atomic<int> prontos{0};
+        Resultado ra = Resultado::Desistiu, rb = Resultado::Desistiu;
+        QString erroA, erroB;
+        auto estacao = [&](TAgendamento *ag, const QString &nome, Resultado *r, QString *erro) {
+            ++prontos;
+            while (prontos < 2)
+                std::this_thread::yield();
+            try {
+                *r = ag->Confirma(modo, false, dados(quando, nome), {});
+            } catch (const db::DbError &e) {
+                *erro = e.message().isEmpty() ? QStringLiteral("(erro vazio)") : e.message();
+            }
+        };
+        std::thread ta(estacao, &a, QStringLiteral("A%1").arg(rodada), &ra, &erroA);
+        std::thread tb(estacao, &b, QStringLiteral("B%1").arg(rodada), &rb, &erroB);
+        ta.join();
+        tb.join();
+        ASSERT_TRUE(erroA.isEmpty()) << erroA.toStdString();
+        ASSERT_TRUE(erroB.isEmpty()) << erroB.toStdString();
+        EXPECT_EQ(int(ra == Resultado::Gravado) + int(rb == Resultado::Gravado), 1);
+        EXPECT_EQ(int(ra == Resultado::Horario_Ocupado) + int(rb == Resultado::Horario_Ocupado), 1);
+        TAgendamento &vencedor = ra == Resultado::Gravado ? a : b;
+        const QString minuto = QStringLiteral("cod_medico = %1 and data = '%2'").arg(medico).arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        // One patient at that time, in the free row when there was one; the
+        // winner's exam with it, and the loser's nowhere.
+        EXPECT_EQ(count(QStringLiteral("agenda where ") + minuto + QStringLiteral(" and cod_paciente <> 0")), 1);
+        if (slot > 0)
+            EXPECT_EQ(vencedor.Codigo_Registro, slot);
+        else
+            EXPECT_EQ(count(QStringLiteral("agenda where ") + minuto), 1);
+        EXPECT_EQ(exames(vencedor.Codigo_Registro).size(), 1);
+        a.Descarta(false);
+        b.Descarta(false);
+        EXPECT_EQ(count(QStringLiteral("agenda_exames ae where not exists (select 1 from agenda a where a.cod_agenda = ae.cod_agenda)")), 0);
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+        EXPECT_EQ(count(QStringLiteral("logs where operacao = 'INSERÇÃO' or operacao = 'ALTERAÇÃO'")), rodada + 1);
+    }
+}
+
+// Times that hold two rows, and rows changed by another workstation after a
+// dialog loaded them: each case ends with one patient per time and nothing
+// of anyone else's lost.
+TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
+{
+    auto outro = testenv::secondConnection(path);
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const QString aHora = QStringLiteral("yyyy-MM-dd hh:mm");
+    auto noMinuto = [&](const QDateTime &q) {
+        return count(QStringLiteral("agenda where cod_medico = %1 and data = '%2' and cod_paciente <> 0").arg(medico).arg(q.toString(aHora)));
+    };
+    // Books MARIA (complete) at a time, with an exam.
+    auto marcaMaria = [&](const QDateTime &q) {
+        const int k = livre(q);
+        TAgendamento ag(&dm->Db);
+        ag.Inicia(k, medico, q, 0, 0);
+        ag.Inclui_Exame(ecg);
+        EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, dados(q, QStringLiteral("MARIA"), false), {}), Resultado::Gravado);
+        ag.Descarta(false);
+        return k;
+    };
+    // Another workstation cancels the appointment and books JOAO (with an exam) in its slot.
+    auto outroRemarca = [&](int k, const QDateTime &q, int pacienteVisto) {
+        agenda::Escritas_Agenda escritas(outro.get());
+        agenda::Linha_Agenda l;
+        l.Cod_Agenda = k;
+        l.Cod_Paciente = pacienteVisto;
+        l.Cod_Medico = medico;
+        l.Data = q;
+        EXPECT_EQ(escritas.Cancela(l, medico), agenda::Escritas_Agenda::Resultado::Feito);
+        TAgendamento ag(outro.get());
+        ag.Inicia(-1, medico, QDateTime(), 0, 0);
+        ag.Inclui_Exame(raiox);
+        EXPECT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, dados(q, QStringLiteral("JOAO")), {}), Resultado::Gravado);
+        EXPECT_EQ(ag.Codigo_Registro, k);
+        ag.Descarta(false);
+    };
+    auto ehJoao = [&](int k) {
+        EXPECT_EQ(linha(k), QStringLiteral("-3|JOAO|0|-1"));
+        EXPECT_EQ(exames(k), QStringList{QStringLiteral("RAIO X")});
+    };
+
+    struct Caso { const char *nome; std::function<void(const QDateTime &)> roda; };
+    const QList<Caso> casos = {
+        {"reagendar e depois Novo no horário uma hora depois",
+         [&](const QDateTime &q) {
+             const int k = marcaMaria(q);
+             const int rapido = livre(q.addSecs(3600));
+             exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'RAPIDO' where cod_agenda = %1").arg(rapido));
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, maria);
+             TDados_Consulta d = dados(q.addSecs(5 * 3600), QStringLiteral("MARIA"), false);
+             d.Cod_Situacao = reagendou;
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, true, d, [] { return true; }), Resultado::Gravado);
+             ag.Descarta(true);
+             // No free row was added beside the quick booking.
+             EXPECT_EQ(count(QStringLiteral("agenda where data = '%1'").arg(q.addSecs(3600).toString(aHora))), 1);
+             TAgendamento novo(&dm->Db);
+             novo.Inicia(-1, medico, QDateTime(), 0, 0);
+             EXPECT_EQ(novo.Confirma(Modo_Consulta::Inserir, false, dados(q.addSecs(3600), QStringLiteral("INTRUSO")), {}),
+                       Resultado::Horario_Ocupado);
+             EXPECT_EQ(noMinuto(q.addSecs(3600)), 1);
+             EXPECT_EQ(linha(rapido), QStringLiteral("-3|RAPIDO|0|-1"));
+         }},
+        {"Abrir na segunda linha de um horário reservado",
+         [&](const QDateTime &q) {
+             const int reservado = livre(q);
+             exec(QStringLiteral("update agenda set cod_paciente = -2 where cod_agenda = %1").arg(reservado));
+             const int segunda = livre(q);
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(segunda, medico, q, 0, 0);
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, dados(q, QStringLiteral("INTRUSO")), {}), Resultado::Horario_Ocupado);
+             ag.Descarta(false);
+             EXPECT_EQ(noMinuto(q), 1);
+             EXPECT_EQ(linha(segunda), QStringLiteral("0||0|-1"));
+         }},
+        {"Alterar para um horário livre e depois Novo nele",
+         [&](const QDateTime &q) {
+             const int k = marcaMaria(q);
+             const int livreDepois = livre(q.addSecs(3 * 3600));
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, maria);
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, dados(q.addSecs(3 * 3600), QStringLiteral("MARIA"), false), {}),
+                       Resultado::Gravado);
+             ag.Descarta(false);
+             // The free row gave way: one row at that time, MARIA's, with her exam.
+             EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1").arg(livreDepois)), 0);
+             EXPECT_EQ(count(QStringLiteral("agenda where data = '%1'").arg(q.addSecs(3 * 3600).toString(aHora))), 1);
+             EXPECT_EQ(exames(k), QStringList{QStringLiteral("ECG")});
+             TAgendamento novo(&dm->Db);
+             novo.Inicia(-1, medico, QDateTime(), 0, 0);
+             EXPECT_EQ(novo.Confirma(Modo_Consulta::Inserir, false, dados(q.addSecs(3 * 3600), QStringLiteral("INTRUSO")), {}),
+                       Resultado::Horario_Ocupado);
+             EXPECT_EQ(noMinuto(q.addSecs(3 * 3600)), 1);
+         }},
+        {"horários de um dia gerados duas vezes e dois Novo",
+         [&](const QDateTime &q) {
+             agenda::Gerador_Horarios g(&dm->Db);
+             const agenda::Faixa f{q.time().hour(), 0, q.time().hour(), 30, 30};
+             EXPECT_EQ(g.Gera_Faixa(medico, q.date(), f), 2);
+             EXPECT_EQ(g.Gera_Faixa(medico, q.date(), f), 2);
+             Resultado r[2];
+             for (int i = 0; i < 2; ++i) {
+                 TAgendamento novo(&dm->Db);
+                 novo.Inicia(-1, medico, QDateTime(), 0, 0);
+                 r[i] = novo.Confirma(Modo_Consulta::Inserir, false, dados(q, QStringLiteral("NOVO %1").arg(i)), {});
+             }
+             EXPECT_EQ(r[0], Resultado::Gravado);
+             EXPECT_EQ(r[1], Resultado::Horario_Ocupado);
+             EXPECT_EQ(noMinuto(q), 1);
+             // Nor can the free row beside it be reserved.
+             const int sobra = scalar(QStringLiteral("select cod_agenda from agenda where cod_paciente = 0 and data = '%1'").arg(q.toString(aHora))).toInt();
+             agenda::Linha_Agenda l;
+             l.Cod_Agenda = sobra;
+             l.Cod_Medico = medico;
+             l.Data = q;
+             EXPECT_FALSE(agenda::Escritas_Agenda(&dm->Db).Reserva({l}, medico));
+             EXPECT_EQ(noMinuto(q), 1);
+         }},
+        {"transferência aberta enquanto outro computador remarca a origem",
+         [&](const QDateTime &q) {
+             const int k = marcaMaria(q);
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, maria);
+             outroRemarca(k, q, maria);
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Transferir, false, dados(q.addSecs(2 * 3600), QStringLiteral("MARIA"), false),
+                                   [] { return true; }),
+                       Resultado::Alterado);
+             ag.Descarta(true);
+             ehJoao(k);
+             EXPECT_EQ(count(QStringLiteral("agenda where data = '%1'").arg(q.addSecs(2 * 3600).toString(aHora))), 0);
+         }},
+        {"Alterar aberto enquanto outro computador remarca o horário",
+         [&](const QDateTime &q) {
+             const int k = marcaMaria(q);
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, maria);
+             ag.Inclui_Exame(holter);
+             outroRemarca(k, q, maria);
+             TDados_Consulta d = dados(q, QStringLiteral("MARIA"), false);
+             d.Descricao = QStringLiteral("mudou");
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, d, {}), Resultado::Alterado);
+             ag.Descarta(false);
+             ehJoao(k);
+         }},
+        {"transferência de um encaixe rápido cujo horário outro computador deu a outro nome rápido",
+         [&](const QDateTime &q) {
+             const int k = livre(q);
+             exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'PEDRO' where cod_agenda = %1").arg(k));
+             TAgendamento ag(&dm->Db);
+             ag.Inicia(k, medico, q, 0, -3, QStringLiteral("PEDRO"));
+             outroRemarca(k, q, -3);
+             EXPECT_EQ(ag.Confirma(Modo_Consulta::Transferir, false, dados(q.addSecs(2 * 3600), QStringLiteral("PEDRO")),
+                                   [] { return true; }),
+                       Resultado::Alterado);
+             ag.Descarta(true);
+             ehJoao(k);
+             EXPECT_EQ(count(QStringLiteral("agenda where data = '%1'").arg(q.addSecs(2 * 3600).toString(aHora))), 0);
+         }},
+        {"horário reservado aberto em dois computadores",
+         [&](const QDateTime &q) {
+             const int k = livre(q);
+             exec(QStringLiteral("update agenda set cod_paciente = -2 where cod_agenda = %1").arg(k));
+             TAgendamento a(&dm->Db), b(outro.get());
+             a.Inicia(k, medico, q, 0, -2);
+             b.Inicia(k, medico, q, 0, -2);
+             b.Inclui_Exame(raiox);
+             EXPECT_EQ(b.Confirma(Modo_Consulta::Alterar, false, dados(q, QStringLiteral("JOAO")), {}), Resultado::Gravado);
+             EXPECT_EQ(a.Confirma(Modo_Consulta::Alterar, false, dados(q, QStringLiteral("OUTRA")), {}), Resultado::Horario_Ocupado);
+             a.Descarta(false);
+             b.Descarta(false);
+             ehJoao(k);
+         }},
+    };
+    int dia = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int logs = count(QStringLiteral("logs"));
+        c.roda(as(8).addDays(++dia));
+        EXPECT_EQ(count(QStringLiteral("agenda_exames ae where not exists (select 1 from agenda a where a.cod_agenda = ae.cod_agenda)")), 0);
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+        EXPECT_EQ(count(QStringLiteral("agenda where data is null or data_chegada is null")), 0);
+        EXPECT_GE(count(QStringLiteral("logs")), logs);
+    }
+}
+
+// A refused confirm leaves its dialog open; the doctor's lock it took must
+// not stay with it, or every other workstation would wait on that doctor.
+TEST_F(BookingTest, ARefusedConfirmLetsGoOfTheDoctorsLock)
+{
+    const int ocupado = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -2 where cod_agenda = %1").arg(ocupado));
+    TAgendamento recusado(&dm->Db);
+    recusado.Inicia(-1, medico, QDateTime(), 0, 0);
+    recusado.Inclui_Exame(ecg);
+    ASSERT_EQ(recusado.Confirma(Modo_Consulta::Inserir, false, dados(as(8), QStringLiteral("RECUSADO")), {}), Resultado::Horario_Ocupado);
+    ASSERT_TRUE(recusado.Trans.active());  // still open, with its pending exam
+
+    auto outro = testenv::secondConnection(path);
+    db::Transaction t(outro.get());
+    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&t);
+    q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(medico));
+    EXPECT_NO_THROW(q.open());
+    t.rollback();
+    TAgendamento outra(outro.get());
+    outra.Inicia(-1, medico, QDateTime(), 0, 0);
+    EXPECT_EQ(outra.Confirma(Modo_Consulta::Inserir, false, dados(as(9), QStringLiteral("OUTRA")), {}), Resultado::Gravado);
+    EXPECT_EQ(recusado.Exames_Pendentes(), 1);
+    recusado.Descarta(false);
+    outra.Descarta(false);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/shell/agendastate.h"
+#include "core/shell/startup.h"
+#include "platform/db/dberror.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmvorn.h"
 #include "platform/ui/calcedit.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/maskedit.h"
 #include "tests/support/vornenv.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -744,4 +747,191 @@ TEST_F(DialogoTest, AnEmojiInTheDescriptionIsNamedAndNothingIsWritten)
                                               QStringLiteral("Consulta cadastrada com sucesso.")}));
     EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA|0|-1"));
     EXPECT_EQ(scalar(QStringLiteral("select descricao from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("RETORNO"));
+}
+
+// ---- what the user types into the time fields, read once and strictly
+
+namespace {
+
+// Types `texto` key by key into `campo`, from its start, as the user does.
+void digita(QWidget *campo, const QString &texto)
+{
+    foca(campo);
+    static_cast<QLineEdit *>(campo)->setCursorPosition(0);
+    for (QChar c : texto) {
+        const Qt::Key k = c == QLatin1Char(' ') ? Qt::Key_Space
+                          : c == QLatin1Char(':') ? Qt::Key_Colon
+                                                  : Qt::Key(Qt::Key_0 + (c.unicode() - '0'));
+        tecla(k, QString(c));
+    }
+}
+
+} // namespace
+
+TEST_F(DialogoTest, ATimeOrArrivalTypedIncompleteOrOutOfRangeIsRefusedAndNothingIsWritten)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int marcada = livre(as(10));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(marcada));
+    const QString antes = scalar(QStringLiteral("select data || '|' || data_chegada from agenda where cod_agenda = %1").arg(marcada)).toString();
+    struct Campo { const char *nome; const char *mensagem; };
+    const Campo campos[] = {{"EdHora", "Você digitou uma hora inválida."},
+                            {"EdHora_Chegada", "Você digitou uma hora de chegada inválida."}};
+    const char *digitados[] = {"083", " 8:30", "24:00", "08:60"};
+    for (const char *modo : {"Inserir", "Alterar"}) {
+        for (const Campo &c : campos) {
+            for (const char *digitado : digitados) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(modo), QString::fromLatin1(c.nome),
+                                                             QString::fromLatin1(digitado)).toStdString());
+                const bool novo = QString::fromLatin1(modo) == QLatin1String("Inserir");
+                TFCad_Consultas *f = abre(novo ? -1 : marcada, QString::fromLatin1(modo));
+                if (novo) {
+                    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
+                    f->EdData->setDate(dia);
+                }
+                auto *campo = f->findChild<ui::MaskEdit *>(QString::fromLatin1(c.nome));
+                ASSERT_NE(campo, nullptr);
+                campo->clear();
+                digita(campo, QString::fromLatin1(digitado));
+                responder.clear();
+                f->BtConfirmarClick();
+                EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(c.mensagem)}) << campo->text().toStdString();
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_EQ(focado(), campo);
+                // Nothing written: no new row, the appointment keeps its day and times.
+                EXPECT_EQ(count(QStringLiteral("agenda")), 1);
+                EXPECT_EQ(count(QStringLiteral("agenda where data is null or data_chegada is null")), 0);
+                EXPECT_EQ(scalar(QStringLiteral("select data || '|' || data_chegada from agenda where cod_agenda = %1").arg(marcada)).toString(), antes);
+                EXPECT_EQ(count(QStringLiteral("logs")), 0);
+                f->BtVoltarClick();
+            }
+        }
+    }
+    // What reads exactly is taken as typed.
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    preenche(f, QString(), QStringLiteral("ANA"));
+    f->EdData->setDate(dia);
+    digita(f->EdHora, QStringLiteral("0830"));
+    digita(f->EdHora_Chegada, QStringLiteral("0815"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+    EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'ANA' and data = '%1' and data_chegada = '%2'")
+                        .arg(as(8, 30).toString(QStringLiteral("yyyy-MM-dd hh:mm")), as(8, 15).toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+              1);
+}
+
+// The transfer dialog is left open while the user moves the day view to
+// another doctor, and while another workstation may rebook its source.
+TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourceWasRebooked)
+{
+    const int outroMedico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                                                  " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
+    DmUsuarios->Qy_Medicos.close();
+    DmUsuarios->Qy_Medicos.open();
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int origem = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(origem));
+    Consultas_Transferir(origem, medico);
+    ASSERT_TRUE(FCad_Consultas && FCad_Consultas->isVisible());
+    EXPECT_EQ(FCad_Consultas->EdMedico->keyValue().toInt(), medico);
+    // The day view changes its doctor: the open transfer takes it.
+    Agenda_Estado()->Define_Medico(outroMedico);
+    EXPECT_EQ(FCad_Consultas->EdMedico->keyValue().toInt(), outroMedico);
+    FCad_Consultas->EdHora->setText(QStringLiteral("11:00"));
+
+    // Meanwhile another workstation cancels MARIA and books someone else there.
+    auto outro = testenv::secondConnection(path);
+    {
+        db::Transaction t(outro.get());
+        db::Query q(&t);
+        q.setSql(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %1").arg(origem));
+        q.execSql();
+        t.commit();
+    }
+    // The main window's refresh command: the refused confirm reloads the list.
+    QWidget janela;
+    auto *atualizar = new QAction(&janela);
+    atualizar->setObjectName(QStringLiteral("Atualizarautomaticamente1"));
+    int recargas = 0;
+    QObject::connect(atualizar, &QAction::triggered, [&recargas] { ++recargas; });
+    responder.answerYes();  // "Horário inexistente. Deseja criá-lo?"
+    FCad_Consultas->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Horário inexistente. Deseja criá-lo?"),
+                                              TFCad_Consultas::Msg_Alterado_Em_Outro}));
+    EXPECT_EQ(recargas, 1);
+    EXPECT_TRUE(FCad_Consultas->isVisible());
+    EXPECT_EQ(linha(origem), QStringLiteral("-3|JOAO|0|-1"));
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1").arg(outroMedico)), 0);
+    EXPECT_EQ(count(QStringLiteral("logs")), 0);
+    FCad_Consultas->close();
+    // Once closed, a doctor change reaches no dialog.
+    Agenda_Estado()->Define_Medico(medico);
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+}
+
+TEST_F(DialogoTest, AbrirOnAFreeRowBesideABookedOneAtTheSameTimeIsRefused)
+{
+    const int marcada = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %1").arg(marcada));
+    const int sobra = livre(as(8));
+    Consultas_Abrir(sobra, 0, medico);
+    EXPECT_EQ(modais, 0);
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Já há um paciente marcado neste horário.")});
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    // A free row alone at its time opens as always.
+    Consultas_Abrir(livre(as(9)), 0, medico);
+    EXPECT_EQ(modais, 1);
+    FCad_Consultas->close();
+}
+
+// The server goes away just before the user confirms: the lost connection is
+// the program's to tell (nothing raw from the dialog), the reconnection
+// leaves the dialog open with what was typed, and confirming again books it.
+TEST_F(ServidorAgendamento, AServerLostAtTheConfirmKeepsTheDialogAndItsTextToConfirmAgain)
+{
+    ASSERT_TRUE(path.startsWith(QStringLiteral("localhost:")));
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    f->EdData->setDate(dia);
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA PERDIDA"));
+    f->EdFone->setText(QStringLiteral("(41)33334444"));
+    incluiExame(f, ecg);
+    responder.clear();
+
+    ASSERT_EQ(testenv::fbServer(QStringLiteral("stop")), 0);
+    try {
+        f->BtConfirmarClick();
+        ADD_FAILURE() << "the confirm did not meet the lost connection";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+    }
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+
+    // The program's reconnection: the forms are closed, then the server comes back.
+    QString saida;
+    int tentativas = 0;
+    startup::Define_Pausa_Reconexao([&](int) {
+        if (++tentativas == 2)
+            testenv::fbServer(QStringLiteral("start"), &saida);
+    });
+    const bool voltou = startup::Forca_Abertura_Base_De_Dados(dm->Db);
+    startup::Define_Pausa_Reconexao({});
+    ASSERT_TRUE(voltou) << saida.toStdString();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->EdPaciente_rapido->text(), QStringLiteral("ANA PERDIDA"));
+    EXPECT_EQ(f->EdHora->text(), QStringLiteral("08:00"));
+    EXPECT_EQ(f->EdFone->text(), QStringLiteral("(41)33334444 "));
+
+    // The exam added before the loss went with the old connection: the user
+    // is told before anything is written, and the next confirm books.
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Exames_Perdidos});
+    EXPECT_EQ(linha(slot), QStringLiteral("0||0|-1"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA PERDIDA|0|-1"));
+    f->BtVoltarClick();
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
 }

@@ -1,6 +1,7 @@
 // Validation, clearing, the dictionary and the form-wide keyboard on a small dialog.
 #include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include "platform/ui/spinedit.h"
@@ -149,6 +150,18 @@ TEST_F(FormulariosTest, ValidaDataHoraTellsInvalidTextsByTheFirstFlagSet)
                                           ui::MsgType::Information, nullptr),
                   c.invalido);
         EXPECT_EQ(responder.shown().size(), c.invalido ? 1 : 0);
+    }
+    // A date field is checked as the form reads it for writing: a half-typed
+    // year is refused, a whole date taken.
+    ui::DateEdit campo;
+    for (const auto &c : {std::make_pair("01/02/20", true), std::make_pair("01/02/2020", false)}) {
+        SCOPED_TRACE(c.first);
+        campo.setText(QString::fromLatin1(c.first));
+        responder.clear();
+        EXPECT_EQ(FUtil->Valida_Data_Hora(true, false, false, campo.text(), QStringLiteral("Data inválida."),
+                                          ui::MsgType::Information, &campo),
+                  c.second);
+        EXPECT_EQ(campo.date().isValid(), !c.second);
     }
     responder.clear();
     EXPECT_TRUE(FUtil->Valida_Data_Hora(false, false, false, QStringLiteral("x"), QStringLiteral("m"), ui::MsgType::Error, nullptr));

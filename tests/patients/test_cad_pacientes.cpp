@@ -34,6 +34,9 @@ TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessag
     const Caso casos[] = {
         {"ednome", "   ", false, "Você deve informar o nome do paciente.", "Erro no salvar automático: nome do paciente em branco."},
         {"EdData_Nasc", "31/02/2000", false, "Data de nascimento inválida.", "Erro no salvar automático: data de nascimento inválida."},
+        // A half-typed year is no date: never stored as "no date".
+        {"EdData_Nasc", "01/02/20", false, "Data de nascimento inválida.", "Erro no salvar automático: data de nascimento inválida."},
+        {"EdValidade", "31/02/2030", false, "Data de validade inválida.", "Erro no salvar automático: data de validade inválida."},
         {"EdFone", "(  )12345678", false, "Você deve informar o DDD do telefone.", "Erro no salvar automático: deve informar o DDD do telefone."},
         {"EdCelular", "(  )99998888", false, "Você deve informar o DDD do celular.", "Erro no salvar automático: deve informar o DDD do celular."},
         {"EdMedico", "", true, "Você deve informar o médico do paciente.", "Erro no salvar automático: deve ser informado o médico."},

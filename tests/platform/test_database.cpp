@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using db::DbError;
 
@@ -359,3 +360,127 @@ TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibra
     EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }
 
+// A lock conflict of SELECT ... WITH LOCK surfaces at the first fetch, not at
+// the opening: the query must not be left open then, or a retry's open()
+// returns at once and the caller goes on as if it held the lock.
+TEST_F(ScratchDb, AnOpenWhoseFirstFetchFailsLeavesTheQueryClosedAndARetryRunsAgain)
+{
+    insertNames({"DOUTOR"});
+    auto other = std::make_unique<db::Database>();
+    other->setDatabaseName(path);
+    other->setPassword(QStringLiteral("x"));
+    other->open();
+    const QStringList nowait{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+
+    db::Transaction holder(other.get());
+    holder.setParams(nowait);
+    db::Query held(&holder);
+    held.setSql(QStringLiteral("select ID from T where ID = 1 with lock"));
+    held.open();
+
+    db::Transaction mine(&database);
+    mine.setParams(nowait);
+    db::Query q(&mine);
+    q.setSql(QStringLiteral("select ID from T where ID = 1 with lock"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            q.open();
+            FAIL() << "the row is locked by the other connection";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+        EXPECT_FALSE(q.active());
+        EXPECT_TRUE(q.isEmpty());
+    }
+    // Once the other lets go, the same query takes the lock for real: the
+    // other connection now conflicts.
+    holder.commit();
+    q.open();
+    ASSERT_TRUE(q.active());
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    db::Transaction again(other.get());
+    again.setParams(nowait);
+    db::Query clash(&again);
+    clash.setSql(QStringLiteral("update T set NOME = 'X' where ID = 1"));
+    try {
+        clash.execSql();
+        FAIL() << "the lock was not held";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    again.rollback();
+    mine.commit();
+}
+
+// Two connections of this process, each used by a thread of its own, at the
+// same time: each thread reads and writes through its own connection, and
+// every error is that thread's own (no status shared between threads).
+TEST_F(ScratchDb, TwoConnectionsOnTwoThreadsWorkAtTheSameTime)
+{
+    insertNames({"CONTADOR"});
+    constexpr int rounds = 150;
+    auto work = [this](int who, QStringList *errors) {
+        db::Database d;
+        d.setDatabaseName(path);
+        d.setPassword(QStringLiteral("x"));
+        try {
+            d.open();
+            for (int i = 0; i < rounds; ++i) {
+                db::Transaction t(&d);
+                t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+                db::Query ins(&t);
+                ins.setSql(QStringLiteral("insert into T (NOME, GRANDE) values (:n, :g) returning ID"));
+                ins.setParam(QStringLiteral("n"), QStringLiteral("T%1").arg(who));
+                ins.setParam(QStringLiteral("g"), i);
+                ins.execSql();
+                // Both threads fight for one row: a conflict is an expected
+                // error of this thread, with its own code and text.
+                db::Query up(&t);
+                up.setSql(QStringLiteral("update T set GRANDE = coalesce(GRANDE, 0) + 1 where ID = 1"));
+                try {
+                    up.execSql();
+                } catch (const DbError &e) {
+                    if (!e.isLockConflict() || e.message().isEmpty())
+                        errors->append(e.message().isEmpty() ? QStringLiteral("(empty error)") : e.message());
+                }
+                db::Query sel(&t);
+                sel.setSql(QStringLiteral("select count(*) from T where NOME = :n"));
+                sel.setParam(QStringLiteral("n"), QStringLiteral("T%1").arg(who));
+                sel.open();
+                if (sel.field(0).asInteger() != i + 1)
+                    errors->append(QStringLiteral("count %1 at %2").arg(sel.field(0).asInteger()).arg(i));
+                sel.close();
+                // A statement that cannot prepare: its error names the table,
+                // while the other thread's calls succeed meanwhile.
+                for (int k = 0; k < 10; ++k) {
+                    db::Query bad(&t);
+                    bad.setSql(QStringLiteral("select * from NO_SUCH_TABLE_%1").arg(who));
+                    try {
+                        bad.open();
+                        errors->append(QStringLiteral("a missing table opened"));
+                    } catch (const DbError &e) {
+                        if (!e.message().contains(QStringLiteral("NO_SUCH_TABLE_%1").arg(who)))
+                            errors->append(e.message().isEmpty() ? QStringLiteral("(empty error)") : e.message());
+                    }
+                }
+                t.commit();
+            }
+            d.close();
+        } catch (const DbError &e) {
+            errors->append(e.message().isEmpty() ? QStringLiteral("(empty error)") : e.message());
+        }
+    };
+    QStringList errorsA, errorsB;
+    std::thread a(work, 1, &errorsA);
+    std::thread b(work, 2, &errorsB);
+    a.join();
+    b.join();
+    EXPECT_TRUE(errorsA.isEmpty()) << errorsA.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errorsB.isEmpty()) << errorsB.join(QLatin1Char('\n')).toStdString();
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select count(*) from T where NOME in ('T1', 'T2')"));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 2 * rounds);
+}
