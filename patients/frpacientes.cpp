@@ -21,6 +21,7 @@
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -167,8 +168,9 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     BtExportar_CSV = Adiciona_Botao(QStringLiteral("Exportar CSV"), QStringLiteral("BtExportar_CSV"), false);
     BtFicha = Adiciona_Botao(QStringLiteral("Ficha Paciente"), QStringLiteral("BtFicha"), false);
     ui::setHint(BtFicha, QStringLiteral("Imprimir ficha dos pacientes listados"));
-    // The mailing labels come with the reports.
-    BtMala_Direta->setEnabled(false);
+    // The mailing labels come with the reports, and print the listed patients.
+    ui::setOffFor(BtMala_Direta, ui::kOffNotWired, true);
+    grid->addRowButton(BtMala_Direta);
     connect(BtFicha, &QPushButton::clicked, this, [] {
         if (Imprime_Ficha)
             Imprime_Ficha();

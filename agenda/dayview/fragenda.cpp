@@ -973,10 +973,12 @@ void TFrAgenda::aplicaRegras()
     }
     BtRenovar_Dia->setEnabled(e.Renovar_Dia);
     // Commands that do not follow the row need only their screen (and
-    // write access when they change data).
+    // write access when they change data); deleting and reserving act on the
+    // chosen rows, so an empty day has nothing for them.
     for (ui::BitBtn *b : {BtInserir, BtExcluir, BtReservar, BtProximo, BtDias_Atendimento, BtImprimir,
                           BtConfiguracao_Coluna, BtSalvar_XLS})
-        b->setEnabled(m_acoes.contains(b->objectName()) && !(u.Somente_Leitura && ui::tag(b) == 2));
+        b->setEnabled(m_acoes.contains(b->objectName()) && !(u.Somente_Leitura && ui::tag(b) == 2) &&
+                      (linhas || (b != BtExcluir && b != BtReservar)));
     BtObs->setEnabled(!u.Somente_Leitura);
 }
 

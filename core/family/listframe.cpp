@@ -129,6 +129,9 @@ TFrLista::TFrLista(QWidget *parent) : QWidget(parent)
             BtAlterarClick();
     });
     grid->installEventFilter(this);
+    // "Abrir" and "Excluir" act on the current row: off while the list is empty.
+    grid->addRowButton(BtAlterar);
+    grid->addRowButton(BtExcluir);
 }
 
 TFrLista::~TFrLista() = default;

@@ -11,6 +11,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -111,6 +112,7 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     connect(BtAdicionar, &QPushButton::clicked, this, &TFotos_Arquivos::BtAdicionarClick);
     connect(BtExcluir_Foto, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluir_FotoClick);
     connect(BtCapturar, &QPushButton::clicked, this, &TFotos_Arquivos::BtCapturarClick);
+    Atualiza_Label();
 
     // ---- " Arquivos "
     auto *ga = new QGroupBox(QStringLiteral(" Arquivos "), this);
@@ -175,6 +177,9 @@ void TFotos_Arquivos::Atualiza_fotos()
 void TFotos_Arquivos::Atualiza_Label()
 {
     lb->setText(QStringLiteral("%1 / %2").arg(Foto_Atual + 1).arg(Lista_Fotos.size()));
+    // Stepping and the trash act on the photograph shown: off while there is none.
+    for (ui::BitBtn *b : {BtAnterior, BtProximo, BtExcluir_Foto})
+        ui::setOffFor(b, ui::kOffNoRow, Lista_Fotos.isEmpty());
 }
 
 void TFotos_Arquivos::Abrir_Foto(int Codigo)

@@ -1,6 +1,7 @@
 #include "platform/ui/datagrid.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/switches.h"
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QPointer>
@@ -80,6 +81,29 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
         if (!name.isEmpty())
             emit titleClicked(name);
     });
+    // Every way the rows change passes through the model: a reopened query,
+    // a grid detached while its list reloads, another query.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowButtons);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateRowButtons);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateRowButtons);
+}
+
+bool DataGrid::hasRows() const { return m_query && m_query->active() && !m_query->isEmpty(); }
+
+void DataGrid::addRowButton(QWidget *button)
+{
+    if (!button || m_rowButtons.contains(button))
+        return;
+    m_rowButtons << button;
+    setOffFor(button, kOffNoRow, !hasRows());
+}
+
+void DataGrid::updateRowButtons()
+{
+    const bool rows = hasRows();
+    for (const QPointer<QWidget> &b : std::as_const(m_rowButtons))
+        if (b)
+            setOffFor(b, kOffNoRow, !rows);
 }
 
 DataGrid::~DataGrid() = default;

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -64,6 +66,13 @@ public:
     QString fieldNameOfColumn(int column) const;
     int columnOfField(const QString &fieldName) const;
 
+    // The query is open and has at least one row.
+    bool hasRows() const;
+    // A button that acts on the current row: switched off (ui::kOffNoRow)
+    // while the grid has no row, and on again when rows come, each time the
+    // grid's rows change.
+    void addRowButton(QWidget *button);
+
     void setFontZoomEnabled(bool on) { m_zoom = on; }
     bool fontZoomEnabled() const { return m_zoom; }
     int fontPointSize() const;
@@ -84,6 +93,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void updateRowButtons();
+
     friend class GridModel;
     GridModel *m_model = nullptr;
     db::Query *m_query = nullptr;
@@ -93,6 +104,7 @@ private:
     bool m_syncing = false;
     bool m_resetting = false;
     bool m_zoom = true;
+    QList<QPointer<QWidget>> m_rowButtons;
 };
 
 } // namespace ui
