@@ -17,6 +17,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -479,7 +479,7 @@ void TFrPacientes::Exportar()
 {
     const QString arquivo = Escolhe_Arquivo_CSV
                                 ? Escolhe_Arquivo_CSV(window())
-                                : QFileDialog::getSaveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
+                                : ui::saveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
     if (arquivo.isEmpty())
         return;
     QString nome = arquivo;

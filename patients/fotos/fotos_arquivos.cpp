@@ -9,12 +9,13 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include "platform/ui/switches.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -253,7 +254,7 @@ void TFotos_Arquivos::BtAdicionarClick()
 {
     const QString filtro = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
     const QString arquivo = Escolhe_Foto ? Escolhe_Foto(this, filtro)
-                                         : QFileDialog::getOpenFileName(this, QString(), QString(), filtro);
+                                         : ui::openFileName(this, QString(), filtro);
     if (!arquivo.isEmpty())
         adicionar_foto(arquivo);
 }
@@ -352,7 +353,7 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
             return;
         DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString());
     } else {
-        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : QFileDialog::getOpenFileName(this);
+        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : ui::openFileName(this, QString(), QString());
         if (arquivo.isEmpty())
             return;
         const QFileInfo info(arquivo);
