@@ -11,6 +11,7 @@
 #include "patients/dmvorn.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
+#include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
@@ -814,4 +815,22 @@ TEST_F(DialogoTest, AReceptionistFillsAndConfirmsABookingWithTheKeyboardAlone)
                                     " on c.cod_convenio = a.cod_convenio where cod_agenda = %1").arg(slot)).toString(),
               QStringLiteral("ANA TECLADO|RETORNO\nJEJUM|UNIMED"));
     EXPECT_EQ(count(QStringLiteral("convenios")), planos);
+}
+
+TEST_F(DialogoTest, TheExamBoxShowsALongExamNameWhole)
+{
+    const int hemograma = insere(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    DmExames->Qy_Exames.close();
+    DmExames->Qy_Exames.open();
+    incluiExame(f, hemograma);
+    QApplication::processEvents();
+    ui::DataGrid *g = f->Grid_Exames;
+    ASSERT_GE(g->model()->rowCount(), 1);
+    int coluna = -1;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (g->model()->index(0, c).data().toString() == QStringLiteral("HEMOGRAMA COMPLETO COM PLAQUETAS"))
+            coluna = c;
+    ASSERT_GE(coluna, 0);
+    EXPECT_GE(g->columnWidth(coluna), g->fontMetrics().horizontalAdvance(QStringLiteral("HEMOGRAMA COMPLETO COM PLAQUETAS")) + 6);
 }
