@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace ui {
@@ -18,6 +19,22 @@ const char *const kOwner = "SalvoraTypeAheadCombo";
 QAbstractItemView *typedList(const QComboBox *combo)
 {
     return combo && combo->completer() ? combo->completer()->popup() : nullptr;
+}
+
+// The row Enter would take is drawn chosen, quietly: choosing a row of the
+// list the ordinary way would write its name over what is being typed.
+void showHighlight(QComboBox *combo)
+{
+    QAbstractItemView *l = typedList(combo);
+    if (!l || !l->selectionModel())
+        return;
+    const QSignalBlocker quiet(l->selectionModel());
+    const QModelIndex row = l->currentIndex();
+    if (row.isValid())
+        l->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        l->selectionModel()->clearSelection();
+    l->viewport()->update();
 }
 
 class Keys : public QObject
@@ -68,6 +85,7 @@ public:
                     if (combo && combo->hasFocus() && combo->completer()) {
                         combo->completer()->setCompletionPrefix(combo->currentText());
                         combo->completer()->complete();
+                        showHighlight(combo);
                     }
                 });
             }
@@ -83,8 +101,16 @@ private:
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            // The list passes the key on to the edit and finds the row
+            // again; it is drawn chosen once that is done.
+            QPointer<QComboBox> combo = m_combo;
+            QTimer::singleShot(0, this, [combo] {
+                if (combo)
+                    showHighlight(combo);
+            });
             return false;
+        }
         acceptTypeAhead(m_combo);
         return true;
     }

@@ -803,6 +803,11 @@ TEST_F(DialogoTest, AReceptionistFillsAndConfirmsABookingWithTheKeyboardAlone)
     ASSERT_TRUE(tabAte(f->Edconvenio));
     digita(QStringLiteral("UNI"));
     ASSERT_TRUE(TFCad_Consultas::Lista_Aberta(f->Edconvenio));
+    // The row Enter takes is shown chosen, and what was typed stays.
+    QAbstractItemView *lista = f->Edconvenio->completer()->popup();
+    EXPECT_EQ(lista->currentIndex().data().toString(), QStringLiteral("UNIMED"));
+    EXPECT_TRUE(lista->selectionModel()->isSelected(lista->currentIndex()));
+    EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNI"));
     clica(Qt::Key_Return);
     EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNIMED"));
     EXPECT_EQ(f->Edconvenio->findText(QStringLiteral("UNI"), Qt::MatchExactly), -1);
