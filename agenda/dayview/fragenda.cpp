@@ -200,6 +200,7 @@ void TFrAgenda::montaTela()
     gbpesquisa = new QGroupBox(QStringLiteral(" Pesquisa "), this);
     gbpesquisa->setObjectName(QStringLiteral("gbpesquisa"));
     auto *pes = new QGridLayout(gbpesquisa);
+    pes->setVerticalSpacing(2);
     auto campo = [this](QWidget *w, const char *nome) {
         w->setObjectName(QString::fromLatin1(nome));
         ui::setTag(w, 0);
@@ -240,7 +241,7 @@ void TFrAgenda::montaTela()
     ckPago_Ambos->setChecked(true);
     ckExames = new QListWidget(gbpesquisa);
     ckExames->setObjectName(QStringLiteral("ckExames"));
-    ckExames->setMaximumHeight(70);
+    ckExames->setMaximumHeight(48);
     CkBranco = new QCheckBox(QStringLiteral("Mostrar consultas em branco"), gbpesquisa);
     CkBranco->setObjectName(QStringLiteral("CkBranco"));
     ui::setTag(CkBranco, 0);

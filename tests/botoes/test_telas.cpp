@@ -62,17 +62,15 @@ TEST_F(Telas, EveryButtonOfEveryFrameIsInSightAtTheFirstSize)
         const QStringList fora = cortados(frame);
         EXPECT_TRUE(fora.isEmpty()) << qPrintable(fora.join(QStringLiteral(", ")));
     }
-    // The day view's search mode too: its tall search group scrolls, its
-    // commands stay in sight.
+    // The day view's search mode too: its commands stay in sight under the
+    // scrolling column, and so do the search group's buttons.
     mostra("FrAgenda");
     QWidget *agenda = FPrincipal->Frame_Visivel();
     auto *pesquisa = agenda->findChild<QRadioButton *>(QStringLiteral("CkPesquisa"));
     ASSERT_TRUE(pesquisa);
     pesquisa->click();
     QApplication::processEvents();
-    auto *opcoes = agenda->findChild<QWidget *>(QStringLiteral("GbOpcoes"));
-    ASSERT_TRUE(opcoes);
-    const QStringList fora = cortados(opcoes);
+    const QStringList fora = cortados(agenda);
     EXPECT_TRUE(fora.isEmpty()) << qPrintable(fora.join(QStringLiteral(", ")));
     EXPECT_GE(vistos, 10);
 }
