@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,8 +135,6 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     BtFluxograma = botao("Fluxograma", "BtFluxograma");
     BtFluxograma->hide();
     BtImprimir = botao("Imprimir", "BtImprimir");
-    BtLaudo_Vorn = botao("Laudo Vorn", "BtLaudo_Vorn");
-    BtLaudo_Vorn->hide();
     barra->addStretch(1);
     layout->addLayout(barra);
 
@@ -171,7 +171,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
         Mostra_Modal(f);
     });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
-    connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
+    connect(BtLaudo_Vorn, &QPushButton::clicked, this, &TFCad_Pacientes::BtLaudo_VornClick);
     Cria_Paginas_Clinicas();
     Liga_Botoes_Linhas();
     connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
@@ -184,7 +184,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     });
     if (DmPacientes)
         DmPacientes->Ao_Mover_Exames = [this](bool manual, bool vorn) {
-            BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn);
+            BtLaudo_Vorn->setEnabled(vorn);
             // Only hand-entered procedures are opened or deleted here.
             btalterar->setEnabled(manual);
             btexcluir->setEnabled(manual && !somenteLeitura());
@@ -347,6 +347,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     auto *pv = new QVBoxLayout(proc);
     GridExames = new ui::DataGrid(proc);
     GridExames->setObjectName(QStringLiteral("GridExames"));
+    GridExames->queryModel()->setColumnFields(
+        {QStringLiteral("DATA"), QStringLiteral("EXAME"), QStringLiteral("MEDICO"), QStringLiteral("ORIGEM"), QStringLiteral("FATURADO")});
     pv->addWidget(GridExames);
     auto *marcas = new QHBoxLayout;
     // Kept when the form is cleared (Tag -2).
@@ -375,6 +377,11 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     btalterar = botaoLinha(proc, "Abrir", "btalterar", "Alterar Procedimento Selecionado", marcas);
     btexcluir = botaoLinha(proc, "Excluir", "btexcluir", "Excluir Procedimento", marcas);
     ui::setTag(btexcluir, 2);
+    // Shown only where the Vorn link is configured; enabled on an appointment
+    // exam that was sent to Vorn.
+    BtLaudo_Vorn = botaoLinha(proc, "Abrir Laudo do Vorn", "BtLaudo_Vorn", "Abrir laudo do exame criado no Vorn", marcas);
+    BtLaudo_Vorn->setEnabled(false);
+    BtLaudo_Vorn->hide();
     pv->addLayout(marcas);
     baixo->addWidget(proc, 3);
     auto *lem = new QGroupBox(QStringLiteral(" Lembretes "), pagina);
@@ -382,6 +389,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     auto *lv = new QVBoxLayout(lem);
     GridLembretes = new ui::DataGrid(lem);
     GridLembretes->setObjectName(QStringLiteral("GridLembretes"));
+    GridLembretes->queryModel()->setColumnFields({QStringLiteral("DATA"), QStringLiteral("MOTIVO"), QStringLiteral("MEDICO")});
+    GridLembretes->horizontalHeader()->hide();
     lv->addWidget(GridLembretes);
     auto *lb = new QHBoxLayout;
     lb->addStretch(1);

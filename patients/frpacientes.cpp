@@ -13,6 +13,7 @@
 #include "platform/db/cp1252.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -193,6 +194,8 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
     connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // The list's own title; the field keeps "Nome" for the export.
+    grid->queryModel()->setColumnTitle(QStringLiteral("NOME"), QStringLiteral("Nome do Paciente"));
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
         connect(b, &QPushButton::clicked, this, [this, hook] {
             if (*hook)

@@ -6,6 +6,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -347,4 +348,25 @@ TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
     ASSERT_EQ(responder.shown().size(), 1);
     EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
     EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+}
+
+TEST_F(LinhasTest, TheProcedureColumnsComeInTheFormsOrderAndTheRemindersWithoutTitles)
+{
+    const int p = paciente(QStringLiteral("COLUNAS"));
+    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico, faturado) values (%1, %2, '2024-01-01', -1, 'S')")
+             .arg(p).arg(ecg));
+    exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) values (%1, -1, '2030-01-01', 'RETORNO')").arg(p));
+    TFCad_Pacientes *f = abre(p);
+    auto campos = [](ui::DataGrid *g) {
+        QStringList out;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            out << g->fieldNameOfColumn(c);
+        return out;
+    };
+    EXPECT_EQ(campos(f->GridExames), (QStringList{QStringLiteral("DATA"), QStringLiteral("EXAME"), QStringLiteral("MEDICO"),
+                                                  QStringLiteral("ORIGEM"), QStringLiteral("FATURADO")}));
+    EXPECT_FALSE(f->GridExames->horizontalHeader()->isHidden());
+    EXPECT_EQ(campos(f->GridLembretes), (QStringList{QStringLiteral("DATA"), QStringLiteral("MOTIVO"), QStringLiteral("MEDICO")}));
+    EXPECT_TRUE(f->GridLembretes->horizontalHeader()->isHidden());
 }
