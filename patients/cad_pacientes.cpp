@@ -452,6 +452,15 @@ void TFCad_Pacientes::Recarrega_Listas()
     m_listas_carregadas = true;
 }
 
+void TFCad_Pacientes::Recarrega_Linhas()
+{
+    // The photograph shown and the attachment being typed are the user's
+    // place on "Fotos / Arquivos": a save in the background keeps them.
+    Atualiza_Exames();
+    Atualiza_Lembretes();
+    Fotos_Arquivos->Atualiza_arquivos();
+}
+
 bool TFCad_Pacientes::adicionar_foto(const QString &Arquivo) { return Fotos_Arquivos->adicionar_foto(Arquivo); }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
@@ -479,6 +488,10 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     m_travado = false;
     m_fechar_sem_pergunta = false;
     m_listas_carregadas = false;
+    // The stored ticks choose what the procedures list loads below, so they
+    // are in place before it, also the first time in a run.
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->restoreProps(this);
     DmConvenios->carregar_combo(EdConvenio);
     if (medico())
         EdMedico->setKeyValue(usuarioCod());
@@ -786,7 +799,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             LbErro->setText(U("Erro no salvar automático: ") + texto);
         else
             ui::Messages::error(texto, this);
-        Recarrega_Listas();
+        Recarrega_Linhas();
         return false;
     }
     Codigo_Registro = novo;
@@ -821,7 +834,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (Automatico) {
         LbErro->setStyleSheet(QStringLiteral("color: black;"));
         LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
-        Recarrega_Listas();
+        Recarrega_Linhas();
         Laboratoriais->Carrega(Codigo_Registro);
     }
     return true;

@@ -152,6 +152,8 @@ private:
     void Atualiza_Idade();
     void Mostra_Lista_Negra();
     void Recarrega_Listas();
+    // After a save: the row lists only, the "Fotos / Arquivos" page as it is.
+    void Recarrega_Linhas();
     // The clinical pages and the row buttons (their own files).
     void Cria_Paginas_Clinicas();
     void Carrega_Paginas_Clinicas();

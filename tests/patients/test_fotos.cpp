@@ -457,3 +457,31 @@ TEST_F(FotosTest, TheSettingsDialogWritesFiveLinesThatTheCaptureWindowReadsBack)
     cfg->BtCancelar->click();
     EXPECT_FALSE(QFile::exists(capture::settingsFile()));
 }
+
+TEST_F(FotosTest, TheAutomaticSaveKeepsThePhotoShownAndTheAttachmentBeingTyped)
+{
+    tempo(60);
+    const struct { const char *nome; bool novo; } casos[] = {{"paciente existente", false}, {"paciente novo", true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Pacientes *f = c.novo ? novo() : abre(paciente(QStringLiteral("GUARDADO")));
+        if (c.novo)
+            f->ednome->setText(QStringLiteral("NOVO GUARDADO"));
+        TFotos_Arquivos *pg = f->Fotos_Arquivos;
+        ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("um.jpg"))));
+        ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("dois.jpg"))));
+        pg->BtAnteriorClick();
+        const int mostrada = pg->Lista_Fotos.value(0);
+        pg->EdArquivo_Data->setDate(QDate(2024, 8, 7));
+        pg->EdArquivo_Descricao->setText(QStringLiteral("LAUDO PARCIAL"));
+
+        f->Timer_SalvarTimer();
+        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+        EXPECT_EQ(pg->Foto_Atual, 0);
+        EXPECT_EQ(pg->Lista_Fotos.value(pg->Foto_Atual), mostrada);
+        EXPECT_EQ(pg->lb->text(), QStringLiteral("1 / 2"));
+        EXPECT_EQ(pg->EdArquivo_Data->date(), QDate(2024, 8, 7));
+        EXPECT_EQ(pg->EdArquivo_Descricao->text(), QStringLiteral("LAUDO PARCIAL"));
+        encerra(f, true);
+    }
+}
