@@ -569,6 +569,21 @@ int TDmPacientes::Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QStr
     return gravaFilho(q, Alterar, Codigo, Chave, Valores);
 }
 
+int TDmPacientes::Grava_Filho_Ja(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                                 const Valores_Registro &Valores)
+{
+    db::Transaction tr(&DmDB->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setName(Modelo.name());
+    q.setSql(Modelo.sqlText());
+    tr.start();
+    // An error leaves through the transaction's destructor, which rolls back.
+    Codigo = gravaFilho(q, Alterar, Codigo, Chave, Valores);
+    tr.commit();
+    return Codigo;
+}
+
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                                       int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
 {
@@ -602,7 +617,7 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 }
 
 int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data,
-                                        const QString &Descricao, const QString &Extensao)
+                                        const QString &Descricao, const QString &Extensao, bool Commit)
 {
     if (Alterar && Codigo < 1)
         return -2;
@@ -612,7 +627,10 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     // The extension names the file on the share: it is set once, on insert.
     if (!Alterar)
         valores.append({QStringLiteral("EXTENSAO"), Extensao});
-    return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
+    if (Commit)
+        return Grava_Filho_Ja(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    return gravaFilho(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
 bool TDmPacientes::Extensao_Valida(const QString &Extensao)
@@ -636,8 +654,13 @@ QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
     return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
 }
 
-void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
+void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao, bool Commit)
 {
+    if (Commit) {
+        Grava_Filho_Ja(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
+        QFile::remove(Arquivo_Anexo(Codigo, Extensao));  // a file that cannot be deleted is left
+        return;
+    }
     Qy_del_arquivo.close();
     Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
     Qy_del_arquivo.execSql();

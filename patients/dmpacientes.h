@@ -130,12 +130,15 @@ public:
                             int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs);
     int Insere_Altera_Lembrete(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente,
                                int Cod_Medico, const QDate &Data, const QString &Motivo);
-    // Never committed here.
+    // Pending in the form's unit of work; with Commit written on a short
+    // transaction of its own and committed at once (an attachment added to a
+    // saved patient is kept whatever the form's later answer).
     int Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data, const QString &Descricao,
-                              const QString &Extensao);
+                              const QString &Extensao, bool Commit = false);
     // Deletes the attachment row (pending); its file goes once that delete
-    // is committed through Confirma_Pendentes.
-    void deleta_arquivo(int Codigo, const QString &Extensao);
+    // is committed through Confirma_Pendentes. With Commit the delete is
+    // committed at once on its own transaction and the file goes with it.
+    void deleta_arquivo(int Codigo, const QString &Extensao, bool Commit = false);
 
     // Commits the pending unit of work, then deletes the files whose rows it
     // removed. Files of rows it added are kept.
@@ -171,6 +174,12 @@ public:
     // key: the insert's RETURNING, or the one given.
     static int Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
                            const QList<QPair<QString, QVariant>> &Valores);
+    // The same through the statement of `Modelo`, on a short transaction of
+    // its own that is committed before it returns (rolled back, and the
+    // error passed on, when it fails): nothing of the form's pending unit of
+    // work goes with it.
+    static int Grava_Filho_Ja(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                              const QList<QPair<QString, QVariant>> &Valores);
 
     // Whether the practice separates patients per doctor, as the database says now.
     bool Separar_Pacientes();

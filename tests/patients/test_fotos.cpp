@@ -113,9 +113,11 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
         bool salvar;
         bool ficam;      // row and file there afterwards
     };
+    // What is added to a saved patient is kept at once, whatever the answer
+    // at the close; what is deleted waits for the save.
     const Caso casos[] = {
         {"added then saved", false, true, true},
-        {"added then discarded", false, false, false},
+        {"added then discarded", false, false, true},
         {"deleted then saved", true, true, false},
         {"deleted then discarded", true, false, true},
     };
@@ -148,8 +150,9 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
             anexa(pg, arquivo(QStringLiteral("laudo.pdf"), "%PDF-1.4"));
             anexo = scalar(QStringLiteral("select max(cod_arquivo) from arquivos")).toInt();
             ASSERT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
-            // Other workstations see no pending row.
-            EXPECT_EQ(count(QStringLiteral("fotos where cod = %1").arg(foto)), 0);
+            // Other workstations see it at once.
+            EXPECT_EQ(count(QStringLiteral("fotos where cod = %1 and cod_paciente = %2").arg(foto).arg(p)), 1);
+            EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)), 1);
         }
         anexo = c.existente ? anexo : DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger();
         encerra(f, c.salvar);
