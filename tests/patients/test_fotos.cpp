@@ -11,6 +11,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/speedbutton.h"
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -486,5 +487,23 @@ TEST_F(FotosTest, TheAutomaticSaveKeepsThePhotoShownAndTheAttachmentBeingTyped)
         EXPECT_EQ(pg->EdArquivo_Data->date(), QDate(2024, 8, 7));
         EXPECT_EQ(pg->EdArquivo_Descricao->text(), QStringLiteral("LAUDO PARCIAL"));
         encerra(f, true);
+    }
+}
+
+TEST_F(FotosTest, DeviceOptionsAreOfferedOnlyForADeviceWithItsOwnSettingsDialog)
+{
+    for (const bool temDialogo : {false, true}) {
+        SCOPED_TRACE(temDialogo ? "com diálogo" : "sem diálogo");
+        preparaFonte = [temDialogo](capture::FakeSource *s) { s->settingsDialog = temDialogo; };
+        delete FConfiguracao_Placa;
+        TFConfiguracao_Placa *cfg = Cria_FConfiguracao_Placa();
+        cfg->show();
+        cfg->TimerTimer();
+        EXPECT_EQ(cfg->BtOpcoes->isEnabled(), temDialogo);
+        if (temDialogo) {
+            cfg->BtOpcoes->click();
+            EXPECT_EQ(fonte->settingsShown, 1);
+        }
+        cfg->BtCancelar->click();
     }
 }
