@@ -141,8 +141,19 @@ TDmPacientes::TDmPacientes(QObject *parent)
 
     // ---- lookups and searches
     nomeia(Qy_Pacientes, "Qy_Pacientes", trans);
-    Qy_Pacientes.setSqlLines({QStringLiteral("select cod, nome"), QStringLiteral("from pacientes where cod>0"),
-                              QString(), QStringLiteral("order by nome")});
+    Qy_Pacientes.setSqlLines({QStringLiteral("select p.cod, p.nome"), QStringLiteral("from pacientes p where p.cod>0"),
+                              QString(), QStringLiteral("order by p.nome")});
+    // However it is opened (the lookup registry reopens it after patient
+    // writes and at log-in), it lists what the patient list shows the
+    // logged user.
+    Qy_Pacientes.beforeOpen = [](db::Query &q) {
+        const int medico = Medico_Restrito();
+        const QString linha = medico >= 0 ? Filtro_Medico : QString();
+        if (q.sqlLine(2) != linha)  // unchanged: the prepared statement serves
+            q.setSqlLine(2, linha);
+        if (medico >= 0)
+            q.setParam(QStringLiteral("F_MEDICO"), medico);
+    };
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
     Qy_Pacientes2.setSqlLines(Qy_Pacientes.sqlLines());
     nomeia(Qy_Busca, "Qy_Busca", trans);
@@ -534,13 +545,18 @@ int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico)
     return r;
 }
 
+const QString TDmPacientes::Filtro_Medico = QStringLiteral(" and p.cod_medico = :F_MEDICO");
+
+int TDmPacientes::Medico_Restrito()
+{
+    if (FPrincipal && FPrincipal->Opcao_Separar_Pacientes && FPrincipal->Usuario_Descricao == QLatin1String("M"))
+        return FPrincipal->Usuario_Cod;
+    return -1;
+}
+
 void TDmPacientes::Abre_Qy_Pacientes()
 {
     Qy_Pacientes.close();
-    const bool medico = FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M");
-    Qy_Pacientes.setSqlLine(2, medico ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString());
-    if (medico)
-        Qy_Pacientes.setParam(QStringLiteral("cod_medico"), FPrincipal->Usuario_Cod);
     TFUtil::Abre(&Qy_Pacientes);
 }
 

@@ -123,7 +123,15 @@ public:
     // The code of the patient with exactly this name among those
     // Carregar_Combo lists, or Sem_Paciente.
     int Get_Cod_Paciente(const QString &Nome, int Cod_Medico);
-    // Reopens the lookup "Pacientes" for the logged user.
+    // The patient list's doctor filter, a condition on PACIENTES p with the
+    // parameter F_MEDICO, and the doctor the logged user is held to: his own
+    // code when he is a doctor and the practice separates patients per
+    // doctor, -1 (no filter) otherwise. The patient list and the document
+    // dialogs' patient pickers (the lookup "Pacientes") both apply it.
+    static const QString Filtro_Medico;
+    static int Medico_Restrito();
+    // Reopens the lookup "Pacientes" with the patients the logged user may
+    // pick: those the patient list shows him before any search.
     void Abre_Qy_Pacientes();
 
     int Insere_Altera_Exame(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,

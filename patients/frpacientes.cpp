@@ -223,8 +223,9 @@ void TFrPacientes::Inicializa()
     LbMedico->setVisible(filtraMedico);
     EdMedico->setEnabled(filtraMedico);
     Lista_Liberada = false;
-    if (separar() && medico())
-        EdMedico->setKeyValue(FPrincipal->Usuario_Cod);
+    // A doctor of a practice that separates patients sees his own only.
+    if (const int restrito = TDmPacientes::Medico_Restrito(); restrito >= 0)
+        EdMedico->setKeyValue(restrito);
     else
         EdMedico->clear();
     BtGerar_Texto->setEnabled(bool(Gera_Texto));
@@ -253,7 +254,7 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     // Typed and chosen values travel as parameters; a "%" or "_" typed is
     // looked for as a character.
     if (EdMedico->hasValue())
-        condicao(QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), EdMedico->keyValue());
+        condicao(TDmPacientes::Filtro_Medico, QStringLiteral("F_MEDICO"), EdMedico->keyValue());
     if (!EdNome->text().isEmpty())
         condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())
