@@ -137,6 +137,9 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     BtIncluir = botaoA("Incluir", "BtIncluir");
     BtAlterar = botaoA("Alterar", "BtAlterar");
     BtExcluir = botaoA("Excluir", "BtExcluir");
+    // They write: disabled on the read-only copy.
+    for (ui::BitBtn *b : {BtIncluir, BtAlterar, BtExcluir})
+        ui::setTag(b, 2);
     BtAbrir = botaoA("Abrir", "BtAbrir");
     ba->addStretch(1);
     g->addLayout(ba, 1, 0, 1, 4);
@@ -385,6 +388,9 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
 
 void TFotos_Arquivos::BtExcluirClick()
 {
+    // Delete in the grid acts only as far as the button may.
+    if (!BtExcluir->isEnabled())
+        return;
     QString extensao;
     const int cod = arquivoSelecionado(&extensao);
     if (cod < 0)

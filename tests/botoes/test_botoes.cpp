@@ -7,11 +7,26 @@
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmopcoes_agenda.h"
 #include "core/family/editdialog.h"
+#include "core/shell/sobre.h"
 #include "core/recados/dmlembretes.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/users/dmlogs.h"
 #include "documents/receipts/dmrecibos.h"
 #include "documents/receipts/frrecibos.h"
+#include "patients/frconvenios.h"
+#include "patients/frpacientes.h"
+#include "agenda/semana/fragenda2.h"
+#include "agenda/dayview/fragenda.h"
+#include "clinical/catalogues/tratamentos.h"
+#include "clinical/catalogues/grupos.h"
+#include "clinical/catalogues/textos.h"
+#include "clinical/catalogues/modelos_evolucoes.h"
+#include "clinical/catalogues/remedios.h"
+#include "clinical/catalogues/selecao_exames.h"
+#include "clinical/frexames.h"
+#include "core/users/frusuarios.h"
+#include "core/users/frlogs.h"
+#include "core/recados/frlembretes.h"
 #include "patients/dmvorn.h"
 #include <QAction>
 #include <QActionGroup>
@@ -103,7 +118,7 @@ protected:
     {
         Inicio::SetUp();
         insereUsuario();
-        configNormal();
+        configura();
         // The singletons and the screens as the program makes and wires them.
         Cria_Modulos(criados);
         FUtil = new TFUtil;
@@ -118,11 +133,18 @@ protected:
         Define_Executor_Modal([this](QDialog *d) {
             janelas.insert(d);
             verifica(d);
+            if (pressionar)
+                pressiona(d);
             return int(QDialog::Rejected);
         });
         // Dialogs run with their own exec() are checked and closed too.
         fechaModais.setInterval(20);
         QObject::connect(&fechaModais, &QTimer::timeout, [this] {
+            // A menu a button pops up runs its own loop too.
+            if (QWidget *p = QApplication::activePopupWidget()) {
+                p->close();
+                return;
+            }
             if (QWidget *m = QApplication::activeModalWidget()) {
                 verifica(m);
                 if (auto *d = qobject_cast<QDialog *>(m)) {
@@ -134,8 +156,12 @@ protected:
             }
         });
         fechaModais.start();
-        // Whatever they ask is declined: only the dialogs matter here.
-        ui::Messages::setResponder([](const ui::ShownMessage &m) {
+        // Whatever they ask is declined (or, walking the read-only copy,
+        // accepted, so each write is tried): only what is shown matters here.
+        ui::Messages::setResponder([this](const ui::ShownMessage &m) {
+            textos << m.text;
+            if (pressionar && (m.buttons & ui::BtnYes))
+                return ui::ModalResult::Yes;
             return (m.buttons & ui::BtnNo) ? ui::ModalResult::No
                    : (m.buttons & ui::BtnCancel) ? ui::ModalResult::Cancel : ui::ModalResult::Ok;
         });
@@ -145,7 +171,31 @@ protected:
     {
         fechaModais.stop();
         Define_Executor_Modal({});
+        // The forms made on first use and the frames die with this test's
+        // data modules, so a next test in this program makes its own.
+        QList<QPointer<QWidget>> janelasAbertas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && !w->parentWidget())
+                janelasAbertas << w;
+        for (const QPointer<QWidget> &w : janelasAbertas)
+            delete w.data();
         delete FPrincipal;
+        FrPacientes = nullptr;
+        FrConvenios = nullptr;
+        FrAgenda = nullptr;
+        FrAgenda2 = nullptr;
+        FrTratamentos = nullptr;
+        FrGrupos = nullptr;
+        FrTextos = nullptr;
+        FrModelos_Evolucoes = nullptr;
+        FrRemedios = nullptr;
+        FrSelecaoExames = nullptr;
+        FrExames = nullptr;
+        FrUsuarios = nullptr;
+        FrLogs = nullptr;
+        FrLembretes = nullptr;
+        FrRecibos = nullptr;
+        FSobre = nullptr;  // made by the menu without a destructor that forgets it
         while (!criados.isEmpty())
             delete criados.takeLast();
         delete FUtil;
@@ -173,6 +223,52 @@ protected:
         Inicio::TearDown();
     }
 
+    virtual void configura() { configNormal(); }
+
+    // Presses every enabled button of a window once (the windows they open
+    // are pressed in turn, a few levels deep); what a press throws is what
+    // the program's error handler would show.
+    void pressiona(QWidget *w)
+    {
+        if (nivel >= 3 || pressionadas.contains(w->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className())))
+            return;
+        pressionadas.insert(w->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className()));
+        ++nivel;
+        for (const QPointer<QAbstractButton> b : w->findChildren<QAbstractButton *>()) {
+            if (!b || !b->isEnabled() || !b->isVisibleTo(w) || b->isCheckable() || fora.contains(b->objectName()))
+                continue;
+            if (!qobject_cast<QPushButton *>(b.data()) && !qobject_cast<QToolButton *>(b.data()))
+                continue;
+            // A button's menu only offers other buttons' commands.
+            if (auto *t = qobject_cast<QToolButton *>(b.data()); t && t->menu())
+                continue;
+            if (auto *p = qobject_cast<QPushButton *>(b.data()); p && p->menu())
+                continue;
+            try {
+                b->click();
+            } catch (const std::exception &e) {
+                textos << QString::fromUtf8(e.what());
+            }
+        }
+        --nivel;
+    }
+
+    // Texts that only the database engine words (in English).
+    static QStringList doMotor(const QStringList &textos)
+    {
+        static const char *const marcas[] = {"read-only", "attempted", "transaction", "violation", "conflict",
+                                             "Dynamic SQL", "unsuccessful", "SQLSTATE", "deadlock", "Table unknown",
+                                             "Column unknown", "lock time-out", "Engine Code"};
+        QStringList out;
+        for (const QString &t : textos)
+            for (const char *m : marcas)
+                if (t.contains(QString::fromLatin1(m), Qt::CaseInsensitive)) {
+                    out << t;
+                    break;
+                }
+        return out;
+    }
+
     void verifica(const QWidget *w)
     {
         for (const QString &m : mudos(w))
@@ -184,6 +280,24 @@ protected:
     QTimer fechaModais;
     QSet<QDialog *> janelas;
     QStringList achados;
+    bool pressionar = false;
+    int nivel = 0;
+    QSet<QString> pressionadas;
+    QStringList textos;
+    // Buttons that leave the program or run outside work.
+    QSet<QString> fora{QStringLiteral("BtSair")};
+};
+
+// The same program on its read-only local copy (the server unreachable).
+class BotoesSomenteLeitura : public Botoes
+{
+protected:
+    void configura() override
+    {
+        escreve(arquivo(QStringLiteral("config.ini")), {dados.path() + QStringLiteral("/servidor/nao_existe.fdb"), pastaFluxo,
+                                                        dados.path() + QStringLiteral("/servidor/")});
+        escreve(arquivo(QStringLiteral("local_config.ini")), {banco, pastaFluxo, pastaDados});
+    }
 };
 
 // The fifteen frames the main window hosts.
@@ -191,8 +305,6 @@ const char *const kFrames[] = {"FrPacientes", "FrAgenda",   "FrAgenda2",   "FrCo
                                "FrGrupos",    "FrTratamentos", "FrTextos", "FrModelos_Evolucoes", "FrExames",
                                "FrSelecaoExames", "FrLembretes", "FrRecibos", "FrUsuarios",        "FrLogs"};
 
-// One test: the forms made on first use outlive it (as in the program), and
-// this program holds no other test that could find them.
 TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
 {
     int mostrados = 0;
@@ -229,6 +341,45 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
     }
     EXPECT_FALSE(janelas.isEmpty());
     EXPECT_TRUE(achados.isEmpty()) << qPrintable(achados.join(QLatin1Char('\n')));
+}
+
+TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonShowsAnEngineError)
+{
+    ASSERT_TRUE(FPrincipal->Somente_Leitura);
+    pressionar = true;
+    // Rows on the copy, so the buttons that act on a row have one.
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICOSE', 1)"));
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('UREIA', 2)"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PART')"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PARTICULAR')"));
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                           "select max(cod), 'LAUDO', '.pdf', current_date from pacientes"));
+    int mostrados = 0;
+    for (const char *nome : kFrames) {
+        SCOPED_TRACE(nome);
+        if (!FPrincipal->Mostra_Frame(QString::fromLatin1(nome)))
+            continue;
+        ++mostrados;
+        pressiona(FPrincipal->Frame_Visivel());
+    }
+    EXPECT_GE(mostrados, 10);
+    const QSet<QString> foraMenu{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
+                                 QStringLiteral("RestaurarCpiadeSegurana1"),
+                                 QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
+                                 QStringLiteral("BuscarPoratulizaesnaInternet1")};
+    for (QAction *a : FPrincipal->findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || foraMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        try {
+            a->trigger();
+        } catch (const std::exception &e) {
+            textos << QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_FALSE(pressionadas.isEmpty());
+    EXPECT_TRUE(doMotor(textos).isEmpty()) << qPrintable(doMotor(textos).join(QLatin1Char('\n')));
 }
 
 } // namespace
