@@ -28,7 +28,10 @@
 #include "core/users/frlogs.h"
 #include "core/recados/frlembretes.h"
 #include "patients/dmvorn.h"
+#include "platform/db/query.h"
+#include "platform/ui/datagrid.h"
 #include <QAction>
+#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
@@ -124,6 +127,10 @@ protected:
         FUtil = new TFUtil;
         new TFPrincipal;
         Liga_Telas(FPrincipal);
+        // The Vorn link configured, so the screens show what serves it (its
+        // database is not needed for pressing buttons).
+        escreve(arquivo(QStringLiteral("config_vorn.ini")), {QStringLiteral("vorn.fdb")});
+        FPrincipal->hooks.connectVorn = [] { return true; };
         ASSERT_TRUE(FPrincipal->FormCreate());
         FPrincipal->Usuario_Cod = 1;
         FPrincipal->Usuario_Administrador = true;
@@ -274,12 +281,63 @@ protected:
         for (const QString &m : mudos(w))
             if (!achados.contains(m))
                 achados << m;
+        // A connected button must also come to be enabled somewhere in the
+        // walk: one that never is can do nothing either. Buttons that follow
+        // a list's row get each row of the window's lists.
+        registraHabilitados(w);
+        for (ui::DataGrid *g : w->findChildren<ui::DataGrid *>()) {
+            db::Query *q = g->query();
+            if (!q || !q->active() || !g->isVisibleTo(w))
+                continue;
+            const int atual = q->recNo();
+            for (q->first(); !q->eof(); q->next()) {
+                q->notifyScrolled();
+                registraHabilitados(w);
+            }
+            if (atual > 0)
+                q->setRecNo(atual);
+            q->notifyScrolled();
+        }
     }
+
+    void registraHabilitados(const QWidget *w)
+    {
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if ((!qobject_cast<const QPushButton *>(b) && !qobject_cast<const QToolButton *>(b)) || !b->isVisibleTo(w) ||
+                !age(b))
+                continue;
+            vistos.insert(caminho(b));
+            if (b->isEnabled())
+                habilitados.insert(caminho(b));
+        }
+    }
+
+    static QString caminho(const QObject *o)
+    {
+        QStringList partes;
+        for (const QObject *p = o; p; p = p->parent())
+            partes.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+        return partes.join(QLatin1Char('/'));
+    }
+
+    // Records each button that becomes enabled while the walk runs.
+    struct Habilitacoes : QObject
+    {
+        QSet<QString> *destino = nullptr;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::EnabledChange)
+                if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isEnabled())
+                    destino->insert(caminho(b));
+            return false;
+        }
+    };
 
     QList<QObject *> criados;
     QTimer fechaModais;
     QSet<QDialog *> janelas;
     QStringList achados;
+    QSet<QString> vistos, habilitados;
     bool pressionar = false;
     int nivel = 0;
     QSet<QString> pressionadas;
@@ -307,6 +365,18 @@ const char *const kFrames[] = {"FrPacientes", "FrAgenda",   "FrAgenda2",   "FrCo
 
 TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
 {
+    Habilitacoes observador;
+    observador.destino = &habilitados;
+    qApp->installEventFilter(&observador);
+    // A patient with a hand-entered procedure and an appointment exam sent
+    // to Vorn, so the patient form's row buttons have their rows.
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into exames (nome) values ('ECG')"));
+    executa(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) "
+                           "select max(p.cod), max(e.cod_exame), '2024-01-01', -1 from pacientes p, exames e"));
+    executa(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) select max(cod), -1, '2024-02-01' from pacientes"));
+    executa(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame, cod_vorn) "
+                           "select max(a.cod_agenda), max(e.cod_exame), 4711 from agenda a, exames e"));
     int mostrados = 0;
     for (const char *nome : kFrames) {
         SCOPED_TRACE(nome);
@@ -341,6 +411,20 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
     }
     EXPECT_FALSE(janelas.isEmpty());
     EXPECT_TRUE(achados.isEmpty()) << qPrintable(achados.join(QLatin1Char('\n')));
+    qApp->removeEventFilter(&observador);
+    // Enabled by what this walk does not do: a chosen object on the model
+    // designer's sheet (its own tests), a capture device with a settings
+    // dialog of its own (none here), a booked slot of the day view's doctor.
+    const QStringList porOutros{QStringLiteral("FConfig_Modelos_Impressao/ToolBar1/"),
+                                QStringLiteral("FConfiguracao_Placa/QGroupBox/BtOpcoes"),
+                                QStringLiteral("/FrAgenda/SbOpcoes/")};
+    QStringList nunca = QStringList(vistos.begin(), vistos.end());
+    nunca.removeIf([&](const QString &b) {
+        return habilitados.contains(b) ||
+               std::any_of(porOutros.begin(), porOutros.end(), [&b](const QString &p) { return b.contains(p); });
+    });
+    nunca.sort();
+    EXPECT_TRUE(nunca.isEmpty()) << "connected, never enabled:\n" << qPrintable(nunca.join(QLatin1Char('\n')));
 }
 
 TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonShowsAnEngineError)
