@@ -161,6 +161,10 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Only the patients the patient list shows the logged user (the preset
+    // one stays chosen when he may pick it).
+    if (paineis::reopenPatientList)
+        paineis::reopenPatientList();
     const documento::Usuario u = documento::Usuario_Logado();
     CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
     CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));

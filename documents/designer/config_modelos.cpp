@@ -13,6 +13,7 @@
 #include "platform/db/dberror.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/speedbutton.h"
 #include "platform/ui/spinedit.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,8 +53,8 @@ std::function<bool(report::Font &, QWidget *)> TFConfig_Modelos_Impressao::Escol
     };
 
 std::function<QString(QWidget *)> TFConfig_Modelos_Impressao::Escolhe_Figura = [](QWidget *pai) {
-    return QFileDialog::getOpenFileName(pai, QStringLiteral("Localizar Figura"), QString(),
-                                        QStringLiteral("Figuras (*.jpg *.jpeg *.bmp *.png *.gif);;Todos os arquivos (*)"));
+    return ui::openFileName(pai, QStringLiteral("Localizar Figura"),
+                            QStringLiteral("Figuras (*.jpg *.jpeg *.bmp *.png *.gif);;Todos os arquivos (*)"));
 };
 
 namespace {

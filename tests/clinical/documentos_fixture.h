@@ -22,6 +22,7 @@ protected:
         FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
         // What app/ hands the document dialogs: the patient register's list.
         paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
+        paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
         FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
         usuario.Codigo = insere(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
                                                " returning cod_usuario"));
@@ -39,6 +40,7 @@ protected:
         delete FGerar_Receita_Remedio;
         documento::Entrega = {};
         paineis::patientList = {};
+        paineis::reopenPatientList = {};
         documento::Usuario_Logado = leitorOriginal;
         delete dmImpressao;
         delete DmPacientes;
