@@ -5,6 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 
 TDmAgenda *DmAgenda = nullptr;
 
@@ -31,12 +32,8 @@ QStringList linhas(std::initializer_list<const char *> l)
 // rollback itself adds nothing to the error already on its way.
 void desfaz(db::Transaction *tr)
 {
-    if (tr && tr->active()) {
-        try {
-            tr->rollback();
-        } catch (const db::DbError &) {
-        }
-    }
+    if (tr)
+        db::rollbackQuietly(*tr, "agenda write failed");
 }
 
 } // namespace

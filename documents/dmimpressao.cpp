@@ -2,6 +2,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 
 TdmImpressao *dmImpressao = nullptr;
 
@@ -9,15 +10,7 @@ namespace {
 
 // Rolls a transaction back when a unit of work fails half-way; the error
 // itself goes on to the caller.
-void desfaz(db::Transaction &t)
-{
-    try {
-        if (t.active())
-            t.rollback();
-    } catch (const db::DbError &) {
-        // The connection is already in trouble; the first error is the one to show.
-    }
-}
+void desfaz(db::Transaction &t) { db::rollbackQuietly(t, "print model write failed"); }
 
 } // namespace
 

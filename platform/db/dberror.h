@@ -7,12 +7,24 @@ namespace db {
 
 // The one error type of the database layer: Firebird's status codes plus the
 // text the server composed for them.
+//
+// message() (and what()) is what a user may read: the engine's text as it
+// composed it, or our own words; screens and tests match it. Where the error
+// came from ("Qy_Lista.open") travels beside it in where(), for the logs:
+// putting it into the text would change what the user reads.
 class DbError : public std::runtime_error
 {
 public:
     explicit DbError(const QString &message, QVector<long> codes = {}, int sqlCode = 0);
 
     QString message() const { return m_message; }
+    // "query name.operation" of the operation the caller asked for (an open
+    // that prepares first says open); empty when the error did not come
+    // through a named operation.
+    const QString &where() const { return m_where; }
+    void setWhere(const QString &where) { m_where = where; }
+    // "where: message [codes]", for a log line.
+    QString logText() const;
     const QVector<long> &codes() const { return m_codes; }
     int sqlCode() const { return m_sqlCode; }
     bool hasCode(long code) const { return m_codes.contains(code); }
@@ -30,6 +42,7 @@ public:
 
 private:
     QString m_message;
+    QString m_where;
     QVector<long> m_codes;
     int m_sqlCode;
 };
