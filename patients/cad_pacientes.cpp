@@ -28,6 +28,7 @@
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/typeahead.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,8 +284,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     ++linha;
     EdConvenio = new QComboBox(dados);
     EdConvenio->setObjectName(QStringLiteral("EdConvenio"));
-    EdConvenio->setEditable(true);
-    EdConvenio->setInsertPolicy(QComboBox::NoInsert);
+    // Free text, typed ahead over the plan names: Enter takes the highlighted plan.
+    ui::makeTypeAhead(EdConvenio);
     EdConvenio->lineEdit()->setMaxLength(40);
     Maiusculas(EdConvenio->lineEdit());
     campo("Convênio (*):", EdConvenio, 0);

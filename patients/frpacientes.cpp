@@ -17,13 +17,14 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -168,8 +169,9 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     BtExportar_CSV = Adiciona_Botao(QStringLiteral("Exportar CSV"), QStringLiteral("BtExportar_CSV"), false);
     BtFicha = Adiciona_Botao(QStringLiteral("Ficha Paciente"), QStringLiteral("BtFicha"), false);
     ui::setHint(BtFicha, QStringLiteral("Imprimir ficha dos pacientes listados"));
-    // The mailing labels come with the reports.
-    BtMala_Direta->setEnabled(false);
+    // The mailing labels come with the reports, and print the listed patients.
+    ui::setOffFor(BtMala_Direta, ui::kOffNotWired, true);
+    grid->addRowButton(BtMala_Direta);
     connect(BtFicha, &QPushButton::clicked, this, [] {
         if (Imprime_Ficha)
             Imprime_Ficha();
@@ -475,7 +477,7 @@ void TFrPacientes::Exportar()
 {
     const QString arquivo = Escolhe_Arquivo_CSV
                                 ? Escolhe_Arquivo_CSV(window())
-                                : QFileDialog::getSaveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
+                                : ui::saveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
     if (arquivo.isEmpty())
         return;
     QString nome = arquivo;

@@ -9,11 +9,13 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,6 +113,7 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     connect(BtAdicionar, &QPushButton::clicked, this, &TFotos_Arquivos::BtAdicionarClick);
     connect(BtExcluir_Foto, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluir_FotoClick);
     connect(BtCapturar, &QPushButton::clicked, this, &TFotos_Arquivos::BtCapturarClick);
+    Atualiza_Label();
 
     // ---- " Arquivos "
     auto *ga = new QGroupBox(QStringLiteral(" Arquivos "), this);
@@ -175,6 +178,9 @@ void TFotos_Arquivos::Atualiza_fotos()
 void TFotos_Arquivos::Atualiza_Label()
 {
     lb->setText(QStringLiteral("%1 / %2").arg(Foto_Atual + 1).arg(Lista_Fotos.size()));
+    // Stepping and the trash act on the photograph shown: off while there is none.
+    for (ui::BitBtn *b : {BtAnterior, BtProximo, BtExcluir_Foto})
+        ui::setOffFor(b, ui::kOffNoRow, Lista_Fotos.isEmpty());
 }
 
 void TFotos_Arquivos::Abrir_Foto(int Codigo)
@@ -275,7 +281,7 @@ void TFotos_Arquivos::BtAdicionarClick()
 {
     const QString filtro = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
     const QString arquivo = Escolhe_Foto ? Escolhe_Foto(this, filtro)
-                                         : QFileDialog::getOpenFileName(this, QString(), QString(), filtro);
+                                         : ui::openFileName(this, QString(), filtro);
     if (!arquivo.isEmpty())
         adicionar_foto(arquivo);
 }
@@ -374,7 +380,7 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
             return;
         DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString());
     } else {
-        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : QFileDialog::getOpenFileName(this);
+        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : ui::openFileName(this, QString(), QString());
         if (arquivo.isEmpty())
             return;
         const QFileInfo info(arquivo);

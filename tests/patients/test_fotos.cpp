@@ -551,3 +551,20 @@ TEST_F(FotosTest, TheSettingsDialogWritesFiveLinesThatTheCaptureWindowReadsBack)
     cfg->BtCancelar->click();
     EXPECT_FALSE(QFile::exists(capture::settingsFile()));
 }
+
+TEST_F(FotosTest, TheStripsStepAndTrashButtonsAreOffWhileThereIsNoPhotograph)
+{
+    const int p = paciente(QStringLiteral("CAIO"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    auto botoes = [pg] { return QList<QPushButton *>{pg->BtAnterior, pg->BtProximo, pg->BtExcluir_Foto}; };
+    for (QPushButton *b : botoes())
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+    ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("c.jpg"))));
+    for (QPushButton *b : botoes())
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    responder.answerYes();
+    pg->BtExcluir_FotoClick();
+    for (QPushButton *b : botoes())
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+}
