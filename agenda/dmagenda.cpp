@@ -264,7 +264,7 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
     v.Fone = Fone;
     v.Celular = Celular;
     v.Cod_Usuario = Cod_Usuario;
-    try {
+    db::commitOrRollback(*tr, Commit, "agenda write failed", [&] {
         if (Alterar) {
             agenda::Altera_Agenda(*tr, Cod_Agenda, v);
         } else {
@@ -274,13 +274,7 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
             if ((Cod_Paciente > 0 || Cod_Paciente == -3) && Cod_Agenda_Pendente < -3)
                 agenda::Move_Exames(*tr, Cod_Agenda_Pendente, Cod_Agenda);
         }
-        if (Commit)
-            tr->commit();
-    } catch (const db::DbError &) {
-        if (Commit)
-            desfaz(tr);
-        throw;
-    }
+    });
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil)
@@ -336,13 +330,7 @@ int TDmAgenda::Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Agenda, int Co
 void TDmAgenda::del_exames_agenda(int Cod_Agenda)
 {
     db::Transaction *tr = DmDB ? &DmDB->Trans_Up : nullptr;
-    try {
-        agenda::Apaga_Exames(*tr, Cod_Agenda);
-        tr->commit();
-    } catch (const db::DbError &) {
-        desfaz(tr);
-        throw;
-    }
+    db::commitOrRollback(*tr, true, "agenda write failed", [&] { agenda::Apaga_Exames(*tr, Cod_Agenda); });
 }
 
 int TDmAgenda::Novo_Codigo_Pendente()

@@ -73,11 +73,26 @@ void Savepoint::rollback()
         execute(QStringLiteral("rollback to savepoint ") + m_name, "rollback");
 }
 
+void commitOrRollback(Transaction &tr, bool commit, const char *why, const std::function<void()> &work)
+{
+    try {
+        work();
+        if (commit)
+            tr.commit();
+    } catch (...) {
+        // Whatever failed, the unit is not to be committed later by accident.
+        if (commit)
+            rollbackQuietly(tr, why);
+        throw;
+    }
+}
+
 int writeRow(Query &q, const RowValues &values, const QString &keyField, bool commit)
 {
     Transaction *tr = q.transaction();
+    const QByteArray why = (q.name() + QStringLiteral(": the row was not written")).toLocal8Bit();
     int key = 0;
-    try {
+    auto write = [&] {
         q.close();
         for (const auto &v : values)
             q.setParam(v.first, v.second);
@@ -85,13 +100,11 @@ int writeRow(Query &q, const RowValues &values, const QString &keyField, bool co
         if (!keyField.isEmpty())
             key = q.field(keyField).asInteger();
         q.close();
-        if (commit && tr)
-            tr->commit();
-    } catch (const DbError &) {
-        if (commit && tr)
-            rollbackQuietly(*tr, qPrintable(q.name() + QStringLiteral(": the row was not written")));
-        throw;
-    }
+    };
+    if (tr)
+        commitOrRollback(*tr, commit, why.constData(), write);
+    else
+        write();
     return key;
 }
 

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace db {
 
@@ -47,6 +48,11 @@ private:
     const void *m_handle;  // the transaction's handle when made
     bool m_done = false;
 };
+
+// One unit of work on `tr`: runs `work`, then commits `tr` when `commit`.
+// An error of either rolls `tr` back (quietly, see rollbackQuietly, and only
+// when `commit`: otherwise the caller's larger unit decides) and goes on.
+void commitOrRollback(Transaction &tr, bool commit, const char *why, const std::function<void()> &work);
 
 using RowValues = QList<QPair<QString, QVariant>>;
 
