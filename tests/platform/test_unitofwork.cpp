@@ -247,3 +247,44 @@ TEST_F(ScratchDb, AnUnnamedQueryIsKnownByItsStatement)
         EXPECT_EQ(e.where(), QStringLiteral("Query(select NOPE from T).open"));
     }
 }
+
+TEST_F(ScratchDb, CommitOrRollbackLeavesAnUncommittedUnitToItsCaller)
+{
+    struct Case
+    {
+        const char *name;
+        bool commit;
+        bool fails;
+        bool activeAfter;
+        int rowsAfter;  // after the caller commits what is left
+    };
+    const Case cases[] = {
+        {"committed", true, false, false, 1},
+        {"failed and rolled back", true, true, false, 0},
+        {"not to be committed: the caller keeps the failed unit", false, true, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            db::Transaction clear(&database);
+            database.executeImmediate(QStringLiteral("delete from T"), &clear);
+            clear.commit();
+        }
+        db::Transaction tr(&database);
+        bool threw = false;
+        try {
+            db::commitOrRollback(tr, c.commit, "test", [&] {
+                insertName(tr, "row");
+                if (c.fails)
+                    throw std::runtime_error("the unit failed");
+            });
+        } catch (const std::runtime_error &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.fails);
+        EXPECT_EQ(tr.active(), c.activeAfter);
+        if (tr.active())
+            tr.commit();
+        EXPECT_EQ(countNames(database), c.rowsAfter);
+    }
+}
