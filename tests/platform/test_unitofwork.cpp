@@ -37,6 +37,13 @@ int countNames(db::Database &database)
     return q.field(0).asInteger();
 }
 
+void clearNames(db::Database &database)
+{
+    db::Transaction clear(&database);
+    database.executeImmediate(QStringLiteral("delete from T"), &clear);
+    clear.commit();
+}
+
 void insertName(db::Transaction &tr, const char *name)
 {
     db::Query q(&tr);
@@ -64,11 +71,7 @@ TEST_F(ScratchDb, SavepointKeepsOrUndoesOnlyTheWritesAfterIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            db::Transaction clear(&database);
-            database.executeImmediate(QStringLiteral("delete from T"), &clear);
-            clear.commit();
-        }
+        clearNames(database);
         db::Transaction tr(&database);
         insertName(tr, "before");
         try {
@@ -265,11 +268,7 @@ TEST_F(ScratchDb, CommitOrRollbackLeavesAnUncommittedUnitToItsCaller)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            db::Transaction clear(&database);
-            database.executeImmediate(QStringLiteral("delete from T"), &clear);
-            clear.commit();
-        }
+        clearNames(database);
         db::Transaction tr(&database);
         bool threw = false;
         try {
