@@ -13,6 +13,7 @@
 #include "platform/db/cp1252.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -196,6 +197,8 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
     connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // The list's own title; the field keeps "Nome" for the export.
+    grid->queryModel()->setColumnTitle(QStringLiteral("NOME"), QStringLiteral("Nome do Paciente"));
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
         connect(b, &QPushButton::clicked, this, [this, hook] {
             if (*hook)
@@ -223,8 +226,9 @@ void TFrPacientes::Inicializa()
     LbMedico->setVisible(filtraMedico);
     EdMedico->setEnabled(filtraMedico);
     Lista_Liberada = false;
-    if (separar() && medico())
-        EdMedico->setKeyValue(FPrincipal->Usuario_Cod);
+    // A doctor of a practice that separates patients sees his own only.
+    if (const int restrito = TDmPacientes::Medico_Restrito(); restrito >= 0)
+        EdMedico->setKeyValue(restrito);
     else
         EdMedico->clear();
     BtGerar_Texto->setEnabled(bool(Gera_Texto));
@@ -253,7 +257,7 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     // Typed and chosen values travel as parameters; a "%" or "_" typed is
     // looked for as a character.
     if (EdMedico->hasValue())
-        condicao(QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), EdMedico->keyValue());
+        condicao(TDmPacientes::Filtro_Medico, QStringLiteral("F_MEDICO"), EdMedico->keyValue());
     if (!EdNome->text().isEmpty())
         condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())

@@ -140,6 +140,9 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     BtIncluir = botaoA("Incluir", "BtIncluir");
     BtAlterar = botaoA("Alterar", "BtAlterar");
     BtExcluir = botaoA("Excluir", "BtExcluir");
+    // They write: disabled on the read-only copy.
+    for (ui::BitBtn *b : {BtIncluir, BtAlterar, BtExcluir})
+        ui::setTag(b, 2);
     BtAbrir = botaoA("Abrir", "BtAbrir");
     ba->addStretch(1);
     g->addLayout(ba, 1, 0, 1, 4);
@@ -241,17 +244,21 @@ bool TFotos_Arquivos::adicionar_foto(const QString &Arquivo)
         ui::Messages::error(problema, window());
         return false;
     }
-    const int cod = DmFotos->Insere_Altera(false, false, false, -1, codigo());
+    // A saved patient's photograph is kept at once, whatever the form's
+    // later answer; an unsaved patient's waits, private, for its first save.
+    const bool ja = codigo() > 0;
+    const int cod = DmFotos->Insere_Altera(false, ja, false, -1, codigo());
     const QString destino = TDmFotos::Arquivo_Foto(cod);
     // A file of that name can only be a leftover of an old row: the new row
     // owns the name, so the copy replaces it, or the row goes back out.
     if (!copiaSobre(Arquivo, destino)) {
         QFile::remove(destino);
-        DmFotos->Exclui(cod);
+        DmFotos->Exclui(cod, ja);
         ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
         return false;
     }
-    DmPacientes->Arquivo_Pendente(destino);
+    if (!ja)
+        DmPacientes->Arquivo_Pendente(destino);
     Lista_Fotos.append(cod);
     Foto_Atual = Lista_Fotos.size() - 1;
     Abrir_Foto(cod);
@@ -392,17 +399,20 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
         QString extensao = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
         if (!TDmPacientes::Extensao_Valida(extensao))
             extensao.clear();
-        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao);
+        // As a photograph: a saved patient's attachment is kept at once.
+        const bool ja = codigo() > 0;
+        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao, ja);
         const QString destino = TDmPacientes::Arquivo_Anexo(cod, extensao);
         QDir().mkpath(QFileInfo(destino).absolutePath());
         if (!copiaSobre(arquivo, destino)) {
             QFile::remove(destino);
             ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
-            DmPacientes->deleta_arquivo(cod, extensao);
+            DmPacientes->deleta_arquivo(cod, extensao, ja);
             Atualiza_arquivos();
             return;
         }
-        DmPacientes->Arquivo_Pendente(destino);
+        if (!ja)
+            DmPacientes->Arquivo_Pendente(destino);
     }
     limpa_campos_arquivo();
     Atualiza_arquivos();
@@ -411,6 +421,9 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
 
 void TFotos_Arquivos::BtExcluirClick()
 {
+    // Delete in the grid acts only as far as the button may.
+    if (!BtExcluir->isEnabled())
+        return;
     QString extensao;
     const int cod = arquivoSelecionado(&extensao);
     if (cod < 0)

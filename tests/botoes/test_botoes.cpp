@@ -5,10 +5,20 @@
 
 namespace {
 
-// One test: the forms made on first use outlive it (as in the program), and
-// this program holds no other test that could find them.
 TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
 {
+    Habilitacoes observador;
+    observador.destino = &habilitados;
+    qApp->installEventFilter(&observador);
+    // A patient with a hand-entered procedure and an appointment exam sent
+    // to Vorn, so the patient form's row buttons have their rows.
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into exames (nome) values ('ECG')"));
+    executa(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) "
+                           "select max(p.cod), max(e.cod_exame), '2024-01-01', -1 from pacientes p, exames e"));
+    executa(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) select max(cod), -1, '2024-02-01' from pacientes"));
+    executa(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame, cod_vorn) "
+                           "select max(a.cod_agenda), max(e.cod_exame), 4711 from agenda a, exames e"));
     int mostrados = 0;
     for (const char *nome : kFrames) {
         SCOPED_TRACE(nome);
@@ -43,6 +53,63 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
     }
     EXPECT_FALSE(janelas.isEmpty());
     EXPECT_TRUE(achados.isEmpty()) << qPrintable(achados.join(QLatin1Char('\n')));
+    qApp->removeEventFilter(&observador);
+    // Enabled by what this walk does not do: a chosen object on the model
+    // designer's sheet (its own tests), a capture device with a settings
+    // dialog of its own (none here), a booked slot of the day view's doctor.
+    const QStringList porOutros{QStringLiteral("FConfig_Modelos_Impressao/ToolBar1/"),
+                                QStringLiteral("FConfiguracao_Placa/QGroupBox/BtOpcoes"),
+                                QStringLiteral("/FrAgenda/SbOpcoes/")};
+    QStringList nunca = QStringList(vistos.begin(), vistos.end());
+    nunca.removeIf([&](const QString &b) {
+        return habilitados.contains(b) ||
+               std::any_of(porOutros.begin(), porOutros.end(), [&b](const QString &p) { return b.contains(p); });
+    });
+    nunca.sort();
+    EXPECT_TRUE(nunca.isEmpty()) << "connected, never enabled:\n" << qPrintable(nunca.join(QLatin1Char('\n')));
+}
+
+TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonShowsAnEngineError)
+{
+    ASSERT_TRUE(FPrincipal->Somente_Leitura);
+    pressionar = true;
+    // Rows on the copy, so the buttons that act on a row have one.
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICOSE', 1)"));
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('UREIA', 2)"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PART')"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PARTICULAR')"));
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                           "select max(cod), 'LAUDO', '.pdf', current_date from pacientes"));
+    int mostrados = 0;
+    for (const char *nome : kFrames) {
+        SCOPED_TRACE(nome);
+        if (!FPrincipal->Mostra_Frame(QString::fromLatin1(nome)))
+            continue;
+        ++mostrados;
+        // The frame, made on first use, keeps the read-only rule too.
+        for (const ui::BitBtn *b : FPrincipal->Frame_Visivel()->findChildren<ui::BitBtn *>())
+            if (ui::tag(b) == 2)
+                EXPECT_FALSE(b->isEnabled()) << qPrintable(caminho(b));
+        pressiona(FPrincipal->Frame_Visivel());
+    }
+    EXPECT_GE(mostrados, 10);
+    const QSet<QString> foraMenu{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
+                                 QStringLiteral("RestaurarCpiadeSegurana1"),
+                                 QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
+                                 QStringLiteral("BuscarPoratulizaesnaInternet1")};
+    for (QAction *a : FPrincipal->findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || foraMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        try {
+            a->trigger();
+        } catch (const std::exception &e) {
+            textos << QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_FALSE(pressionadas.isEmpty());
+    EXPECT_TRUE(doMotor(textos).isEmpty()) << qPrintable(doMotor(textos).join(QLatin1Char('\n')));
 }
 
 } // namespace
