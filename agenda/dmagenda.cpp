@@ -5,6 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 
 TDmAgenda *DmAgenda = nullptr;
 
@@ -31,12 +32,8 @@ QStringList linhas(std::initializer_list<const char *> l)
 // rollback itself adds nothing to the error already on its way.
 void desfaz(db::Transaction *tr)
 {
-    if (tr && tr->active()) {
-        try {
-            tr->rollback();
-        } catch (const db::DbError &) {
-        }
-    }
+    if (tr)
+        db::rollbackQuietly(*tr, "agenda write failed");
 }
 
 } // namespace
@@ -267,7 +264,7 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
     v.Fone = Fone;
     v.Celular = Celular;
     v.Cod_Usuario = Cod_Usuario;
-    try {
+    db::commitOrRollback(*tr, Commit, "agenda write failed", [&] {
         if (Alterar) {
             agenda::Altera_Agenda(*tr, Cod_Agenda, v);
         } else {
@@ -277,13 +274,7 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
             if ((Cod_Paciente > 0 || Cod_Paciente == -3) && Cod_Agenda_Pendente < -3)
                 agenda::Move_Exames(*tr, Cod_Agenda_Pendente, Cod_Agenda);
         }
-        if (Commit)
-            tr->commit();
-    } catch (const db::DbError &) {
-        if (Commit)
-            desfaz(tr);
-        throw;
-    }
+    });
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil)
@@ -339,13 +330,7 @@ int TDmAgenda::Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Agenda, int Co
 void TDmAgenda::del_exames_agenda(int Cod_Agenda)
 {
     db::Transaction *tr = DmDB ? &DmDB->Trans_Up : nullptr;
-    try {
-        agenda::Apaga_Exames(*tr, Cod_Agenda);
-        tr->commit();
-    } catch (const db::DbError &) {
-        desfaz(tr);
-        throw;
-    }
+    db::commitOrRollback(*tr, true, "agenda write failed", [&] { agenda::Apaga_Exames(*tr, Cod_Agenda); });
 }
 
 int TDmAgenda::Novo_Codigo_Pendente()

@@ -3,6 +3,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 
 TDmOpcoes_Agenda *DmOpcoes_Agenda = nullptr;
 
@@ -116,11 +117,7 @@ TDmOpcoes_Agenda::~TDmOpcoes_Agenda()
 {
     if (Horarios_Medico == this)
         Horarios_Medico = nullptr;
-    try {
-        if (Trans_Opcoes.active())
-            Trans_Opcoes.rollback();
-    } catch (...) {
-    }
+    db::rollbackQuietly(Trans_Opcoes, "agenda options closing");
 }
 
 QString TDmOpcoes_Agenda::Nome_Dia(const QDate &Data)
@@ -164,12 +161,7 @@ void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDat
         q.execSql();
         tr->commit();
     } catch (const db::DbError &) {
-        if (tr->active()) {
-            try {
-                tr->rollback();
-            } catch (const db::DbError &) {
-            }
-        }
+        db::rollbackQuietly(*tr, "day note write failed");
         throw;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/unitofwork.h"
 
 TDmExames_Selecao *DmExames_Selecao = nullptr;
 
@@ -34,13 +35,8 @@ TDmExames_Selecao::TDmExames_Selecao(QObject *parent)
 
 TDmExames_Selecao::~TDmExames_Selecao()
 {
-    if (Trans_Exames.active()) {
-        try {
-            Trans_Exames.rollback();
-        } catch (...) {
-            // Closing: the pending exams are discarded either way.
-        }
-    }
+    // Closing: the pending exams are discarded either way.
+    db::rollbackQuietly(Trans_Exames, "exam selection closing");
     if (DmExames_Selecao == this)
         DmExames_Selecao = nullptr;
 }

@@ -2,6 +2,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 
 TdmImpressao *dmImpressao = nullptr;
 
@@ -9,15 +10,7 @@ namespace {
 
 // Rolls a transaction back when a unit of work fails half-way; the error
 // itself goes on to the caller.
-void desfaz(db::Transaction &t)
-{
-    try {
-        if (t.active())
-            t.rollback();
-    } catch (const db::DbError &) {
-        // The connection is already in trouble; the first error is the one to show.
-    }
-}
+void desfaz(db::Transaction &t) { db::rollbackQuietly(t, "print model write failed"); }
 
 } // namespace
 
@@ -157,7 +150,7 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
                                const std::vector<Objeto> &Objetos)
 {
     int chave = -1;
-    try {
+    db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
         chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
                                                Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
         // Objects under a code without a row would be orphans nobody sees.
@@ -169,11 +162,7 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
         del.execSql();
         for (const Objeto &o : Objetos)
             Insere_Objeto(false, chave, o.tipo, o.ini);
-        DmDB->Trans_Up.commit();
-    } catch (...) {
-        desfaz(DmDB->Trans_Up);
-        throw;
-    }
+    });
     if (FUtil)
         FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
     return chave;
@@ -183,7 +172,7 @@ bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
 {
     if (Cod_Modelo < 1)
         return false;
-    try {
+    db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
         db::Query q(&DmDB->Trans_Up);
         q.setSql(QStringLiteral("update usuarios set cod_ultimo_modelo = 0 where cod_usuario > 0"));
         q.execSql();
@@ -193,11 +182,7 @@ bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
         q.setSql(QStringLiteral("delete from modelos where cod_modelo = :cod_modelo"));
         q.setParam(QStringLiteral("cod_modelo"), Cod_Modelo);
         q.execSql();
-        DmDB->Trans_Up.commit();
-    } catch (...) {
-        desfaz(DmDB->Trans_Up);
-        throw;
-    }
+    });
     if (FUtil)
         FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
     return true;
@@ -205,17 +190,13 @@ bool TdmImpressao::Exclui_Modelo(int Cod_Modelo)
 
 void TdmImpressao::Grava_Ultimo_Modelo(int Cod_Usuario, int Cod_Modelo)
 {
-    try {
+    db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
         db::Query q(&DmDB->Trans_Up);
         q.setSql(QStringLiteral("update usuarios set cod_ultimo_modelo = :m where cod_usuario = :u"));
         q.setParam(QStringLiteral("m"), Cod_Modelo);
         q.setParam(QStringLiteral("u"), Cod_Usuario);
         q.execSql();
-        DmDB->Trans_Up.commit();
-    } catch (...) {
-        desfaz(DmDB->Trans_Up);
-        throw;
-    }
+    });
 }
 
 std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_Modelo, const QString &Tipo)
@@ -234,15 +215,11 @@ std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_
 
 void TdmImpressao::Copiar_Objeto(const QByteArray &Ini, const QString &Tipo)
 {
-    try {
+    db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
         Qy_Up_Copiar.setParam(QStringLiteral("COPIAR"), Ini);
         Qy_Up_Copiar.setParam(QStringLiteral("OBEJETO_COPIA"), Tipo);
         Qy_Up_Copiar.execSql();
-        DmDB->Trans_Up.commit();
-    } catch (...) {
-        desfaz(DmDB->Trans_Up);
-        throw;
-    }
+    });
 }
 
 bool TdmImpressao::Le_Copia(QByteArray *Ini, QString *Tipo)

@@ -44,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include "platform/db/unitofwork.h"
 
 TFCad_Pacientes *FCad_Pacientes = nullptr;
 
@@ -771,8 +772,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     bool planoNovo = false;
     int novo = antigo;
     try {
-        tr->start();
-        DmDB->Db.executeImmediate(QStringLiteral("savepoint SALVAR_PACIENTE"), tr);
+        db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
             // Only a manual save registers a plan: a timed one would register
             // whatever half-typed name the box holds at that moment.
@@ -802,12 +802,14 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             DmPacientes->Verifica_Arquivos_Pendentes();
         } catch (const std::exception &) {
             try {
-                DmDB->Db.executeImmediate(QStringLiteral("rollback to savepoint SALVAR_PACIENTE"), tr);
+                salvar.rollback();
             } catch (const std::exception &) {
+                // The save cannot be taken back alone: the whole unit goes, with its files.
                 DmPacientes->Desfaz_Pendentes();
             }
             throw;
         }
+        salvar.release();
         DmPacientes->Confirma_Pendentes();
         if (inserindo)
             TFFluxograma::Move_Fluxograma_Novo(novo);
@@ -932,10 +934,8 @@ void TFCad_Pacientes::Fechamento()
             DmDB->Trans_Up.commit();
             softlocks::released(softlocks::Table::Pacientes, Codigo_Registro);
         } catch (const db::DbError &) {
-            try {
-                DmDB->Trans_Up.rollback();
-            } catch (const db::DbError &) {
-            }
+            // Closing goes on; the in-use flag is cleared by the next log-in's sweep.
+            db::rollbackQuietly(DmDB->Trans_Up, "clearing the patient's in-use flag failed");
         }
     }
     m_travado = false;

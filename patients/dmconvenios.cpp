@@ -4,6 +4,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 #include <QComboBox>
+#include "platform/db/unitofwork.h"
 
 TDmConvenios *DmConvenios = nullptr;
 
@@ -51,14 +52,7 @@ TDmConvenios::~TDmConvenios()
 }
 
 namespace {
-void desfaz(db::Transaction *tr)
-{
-    try {
-        if (tr->active())
-            tr->rollback();
-    } catch (const db::DbError &) {
-    }
-}
+void desfaz(db::Transaction *tr) { db::rollbackQuietly(*tr, "health plan write failed"); }
 } // namespace
 
 int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Convenio,

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <stdexcept>
+#include "platform/db/unitofwork.h"
 
 TDmPacientes *DmPacientes = nullptr;
 
@@ -410,11 +411,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
 
 TDmPacientes::~TDmPacientes()
 {
-    try {
-        if (Trans_Exames_Pacientes.active())
-            Trans_Exames_Pacientes.rollback();
-    } catch (const db::DbError &) {
-    }
+    db::rollbackQuietly(Trans_Exames_Pacientes, "patient data module closing");
     if (DmPacientes == this)
         DmPacientes = nullptr;
 }
@@ -477,12 +474,8 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
             tr->commit();
     } catch (const db::DbError &) {
         q.close();
-        if (Commit && tr->active()) {
-            try {
-                tr->rollback();
-            } catch (const db::DbError &) {
-            }
-        }
+        if (Commit)
+            db::rollbackQuietly(*tr, "patient write failed");
         throw;
     }
     if (Commit)
@@ -569,16 +562,11 @@ namespace {
 // returns its key (from the insert's RETURNING, or the one given).
 int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
 {
-    q.close();
-    for (const auto &v : Valores)
-        q.setParam(v.first, v.second);
+    db::RowValues valores = Valores;
     if (Alterar)
-        q.setParam(Chave, Codigo);
-    q.execSql();
-    if (!Alterar)
-        Codigo = q.field(Chave).asInteger();
-    q.close();
-    return Codigo;
+        valores.append({Chave, Codigo});
+    const int chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
+    return Alterar ? Codigo : chave;
 }
 
 } // namespace
@@ -720,11 +708,7 @@ void TDmPacientes::Confirma_Pendentes()
 
 void TDmPacientes::Desfaz_Pendentes()
 {
-    try {
-        if (Trans_Exames_Pacientes.active())
-            Trans_Exames_Pacientes.rollback();
-    } catch (const std::exception &) {
-    }
+    db::rollbackQuietly(Trans_Exames_Pacientes, "pending patient rows discarded");
     for (const QString &f : std::as_const(m_apagar_apos_rollback))
         QFile::remove(f);
     m_apagar_apos_commit.clear();

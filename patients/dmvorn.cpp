@@ -7,6 +7,7 @@
 #include "platform/ui/messages.h"
 #include <QDate>
 #include <QFile>
+#include "platform/db/unitofwork.h"
 
 TDmVorn *DmVorn = nullptr;
 
@@ -14,15 +15,7 @@ namespace {
 
 // The rollback after a failed step: its own failure (a lost connection) must
 // not hide the error that caused it.
-void desfaz(db::Transaction &tr)
-{
-    if (!tr.active())
-        return;
-    try {
-        tr.rollback();
-    } catch (const db::DbError &) {
-    }
-}
+void desfaz(db::Transaction &tr) { db::rollbackQuietly(tr, "sibling database write failed"); }
 
 } // namespace
 

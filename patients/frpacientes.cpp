@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include "platform/db/unitofwork.h"
 
 TFrPacientes *FrPacientes = nullptr;
 
@@ -409,10 +410,7 @@ bool TFrPacientes::Exclui_Paciente(int Codigo)
     try {
         Excluir_Fotos(Codigo, &arquivos);
     } catch (const std::exception &) {
-        try {
-            DmDB->Trans_Up.rollback();
-        } catch (const std::exception &) {
-        }
+        db::rollbackQuietly(DmDB->Trans_Up, "deleting the patient's photos failed");
         throw;
     }
     // One commit for the dependent rows and the patient; a failure rolls

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDebug>
+#include "platform/db/unitofwork.h"
 
 namespace agenda {
 
@@ -28,15 +29,7 @@ int executa(db::Transaction &t, const QString &sql, const Params &params)
 }
 
 // The rollback after a failure must not hide that failure.
-void desfazSemFalhar(db::Transaction &t)
-{
-    try {
-        if (t.active())
-            t.rollback();
-    } catch (const db::DbError &e) {
-        qWarning() << "rollback after a failed agenda command:" << e.message();
-    }
-}
+void desfazSemFalhar(db::Transaction &t) { db::rollbackQuietly(t, "failed agenda command"); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "patients/dmvorn.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("
 struct Horario_Tomado {};
 // The row this dialog loaded was changed or freed by another workstation.
 struct Linha_Alterada {};
-
-void quietly(const std::function<void()> &f)
-{
-    // Used only where a second failure must not hide the first one.
-    try {
-        f();
-    } catch (const db::DbError &) {
-    }
-}
 
 } // namespace
 
@@ -44,13 +36,7 @@ TAgendamento::TAgendamento(db::Database *Banco) : Trans(Banco), Trans_Marca(Banc
         Qy_exames.fieldMeta(QString::fromLatin1(oculto)).visible = false;
 }
 
-TAgendamento::~TAgendamento()
-{
-    quietly([this] {
-        if (Trans.active())
-            Trans.rollback();
-    });
-}
+TAgendamento::~TAgendamento() { db::rollbackQuietly(Trans, "booking dialog closing"); }
 
 void TAgendamento::exec(const QString &Sql, const QList<QPair<QString, QVariant>> &Params)
 {
@@ -77,7 +63,7 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
         else
             softlocks::released(softlocks::Table::Agenda, Cod_Agenda);
     } catch (const db::DbError &) {
-        quietly([this] { Trans_Marca.rollback(); });
+        db::rollbackQuietly(Trans_Marca, "marking the appointment in use failed");
         throw;
     }
 }
@@ -85,10 +71,7 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
 void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
                           const QString &Nome_Rapido)
 {
-    quietly([this] {
-        if (Trans.active())
-            Trans.rollback();
-    });
+    db::rollbackQuietly(Trans, "booking dialog starting over");
     Codigo_Registro = Codigo > 0 ? Codigo : -1;
     Cod_Agenda_Anterior = Codigo_Registro;
     Cod_Medico_Anterior = Cod_Medico;
@@ -297,9 +280,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     }
 
     Paciente_Novo = Convenio_Novo = false;
-    if (!Trans.active())
-        Trans.start();
-    m_db->executeImmediate(QStringLiteral("savepoint confirma"), &Trans);
+    db::Savepoint confirma(Trans, QStringLiteral("confirma"));
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
@@ -374,16 +355,17 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         }
         log(operacao, d);
         Trans.commit();
+        confirma.release();
     } catch (const Horario_Tomado &) {
-        m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans);
+        confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Horario_Ocupado;
     } catch (const Linha_Alterada &) {
-        m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans);
+        confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Alterado;
     } catch (...) {
-        quietly([this] { m_db->executeImmediate(QStringLiteral("rollback to savepoint confirma"), &Trans); });
+        // The guard rolls back to the savepoint as the error leaves.
         Codigo_Registro = Cod_Agenda_Anterior;
         throw;
     }

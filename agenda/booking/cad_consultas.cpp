@@ -11,6 +11,7 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
+#include "core/shell/quietly.h"
 #include "agenda/dayview/fragenda.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmconvenios.h"
@@ -328,13 +329,9 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
 
 TFCad_Consultas::~TFCad_Consultas()
 {
-    if (m_aberto) {
-        try {
-            Fecha();
-        } catch (...) {
-            // Shutting down: the marks are the least of it.
-        }
-    }
+    // Shutting down: the marks are the least of it.
+    if (m_aberto)
+        quietly("releasing the booking's in-use marks while closing", [this] { Fecha(); });
     if (FCad_Consultas == this)
         FCad_Consultas = nullptr;
 }
@@ -511,11 +508,8 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         carregaExames();
         EdExame->setKeyValue(TDmExames::COD_EXAME_PADRAO);
     } catch (...) {
-        // The in-use mark goes with the failed opening.
-        try {
-            Fecha();
-        } catch (...) {
-        }
+        // The in-use mark goes with the failed opening; the opening's own error is the one to show.
+        quietly("releasing the in-use mark after a failed opening", [this] { Fecha(); });
         throw;
     }
 }

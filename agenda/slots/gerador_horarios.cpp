@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDateTime>
+#include "platform/db/unitofwork.h"
 
 namespace agenda {
 
@@ -41,12 +42,7 @@ int Gerador_Horarios::emTransacao(F trabalho)
             t.commit();
             return n;
         } catch (const db::DbError &e) {
-            if (t.active()) {
-                try {
-                    t.rollback();
-                } catch (const db::DbError &) {
-                }
-            }
+            db::rollbackQuietly(t, "slot generation failed");
             // The lock was released by a commit while this one waited: try
             // again, now seeing what the other wrote.
             if (!e.isLockConflict() || tentativa >= Tentativas)

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <cmath>
+#include "platform/db/unitofwork.h"
 
 namespace {
 
@@ -201,10 +202,7 @@ bool TFUtil::SQL_Del_Lixo(bool Commit, const QString &Tabela, const QStringList 
             Transacao->commit();
         return true;
     } catch (const db::DbError &) {
-        try {
-            Transacao->rollback();
-        } catch (const db::DbError &) {
-        }
+        db::rollbackQuietly(*Transacao, "SQL_Del_Lixo failed");
         return false;
     }
 }

@@ -2,6 +2,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 
 TDmRecados_Usuarios *DmRecados_Usuarios = nullptr;
 
@@ -32,11 +33,7 @@ TDmRecados_Usuarios::TDmRecados_Usuarios(QObject *parent)
 
 TDmRecados_Usuarios::~TDmRecados_Usuarios()
 {
-    try {
-        if (Trans_Recados.active())
-            Trans_Recados.rollback();
-    } catch (...) {
-    }
+    db::rollbackQuietly(Trans_Recados, "messages module closing");
     if (DmRecados_Usuarios == this)
         DmRecados_Usuarios = nullptr;
 }
@@ -81,12 +78,7 @@ void TDmRecados_Usuarios::Grava(int Cod_Usuario, const QString &Texto, const QDa
         q.close();
         Trans_Recados.commit();
     } catch (const db::DbError &) {
-        if (Trans_Recados.active()) {
-            try {
-                Trans_Recados.rollback();
-            } catch (const db::DbError &) {
-            }
-        }
+        db::rollbackQuietly(Trans_Recados, "message write failed");
         throw;
     }
 }

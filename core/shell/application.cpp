@@ -30,6 +30,8 @@ void TApplication::Trata_Erro(std::exception_ptr erro)
     } catch (const db::DbError &e) {
         texto = e.message();
         perdida = e.isConnectionLost();
+        // The user reads the engine's or our words; the log says where it came from.
+        qWarning("%s", qPrintable(e.logText()));
     } catch (const std::exception &e) {
         texto = QString::fromUtf8(e.what());
         perdida = texto.toLower().contains(QStringLiteral("unable to complete network request "));
@@ -48,5 +50,7 @@ void TApplication::Trata_Erro(std::exception_ptr erro)
     } catch (const std::exception &e) {
         ui::Messages::error(QString::fromUtf8(e.what()));
     } catch (...) {
+        // Nothing is left to show it with: the log is all there is.
+        qWarning("an unknown failure while handling an error: %s", qPrintable(texto));
     }
 }

@@ -220,11 +220,10 @@ void TFPrincipal::TimerTimer()
     if (!Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
         hooks.sendDailyReminders();
 
-    try {
+    quietly("hiding the splash", [this] {
         if (Splash)
             Splash->hide();
-    } catch (...) {
-    }
+    });
     Splash = nullptr;
 
     db::Query *us = usuarios();

@@ -1,4 +1,5 @@
 #include "core/shell/startup.h"
+#include "core/shell/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
@@ -339,13 +340,13 @@ void Fecha_Formularios_Abertos()
         // the new connection (the booking dialog) stays open with it.
         if (w->property(Propriedade_Mantem_Na_Reconexao).toBool())
             continue;
-        try {
+        // One form that fails to close must not keep the others open.
+        quietly("closing a form for the reconnection", [w] {
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
             else
                 w->close();
-        } catch (...) {
-        }
+        });
         processaMensagens();
     }
 }

@@ -3,6 +3,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 
 TDmOpcoes *DmOpcoes = nullptr;
 
@@ -39,10 +40,7 @@ void TDmOpcoes::Salva_Configuracoes(const Configuracoes &c)
                                            QStringLiteral("-1"), TFUtil::TodosRegistrosPositivos, tr);
         tr->commit();
     } catch (...) {
-        try {
-            tr->rollback();
-        } catch (const db::DbError &) {
-        }
+        db::rollbackQuietly(*tr, "doctor options write failed");
         throw;
     }
 }

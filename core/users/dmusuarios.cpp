@@ -7,6 +7,7 @@
 #include "platform/crypto/password.h"
 #include "platform/ui/messages.h"
 #include <QAction>
+#include "platform/db/unitofwork.h"
 
 TDmUsuarios *DmUsuarios = nullptr;
 
@@ -178,10 +179,7 @@ bool TDmUsuarios::Confere_Senha(int Codigo, const QString &Senha)
             DmDB->Trans_Up.commit();
         } catch (const db::DbError &) {
             // The log-in itself succeeded; the upgrade is tried again next time.
-            try {
-                DmDB->Trans_Up.rollback();
-            } catch (const db::DbError &) {
-            }
+            db::rollbackQuietly(DmDB->Trans_Up, "password hash upgrade failed");
         }
     }
     return true;
@@ -232,10 +230,7 @@ bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
             q.execSql();
         }
     } catch (const db::DbError &e) {
-        try {
-            tr.rollback();
-        } catch (const db::DbError &) {
-        }
+        db::rollbackQuietly(tr, "deleting a user's rows failed");
         if (!e.isForeignKeyViolation())
             throw;
         ui::Messages::information(QStringLiteral(

@@ -2,6 +2,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/unitofwork.h"
 
 TDmOpcoes_Info_Adicional *DmOpcoes_Info_Adicional = nullptr;
 TDmInformacoes_Adicionais *DmInformacoes_Adicionais = nullptr;
@@ -37,12 +38,7 @@ TDmOpcoes_Info_Adicional::TDmOpcoes_Info_Adicional(QObject *parent)
 
 TDmOpcoes_Info_Adicional::~TDmOpcoes_Info_Adicional()
 {
-    try {
-        if (Trans_Opcoes.active())
-            Trans_Opcoes.rollback();
-    } catch (const std::exception &) {
-        // the connection is going away with the program
-    }
+    db::rollbackQuietly(Trans_Opcoes, "additional information options module closing");
     if (DmOpcoes_Info_Adicional == this)
         DmOpcoes_Info_Adicional = nullptr;
 }
@@ -98,12 +94,7 @@ TDmInformacoes_Adicionais::TDmInformacoes_Adicionais(QObject *parent)
 
 TDmInformacoes_Adicionais::~TDmInformacoes_Adicionais()
 {
-    try {
-        if (Trans_Info.active())
-            Trans_Info.rollback();
-    } catch (const std::exception &) {
-        // the connection is going away with the program
-    }
+    db::rollbackQuietly(Trans_Info, "additional information module closing");
     if (DmInformacoes_Adicionais == this)
         DmInformacoes_Adicionais = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include "platform/db/unitofwork.h"
 
 TFOpcoes_Informacoes_Adicionais *FOpcoes_Informacoes_Adicionais = nullptr;
 
@@ -22,15 +23,8 @@ TFOpcoes_Informacoes_Adicionais *Cria_FOpcoes_Informacoes_Adicionais()
 }
 
 namespace {
-void quietRollback(db::Transaction &t)
-{
-    try {
-        if (t.active())
-            t.rollback();
-    } catch (const std::exception &) {
-        // what the dialog held is gone with the failed transaction anyway
-    }
-}
+// What the dialog held is gone with the failed transaction anyway.
+void quietRollback(db::Transaction &t) { db::rollbackQuietly(t, "additional information options dropped"); }
 } // namespace
 
 TFOpcoes_Informacoes_Adicionais::TFOpcoes_Informacoes_Adicionais(QWidget *parent) : QDialog(parent)

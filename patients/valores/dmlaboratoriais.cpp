@@ -1,6 +1,7 @@
 #include "patients/valores/dmlaboratoriais.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/unitofwork.h"
 
 TDmLaboratoriais *DmLaboratoriais = nullptr;
 TDmFisicos *DmFisicos = nullptr;
@@ -30,12 +31,7 @@ TDmLaboratoriais::TDmLaboratoriais(QObject *parent)
 
 TDmLaboratoriais::~TDmLaboratoriais()
 {
-    try {
-        if (Trans_Laboratoriais.active())
-            Trans_Laboratoriais.rollback();
-    } catch (const std::exception &) {
-        // the connection is going away with the program
-    }
+    db::rollbackQuietly(Trans_Laboratoriais, "laboratory values module closing");
     if (DmLaboratoriais == this)
         DmLaboratoriais = nullptr;
 }

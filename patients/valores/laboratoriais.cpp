@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/db/unitofwork.h"
 
 TFLaboratoriais *FLaboratoriais = nullptr;
 
@@ -191,11 +192,7 @@ void TFLaboratoriais::btconfirmarClick()
 
 void TFLaboratoriais::done(int r)
 {
-    try {
-        if (DmLaboratoriais->Trans_Laboratoriais.active())
-            DmLaboratoriais->Trans_Laboratoriais.rollback();
-    } catch (const std::exception &) {
-        // nothing of the dialog survives a failed transaction
-    }
+    // Nothing of the dialog survives a failed transaction.
+    db::rollbackQuietly(DmLaboratoriais->Trans_Laboratoriais, "laboratory values dialog closing");
     QDialog::done(r);
 }

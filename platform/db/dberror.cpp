@@ -1,12 +1,25 @@
 #include "platform/db/dberror.h"
 #include <ibase.h>
 #include <iberror.h>
+#include <QStringList>
 
 namespace db {
 
 DbError::DbError(const QString &message, QVector<long> codes, int sqlCode)
     : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes)), m_sqlCode(sqlCode)
 {
+}
+
+QString DbError::logText() const
+{
+    QString out = m_where.isEmpty() ? m_message : m_where + QStringLiteral(": ") + m_message;
+    if (!m_codes.isEmpty()) {
+        QStringList codes;
+        for (long c : m_codes)
+            codes << QString::number(c);
+        out += QStringLiteral(" [") + codes.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return out;
 }
 
 DbError DbError::fromEngine(const QString &engineText, QVector<long> codes, int sqlCode)

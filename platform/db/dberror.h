@@ -7,6 +7,11 @@ namespace db {
 
 // The one error type of the database layer: Firebird's status codes plus the
 // text the server composed for them.
+//
+// message() (and what()) is what a user may read: the engine's text as it
+// composed it, or our own words; screens and tests match it. Where the error
+// came from ("Qy_Lista.open") travels beside it in where(), for the logs:
+// putting it into the text would change what the user reads.
 class DbError : public std::runtime_error
 {
 public:
@@ -20,6 +25,13 @@ public:
     static QString readOnlyMessage();
 
     QString message() const { return m_message; }
+    // "query name.operation" of the operation the caller asked for (an open
+    // that prepares first says open); empty when the error did not come
+    // through a named operation.
+    const QString &where() const { return m_where; }
+    void setWhere(const QString &where) { m_where = where; }
+    // "where: message [codes]", for a log line.
+    QString logText() const;
     // The server's text (the same as message() but for a read-only write).
     QString engineText() const { return m_engineText.isEmpty() ? m_message : m_engineText; }
     // A write refused by a read-only transaction or database.
@@ -41,6 +53,7 @@ public:
 
 private:
     QString m_message;
+    QString m_where;
     QString m_engineText;
     QVector<long> m_codes;
     int m_sqlCode;

@@ -166,6 +166,38 @@ bool isCharText(unsigned fbType) { return fbType == SQL_TEXT || fbType == SQL_VA
 
 } // namespace
 
+QString Query::where(const QString &operation) const
+{
+    // A query nobody named is known by the start of its statement.
+    QString who = m_name;
+    if (who.isEmpty())
+        who = QStringLiteral("Query(") + sqlText().simplified().left(40) + QLatin1Char(')');
+    return who + QLatin1Char('.') + operation;
+}
+
+template <typename F>
+auto Query::named(const char *operation, F &&f) const -> decltype(f())
+{
+    try {
+        return f();
+    } catch (DbError &e) {
+        e.setWhere(where(QString::fromLatin1(operation)));
+        throw;
+    }
+}
+
+template <typename F>
+auto Query::named(int column, const char *operation, F &&f) const -> decltype(f())
+{
+    try {
+        return f();
+    } catch (DbError &e) {
+        const QString field = column >= 0 && column < fieldCount() ? Field(this, column).fieldName() : QString::number(column);
+        e.setWhere(where(field + QLatin1Char('.') + QString::fromLatin1(operation)));
+        throw;
+    }
+}
+
 bool Query::isPlainText(const Column &c) { return isCharText(c.fbType) && c.charset != 1; }
 
 bool Query::isWholeNumber(const Column &c)
@@ -278,6 +310,8 @@ Query::~Query()
     try {
         close();
     } catch (...) {
+        // A destructor must not throw; what could not be closed goes with the query.
+        qWarning("%s: the query could not be closed", qPrintable(where(QStringLiteral("close"))));
     }
     if (m_impl->db && m_impl->db->connected() && m_impl->generation == m_impl->db->generation())
         m_impl->release();
@@ -316,19 +350,23 @@ void Query::setSqlLines(const QStringList &lines)
 
 QString Query::sqlLine(int index) const
 {
-    if (index < 0 || index >= m_lines.size())
-        throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
-    return m_lines.at(index);
+    return named("sqlLine", [&]() -> QString {
+        if (index < 0 || index >= m_lines.size())
+            throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
+        return m_lines.at(index);
+    });
 }
 
 void Query::setSqlLine(int index, const QString &text)
 {
-    if (index < 0 || index >= m_lines.size())
-        throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
-    close();
-    unprepare();
-    m_lines[index] = text;
-    parseSql();
+    return named("setSqlLine", [&]() -> void {
+        if (index < 0 || index >= m_lines.size())
+            throw DbError(QStringLiteral("Índice de linha SQL fora da faixa: %1").arg(index));
+        close();
+        unprepare();
+        m_lines[index] = text;
+        parseSql();
+    });
 }
 
 void Query::addSqlLine(const QString &text)
@@ -358,10 +396,12 @@ bool Query::hasParam(const QString &name) const { return m_paramOrder.contains(n
 
 void Query::setParam(const QString &name, const QVariant &value)
 {
-    const QString key = name.toUpper();
-    if (!m_paramOrder.contains(key))
-        throw DbError(QStringLiteral("Parâmetro não encontrado: %1").arg(name));
-    m_params.insert(key, value);
+    return named("setParam", [&]() -> void {
+        const QString key = name.toUpper();
+        if (!m_paramOrder.contains(key))
+            throw DbError(QStringLiteral("Parâmetro não encontrado: %1").arg(name));
+        m_params.insert(key, value);
+    });
 }
 
 QVariant Query::param(const QString &name) const { return m_params.value(name.toUpper()); }
@@ -375,43 +415,45 @@ bool Query::prepared() const
 
 void Query::prepare()
 {
-    if (prepared())
-        return;
-    if (m_impl->stmt)
-        m_impl->drop();
-    if (!m_tr)
-        throw DbError(QStringLiteral("Consulta sem transação."));
-    Database *dbase = database();
-    if (!dbase)
-        throw DbError(QStringLiteral("Consulta sem banco de dados."));
-    m_tr->start();
-    const QByteArray sql = dbase->encodeText(m_fbSql);
-    Impl &im = *m_impl;
-    im.stmt = fb::call([&](ThrowStatusWrapper &st) {
-        return dbase->attachment()->prepare(&st, m_tr->handle(), 0, sql.constData(), unsigned(dbase->sqlDialect()),
-                                            IStatement::PREPARE_PREFETCH_METADATA);
-    });
-    im.db = dbase;
-    im.generation = dbase->generation();
-    fb::call([&](ThrowStatusWrapper &st) {
-        im.hasCursor = (im.stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
-        im.outMeta = im.stmt->getOutputMetadata(&st);
-        const unsigned count = im.outMeta->getCount(&st);
-        im.msgLen = im.outMeta->getMessageLength(&st);
-        im.columns.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            Column &c = im.columns[i];
-            const char *alias = im.outMeta->getAlias(&st, i);
-            c.name = QString::fromUtf8(alias && *alias ? alias : im.outMeta->getField(&st, i)).trimmed();
-            c.fbType = im.outMeta->getType(&st, i) & ~1u;
-            c.subType = im.outMeta->getSubType(&st, i);
-            c.scale = im.outMeta->getScale(&st, i);
-            c.length = im.outMeta->getLength(&st, i);
-            c.charset = im.outMeta->getCharSet(&st, i);
-            c.offset = im.outMeta->getOffset(&st, i);
-            c.nullOffset = im.outMeta->getNullOffset(&st, i);
-            c.type = fieldTypeOf(c.fbType, c.scale, c.subType);
-        }
+    return named("prepare", [&]() -> void {
+        if (prepared())
+            return;
+        if (m_impl->stmt)
+            m_impl->drop();
+        if (!m_tr)
+            throw DbError(QStringLiteral("Consulta sem transação."));
+        Database *dbase = database();
+        if (!dbase)
+            throw DbError(QStringLiteral("Consulta sem banco de dados."));
+        m_tr->start();
+        const QByteArray sql = dbase->encodeText(m_fbSql);
+        Impl &im = *m_impl;
+        im.stmt = fb::call([&](ThrowStatusWrapper &st) {
+            return dbase->attachment()->prepare(&st, m_tr->handle(), 0, sql.constData(), unsigned(dbase->sqlDialect()),
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+        });
+        im.db = dbase;
+        im.generation = dbase->generation();
+        fb::call([&](ThrowStatusWrapper &st) {
+            im.hasCursor = (im.stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+            im.outMeta = im.stmt->getOutputMetadata(&st);
+            const unsigned count = im.outMeta->getCount(&st);
+            im.msgLen = im.outMeta->getMessageLength(&st);
+            im.columns.resize(count);
+            for (unsigned i = 0; i < count; ++i) {
+                Column &c = im.columns[i];
+                const char *alias = im.outMeta->getAlias(&st, i);
+                c.name = QString::fromUtf8(alias && *alias ? alias : im.outMeta->getField(&st, i)).trimmed();
+                c.fbType = im.outMeta->getType(&st, i) & ~1u;
+                c.subType = im.outMeta->getSubType(&st, i);
+                c.scale = im.outMeta->getScale(&st, i);
+                c.length = im.outMeta->getLength(&st, i);
+                c.charset = im.outMeta->getCharSet(&st, i);
+                c.offset = im.outMeta->getOffset(&st, i);
+                c.nullOffset = im.outMeta->getNullOffset(&st, i);
+                c.type = fieldTypeOf(c.fbType, c.scale, c.subType);
+            }
+        });
     });
 }
 
@@ -633,28 +675,30 @@ void Query::openCursor(bool executeOnly)
 
 void Query::open()
 {
-    if (m_active)
-        return;
-    if (beforeOpen)
-        beforeOpen(*this);
-    openCursor(false);
-    if (!m_impl->hasCursor && m_impl->columns.empty())
-        throw DbError(QStringLiteral("O comando não retorna registros."));
-    m_active = true;
-    try {
-        // Some errors only surface at the first fetch (a lock conflict of
-        // SELECT ... WITH LOCK): the query is then not open, so the caller's
-        // next open() runs the statement again instead of returning at once.
-        fetchUntil(0);
-    } catch (...) {
-        close();
-        throw;
-    }
-    m_cur = m_rowCount > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = m_rowCount == 0;
-    opened();
-    scrolled();
+    return named("open", [&]() -> void {
+        if (m_active)
+            return;
+        if (beforeOpen)
+            beforeOpen(*this);
+        openCursor(false);
+        if (!m_impl->hasCursor && m_impl->columns.empty())
+            throw DbError(QStringLiteral("O comando não retorna registros."));
+        m_active = true;
+        try {
+            // Some errors only surface at the first fetch (a lock conflict of
+            // SELECT ... WITH LOCK): the query is then not open, so the caller's
+            // next open() runs the statement again instead of returning at once.
+            fetchUntil(0);
+        } catch (...) {
+            close();
+            throw;
+        }
+        m_cur = m_rowCount > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = m_rowCount == 0;
+        opened();
+        scrolled();
+    });
 }
 
 int Query::listenAfterOpen(std::function<void(Query &)> listener)
@@ -689,24 +733,26 @@ void Query::opened()
 
 void Query::execSql()
 {
-    close();
-    m_rowsAffected = 0;
-    if (m_impl->stmt && prepared() && m_impl->hasCursor) {
-        open();
-        return;
-    }
-    ensurePrepared();
-    if (m_impl->hasCursor) {
-        open();
-        return;
-    }
-    openCursor(true);
-    if (m_rowCount > 0) {
-        m_active = true;
-        m_cur = 0;
-        m_bof = true;
-        m_eof = false;
-    }
+    return named("execSql", [&]() -> void {
+        close();
+        m_rowsAffected = 0;
+        if (m_impl->stmt && prepared() && m_impl->hasCursor) {
+            open();
+            return;
+        }
+        ensurePrepared();
+        if (m_impl->hasCursor) {
+            open();
+            return;
+        }
+        openCursor(true);
+        if (m_rowCount > 0) {
+            m_active = true;
+            m_cur = 0;
+            m_bof = true;
+            m_eof = false;
+        }
+    });
 }
 
 void Query::closeCursor()
@@ -797,8 +843,10 @@ void Query::fetchUntil(qint64 row)
 
 void Query::fetchAll()
 {
-    while (fetchOne()) {
-    }
+    return named("fetchAll", [&]() -> void {
+        while (fetchOne()) {
+        }
+    });
 }
 
 bool Query::isEmpty() const { return !m_active || m_rowCount == 0; }
@@ -815,108 +863,120 @@ void Query::scrolled()
 
 void Query::first()
 {
-    if (!m_active)
-        throw DbError(QStringLiteral("Consulta fechada."));
-    m_cur = m_rowCount > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = m_rowCount == 0;
-    scrolled();
+    return named("first", [&]() -> void {
+        if (!m_active)
+            throw DbError(QStringLiteral("Consulta fechada."));
+        m_cur = m_rowCount > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = m_rowCount == 0;
+        scrolled();
+    });
 }
 
 void Query::next()
 {
-    if (!m_active)
-        throw DbError(QStringLiteral("Consulta fechada."));
-    fetchUntil(m_cur + 1);
-    if (m_cur + 1 < m_rowCount) {
-        ++m_cur;
-        m_bof = false;
-        m_eof = false;
-        scrolled();
-    } else {
-        m_eof = true;
-    }
+    return named("next", [&]() -> void {
+        if (!m_active)
+            throw DbError(QStringLiteral("Consulta fechada."));
+        fetchUntil(m_cur + 1);
+        if (m_cur + 1 < m_rowCount) {
+            ++m_cur;
+            m_bof = false;
+            m_eof = false;
+            scrolled();
+        } else {
+            m_eof = true;
+        }
+    });
 }
 
 void Query::prior()
 {
-    if (!m_active)
-        throw DbError(QStringLiteral("Consulta fechada."));
-    if (m_cur > 0) {
-        --m_cur;
-        m_eof = false;
-        m_bof = false;
-        scrolled();
-    } else {
-        m_bof = true;
-    }
+    return named("prior", [&]() -> void {
+        if (!m_active)
+            throw DbError(QStringLiteral("Consulta fechada."));
+        if (m_cur > 0) {
+            --m_cur;
+            m_eof = false;
+            m_bof = false;
+            scrolled();
+        } else {
+            m_bof = true;
+        }
+    });
 }
 
 void Query::last()
 {
-    if (!m_active)
-        throw DbError(QStringLiteral("Consulta fechada."));
-    fetchAll();
-    m_cur = m_rowCount - 1;
-    m_eof = true;
-    m_bof = m_rowCount == 0;
-    scrolled();
+    return named("last", [&]() -> void {
+        if (!m_active)
+            throw DbError(QStringLiteral("Consulta fechada."));
+        fetchAll();
+        m_cur = m_rowCount - 1;
+        m_eof = true;
+        m_bof = m_rowCount == 0;
+        scrolled();
+    });
 }
 
 int Query::recNo() const { return m_active && m_cur >= 0 ? int(m_cur + 1) : 0; }
 
 bool Query::setRecNo(int recNo)
 {
-    if (!m_active)
-        return false;
-    fetchUntil(recNo - 1);
-    if (m_rowCount == 0)
-        return false;
-    m_cur = std::clamp<qint64>(recNo - 1, 0, m_rowCount - 1);
-    m_bof = m_eof = false;
-    scrolled();
-    return true;
+    return named("setRecNo", [&]() -> bool {
+        if (!m_active)
+            return false;
+        fetchUntil(recNo - 1);
+        if (m_rowCount == 0)
+            return false;
+        m_cur = std::clamp<qint64>(recNo - 1, 0, m_rowCount - 1);
+        m_bof = m_eof = false;
+        scrolled();
+        return true;
+    });
 }
 
 bool Query::locate(const QString &fieldName, const QVariant &value, int options)
 {
-    if (!m_active)
-        return false;
-    const int col = fieldIndex(fieldName);
-    if (col < 0)
-        throw DbError(QStringLiteral("Campo não encontrado: %1").arg(fieldName));
-    const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const FieldType type = field(col).dataType();
-    for (qint64 row = 0;; ++row) {
-        fetchUntil(row);
-        if (row >= m_rowCount)
+    return named("locate", [&]() -> bool {
+        if (!m_active)
             return false;
-        const QVariant v = valueAt(int(row), col);
-        bool match = false;
-        if (v.isNull() || value.isNull()) {
-            match = v.isNull() && value.isNull();
-        } else if (type == FieldType::Integer || type == FieldType::LargeInt) {
-            bool ok = false;
-            const qint64 want = value.toLongLong(&ok);
-            match = ok && v.toLongLong() == want;
-        } else if (type == FieldType::Float) {
-            bool ok = false;
-            const double want = value.toDouble(&ok);
-            match = ok && v.toDouble() == want;
-        } else if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
-            match = v == value || (v.toDateTime().isValid() && v.toDateTime() == value.toDateTime());
-        } else {
-            const QString have = v.toString();
-            const QString want = value.toString();
-            match = (options & LocatePartialKey) ? have.startsWith(want, cs) : have.compare(want, cs) == 0;
+        const int col = fieldIndex(fieldName);
+        if (col < 0)
+            throw DbError(QStringLiteral("Campo não encontrado: %1").arg(fieldName));
+        const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const FieldType type = field(col).dataType();
+        for (qint64 row = 0;; ++row) {
+            fetchUntil(row);
+            if (row >= m_rowCount)
+                return false;
+            const QVariant v = valueAt(int(row), col);
+            bool match = false;
+            if (v.isNull() || value.isNull()) {
+                match = v.isNull() && value.isNull();
+            } else if (type == FieldType::Integer || type == FieldType::LargeInt) {
+                bool ok = false;
+                const qint64 want = value.toLongLong(&ok);
+                match = ok && v.toLongLong() == want;
+            } else if (type == FieldType::Float) {
+                bool ok = false;
+                const double want = value.toDouble(&ok);
+                match = ok && v.toDouble() == want;
+            } else if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
+                match = v == value || (v.toDateTime().isValid() && v.toDateTime() == value.toDateTime());
+            } else {
+                const QString have = v.toString();
+                const QString want = value.toString();
+                match = (options & LocatePartialKey) ? have.startsWith(want, cs) : have.compare(want, cs) == 0;
+            }
+            if (match) {
+                m_cur = row;
+                m_bof = m_eof = false;
+                scrolled();
+                return true;
+            }
         }
-        if (match) {
-            m_cur = row;
-            m_bof = m_eof = false;
-            scrolled();
-            return true;
-        }
-    }
+    });
 }
 
 int Query::fieldCount() const { return int(m_impl->columns.size() + m_calcDefs.size()); }
@@ -935,17 +995,21 @@ int Query::fieldIndex(const QString &name) const
 
 Field Query::field(const QString &name) const
 {
-    const int i = fieldIndex(name);
-    if (i < 0)
-        throw DbError(QStringLiteral("Campo não encontrado: %1").arg(name));
-    return Field(this, i);
+    return named("field", [&]() -> Field {
+        const int i = fieldIndex(name);
+        if (i < 0)
+            throw DbError(QStringLiteral("Campo não encontrado: %1").arg(name));
+        return Field(this, i);
+    });
 }
 
 Field Query::field(int index) const
 {
-    if (index < 0 || index >= fieldCount())
-        throw DbError(QStringLiteral("Índice de campo fora da faixa: %1").arg(index));
-    return Field(this, index);
+    return named("field", [&]() -> Field {
+        if (index < 0 || index >= fieldCount())
+            throw DbError(QStringLiteral("Índice de campo fora da faixa: %1").arg(index));
+        return Field(this, index);
+    });
 }
 
 FieldMeta &Query::fieldMeta(const QString &name) { return m_meta[name.toUpper()]; }
@@ -964,13 +1028,15 @@ void Query::addCalculatedField(const QString &name, FieldType type)
 
 void Query::setCalcValue(const QString &name, const QVariant &value)
 {
-    const int i = fieldIndex(name) - int(m_impl->columns.size());
-    if (i < 0 || i >= int(m_calcDefs.size()))
-        throw DbError(QStringLiteral("Campo calculado não encontrado: %1").arg(name));
-    const qint64 row = currentRow();
-    if (row < 0 || row >= qint64(m_calcValues.size()))
-        throw DbError(QStringLiteral("Nenhum registro corrente."));
-    m_calcValues[size_t(row)][size_t(i)] = value;
+    return named("setCalcValue", [&]() -> void {
+        const int i = fieldIndex(name) - int(m_impl->columns.size());
+        if (i < 0 || i >= int(m_calcDefs.size()))
+            throw DbError(QStringLiteral("Campo calculado não encontrado: %1").arg(name));
+        const qint64 row = currentRow();
+        if (row < 0 || row >= qint64(m_calcValues.size()))
+            throw DbError(QStringLiteral("Nenhum registro corrente."));
+        m_calcValues[size_t(row)][size_t(i)] = value;
+    });
 }
 
 QVariant Query::valueAt(int row, int column) const
@@ -1136,10 +1202,12 @@ QString Field::displayLabel() const
 
 QVariant Field::value() const
 {
-    const qint64 row = m_q->currentRow();
-    if (row < 0)
-        return {};
-    return m_q->valueAt(int(row), m_index);
+    return m_q->named(m_index, "value", [&]() -> QVariant {
+        const qint64 row = m_q->currentRow();
+        if (row < 0)
+            return {};
+        return m_q->valueAt(int(row), m_index);
+    });
 }
 
 bool Field::isNull() const { return value().isNull(); }
@@ -1177,51 +1245,57 @@ int Field::asInteger() const { return int(asLargeInt()); }
 
 qint64 Field::asLargeInt() const
 {
-    qint64 fast = 0;
-    if (m_q->fastInteger(m_index, &fast))
-        return fast;
-    const QVariant v = value();
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return qint64(std::llround(v.toDouble()));
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const qint64 r = v.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
-        return r;
-    }
-    return v.toLongLong();
+    return m_q->named(m_index, "asLargeInt", [&]() -> qint64 {
+        qint64 fast = 0;
+        if (m_q->fastInteger(m_index, &fast))
+            return fast;
+        const QVariant v = value();
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::Double)
+            return qint64(std::llround(v.toDouble()));
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 r = v.toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
+            return r;
+        }
+        return v.toLongLong();
+    });
 }
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
-    if (v.isNull())
-        return 0.0;
-    if (v.typeId() == QMetaType::QString) {
-        QString s = v.toString().trimmed();
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double r = s.toDouble(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(v.toString()));
-        return r;
-    }
-    return v.toDouble();
+    return m_q->named(m_index, "asFloat", [&]() -> double {
+        const QVariant v = value();
+        if (v.isNull())
+            return 0.0;
+        if (v.typeId() == QMetaType::QString) {
+            QString s = v.toString().trimmed();
+            s.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double r = s.toDouble(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(v.toString()));
+            return r;
+        }
+        return v.toDouble();
+    });
 }
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().startOfDay();
-    if (v.typeId() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
-    return v.toDateTime();
+    return m_q->named(m_index, "asDateTime", [&]() -> QDateTime {
+        const QVariant v = value();
+        if (v.isNull())
+            return {};
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().startOfDay();
+        if (v.typeId() == QMetaType::QTime)
+            return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return v.toDateTime();
+    });
 }
 
 QDate Field::asDate() const { return asDateTime().date(); }

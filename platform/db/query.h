@@ -178,6 +178,14 @@ private:
     // another database), so nothing may point at it afterwards.
     void detachDatabase();
     void scrolled();
+    // Runs one public operation: a DbError leaving it names this query and
+    // the operation in DbError::where() ("Qy_Lista.open"), or the field too
+    // ("Qy_Lista.NOME.asInteger").
+    template <typename F>
+    auto named(const char *operation, F &&f) const -> decltype(f());
+    template <typename F>
+    auto named(int column, const char *operation, F &&f) const -> decltype(f());
+    QString where(const QString &operation) const;
     QVariant decode(qint64 row, int column) const;
     // Straight from the row buffer for the common column kinds; false when
     // the column needs the general path.
