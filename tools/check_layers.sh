@@ -29,10 +29,7 @@ LAYERS='
 '
 
 # Upward includes not undone yet, each with its reason: "file included".
-# - The logging "quietly" helper belongs below every room; it moves there with
-#   the one transaction toolkit of platform/db.
 KNOWN='
-core/services/backup_base.cpp core/shell/quietly.h
 '
 
 folders=()

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/os/folders.h"

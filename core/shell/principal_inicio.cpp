@@ -8,7 +8,7 @@
 #include "core/shell/startup.h"
 #include "core/services/backup_base.h"
 #include "core/services/diario_restauracao.h"
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"

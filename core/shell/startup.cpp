@@ -1,5 +1,5 @@
 #include "core/shell/startup.h"
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"

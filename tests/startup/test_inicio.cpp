@@ -3,7 +3,7 @@
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
 #include "core/shell/sinais.h"
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include "core/shell/softlocks.h"
 #include "agenda/booking/agendamento.h"
 #include "patients/cad_pacientes.h"

@@ -1,4 +1,4 @@
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include <QtGlobal>
 
 namespace {
