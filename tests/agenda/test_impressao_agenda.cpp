@@ -163,13 +163,13 @@ protected:
     }
     int convenio(const QString &nome)
     {
-        return insere(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"),
-                      {{QStringLiteral("n"), nome}});
+        return insertReturningKey(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"),
+                                  {{QStringLiteral("n"), nome}});
     }
     int forma(const QString &nome)
     {
-        return insere(QStringLiteral("insert into formas_pagamento (nome) values (:n) returning cod_forma_pagamento"),
-                      {{QStringLiteral("n"), nome}});
+        return insertReturningKey(QStringLiteral("insert into formas_pagamento (nome) values (:n) returning cod_forma_pagamento"),
+                                  {{QStringLiteral("n"), nome}});
     }
 
     // The doctor's day: a free slot and appointments in several situations.

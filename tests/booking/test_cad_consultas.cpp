@@ -825,8 +825,9 @@ TEST_F(DialogoTest, ATimeOrArrivalTypedIncompleteOrOutOfRangeIsRefusedAndNothing
 // another doctor, and while another workstation may rebook its source.
 TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourceWasRebooked)
 {
-    const int outroMedico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
-                                                  " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
+    const int outroMedico = insertReturningKey(
+        QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                       " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
     DmUsuarios->Qy_Medicos.close();
     DmUsuarios->Qy_Medicos.open();
     const int maria = paciente(QStringLiteral("MARIA"));
