@@ -2,7 +2,7 @@
 // Print models over a practice database of the test's own: the models' data
 // module, the renderer with its placeholder queries, a logged user chosen per
 // test, and helpers that store models made of objects.
-#include "support/testenv.h"
+#include "tests/support/testenv.h"
 #include "core/shell/agendastate.h"
 #include "documents/dmimpressao.h"
 #include "documents/models/objeto_modelo.h"
@@ -15,7 +15,7 @@
 #include <QImage>
 #include <memory>
 
-class DocumentosTest : public testenv::DbTest
+class ModelosTest : public testenv::DbTest
 {
 public:
     void SetUp() override
