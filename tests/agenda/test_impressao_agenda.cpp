@@ -5,7 +5,7 @@
 #include "agenda/impressao/liga_impressao_agenda.h"
 #include "core/shell/startup.h"
 #include "dayview_fixture.h"
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/ui/bitbtn.h"
