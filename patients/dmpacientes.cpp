@@ -547,11 +547,7 @@ void TDmPacientes::Abre_Qy_Pacientes()
     TFUtil::Abre(&Qy_Pacientes);
 }
 
-namespace {
-
-// Writes one child row of a patient through its insert or update statement and
-// returns its key (from the insert's RETURNING, or the one given).
-int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
 {
     q.close();
     for (const auto &v : Valores)
@@ -565,25 +561,18 @@ int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, con
     return Codigo;
 }
 
-} // namespace
-
-int TDmPacientes::Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
-{
-    return gravaFilho(q, Alterar, Codigo, Chave, Valores);
-}
-
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                                       int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    Codigo = gravaFilho(Alterar ? Qy_Up_Exame : Qy_Ins_Exame, Alterar, Codigo, QStringLiteral("COD"),
-                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
-                         {QStringLiteral("COD_EXAME"), Cod_Exame},
-                         {QStringLiteral("DATA"), Valor_Data(Data)},
-                         {QStringLiteral("OBS"), Obs},
-                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                         {QStringLiteral("FATURADO"), Faturado}});
+    Codigo = writeChildRow(Alterar ? Qy_Up_Exame : Qy_Ins_Exame, Alterar, Codigo, QStringLiteral("COD"),
+                           {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                            {QStringLiteral("COD_EXAME"), Cod_Exame},
+                            {QStringLiteral("DATA"), Valor_Data(Data)},
+                            {QStringLiteral("OBS"), Obs},
+                            {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                            {QStringLiteral("FATURADO"), Faturado}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -594,11 +583,11 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    Codigo = gravaFilho(Alterar ? Qy_up_lembrete : Qy_ins_lembrete, Alterar, Codigo, QStringLiteral("COD"),
-                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
-                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                         {QStringLiteral("DATA"), Valor_Data(Data)},
-                         {QStringLiteral("MOTIVO"), Motivo}});
+    Codigo = writeChildRow(Alterar ? Qy_up_lembrete : Qy_ins_lembrete, Alterar, Codigo, QStringLiteral("COD"),
+                           {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                            {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                            {QStringLiteral("DATA"), Valor_Data(Data)},
+                            {QStringLiteral("MOTIVO"), Motivo}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -615,7 +604,7 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     // The extension names the file on the share: it is set once, on insert.
     if (!Alterar)
         valores.append({QStringLiteral("EXTENSAO"), Extensao});
-    return gravaFilho(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    return writeChildRow(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
 bool TDmPacientes::Extensao_Valida(const QString &Extensao)

@@ -49,8 +49,8 @@ int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod
         return -2;
     // Several workstations add photographs at once: the key is the one this
     // insert got, never the table's highest.
-    Codigo = TDmPacientes::Grava_Filho(Alterar ? Qy_Up : Qy_Ins, Alterar, Codigo, QStringLiteral("COD"),
-                                       {{QStringLiteral("COD_PACIENTE"), Cod_Paciente}});
+    Codigo = TDmPacientes::writeChildRow(Alterar ? Qy_Up : Qy_Ins, Alterar, Codigo, QStringLiteral("COD"),
+                                         {{QStringLiteral("COD_PACIENTE"), Cod_Paciente}});
     if (Commit)
         DmPacientes->Confirma_Pendentes();
     if (FUtil)
