@@ -19,6 +19,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -28,11 +29,13 @@
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/typeahead.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,8 +138,6 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     BtFluxograma = botao("Fluxograma", "BtFluxograma");
     BtFluxograma->hide();
     BtImprimir = botao("Imprimir", "BtImprimir");
-    BtLaudo_Vorn = botao("Laudo Vorn", "BtLaudo_Vorn");
-    BtLaudo_Vorn->hide();
     barra->addStretch(1);
     layout->addLayout(barra);
 
@@ -173,7 +174,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
         Mostra_Modal(f);
     });
     connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
-    connect(BtLaudo_Vorn, &QPushButton::clicked, this, [this] { if (Abre_Laudo_Vorn) Abre_Laudo_Vorn(this); });
+    connect(BtLaudo_Vorn, &QPushButton::clicked, this, &TFCad_Pacientes::BtLaudo_VornClick);
     Cria_Paginas_Clinicas();
     Liga_Botoes_Linhas();
     connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
@@ -186,7 +187,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     });
     if (DmPacientes)
         DmPacientes->Ao_Mover_Exames = [this](bool manual, bool vorn) {
-            BtLaudo_Vorn->setEnabled(vorn && Abre_Laudo_Vorn);
+            BtLaudo_Vorn->setEnabled(vorn);
             // Only hand-entered procedures are opened or deleted here.
             btalterar->setEnabled(manual);
             btexcluir->setEnabled(manual && !somenteLeitura());
@@ -282,8 +283,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     ++linha;
     EdConvenio = new QComboBox(dados);
     EdConvenio->setObjectName(QStringLiteral("EdConvenio"));
-    EdConvenio->setEditable(true);
-    EdConvenio->setInsertPolicy(QComboBox::NoInsert);
+    // Free text, typed ahead over the plan names: Enter takes the highlighted plan.
+    ui::makeTypeAhead(EdConvenio);
     EdConvenio->lineEdit()->setMaxLength(40);
     Maiusculas(EdConvenio->lineEdit());
     campo("Convênio (*):", EdConvenio, 0);
@@ -349,6 +350,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     auto *pv = new QVBoxLayout(proc);
     GridExames = new ui::DataGrid(proc);
     GridExames->setObjectName(QStringLiteral("GridExames"));
+    GridExames->queryModel()->setColumnFields(
+        {QStringLiteral("DATA"), QStringLiteral("EXAME"), QStringLiteral("MEDICO"), QStringLiteral("ORIGEM"), QStringLiteral("FATURADO")});
     pv->addWidget(GridExames);
     auto *marcas = new QHBoxLayout;
     // Kept when the form is cleared (Tag -2).
@@ -377,6 +380,11 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     btalterar = botaoLinha(proc, "Abrir", "btalterar", "Alterar Procedimento Selecionado", marcas);
     btexcluir = botaoLinha(proc, "Excluir", "btexcluir", "Excluir Procedimento", marcas);
     ui::setTag(btexcluir, 2);
+    // Shown only where the Vorn link is configured; enabled on an appointment
+    // exam that was sent to Vorn.
+    BtLaudo_Vorn = botaoLinha(proc, "Abrir Laudo do Vorn", "BtLaudo_Vorn", "Abrir laudo do exame criado no Vorn", marcas);
+    BtLaudo_Vorn->setEnabled(false);
+    BtLaudo_Vorn->hide();
     pv->addLayout(marcas);
     baixo->addWidget(proc, 3);
     auto *lem = new QGroupBox(QStringLiteral(" Lembretes "), pagina);
@@ -384,6 +392,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     auto *lv = new QVBoxLayout(lem);
     GridLembretes = new ui::DataGrid(lem);
     GridLembretes->setObjectName(QStringLiteral("GridLembretes"));
+    GridLembretes->queryModel()->setColumnFields({QStringLiteral("DATA"), QStringLiteral("MOTIVO"), QStringLiteral("MEDICO")});
+    GridLembretes->horizontalHeader()->hide();
     lv->addWidget(GridLembretes);
     auto *lb = new QHBoxLayout;
     lb->addStretch(1);
@@ -445,6 +455,15 @@ void TFCad_Pacientes::Recarrega_Listas()
     m_listas_carregadas = true;
 }
 
+void TFCad_Pacientes::Recarrega_Linhas()
+{
+    // The photograph shown and the attachment being typed are the user's
+    // place on "Fotos / Arquivos": a save in the background keeps them.
+    Atualiza_Exames();
+    Atualiza_Lembretes();
+    Fotos_Arquivos->Atualiza_arquivos();
+}
+
 bool TFCad_Pacientes::adicionar_foto(const QString &Arquivo) { return Fotos_Arquivos->adicionar_foto(Arquivo); }
 
 void TFCad_Pacientes::Atualiza_Botoes_Documentos()
@@ -472,6 +491,10 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     m_travado = false;
     m_fechar_sem_pergunta = false;
     m_listas_carregadas = false;
+    // The stored ticks choose what the procedures list loads below, so they
+    // are in place before it, also the first time in a run.
+    FormStorage->setIniFileName(Arquivo_Posicao());
+    FormStorage->restoreProps(this);
     DmConvenios->carregar_combo(EdConvenio);
     if (medico())
         EdMedico->setKeyValue(usuarioCod());
@@ -805,7 +828,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             LbErro->setText(U("Erro no salvar automático: ") + texto);
         else
             ui::Messages::error(texto, this);
-        Recarrega_Listas();
+        Recarrega_Linhas();
         return false;
     }
     Codigo_Registro = novo;
@@ -840,7 +863,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (Automatico) {
         LbErro->setStyleSheet(QStringLiteral("color: black;"));
         LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
-        Recarrega_Listas();
+        Recarrega_Linhas();
         Laboratoriais->Carrega(Codigo_Registro);
     }
     return true;

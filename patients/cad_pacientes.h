@@ -130,7 +130,6 @@ public:
     static inline std::function<void(TFCad_Pacientes *)> Abre_Texto;       // "Texto"
     static inline std::function<void(TFCad_Pacientes *)> Abre_Exames;      // "Exames"
     static inline std::function<void(TFCad_Pacientes *)> Abre_Impressao;   // "Imprimir"
-    static inline std::function<void(TFCad_Pacientes *)> Abre_Laudo_Vorn;  // Vorn report of the procedure row
     // Whether the Vorn link is configured (the main window's Vorn lines).
     static inline std::function<bool()> Vorn_Configurado;
 
@@ -139,6 +138,8 @@ public slots:
     void Timer_Retira_MensagemTimer();
     void Timer_Salvar2Timer();
     void BtConfirmarClick();
+    // Starts Vorn's report viewer on the selected appointment exam.
+    void BtLaudo_VornClick();
 
 public:
     void done(int r) override;
@@ -151,6 +152,8 @@ private:
     void Atualiza_Idade();
     void Mostra_Lista_Negra();
     void Recarrega_Listas();
+    // After a save: the row lists only, the "Fotos / Arquivos" page as it is.
+    void Recarrega_Linhas();
     // The clinical pages and the row buttons (their own files).
     void Cria_Paginas_Clinicas();
     void Carrega_Paginas_Clinicas();

@@ -1,4 +1,6 @@
 #include "patients/corrigir_convenios.h"
+#include "core/futil/futil.h"
+#include "platform/ui/props.h"
 #include "core/family/forma_unica.h"
 #include "patients/dmconvenios.h"
 #include "platform/ui/bitbtn.h"
@@ -63,6 +65,7 @@ TFCorrigir_Convenios::TFCorrigir_Convenios(QWidget *parent) : QDialog(parent)
     botoes->addStretch(1);
     BtConfirmar = new ui::BitBtn(QStringLiteral("&Confirmar"), pagina);
     BtConfirmar->setObjectName(QStringLiteral("BtConfirmar"));
+    ui::setTag(BtConfirmar, 2);  // rewrites appointments and patients
     BtCancelar = new ui::BitBtn(QStringLiteral("&Cancelar"), pagina);
     BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
     botoes->addWidget(BtConfirmar);
@@ -84,8 +87,10 @@ TFCorrigir_Convenios::~TFCorrigir_Convenios()
 void TFCorrigir_Convenios::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        PageControl->setCurrentIndex(0);
+    if (event->spontaneous())
+        return;
+    PageControl->setCurrentIndex(0);
+    FUtil->Carrega_Local_Config(this);
 }
 
 void TFCorrigir_Convenios::keyPressEvent(QKeyEvent *event)

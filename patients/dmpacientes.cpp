@@ -144,8 +144,19 @@ TDmPacientes::TDmPacientes(QObject *parent)
 
     // ---- lookups and searches
     nomeia(Qy_Pacientes, "Qy_Pacientes", trans);
-    Qy_Pacientes.setSqlLines({QStringLiteral("select cod, nome"), QStringLiteral("from pacientes where cod>0"),
-                              QString(), QStringLiteral("order by nome")});
+    Qy_Pacientes.setSqlLines({QStringLiteral("select p.cod, p.nome"), QStringLiteral("from pacientes p where p.cod>0"),
+                              QString(), QStringLiteral("order by p.nome")});
+    // However it is opened (the lookup registry reopens it after patient
+    // writes and at log-in), it lists what the patient list shows the
+    // logged user.
+    Qy_Pacientes.beforeOpen = [](db::Query &q) {
+        const int medico = Medico_Restrito();
+        const QString linha = medico >= 0 ? Filtro_Medico : QString();
+        if (q.sqlLine(2) != linha)  // unchanged: the prepared statement serves
+            q.setSqlLine(2, linha);
+        if (medico >= 0)
+            q.setParam(QStringLiteral("F_MEDICO"), medico);
+    };
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
     Qy_Pacientes2.setSqlLines(Qy_Pacientes.sqlLines());
     nomeia(Qy_Busca, "Qy_Busca", trans);
@@ -537,13 +548,18 @@ int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico)
     return r;
 }
 
+const QString TDmPacientes::Filtro_Medico = QStringLiteral(" and p.cod_medico = :F_MEDICO");
+
+int TDmPacientes::Medico_Restrito()
+{
+    if (FPrincipal && FPrincipal->Opcao_Separar_Pacientes && FPrincipal->Usuario_Descricao == QLatin1String("M"))
+        return FPrincipal->Usuario_Cod;
+    return -1;
+}
+
 void TDmPacientes::Abre_Qy_Pacientes()
 {
     Qy_Pacientes.close();
-    const bool medico = FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M");
-    Qy_Pacientes.setSqlLine(2, medico ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString());
-    if (medico)
-        Qy_Pacientes.setParam(QStringLiteral("cod_medico"), FPrincipal->Usuario_Cod);
     TFUtil::Abre(&Qy_Pacientes);
 }
 
@@ -558,6 +574,21 @@ int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QS
     if (!Alterar)
         Codigo = q.field(Chave).asInteger();
     q.close();
+    return Codigo;
+}
+
+int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                                          const Valores_Registro &Valores)
+{
+    db::Transaction tr(&DmDB->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setName(Modelo.name());
+    q.setSql(Modelo.sqlText());
+    tr.start();
+    // An error leaves through the transaction's destructor, which rolls back.
+    Codigo = writeChildRow(q, Alterar, Codigo, Chave, Valores);
+    tr.commit();
     return Codigo;
 }
 
@@ -594,7 +625,7 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 }
 
 int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data,
-                                        const QString &Descricao, const QString &Extensao)
+                                        const QString &Descricao, const QString &Extensao, bool Commit)
 {
     if (Alterar && Codigo < 1)
         return -2;
@@ -604,7 +635,10 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
     // The extension names the file on the share: it is set once, on insert.
     if (!Alterar)
         valores.append({QStringLiteral("EXTENSAO"), Extensao});
-    return writeChildRow(Alterar ? Qy_up_arquivo : Qy_ins_arquivo, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
+    if (Commit)
+        return writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    return writeChildRow(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
 bool TDmPacientes::Extensao_Valida(const QString &Extensao)
@@ -628,8 +662,13 @@ QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
     return pastaDados() + QStringLiteral("arquivos/") + QString::number(Codigo) + Extensao;
 }
 
-void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao)
+void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao, bool Commit)
 {
+    if (Commit) {
+        writeChildRowCommitted(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
+        QFile::remove(Arquivo_Anexo(Codigo, Extensao));  // a file that cannot be deleted is left
+        return;
+    }
     Qy_del_arquivo.close();
     Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
     Qy_del_arquivo.execSql();

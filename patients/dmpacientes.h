@@ -123,19 +123,30 @@ public:
     // The code of the patient with exactly this name among those
     // Carregar_Combo lists, or Sem_Paciente.
     int Get_Cod_Paciente(const QString &Nome, int Cod_Medico);
-    // Reopens the lookup "Pacientes" for the logged user.
+    // The patient list's doctor filter, a condition on PACIENTES p with the
+    // parameter F_MEDICO, and the doctor the logged user is held to: his own
+    // code when he is a doctor and the practice separates patients per
+    // doctor, -1 (no filter) otherwise. The patient list and the document
+    // dialogs' patient pickers (the lookup "Pacientes") both apply it.
+    static const QString Filtro_Medico;
+    static int Medico_Restrito();
+    // Reopens the lookup "Pacientes" with the patients the logged user may
+    // pick: those the patient list shows him before any search.
     void Abre_Qy_Pacientes();
 
     int Insere_Altera_Exame(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
                             int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs);
     int Insere_Altera_Lembrete(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente,
                                int Cod_Medico, const QDate &Data, const QString &Motivo);
-    // Never committed here.
+    // Pending in the form's unit of work; with Commit written on a short
+    // transaction of its own and committed at once (an attachment added to a
+    // saved patient is kept whatever the form's later answer).
     int Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data, const QString &Descricao,
-                              const QString &Extensao);
+                              const QString &Extensao, bool Commit = false);
     // Deletes the attachment row (pending); its file goes once that delete
-    // is committed through Confirma_Pendentes.
-    void deleta_arquivo(int Codigo, const QString &Extensao);
+    // is committed through Confirma_Pendentes. With Commit the delete is
+    // committed at once on its own transaction and the file goes with it.
+    void deleta_arquivo(int Codigo, const QString &Extensao, bool Commit = false);
 
     // Commits the pending unit of work, then deletes the files whose rows it
     // removed. Files of rows it added are kept.
@@ -175,6 +186,12 @@ public:
     // key: the insert's RETURNING, or the one given.
     static int writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
                              const QList<QPair<QString, QVariant>> &Valores);
+    // The same through the statement of `Modelo`, on a short transaction of
+    // its own that is committed before it returns (rolled back, and the
+    // error passed on, when it fails): nothing of the form's pending unit of
+    // work goes with it.
+    static int writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                                       const QList<QPair<QString, QVariant>> &Valores);
 
     // Whether the practice separates patients per doctor, as the database says now.
     bool Separar_Pacientes();

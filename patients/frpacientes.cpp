@@ -13,17 +13,19 @@
 #include "platform/db/cp1252.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -167,8 +169,9 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     BtExportar_CSV = Adiciona_Botao(QStringLiteral("Exportar CSV"), QStringLiteral("BtExportar_CSV"), false);
     BtFicha = Adiciona_Botao(QStringLiteral("Ficha Paciente"), QStringLiteral("BtFicha"), false);
     ui::setHint(BtFicha, QStringLiteral("Imprimir ficha dos pacientes listados"));
-    // The mailing labels come with the reports.
-    BtMala_Direta->setEnabled(false);
+    // The mailing labels come with the reports, and print the listed patients.
+    ui::setOffFor(BtMala_Direta, ui::kOffNotWired, true);
+    grid->addRowButton(BtMala_Direta);
     connect(BtFicha, &QPushButton::clicked, this, [] {
         if (Imprime_Ficha)
             Imprime_Ficha();
@@ -193,6 +196,8 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
     connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // The list's own title; the field keeps "Nome" for the export.
+    grid->queryModel()->setColumnTitle(QStringLiteral("NOME"), QStringLiteral("Nome do Paciente"));
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
         connect(b, &QPushButton::clicked, this, [this, hook] {
             if (*hook)
@@ -220,8 +225,9 @@ void TFrPacientes::Inicializa()
     LbMedico->setVisible(filtraMedico);
     EdMedico->setEnabled(filtraMedico);
     Lista_Liberada = false;
-    if (separar() && medico())
-        EdMedico->setKeyValue(FPrincipal->Usuario_Cod);
+    // A doctor of a practice that separates patients sees his own only.
+    if (const int restrito = TDmPacientes::Medico_Restrito(); restrito >= 0)
+        EdMedico->setKeyValue(restrito);
     else
         EdMedico->clear();
     BtGerar_Texto->setEnabled(bool(Gera_Texto));
@@ -250,7 +256,7 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     // Typed and chosen values travel as parameters; a "%" or "_" typed is
     // looked for as a character.
     if (EdMedico->hasValue())
-        condicao(QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), EdMedico->keyValue());
+        condicao(TDmPacientes::Filtro_Medico, QStringLiteral("F_MEDICO"), EdMedico->keyValue());
     if (!EdNome->text().isEmpty())
         condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())
@@ -477,7 +483,7 @@ void TFrPacientes::Exportar()
 {
     const QString arquivo = Escolhe_Arquivo_CSV
                                 ? Escolhe_Arquivo_CSV(window())
-                                : QFileDialog::getSaveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
+                                : ui::saveFileName(window(), QString(), QString(), QStringLiteral("Arquivo CSV (*.csv)"));
     if (arquivo.isEmpty())
         return;
     QString nome = arquivo;

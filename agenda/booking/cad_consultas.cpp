@@ -21,14 +21,15 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/typeahead.h"
 #include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QCompleter>
 #include <QPointer>
 #include <QTimer>
 #include <QComboBox>
@@ -313,8 +314,11 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
 
     // One keyboard handler for the fields; the patient and plan combos have
     // their own type-ahead rules.
-    preparaDigitacao(EdPaciente);
-    preparaDigitacao(Edconvenio);
+    for (QComboBox *c : {EdPaciente, Edconvenio}) {
+        ui::makeTypeAhead(c);
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+    }
     for (QWidget *w : std::initializer_list<QWidget *>{
              EdData, EdHora, EdHora_Chegada, EdFone, EdCelular, EdPaciente_rapido, EdFones_Antigo, EdValor, EdSituacao,
              EdForma_Pag, EdMedico, EdExame, ckRapido, ckCompleto, CkConfirmou_Nao, CkConfirmou_Sim,
@@ -585,108 +589,17 @@ void TFCad_Consultas::Fecha()
     Codigo_Registro = -1;
 }
 
-bool TFCad_Consultas::Lista_Aberta(const QComboBox *Combo)
-{
-    if (!Combo)
-        return false;
-    if (Combo->view() && Combo->view()->isVisible())
-        return true;
-    return Combo->completer() && Combo->completer()->popup() && Combo->completer()->popup()->isVisible();
-}
+bool TFCad_Consultas::Lista_Aberta(const QComboBox *Combo) { return ui::comboListOpen(Combo); }
 
-void TFCad_Consultas::preparaDigitacao(QComboBox *Combo)
+void TFCad_Consultas::focoDigitacao(QComboBox *Combo, QEvent *event)
 {
-    // Typing opens the list, all of it, with the first name that starts with
-    // what was typed highlighted; the text stays as typed.
-    auto *c = new QCompleter(Combo->model(), Combo);
-    c->setCaseSensitivity(Qt::CaseInsensitive);
-    c->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    c->setMaxVisibleItems(8);
-    Combo->setCompleter(c);
-    Combo->setMaxVisibleItems(8);
-    Combo->installEventFilter(this);
-    Combo->lineEdit()->installEventFilter(this);
-    c->popup()->installEventFilter(this);
-    c->popup()->setProperty("ComboDaLista", QVariant::fromValue<QObject *>(Combo));
-}
-
-void TFCad_Consultas::enterDigitacao(QComboBox *Combo)
-{
-    const QString texto = Combo->currentText();
-    if (!texto.isEmpty() && Combo->findText(texto, Qt::MatchExactly) < 0)
-        Combo->addItem(texto);
-    if (Combo->completer())
-        Combo->completer()->popup()->hide();
-    Combo->hidePopup();
-    const int i = Combo->findText(texto, Qt::MatchExactly);
-    if (i >= 0 && Combo->currentIndex() != i)
-        Combo->setCurrentIndex(i);
-    Combo->setEditText(texto);
-    Combo->lineEdit()->end(false);
-    TFUtil_Formularios::Foca_Proximo(Combo);
-}
-
-bool TFCad_Consultas::teclaDigitacao(QComboBox *Combo, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        // Arriving closes the list and chooses the item the text names.
-        if (Combo->completer())
-            Combo->completer()->popup()->hide();
-        Combo->hidePopup();
-        const QString texto = Combo->currentText();
-        const int i = Combo->findText(texto, Qt::MatchExactly);
-        if (i >= 0 && Combo->currentIndex() != i) {
-            Combo->setCurrentIndex(i);
-            Combo->setEditText(texto);
-        }
-        if (Combo == EdPaciente)
-            EdPacienteEnter();
-        return false;
-    }
-    if (event->type() == QEvent::FocusOut) {
-        if (Combo == EdPaciente && !Lista_Aberta(Combo))
-            EdPacienteExit();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *k = static_cast<QKeyEvent *>(event);
-    switch (k->key()) {
-    case Qt::Key_Escape:
-        // Not the dialog's close: a slip of the finger would drop the booking.
-        if (Combo->completer())
-            Combo->completer()->popup()->hide();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (Combo->view()->isVisible())
-            return false;  // the list takes it
-        enterDigitacao(Combo);
-        return true;
-    case Qt::Key_Down:
-        if (Lista_Aberta(Combo))
-            return false;
-        Combo->showPopup();
-        return true;
-    case Qt::Key_Delete:
-        if (Combo->completer())
-            Combo->completer()->complete();
-        return false;
-    default:
-        // Any typed character opens the list; the edit then takes the key.
-        if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier) &&
-            Combo->completer()) {
-            QCompleter *c = Combo->completer();
-            QPointer<QComboBox> alvo = Combo;
-            QTimer::singleShot(0, this, [alvo, c] {
-                if (alvo && alvo->hasFocus()) {
-                    c->setCompletionPrefix(alvo->currentText());
-                    c->complete();
-                }
-            });
-        }
-        return false;
-    }
+    // The shared type-ahead rules run too; these are the patient's own.
+    if (Combo != EdPaciente)
+        return;
+    if (event->type() == QEvent::FocusIn)
+        EdPacienteEnter();
+    else if (event->type() == QEvent::FocusOut && !Lista_Aberta(Combo))
+        EdPacienteExit();
 }
 
 bool TFCad_Consultas::teclaCampo(QWidget *Campo, QKeyEvent *k)
@@ -701,7 +614,7 @@ bool TFCad_Consultas::teclaCampo(QWidget *Campo, QKeyEvent *k)
         }
         if (auto *c = qobject_cast<QComboBox *>(Campo); c && Lista_Aberta(c))
             return false;
-        TFUtil_Formularios::Foca_Proximo(Campo);
+        ui::focusNext(Campo);
         return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
@@ -718,19 +631,10 @@ bool TFCad_Consultas::teclaCampo(QWidget *Campo, QKeyEvent *k)
 bool TFCad_Consultas::eventFilter(QObject *watched, QEvent *event)
 {
     for (QComboBox *c : {EdPaciente, Edconvenio})
-        if (watched == c || watched == c->lineEdit())
-            return teclaDigitacao(c, event) || QDialog::eventFilter(watched, event);
-    if (QObject *dono = watched->property("ComboDaLista").value<QObject *>()) {
-        // The list that typing opened: Enter there is the combo's Enter.
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                enterDigitacao(static_cast<QComboBox *>(dono));
-                return true;
-            }
+        if (watched == c || watched == c->lineEdit()) {
+            focoDigitacao(c, event);
+            return QDialog::eventFilter(watched, event);
         }
-        return QDialog::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::KeyPress)
         if (auto *w = qobject_cast<QWidget *>(watched); w && teclaCampo(w, static_cast<QKeyEvent *>(event)))
             return true;

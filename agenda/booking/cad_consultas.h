@@ -135,9 +135,7 @@ private:
     void carregaPacientes();
     void carregaConvenios();
     // The keyboard of the patient and plan combos, and of the other fields.
-    void preparaDigitacao(QComboBox *Combo);
-    bool teclaDigitacao(QComboBox *Combo, QEvent *Event);
-    void enterDigitacao(QComboBox *Combo);
+    void focoDigitacao(QComboBox *Combo, QEvent *Event);
     bool teclaCampo(QWidget *Campo, QKeyEvent *Event);
     bool m_aberto = false;
     // The date and times read by the last valida().

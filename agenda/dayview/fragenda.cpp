@@ -138,6 +138,8 @@ void TFrAgenda::montaTela()
     gbListagem->setObjectName(QStringLiteral("GbListagem"));
     auto *lista = new QVBoxLayout(gbListagem);
     grid = new ui::DataGrid(gbListagem);
+    // Its widths come from the per-computer layout file and the column choice.
+    grid->setFitColumns(false);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setMultiSelect(true);
     grid->setItemDelegate(new SemRealce(grid));
@@ -166,6 +168,8 @@ void TFrAgenda::montaTela()
 
     // ---- right column
     auto *direita = new QVBoxLayout;
+    direita->setContentsMargins(0, 0, 2, 0);
+    direita->setSpacing(2);
     auto *gbMostrar = new QGroupBox(QStringLiteral(" Mostrar consultas por: "), this);
     auto *mostrar = new QHBoxLayout(gbMostrar);
     CkCalendario = new QRadioButton(QStringLiteral("Calendário"), gbMostrar);
@@ -196,6 +200,7 @@ void TFrAgenda::montaTela()
     gbpesquisa = new QGroupBox(QStringLiteral(" Pesquisa "), this);
     gbpesquisa->setObjectName(QStringLiteral("gbpesquisa"));
     auto *pes = new QGridLayout(gbpesquisa);
+    pes->setVerticalSpacing(2);
     auto campo = [this](QWidget *w, const char *nome) {
         w->setObjectName(QString::fromLatin1(nome));
         ui::setTag(w, 0);
@@ -236,7 +241,7 @@ void TFrAgenda::montaTela()
     ckPago_Ambos->setChecked(true);
     ckExames = new QListWidget(gbpesquisa);
     ckExames->setObjectName(QStringLiteral("ckExames"));
-    ckExames->setMaximumHeight(70);
+    ckExames->setMaximumHeight(48);
     CkBranco = new QCheckBox(QStringLiteral("Mostrar consultas em branco"), gbpesquisa);
     CkBranco->setObjectName(QStringLiteral("CkBranco"));
     ui::setTag(CkBranco, 0);
@@ -291,10 +296,11 @@ void TFrAgenda::montaTela()
     BtDias_Atendimento = botao(GrMedico, "BtDias_Atendimento", QStringLiteral("Dias Atend."));
     BtGerar_Horarios_Dia = botao(GrMedico, "BtGerar_Horarios_Dia", QStringLiteral("Gerar Horários p/ Único Dia"));
     BtGerar_Horarios_Dia->setToolTip(QStringLiteral("Gerar horários do médico para um determinado dia"));
-    med->addWidget(EdMedico, 0, 0);
-    med->addWidget(BtConfiguracao_Horario, 0, 1);
-    med->addWidget(BtDias_Atendimento, 1, 0, 1, 2);
-    med->addWidget(BtGerar_Horarios_Dia, 2, 0, 1, 2);
+    // Compact, so the options below stay in sight at the main window's first size.
+    med->addWidget(EdMedico, 0, 0, 1, 2);
+    med->addWidget(BtConfiguracao_Horario, 0, 2);
+    med->addWidget(BtDias_Atendimento, 1, 0);
+    med->addWidget(BtGerar_Horarios_Dia, 1, 1, 1, 2);
     direita->addWidget(GrMedico);
 
     GrMedico2 = new QGroupBox(QStringLiteral(" Médico "), this);
@@ -327,9 +333,10 @@ void TFrAgenda::montaTela()
     const QList<ui::BitBtn *> opcoes{BtInserir,  BtAlterar,  BtExcluir,     BtTransferir,  BtComparecer,
                                      BtReservar, BtProximo,  BtCancelar,    BtPaciente,    BtRenovar_Dia,
                                      BtGerar_Recibo, BtImprimir, BtConfiguracao_Coluna, BtSalvar_XLS};
+    // Three to a row: every command in sight without scrolling.
     for (int i = 0; i < opcoes.size(); ++i)
-        op->addWidget(opcoes[i], i / 2, i % 2);
-    direita->addWidget(GbOpcoes);
+        op->addWidget(opcoes[i], i / 3, i % 3);
+    op->setVerticalSpacing(3);
 
     GrConsentimento = new QGroupBox(QStringLiteral(" Termo de Consentimento "), this);
     GrConsentimento->setObjectName(QStringLiteral("GrConsentimento"));
@@ -337,10 +344,10 @@ void TFrAgenda::montaTela()
     BtImprimir_Consentimento = botao(GrConsentimento, "BtImprimir_Consentimento", QStringLiteral("Imprimir"));
     termo->addWidget(BtImprimir_Consentimento);
     GrConsentimento->setVisible(false);
-    direita->addWidget(GrConsentimento);
     direita->addStretch();
-    // The right column scrolls rather than grow the main window past the
-    // screen (the search group is tall).
+    // The top of the right column scrolls rather than grow the main window
+    // past the screen (the search group is tall); the commands stay below
+    // it, always in sight.
     auto *coluna = new QWidget;
     coluna->setLayout(direita);
     auto *rolagem = new QScrollArea(this);
@@ -349,8 +356,15 @@ void TFrAgenda::montaTela()
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->setFixedWidth(300);
-    raiz->addWidget(rolagem, 0, 1);
+    auto *lado = new QWidget(this);
+    lado->setFixedWidth(300);
+    auto *ladoLayout = new QVBoxLayout(lado);
+    ladoLayout->setContentsMargins(0, 0, 0, 0);
+    ladoLayout->setSpacing(2);
+    ladoLayout->addWidget(rolagem, 1);
+    ladoLayout->addWidget(GbOpcoes);
+    ladoLayout->addWidget(GrConsentimento);
+    raiz->addWidget(lado, 0, 1);
     raiz->setColumnStretch(0, 1);
 
     auto *base = new QHBoxLayout;
@@ -973,10 +987,12 @@ void TFrAgenda::aplicaRegras()
     }
     BtRenovar_Dia->setEnabled(e.Renovar_Dia);
     // Commands that do not follow the row need only their screen (and
-    // write access when they change data).
+    // write access when they change data); deleting and reserving act on the
+    // chosen rows, so an empty day has nothing for them.
     for (ui::BitBtn *b : {BtInserir, BtExcluir, BtReservar, BtProximo, BtDias_Atendimento, BtImprimir,
                           BtConfiguracao_Coluna, BtSalvar_XLS})
-        b->setEnabled(m_acoes.contains(b->objectName()) && !(u.Somente_Leitura && ui::tag(b) == 2));
+        b->setEnabled(m_acoes.contains(b->objectName()) && !(u.Somente_Leitura && ui::tag(b) == 2) &&
+                      (linhas || (b != BtExcluir && b != BtReservar)));
     BtObs->setEnabled(!u.Somente_Leitura);
 }
 

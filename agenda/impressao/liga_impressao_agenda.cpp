@@ -10,11 +10,11 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include <QCursor>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -154,8 +154,8 @@ void BtSalvar_XLSClick(TFrAgenda *Frame)
     if (!temLinhas(Frame))
         return;
     QString arquivo = Escolhe_Arquivo_XLS ? Escolhe_Arquivo_XLS(Frame->window())
-                                          : QFileDialog::getSaveFileName(Frame->window(), QString(), QString(),
-                                                                         QStringLiteral("Arquivo Excel (*.xls)"));
+                                          : ui::saveFileName(Frame->window(), QString(), QString(),
+                                                              QStringLiteral("Arquivo Excel (*.xls)"));
     if (arquivo.isEmpty())
         return;
     if (!arquivo.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))

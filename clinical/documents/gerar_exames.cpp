@@ -4,6 +4,7 @@
 #include "clinical/dmselecao_exames.h"
 #include "clinical/documents/documento.h"
 #include "clinical/documents/paineis.h"
+#include "patients/dmpacientes.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
@@ -161,6 +162,9 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Only the patients the patient list shows the logged user (the preset
+    // one stays chosen when he may pick it).
+    DmPacientes->Abre_Qy_Pacientes();
     const documento::Usuario u = documento::Usuario_Logado();
     CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
     CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));

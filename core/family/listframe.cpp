@@ -46,6 +46,7 @@ TFrLista::TFrLista(QWidget *parent) : QWidget(parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout;
+    m_topo = topo;
 
     GbPesquisa = new QGroupBox(QStringLiteral(" Pesquisa "), this);
     GbPesquisa->setObjectName(QStringLiteral("GbPesquisa"));
@@ -129,9 +130,34 @@ TFrLista::TFrLista(QWidget *parent) : QWidget(parent)
             BtAlterarClick();
     });
     grid->installEventFilter(this);
+    // "Abrir" and "Excluir" act on the current row: off while the list is empty.
+    grid->addRowButton(BtAlterar);
+    grid->addRowButton(BtExcluir);
 }
 
 TFrLista::~TFrLista() = default;
+
+void TFrLista::setVisible(bool visible)
+{
+    // Before the main window's layout takes the frame's size into account.
+    if (visible)
+        arrumaOpcoes();
+    QWidget::setVisible(visible);
+}
+
+void TFrLista::arrumaOpcoes()
+{
+    auto *coluna = static_cast<QBoxLayout *>(layout());
+    if (!parentWidget() || m_topo->indexOf(GbOpcoes) < 0)
+        return;
+    const QMargins margens = coluna->contentsMargins();
+    const int largura = GbPesquisa->minimumSizeHint().width() + m_topo->spacing() +
+                        GbOpcoes->minimumSizeHint().width() + margens.left() + margens.right();
+    if (largura <= parentWidget()->width())
+        return;
+    m_topo->removeWidget(GbOpcoes);
+    coluna->insertWidget(1, GbOpcoes);
+}
 
 QLineEdit *TFrLista::Adiciona_Campo_Pesquisa(const QString &Rotulo, const QString &Nome, bool Maiusculo)
 {

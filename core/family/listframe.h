@@ -112,9 +112,17 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    void setVisible(bool visible) override;
+
 private:
+    // The options go under the search when both side by side would not fit
+    // the room the main window gives the frame (it would grow past its size).
+    void arrumaOpcoes();
+
     void Tecla_Grid(const QString &Texto);
 
     QHBoxLayout *m_campos = nullptr;
     QHBoxLayout *m_botoes = nullptr;
+    QHBoxLayout *m_topo = nullptr;
 };

@@ -7,11 +7,11 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/zip/archive.h"
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -115,9 +115,8 @@ QString TFUtil_Arquivos::Escolhe(const Pedido_Arquivo &Pedido)
     if (Escolhe_Arquivo)
         return Escolhe_Arquivo(Pedido);
     if (Pedido.Salvar)
-        return QFileDialog::getSaveFileName(nullptr, Pedido.Titulo, Pedido.Nome_Proposto, filtroQt(Pedido.Filtro),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    return QFileDialog::getOpenFileName(nullptr, Pedido.Titulo, Pedido.Nome_Proposto, filtroQt(Pedido.Filtro));
+        return ui::saveFileName(nullptr, Pedido.Titulo, Pedido.Nome_Proposto, filtroQt(Pedido.Filtro), nullptr, false);
+    return ui::openFileName(nullptr, Pedido.Titulo, filtroQt(Pedido.Filtro));
 }
 
 bool TFUtil_Arquivos::Pergunta_Substituir(const QString &Arquivo)

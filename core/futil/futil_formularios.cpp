@@ -3,6 +3,7 @@
 #include "core/futil/futil_frames.h"
 #include "platform/ui/buddies.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/props.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -42,6 +43,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/spinedit.h"
+#include "platform/ui/typeahead.h"
 
 namespace {
 
@@ -55,11 +57,8 @@ void clearLookup(QObject *o)
 
 QComboBox *comboOf(QObject *o) { return qobject_cast<QComboBox *>(o); }
 
-bool listOpen(QObject *o)
-{
-    QComboBox *c = comboOf(o);
-    return c && c->view() && c->view()->isVisible();
-}
+// The combo's own list, or the list that typing opened in a type-ahead combo.
+bool listOpen(QObject *o) { return ui::comboListOpen(comboOf(o)); }
 
 // A date or calculator edit whose pop-up is open.
 bool popupOpen(QObject *o)
@@ -352,20 +351,7 @@ void TFUtil_Formularios::Configura_Teclado_Componente(QWidget *Component)
     }
 }
 
-void TFUtil_Formularios::Foca_Proximo(QWidget *From)
-{
-    if (!From)
-        return;
-    QWidget *window = From->window();
-    for (QWidget *w = From->nextInFocusChain(); w && w != From; w = w->nextInFocusChain()) {
-        if (w->window() != window || w->focusProxy())
-            continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-}
+void TFUtil_Formularios::Foca_Proximo(QWidget *From) { ui::focusNext(From); }
 
 bool TFUtil_Formularios::Fecha_Combos(QWidget *Control)
 {

@@ -1,5 +1,6 @@
 // Frame switching, the frames' buttons, list visuals and the shared grid behaviour.
 #include "core/futil/futil_frames.h"
+#include "platform/ui/switches.h"
 #include "core/futil/futil.h"
 #include "platform/db/cp1252.h"
 #include "platform/db/query.h"
@@ -254,7 +255,7 @@ void TFUtil_Frames::Desabilita_Botoes_Alteracao(QWidget *Form)
         return;
     for (ui::BitBtn *b : Form->findChildren<ui::BitBtn *>())
         if (b->metaObject() == &ui::BitBtn::staticMetaObject && ui::tag(b) == 2)
-            b->setEnabled(false);
+            ui::setOffFor(b, ui::kOffReadOnly, true);
 }
 
 // ---------------------------------------------------------------- list visuals

@@ -11,13 +11,13 @@
 #include "platform/db/querymodel.h"
 #include "platform/sheet/xlswriter.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -303,8 +303,7 @@ bool TFUtil_Arquivos::Exportar_DBGrid(QTableView *Grid, bool Mensagem)
         for (const auto &f : lista)
             qt << f.first + QStringLiteral(" (") + f.second + QLatin1Char(')');
         QString escolhido = qt.first();
-        arquivo = QFileDialog::getSaveFileName(Grid->window(), pedido.Titulo, QString(), qt.join(QStringLiteral(";;")),
-                                               &escolhido);
+        arquivo = ui::saveFileName(Grid->window(), pedido.Titulo, QString(), qt.join(QStringLiteral(";;")), &escolhido);
         formato = qt.indexOf(escolhido) + 1;
         if (formato < 1)
             formato = 1;

@@ -1,12 +1,14 @@
 #include "core/shell/application.h"
 #include "core/shell/principal.h"
 #include "platform/db/dberror.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     ui::installProgramStyle();
+    ui::installKeyboardConventions();
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

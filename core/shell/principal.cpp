@@ -594,6 +594,9 @@ void TFPrincipal::hospeda(FrameInfo *f, QWidget *Frame)
     const auto acoes = std::exchange(f->aoCriar, {});
     for (const auto &acao : acoes)
         acao(Frame);
+    // A frame made on first use comes after the window's own read-only
+    // treatment: its Tag 2 buttons get theirs now.
+    Carrega_Local_Config(Frame);
 }
 
 bool TFPrincipal::constroi(FrameInfo *f)

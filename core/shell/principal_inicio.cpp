@@ -17,6 +17,7 @@
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include "platform/os/newfile.h"
 #include <QAction>
 #include <QApplication>
@@ -294,7 +295,7 @@ void TFPrincipal::Carrega_Local_Config(QWidget *Form)
     // the hosted frames; speed buttons and menu items stay as they are.
     for (QWidget *w : Form->findChildren<QWidget *>())
         if (startup::E_Botao_Bitmap(w) && ui::tag(w) == 2)
-            w->setEnabled(false);
+            ui::setOffFor(w, ui::kOffReadOnly, true);
 }
 
 void TFPrincipal::btnovoClick()

@@ -6,11 +6,11 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QDate>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -250,8 +250,7 @@ void TFrLogs::BtSalvar_XLSClick()
     if (!q.active() || q.isEmpty())
         return;
     const QString arquivo = escolha() ? escolha()()
-                                      : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                                     QStringLiteral("Arquivo Excel (*.xls)"));
+                                      : ui::saveFileName(this, QString(), QString(), QStringLiteral("Arquivo Excel (*.xls)"));
     if (arquivo.isEmpty())
         return;
     QString nome = arquivo;

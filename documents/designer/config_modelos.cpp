@@ -14,6 +14,7 @@
 #include "platform/db/dberror.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/speedbutton.h"
 #include "platform/ui/spinedit.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,8 +54,8 @@ std::function<bool(report::Font &, QWidget *)> TFConfig_Modelos_Impressao::Escol
     };
 
 std::function<QString(QWidget *)> TFConfig_Modelos_Impressao::Escolhe_Figura = [](QWidget *pai) {
-    return QFileDialog::getOpenFileName(pai, QStringLiteral("Localizar Figura"), QString(),
-                                        QStringLiteral("Figuras (*.jpg *.jpeg *.bmp *.png *.gif);;Todos os arquivos (*)"));
+    return ui::openFileName(pai, QStringLiteral("Localizar Figura"),
+                            QStringLiteral("Figuras (*.jpg *.jpeg *.bmp *.png *.gif);;Todos os arquivos (*)"));
 };
 
 namespace {

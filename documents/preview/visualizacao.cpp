@@ -1,9 +1,9 @@
 #include "documents/preview/visualizacao.h"
 #include "platform/report/output.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -325,8 +325,8 @@ bool TFVisualizacao::Exporta(const QString &Arquivo, const QString &Filtro)
 void TFVisualizacao::salvar()
 {
     QString filtro;
-    QString arquivo = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
-                                                   filtrosRegistrados().join(QStringLiteral(";;")), &filtro);
+    QString arquivo = ui::saveFileName(this, QStringLiteral("Salvar"), QString(),
+                                       filtrosRegistrados().join(QStringLiteral(";;")), &filtro);
     if (arquivo.isEmpty())
         return;
     // The chosen format's extension, when the name was typed without it.

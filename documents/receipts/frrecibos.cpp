@@ -69,6 +69,7 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
 
     BtImprimir = Adiciona_Botao(QStringLiteral("Imprimir"), QStringLiteral("BtImprimir"), false);
     BtListagem = Adiciona_Botao(QStringLiteral("Imprimir Listagem"), QStringLiteral("BtListagem"), false);
+    grid->addRowButton(BtImprimir);
     connect(BtImprimir, &QPushButton::clicked, this, &TFrRecibos::BtImprimirClick);
     connect(BtListagem, &QPushButton::clicked, this, &TFrRecibos::BtListagemClick);
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -190,7 +191,7 @@ void Liga_Relatorios(TFPrincipal *Principal)
         if (FrPacientes && FrPacientes->BtMala_Direta) {
             ui::BitBtn *b = FrPacientes->BtMala_Direta;
             QObject::connect(b, &QPushButton::clicked, b, [] { Imprime_Mala_Direta(); });
-            b->setEnabled(true);
+            ui::setOffFor(b, ui::kOffNotWired, false);
         }
     });
 }

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
@@ -124,6 +125,7 @@ TFFluxograma::TFFluxograma(QWidget *parent) : QDialog(parent)
     connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
     connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
     connect(eddata, &QLineEdit::returnPressed, this, &TFFluxograma::BtAdiciona_DataClick);
+    edexame->installEventFilter(this);
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex i = grid->indexAt(pos);
         if (!i.isValid())
@@ -470,4 +472,20 @@ void TFFluxograma::done(int r)
         }
     }
     QDialog::done(r);
+}
+
+bool TFFluxograma::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter in the exam lookup presses its "+", as Enter in the date does;
+    // with the list dropped down Enter first chooses the highlighted row.
+    if (o == edexame && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (edexame->isDroppedDown())
+                edexame->closeUpAccepting();
+            BtAdiciona_Exame->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }

@@ -50,6 +50,7 @@ TFConfiguracao_Placa::TFConfiguracao_Placa(QWidget *parent) : QDialog(parent)
     BtOpcoes->setObjectName(QStringLiteral("BtOpcoes"));
     BtOpcoes->setAutoRaise(true);
     ui::setHint(BtOpcoes, U("Configurar opções do dispositivo"));
+    BtOpcoes->setEnabled(false);
     g->addWidget(BtOpcoes, 5, 1);
     esquerda->addWidget(gc);
     auto *barra = new QHBoxLayout;
@@ -144,6 +145,8 @@ void TFConfiguracao_Placa::habilita()
         if (rotulo)
             rotulo->setEnabled(lista->count() > 0);
     }
+    // A device without a settings dialog of its own has nothing to show there.
+    BtOpcoes->setEnabled(Fonte && Fonte->hasDeviceSettings());
 }
 
 void TFConfiguracao_Placa::Dispositivo_Selecionado()

@@ -2,6 +2,8 @@
 #include "core/futil/futil.h"
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
+#include "core/family/insere_altera.h"
+#include <QFile>
 
 TDmFotos *DmFotos = nullptr;
 
@@ -49,10 +51,12 @@ int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod
         return -2;
     // Several workstations add photographs at once: the key is the one this
     // insert got, never the table's highest.
-    Codigo = TDmPacientes::writeChildRow(Alterar ? Qy_Up : Qy_Ins, Alterar, Codigo, QStringLiteral("COD"),
-                                         {{QStringLiteral("COD_PACIENTE"), Cod_Paciente}});
-    if (Commit)
-        DmPacientes->Confirma_Pendentes();
+    // Committed at once on a transaction of its own (a photograph of a saved
+    // patient): the form's pending rows do not go with it.
+    const Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente}};
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    Codigo = Commit ? TDmPacientes::writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD"), valores)
+                    : TDmPacientes::writeChildRow(q, Alterar, Codigo, QStringLiteral("COD"), valores);
     if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("FOTOS"));
     return Codigo;
@@ -72,8 +76,13 @@ QList<int> TDmFotos::Lista(int Cod_Paciente)
     return out;
 }
 
-void TDmFotos::Exclui(int Codigo)
+void TDmFotos::Exclui(int Codigo, bool Commit)
 {
+    if (Commit) {
+        TDmPacientes::writeChildRowCommitted(Qy_Del, true, Codigo, QStringLiteral("COD"), {});
+        QFile::remove(Arquivo_Foto(Codigo));  // a file that cannot be deleted is left
+        return;
+    }
     Qy_Del.close();
     Qy_Del.setParam(QStringLiteral("COD"), Codigo);
     Qy_Del.execSql();

@@ -26,14 +26,17 @@ public:
     db::Query Qy_Del;    // by COD
 
     // The family writer of one FOTOS row: -2 for an update without a key;
-    // otherwise the key written. Commit commits the form's unit of work
-    // (with its files); Atualizar has no list to refresh here.
+    // otherwise the key written. Without Commit the row waits in the form's
+    // unit of work; with Commit it is written and committed at once on a
+    // transaction of its own (a saved patient's photograph). Atualizar has
+    // no list to refresh here.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente);
     // The codes of a patient's photographs in code order; for the unsaved
     // patient (0) only the ones this unit of work made.
     QList<int> Lista(int Cod_Paciente);
     // Deletes a row in the unit of work; its file goes when that commits.
-    void Exclui(int Codigo);
+    // With Commit the delete is committed at once and the file goes with it.
+    void Exclui(int Codigo, bool Commit = false);
 
     static QString Arquivo_Foto(int Codigo);
 };

@@ -9,11 +9,13 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/switches.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,6 +113,7 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     connect(BtAdicionar, &QPushButton::clicked, this, &TFotos_Arquivos::BtAdicionarClick);
     connect(BtExcluir_Foto, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluir_FotoClick);
     connect(BtCapturar, &QPushButton::clicked, this, &TFotos_Arquivos::BtCapturarClick);
+    Atualiza_Label();
 
     // ---- " Arquivos "
     auto *ga = new QGroupBox(QStringLiteral(" Arquivos "), this);
@@ -137,6 +140,9 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     BtIncluir = botaoA("Incluir", "BtIncluir");
     BtAlterar = botaoA("Alterar", "BtAlterar");
     BtExcluir = botaoA("Excluir", "BtExcluir");
+    // They write: disabled on the read-only copy.
+    for (ui::BitBtn *b : {BtIncluir, BtAlterar, BtExcluir})
+        ui::setTag(b, 2);
     BtAbrir = botaoA("Abrir", "BtAbrir");
     ba->addStretch(1);
     g->addLayout(ba, 1, 0, 1, 4);
@@ -175,6 +181,9 @@ void TFotos_Arquivos::Atualiza_fotos()
 void TFotos_Arquivos::Atualiza_Label()
 {
     lb->setText(QStringLiteral("%1 / %2").arg(Foto_Atual + 1).arg(Lista_Fotos.size()));
+    // Stepping and the trash act on the photograph shown: off while there is none.
+    for (ui::BitBtn *b : {BtAnterior, BtProximo, BtExcluir_Foto})
+        ui::setOffFor(b, ui::kOffNoRow, Lista_Fotos.isEmpty());
 }
 
 void TFotos_Arquivos::Abrir_Foto(int Codigo)
@@ -235,17 +244,21 @@ bool TFotos_Arquivos::adicionar_foto(const QString &Arquivo)
         ui::Messages::error(problema, window());
         return false;
     }
-    const int cod = DmFotos->Insere_Altera(false, false, false, -1, codigo());
+    // A saved patient's photograph is kept at once, whatever the form's
+    // later answer; an unsaved patient's waits, private, for its first save.
+    const bool ja = codigo() > 0;
+    const int cod = DmFotos->Insere_Altera(false, ja, false, -1, codigo());
     const QString destino = TDmFotos::Arquivo_Foto(cod);
     // A file of that name can only be a leftover of an old row: the new row
     // owns the name, so the copy replaces it, or the row goes back out.
     if (!copiaSobre(Arquivo, destino)) {
         QFile::remove(destino);
-        DmFotos->Exclui(cod);
+        DmFotos->Exclui(cod, ja);
         ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
         return false;
     }
-    DmPacientes->Arquivo_Pendente(destino);
+    if (!ja)
+        DmPacientes->Arquivo_Pendente(destino);
     Lista_Fotos.append(cod);
     Foto_Atual = Lista_Fotos.size() - 1;
     Abrir_Foto(cod);
@@ -275,7 +288,7 @@ void TFotos_Arquivos::BtAdicionarClick()
 {
     const QString filtro = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
     const QString arquivo = Escolhe_Foto ? Escolhe_Foto(this, filtro)
-                                         : QFileDialog::getOpenFileName(this, QString(), QString(), filtro);
+                                         : ui::openFileName(this, QString(), filtro);
     if (!arquivo.isEmpty())
         adicionar_foto(arquivo);
 }
@@ -374,7 +387,7 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
             return;
         DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString());
     } else {
-        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : QFileDialog::getOpenFileName(this);
+        const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : ui::openFileName(this, QString(), QString());
         if (arquivo.isEmpty())
             return;
         const QFileInfo info(arquivo);
@@ -386,17 +399,20 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
         QString extensao = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
         if (!TDmPacientes::Extensao_Valida(extensao))
             extensao.clear();
-        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao);
+        // As a photograph: a saved patient's attachment is kept at once.
+        const bool ja = codigo() > 0;
+        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao, ja);
         const QString destino = TDmPacientes::Arquivo_Anexo(cod, extensao);
         QDir().mkpath(QFileInfo(destino).absolutePath());
         if (!copiaSobre(arquivo, destino)) {
             QFile::remove(destino);
             ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
-            DmPacientes->deleta_arquivo(cod, extensao);
+            DmPacientes->deleta_arquivo(cod, extensao, ja);
             Atualiza_arquivos();
             return;
         }
-        DmPacientes->Arquivo_Pendente(destino);
+        if (!ja)
+            DmPacientes->Arquivo_Pendente(destino);
     }
     limpa_campos_arquivo();
     Atualiza_arquivos();
@@ -405,6 +421,9 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
 
 void TFotos_Arquivos::BtExcluirClick()
 {
+    // Delete in the grid acts only as far as the button may.
+    if (!BtExcluir->isEnabled())
+        return;
     QString extensao;
     const int cod = arquivoSelecionado(&extensao);
     if (cod < 0)

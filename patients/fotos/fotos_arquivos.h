@@ -3,9 +3,11 @@
 // at a time, step, add from a file or the camera, delete) and the list of
 // attached files (add, describe, open, delete).
 //
-// Rows go into the form's unit of work and their files follow them: a file
-// copied for a row is removed when the unit of work is rolled back, and a
-// file is removed only once its row's delete is committed.
+// A photograph or an attachment added to a saved patient is committed at
+// once. The rest goes into the form's unit of work and the files follow
+// their rows: a file copied for an unsaved patient's row is removed when the
+// unit of work is rolled back, and a file is removed only once its row's
+// delete is committed.
 #include <QList>
 #include <QString>
 #include <QWidget>

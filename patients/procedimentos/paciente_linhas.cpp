@@ -6,6 +6,7 @@
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmpacientes.h"
+#include "patients/dmvorn.h"
 #include "patients/procedimentos/procedimentos.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
@@ -116,6 +117,17 @@ void TFCad_Pacientes::Atualiza_Exames()
         GridExames->setQuery(&q);
     GridExames->reset();
     q.notifyScrolled();
+}
+
+void TFCad_Pacientes::BtLaudo_VornClick()
+{
+    db::Query &q = DmPacientes->Qy_Lista_Exames;
+    if (!q.active() || q.isEmpty())
+        return;
+    const int laudo = q.field(QStringLiteral("COD_VORN")).asInteger();
+    if (laudo <= 0 || !DmVorn)
+        return;
+    DmVorn->Abre_Visualizador(laudo);
 }
 
 void TFCad_Pacientes::Atualiza_Lembretes() { reabre(DmPacientes->Qy_lista_lembretes, GridLembretes, Codigo_Registro); }

@@ -106,6 +106,12 @@ void TFLaboratoriais::showEvent(QShowEvent *event)
         return;
     const db::Query &q = DmLaboratoriais->Qy_Lista;
     reabre(q.active() ? q.recNo() : 1);
+    // On the read-only copy nothing here may change: "+", "-" and
+    // "Confirmar" (Tag 2) are disabled, and the arrows, which reorder the
+    // tests, go with them.
+    FUtil->Carrega_Local_Config(this);
+    BtSubir->setEnabled(btconfirmar->isEnabled());
+    BtDesce->setEnabled(btconfirmar->isEnabled());
     FUtil->Limpa_Form(this);
     FUtil->Focus_Component(EdNome);
 }

@@ -25,6 +25,8 @@ public:
     bool deferCapture = false;
     bool failCapture = false;
     bool running = false;
+    bool settingsDialog = false;  // the device offers its own settings dialog
+    int settingsShown = 0;
     int captureRequests = 0;
     QStringList calls;  // "device 1", "input 0", "size 2"... in the order made
 
@@ -43,6 +45,8 @@ public:
     QStringList sizes() const override { return sizeNames; }
     int currentSize() const override { return size; }
     void setSize(int index) override;
+    bool hasDeviceSettings() const override { return settingsDialog; }
+    void showDeviceSettings(QWidget *) override { ++settingsShown; }
     void startPreview() override;
     void stopPreview() override;
     bool previewing() const override { return running; }

@@ -41,7 +41,9 @@ public:
     virtual void startPreview() = 0;
     virtual void stopPreview() = 0;
     virtual bool previewing() const = 0;
-    // The device's own settings dialog, where it has one.
+    // Whether the current device has a settings dialog of its own, and that
+    // dialog (nothing where it has none).
+    virtual bool hasDeviceSettings() const { return false; }
     virtual void showDeviceSettings(QWidget *parent) { Q_UNUSED(parent); }
 
     // The widget that shows the live picture; owned by `parent`.

@@ -9,6 +9,24 @@ DbError::DbError(const QString &message, QVector<long> codes, int sqlCode)
 {
 }
 
+DbError DbError::fromEngine(const QString &engineText, QVector<long> codes, int sqlCode)
+{
+    DbError e(engineText, std::move(codes), sqlCode);
+    if (e.isReadOnlyWrite()) {
+        DbError r(readOnlyMessage(), e.m_codes, sqlCode);
+        r.m_engineText = engineText;
+        return r;
+    }
+    return e;
+}
+
+QString DbError::readOnlyMessage()
+{
+    return QString::fromUtf8("O sistema está em modo somente leitura: nada pode ser gravado.");
+}
+
+bool DbError::isReadOnlyWrite() const { return hasCode(isc_read_only_trans) || hasCode(isc_read_only_database); }
+
 bool DbError::isConnectionLost() const
 {
     static const long lost[] = {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,

@@ -11,8 +11,19 @@ class DbError : public std::runtime_error
 {
 public:
     explicit DbError(const QString &message, QVector<long> codes = {}, int sqlCode = 0);
+    // An engine error: its codes and the text the server composed for them.
+    // A write refused because the transaction or the database is read-only
+    // (the program's local copy) carries the program's own words as its
+    // message instead: no user ever reads the engine's text for it.
+    static DbError fromEngine(const QString &engineText, QVector<long> codes, int sqlCode);
+    // What a user reads when the read-only copy refuses a write.
+    static QString readOnlyMessage();
 
     QString message() const { return m_message; }
+    // The server's text (the same as message() but for a read-only write).
+    QString engineText() const { return m_engineText.isEmpty() ? m_message : m_engineText; }
+    // A write refused by a read-only transaction or database.
+    bool isReadOnlyWrite() const;
     const QVector<long> &codes() const { return m_codes; }
     int sqlCode() const { return m_sqlCode; }
     bool hasCode(long code) const { return m_codes.contains(code); }
@@ -31,6 +42,7 @@ public:
 
 private:
     QString m_message;
+    QString m_engineText;
     QVector<long> m_codes;
     int m_sqlCode;
 };

@@ -43,7 +43,7 @@ DbError toError(const Firebird::IStatus *status)
         i += (kind == isc_arg_cstring) ? 3 : 2;
     }
     const int sqlCode = v ? static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v))) : 0;
-    return DbError(QString::fromLocal8Bit(text).trimmed(), codes, sqlCode);
+    return DbError::fromEngine(QString::fromLocal8Bit(text).trimmed(), codes, sqlCode);
 }
 
 } // namespace db::fb

@@ -632,6 +632,8 @@ void Query::open()
 {
     if (m_active)
         return;
+    if (beforeOpen)
+        beforeOpen(*this);
     openCursor(false);
     if (!m_impl->hasCursor && m_impl->columns.empty())
         throw DbError(QStringLiteral("O comando não retorna registros."));

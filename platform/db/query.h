@@ -146,7 +146,9 @@ public:
     void setCalcValue(const QString &name, const QVariant &value);
     std::function<void(Query &)> onCalcFields;
 
-    // The owner's handlers.
+    // The owner's handlers. beforeOpen runs before each open, whoever opens
+    // the query (a lookup whose lines follow the logged user sets them there).
+    std::function<void(Query &)> beforeOpen;
     std::function<void(Query &)> afterOpen;
     std::function<void(Query &)> afterScroll;
 

@@ -59,10 +59,31 @@ void QueryModel::rebuildColumns()
     m_rows = 0;
     if (!m_query || !m_query->active())
         return;
-    for (int i = 0; i < m_query->fieldCount(); ++i)
-        if (m_query->field(i).meta().visible)
-            m_columns << i;
+    if (m_columnFields.isEmpty()) {
+        for (int i = 0; i < m_query->fieldCount(); ++i)
+            if (m_query->field(i).meta().visible)
+                m_columns << i;
+    } else {
+        for (const QString &name : m_columnFields)
+            if (const int i = m_query->fieldIndex(name); i >= 0)
+                m_columns << i;
+    }
     m_rows = m_query->fetchedCount();
+}
+
+void QueryModel::setColumnFields(const QStringList &fields)
+{
+    beginResetModel();
+    m_columnFields = fields;
+    rebuildColumns();
+    endResetModel();
+}
+
+void QueryModel::setColumnTitle(const QString &field, const QString &title)
+{
+    m_titles.insert(field.toUpper(), title);
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 int QueryModel::fieldOfColumn(int column) const { return column >= 0 && column < m_columns.size() ? m_columns[column] : -1; }
@@ -105,7 +126,10 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Vertical)
         return section + 1;
     const int f = m_columns.value(section, -1);
-    return f < 0 || f >= m_query->fieldCount() ? QVariant() : QVariant(m_query->field(f).displayLabel());
+    if (f < 0 || f >= m_query->fieldCount())
+        return QVariant();
+    const auto titulo = m_titles.constFind(m_query->field(f).fieldName().toUpper());
+    return titulo != m_titles.constEnd() ? *titulo : m_query->field(f).displayLabel();
 }
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const

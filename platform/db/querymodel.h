@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
 
 namespace db {
 
@@ -21,6 +23,14 @@ public:
     // Index of the query field shown in a model column.
     int fieldOfColumn(int column) const;
 
+    // The columns a screen lays out itself: these fields, in this order,
+    // whether the field is visible or not (names the query lacks are
+    // skipped). Empty: every visible field, in field order.
+    void setColumnFields(const QStringList &fields);
+    // A column's title where the screen names it otherwise than the field's
+    // display label (which exports and printouts keep using).
+    void setColumnTitle(const QString &field, const QString &title);
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -32,6 +42,8 @@ private:
     void rebuildColumns();
     Query *m_query = nullptr;
     QVector<int> m_columns;
+    QStringList m_columnFields;
+    QHash<QString, QString> m_titles;  // by upper-case field name
     int m_rows = 0;
 };
 

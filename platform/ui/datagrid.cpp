@@ -1,9 +1,13 @@
 #include "platform/ui/datagrid.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/switches.h"
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -75,11 +79,103 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(m_fit);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QString name = fieldNameOfColumn(section);
         if (!name.isEmpty())
             emit titleClicked(name);
     });
+    // Every way the rows change passes through the model: a reopened query,
+    // a grid detached while its list reloads, another query.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowButtons);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateRowButtons);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateRowButtons);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (!m_fitting && horizontalHeader()->stretchLastSection() && logical == horizontalHeader()->count() - 1)
+            return;  // the stretched last column following the panel
+        if (!m_fitting && !m_resetting)
+            m_userSized.insert(fieldNameOfColumn(logical).toUpper());
+    });
+}
+
+void DataGrid::setFitColumns(bool on)
+{
+    m_fit = on;
+    horizontalHeader()->setStretchLastSection(on);
+    if (on)
+        fitColumnsNow();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    // The panel's width caps each column: a wider panel shows more.
+    if (m_fit && event->size().width() != event->oldSize().width()) {
+        fitColumnsNow();
+        fillViewport();
+    }
+}
+
+void DataGrid::fillViewport()
+{
+    // Resizing the columns puts the view's own reading of the next rows off
+    // to a later pass of the event loop: the rows in sight are read now.
+    while (m_model->canFetchMore({})) {
+        const int last = m_model->rowCount() - 1;
+        if (last >= 0 && !viewport()->rect().intersects(visualRect(m_model->index(last, 0))))
+            return;
+        const int before = m_model->rowCount();
+        m_model->fetchMore({});
+        if (m_model->rowCount() == before)
+            return;
+    }
+}
+
+void DataGrid::fitColumnsNow()
+{
+    QHeaderView *h = horizontalHeader();
+    const int columns = m_model->columnCount();
+    if (columns == 0)
+        return;
+    m_fitting = true;
+    const QFontMetrics fm(font());
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+    // Wide enough to show a long name whole, never wider than the panel.
+    const int panel = std::max(viewport()->width(), 200);
+    const int rows = std::min(m_model->rowCount(), 500);
+    for (int c = 0; c < columns; ++c) {
+        if (isColumnHidden(c) || m_userSized.contains(fieldNameOfColumn(c).toUpper()))
+            continue;
+        int width = 0;
+        if (!h->isHidden()) {
+            const QVariant titleFont = m_model->headerData(c, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics tm(titleFont.isValid() ? titleFont.value<QFont>() : h->font());
+            // Room for the sort arrow a title may show.
+            width = tm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + margin + 12;
+        }
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, fm.horizontalAdvance(m_model->data(m_model->index(r, c), Qt::DisplayRole).toString()) + margin);
+        h->resizeSection(c, std::min(std::max(width, h->minimumSectionSize()), panel));
+    }
+    m_fitting = false;
+}
+
+bool DataGrid::hasRows() const { return m_query && m_query->active() && !m_query->isEmpty(); }
+
+void DataGrid::addRowButton(QWidget *button)
+{
+    if (!button || m_rowButtons.contains(button))
+        return;
+    m_rowButtons << button;
+    setOffFor(button, kOffNoRow, !hasRows());
+}
+
+void DataGrid::updateRowButtons()
+{
+    const bool rows = hasRows();
+    for (const QPointer<QWidget> &b : std::as_const(m_rowButtons))
+        if (b)
+            setOffFor(b, kOffNoRow, !rows);
 }
 
 DataGrid::~DataGrid() = default;
@@ -113,6 +209,10 @@ void DataGrid::reset()
     if (m_resetting) {
         // The model's reset arriving back here.
         QTableView::reset();
+        if (m_fit) {
+            fitColumnsNow();
+            fillViewport();
+        }
         return;
     }
     m_resetting = true;

@@ -2,6 +2,9 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <functional>
 
@@ -64,6 +67,23 @@ public:
     QString fieldNameOfColumn(int column) const;
     int columnOfField(const QString &fieldName) const;
 
+    // The query is open and has at least one row.
+    bool hasRows() const;
+    // A button that acts on the current row: switched off (ui::kOffNoRow)
+    // while the grid has no row, and on again when rows come, each time the
+    // grid's rows change.
+    void addRowButton(QWidget *button);
+
+    // Each time its rows are read again, the grid sizes every column to its
+    // title and its contents (up to the panel's width) and lets the last
+    // column fill the rest of the panel, so nothing is cut while there is
+    // room. A column the user resized keeps his width. Off for grids whose
+    // widths are kept elsewhere (the day view's stored layout).
+    void setFitColumns(bool on);
+    bool fitColumns() const { return m_fit; }
+    // Widens the columns as above now.
+    void fitColumnsNow();
+
     void setFontZoomEnabled(bool on) { m_zoom = on; }
     bool fontZoomEnabled() const { return m_zoom; }
     int fontPointSize() const;
@@ -81,9 +101,13 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void updateRowButtons();
+    void fillViewport();
+
     friend class GridModel;
     GridModel *m_model = nullptr;
     db::Query *m_query = nullptr;
@@ -93,6 +117,10 @@ private:
     bool m_syncing = false;
     bool m_resetting = false;
     bool m_zoom = true;
+    QList<QPointer<QWidget>> m_rowButtons;
+    bool m_fit = true;
+    bool m_fitting = false;
+    QSet<QString> m_userSized;  // fields whose column the user resized
 };
 
 } // namespace ui

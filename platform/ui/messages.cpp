@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -74,13 +75,25 @@ Texts &texts()
 }
 
 // Key names in shortcut texts keep the short wording the program always
-// showed, whatever the toolkit's Portuguese file says.
+// showed, whatever the toolkit's Portuguese file says; and the kinds of
+// entry the file dialogs list, which that file leaves in English.
 class KeyNameTranslator : public QTranslator
 {
 public:
     using QTranslator::QTranslator;
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            static const QHash<QString, QString> kinds{
+                {QStringLiteral("Folder"), QStringLiteral("Pasta")},
+                {QStringLiteral("File Folder"), QStringLiteral("Pasta de Arquivos")},
+                {QStringLiteral("Drive"), QStringLiteral("Unidade")},
+                {QStringLiteral("File"), QStringLiteral("Arquivo")},
+                {QStringLiteral("Shortcut"), QStringLiteral("Atalho")},
+                {QStringLiteral("Alias"), QStringLiteral("Atalho")},
+            };
+            return kinds.value(QString::fromLatin1(sourceText));
+        }
         if (qstrcmp(context, "QShortcut") != 0)
             return QString();
         static const QHash<QString, QString> names{
@@ -166,6 +179,8 @@ bool installPortugueseTranslations()
     auto *app = QCoreApplication::instance();
     if (!app)
         return false;
+    // Dates, month and day names of the toolkit's calendars and dialogs.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     static QTranslator *qtbase = nullptr;
     static KeyNameTranslator *keys = nullptr;
     bool loaded = qtbase != nullptr;

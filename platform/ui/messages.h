@@ -66,7 +66,8 @@ public:
 
 // Loads the toolkit's own Brazilian Portuguese translations (file, colour,
 // font and print dialogs, context menus of edits) and our wording of the key
-// names shown in shortcut texts. Call once, after the QApplication exists.
+// names shown in shortcut texts, and makes Brazilian Portuguese the default
+// locale of the toolkit's widgets. Call once, after the QApplication exists.
 // Returns false when the toolkit's translation file was not found (the key
 // names are installed all the same).
 bool installPortugueseTranslations();

@@ -11,7 +11,9 @@
 #include "platform/db/dberror.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmvorn.h"
+#include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
+#include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
@@ -28,7 +30,9 @@
 #include <QLockFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -935,4 +939,121 @@ TEST_F(ServidorAgendamento, AServerLostAtTheConfirmKeepsTheDialogAndItsTextToCon
     EXPECT_EQ(linha(slot), QStringLiteral("-3|ANA PERDIDA|0|-1"));
     f->BtVoltarClick();
     EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+}
+
+// ---- the keyboard alone, with real key clicks
+
+namespace {
+
+// Where the system would deliver a key: the open popup list, or the control
+// that has the focus.
+QWidget *alvo()
+{
+    if (QWidget *p = QApplication::activePopupWidget())
+        return p;
+    return QApplication::focusWidget();
+}
+
+void clica(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QWidget *w = alvo();
+    ASSERT_NE(w, nullptr) << "nothing has the focus";
+    QTest::keyClick(w, k, m);
+    QApplication::processEvents();
+}
+
+void digita(const QString &texto)
+{
+    for (QChar ch : texto) {
+        QWidget *w = alvo();
+        ASSERT_NE(w, nullptr) << "nothing has the focus";
+        QTest::keyClick(w, ch.toLatin1());
+        QApplication::processEvents();
+    }
+}
+
+// Tab (or Shift+Tab) until `destino` has the focus; false when a whole round
+// of the window's controls never reached it.
+bool tabAte(QWidget *destino, bool paraTras = false)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (focado() == destino)
+            return true;
+        QWidget *w = alvo();
+        if (!w)
+            return false;
+        QTest::keyClick(w, paraTras ? Qt::Key_Backtab : Qt::Key_Tab, paraTras ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    return focado() == destino;
+}
+
+} // namespace
+
+TEST_F(DialogoTest, AReceptionistFillsAndConfirmsABookingWithTheKeyboardAlone)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    const int slot = livre(as(8));
+    const int planos = count(QStringLiteral("convenios"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    foca(f->EdHora);
+    digita(QStringLiteral("0800"));
+    EXPECT_EQ(f->EdHora->text(), QStringLiteral("08:00"));
+
+    // Back to the quick name, then on through the description: Tab leaves
+    // the memo, Enter there still makes a new line.
+    ASSERT_TRUE(tabAte(f->EdPaciente_rapido, true));
+    digita(QStringLiteral("ANA TECLADO"));
+    ASSERT_TRUE(tabAte(f->EdDescricao));
+    digita(QStringLiteral("RETORNO"));
+    clica(Qt::Key_Return);
+    digita(QStringLiteral("JEJUM"));
+    EXPECT_EQ(focado(), f->EdDescricao);
+    clica(Qt::Key_Tab);
+    EXPECT_EQ(focado(), f->EdValor);
+    clica(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focado(), f->EdDescricao);
+    EXPECT_EQ(f->EdDescricao->toPlainText(), QStringLiteral("RETORNO\nJEJUM"));
+    clica(Qt::Key_Tab);
+
+    // The plan typed ahead: the highlighted plan is taken, no new plan "UNI".
+    ASSERT_TRUE(tabAte(f->Edconvenio));
+    digita(QStringLiteral("UNI"));
+    ASSERT_TRUE(TFCad_Consultas::Lista_Aberta(f->Edconvenio));
+    // The row Enter takes is shown chosen, and what was typed stays.
+    QAbstractItemView *lista = f->Edconvenio->completer()->popup();
+    EXPECT_EQ(lista->currentIndex().data().toString(), QStringLiteral("UNIMED"));
+    EXPECT_TRUE(lista->selectionModel()->isSelected(lista->currentIndex()));
+    EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNI"));
+    clica(Qt::Key_Return);
+    EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNIMED"));
+    EXPECT_EQ(f->Edconvenio->findText(QStringLiteral("UNI"), Qt::MatchExactly), -1);
+    EXPECT_NE(focado(), f->Edconvenio);
+
+    ASSERT_TRUE(tabAte(f->BtConfirmar));
+    clica(Qt::Key_Return);
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+    EXPECT_EQ(scalar(QStringLiteral("select paciente || '|' || descricao || '|' || c.convenio from agenda a join convenios c"
+                                    " on c.cod_convenio = a.cod_convenio where cod_agenda = %1").arg(slot)).toString(),
+              QStringLiteral("ANA TECLADO|RETORNO\nJEJUM|UNIMED"));
+    EXPECT_EQ(count(QStringLiteral("convenios")), planos);
+}
+
+TEST_F(DialogoTest, TheExamBoxShowsALongExamNameWhole)
+{
+    const int hemograma = insere(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
+    TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+    DmExames->Qy_Exames.close();
+    DmExames->Qy_Exames.open();
+    incluiExame(f, hemograma);
+    QApplication::processEvents();
+    ui::DataGrid *g = f->Grid_Exames;
+    ASSERT_GE(g->model()->rowCount(), 1);
+    int coluna = -1;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (g->model()->index(0, c).data().toString() == QStringLiteral("HEMOGRAMA COMPLETO COM PLAQUETAS"))
+            coluna = c;
+    ASSERT_GE(coluna, 0);
+    EXPECT_GE(g->columnWidth(coluna), g->fontMetrics().horizontalAdvance(QStringLiteral("HEMOGRAMA COMPLETO COM PLAQUETAS")) + 6);
 }

@@ -1,200 +1,24 @@
 // No enabled button does nothing: every push button, tool button and action
 // of the hosted frames and of the dialogs they and the menu open is either
 // connected to something or disabled.
-#include "startup/inicio_fixture.h"
-#include "agenda/booking/cad_consultas.h"
-#include "app/telas.h"
-#include "agenda/dayview/fragenda.h"
-#include "agenda/dmopcoes_agenda.h"
-#include "core/family/editdialog.h"
-#include "core/recados/dmlembretes.h"
-#include "core/recados/dmrecados_usuarios.h"
-#include "core/users/dmlogs.h"
-#include "documents/receipts/dmrecibos.h"
-#include "documents/receipts/frrecibos.h"
-#include "patients/dmvorn.h"
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QDialog>
-#include <QMenu>
-#include <QMetaMethod>
-#include <QPointer>
-#include <QPushButton>
-#include <QSet>
-#include <QTimer>
-#include <QToolButton>
-#include <QWidgetAction>
+#include "programa_fixture.h"
 
 namespace {
 
-// QObject::isSignalConnected is protected: reached through a member pointer
-// named from a class that makes it public.
-struct Acesso : QObject
-{
-    using QObject::isSignalConnected;
-};
-
-template <typename Sinal>
-bool ligado(const QObject *o, Sinal sinal)
-{
-    const auto conectado = &Acesso::isSignalConnected;
-    return (o->*conectado)(QMetaMethod::fromSignal(sinal));
-}
-
-// Whether pressing the button can do anything.
-bool age(const QAbstractButton *b)
-{
-    if (b->isCheckable())  // it holds a state others read
-        return true;
-    if (ligado(b, &QAbstractButton::clicked) || ligado(b, &QAbstractButton::pressed) ||
-        ligado(b, &QAbstractButton::released) || ligado(b, &QAbstractButton::toggled))
-        return true;
-    if (auto *p = qobject_cast<const QPushButton *>(b))
-        return p->menu();
-    if (auto *t = qobject_cast<const QToolButton *>(b))
-        return t->defaultAction() || t->menu() || ligado(t, &QToolButton::triggered);
-    return false;
-}
-
-bool age(const QAction *a)
-{
-    if (a->isSeparator() || a->menu() || a->isCheckable() || qobject_cast<const QWidgetAction *>(a))
-        return true;
-    if (ligado(a, &QAction::triggered) || ligado(a, &QAction::toggled))
-        return true;
-    return a->actionGroup() && ligado(a->actionGroup(), &QActionGroup::triggered);
-}
-
-QString descreve(const QObject *o)
-{
-    QStringList caminho;
-    for (const QObject *p = o; p; p = p->parent())
-        caminho.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
-    QString texto;
-    if (auto *b = qobject_cast<const QAbstractButton *>(o))
-        texto = b->text();
-    else if (auto *a = qobject_cast<const QAction *>(o))
-        texto = a->text();
-    return caminho.join(QLatin1Char('/')) + QStringLiteral(" \"") + texto + QLatin1Char('"');
-}
-
-// The buttons and actions under w that are not disabled by their own
-// setting and do nothing.
-QStringList mudos(const QWidget *w)
-{
-    QStringList out;
-    for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-        if (!qobject_cast<const QPushButton *>(b) && !qobject_cast<const QToolButton *>(b))
-            continue;
-        if (!b->testAttribute(Qt::WA_ForceDisabled) && !age(b))
-            out << descreve(b);
-    }
-    for (const QAction *a : w->findChildren<QAction *>())
-        if (a->isEnabled() && !age(a))
-            out << descreve(a);
-    return out;
-}
-
-class Botoes : public Inicio
-{
-protected:
-    void SetUp() override
-    {
-        Inicio::SetUp();
-        insereUsuario();
-        configNormal();
-        // The singletons and the screens as the program makes and wires them.
-        Cria_Modulos(criados);
-        FUtil = new TFUtil;
-        new TFPrincipal;
-        Liga_Telas(FPrincipal);
-        ASSERT_TRUE(FPrincipal->FormCreate());
-        FPrincipal->Usuario_Cod = 1;
-        FPrincipal->Usuario_Administrador = true;
-        FPrincipal->Usuario_Acesso_Agendar = true;
-        FPrincipal->Usuario_Acesso_Info_Adicional = true;
-        FPrincipal->Timer->setEnabled(false);
-        Define_Executor_Modal([this](QDialog *d) {
-            janelas.insert(d);
-            verifica(d);
-            return int(QDialog::Rejected);
-        });
-        // Dialogs run with their own exec() are checked and closed too.
-        fechaModais.setInterval(20);
-        QObject::connect(&fechaModais, &QTimer::timeout, [this] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                verifica(m);
-                if (auto *d = qobject_cast<QDialog *>(m)) {
-                    janelas.insert(d);
-                    d->reject();
-                } else {
-                    m->close();
-                }
-            }
-        });
-        fechaModais.start();
-        // Whatever they ask is declined: only the dialogs matter here.
-        ui::Messages::setResponder([](const ui::ShownMessage &m) {
-            return (m.buttons & ui::BtnNo) ? ui::ModalResult::No
-                   : (m.buttons & ui::BtnCancel) ? ui::ModalResult::Cancel : ui::ModalResult::Ok;
-        });
-    }
-
-    void TearDown() override
-    {
-        fechaModais.stop();
-        Define_Executor_Modal({});
-        delete FPrincipal;
-        while (!criados.isEmpty())
-            delete criados.takeLast();
-        delete FUtil;
-        FUtil = nullptr;
-        DmDB = nullptr;
-        DmVorn = nullptr;
-        DmUsuarios = nullptr;
-        DmPacientes = nullptr;
-        Dm_Grupos = nullptr;
-        DmRemedios = nullptr;
-        DmExames = nullptr;
-        DmLembretes = nullptr;
-        DmAtestados = nullptr;
-        DmAgenda = nullptr;
-        DmSelecao_Exames = nullptr;
-        dmImpressao = nullptr;
-        DmRecibos = nullptr;
-        DmOpcoes_Agenda = nullptr;
-        DmOpcoes = nullptr;
-        DmRecados_Usuarios = nullptr;
-        DmConvenios = nullptr;
-        DmTratamentos = nullptr;
-        DmModelos_Evolucoes = nullptr;
-        DmLogs = nullptr;
-        Inicio::TearDown();
-    }
-
-    void verifica(const QWidget *w)
-    {
-        for (const QString &m : mudos(w))
-            if (!achados.contains(m))
-                achados << m;
-    }
-
-    QList<QObject *> criados;
-    QTimer fechaModais;
-    QSet<QDialog *> janelas;
-    QStringList achados;
-};
-
-// The fifteen frames the main window hosts.
-const char *const kFrames[] = {"FrPacientes", "FrAgenda",   "FrAgenda2",   "FrConvenios",         "FrRemedios",
-                               "FrGrupos",    "FrTratamentos", "FrTextos", "FrModelos_Evolucoes", "FrExames",
-                               "FrSelecaoExames", "FrLembretes", "FrRecibos", "FrUsuarios",        "FrLogs"};
-
-// One test: the forms made on first use outlive it (as in the program), and
-// this program holds no other test that could find them.
 TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
 {
+    Habilitacoes observador;
+    observador.destino = &habilitados;
+    qApp->installEventFilter(&observador);
+    // A patient with a hand-entered procedure and an appointment exam sent
+    // to Vorn, so the patient form's row buttons have their rows.
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into exames (nome) values ('ECG')"));
+    executa(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) "
+                           "select max(p.cod), max(e.cod_exame), '2024-01-01', -1 from pacientes p, exames e"));
+    executa(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) select max(cod), -1, '2024-02-01' from pacientes"));
+    executa(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame, cod_vorn) "
+                           "select max(a.cod_agenda), max(e.cod_exame), 4711 from agenda a, exames e"));
     int mostrados = 0;
     for (const char *nome : kFrames) {
         SCOPED_TRACE(nome);
@@ -229,6 +53,63 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
     }
     EXPECT_FALSE(janelas.isEmpty());
     EXPECT_TRUE(achados.isEmpty()) << qPrintable(achados.join(QLatin1Char('\n')));
+    qApp->removeEventFilter(&observador);
+    // Enabled by what this walk does not do: a chosen object on the model
+    // designer's sheet (its own tests), a capture device with a settings
+    // dialog of its own (none here), a booked slot of the day view's doctor.
+    const QStringList porOutros{QStringLiteral("FConfig_Modelos_Impressao/ToolBar1/"),
+                                QStringLiteral("FConfiguracao_Placa/QGroupBox/BtOpcoes"),
+                                QStringLiteral("/FrAgenda/SbOpcoes/")};
+    QStringList nunca = QStringList(vistos.begin(), vistos.end());
+    nunca.removeIf([&](const QString &b) {
+        return habilitados.contains(b) ||
+               std::any_of(porOutros.begin(), porOutros.end(), [&b](const QString &p) { return b.contains(p); });
+    });
+    nunca.sort();
+    EXPECT_TRUE(nunca.isEmpty()) << "connected, never enabled:\n" << qPrintable(nunca.join(QLatin1Char('\n')));
+}
+
+TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonShowsAnEngineError)
+{
+    ASSERT_TRUE(FPrincipal->Somente_Leitura);
+    pressionar = true;
+    // Rows on the copy, so the buttons that act on a row have one.
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICOSE', 1)"));
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('UREIA', 2)"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PART')"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('PARTICULAR')"));
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA')"));
+    executa(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                           "select max(cod), 'LAUDO', '.pdf', current_date from pacientes"));
+    int mostrados = 0;
+    for (const char *nome : kFrames) {
+        SCOPED_TRACE(nome);
+        if (!FPrincipal->Mostra_Frame(QString::fromLatin1(nome)))
+            continue;
+        ++mostrados;
+        // The frame, made on first use, keeps the read-only rule too.
+        for (const ui::BitBtn *b : FPrincipal->Frame_Visivel()->findChildren<ui::BitBtn *>())
+            if (ui::tag(b) == 2)
+                EXPECT_FALSE(b->isEnabled()) << qPrintable(caminho(b));
+        pressiona(FPrincipal->Frame_Visivel());
+    }
+    EXPECT_GE(mostrados, 10);
+    const QSet<QString> foraMenu{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
+                                 QStringLiteral("RestaurarCpiadeSegurana1"),
+                                 QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
+                                 QStringLiteral("BuscarPoratulizaesnaInternet1")};
+    for (QAction *a : FPrincipal->findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || foraMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        try {
+            a->trigger();
+        } catch (const std::exception &e) {
+            textos << QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_FALSE(pressionadas.isEmpty());
+    EXPECT_TRUE(doMotor(textos).isEmpty()) << qPrintable(doMotor(textos).join(QLatin1Char('\n')));
 }
 
 } // namespace

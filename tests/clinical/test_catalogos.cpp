@@ -1,6 +1,7 @@
 #include "clinica_fixture.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/switches.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -283,8 +284,11 @@ TEST_F(ClinicaTest, FrameButtonsReachTheirScreensAndReadOnlyModeLeavesOnlyAbrir)
         SCOPED_TRACE(f->objectName().toStdString());
         EXPECT_FALSE(f->btinserir->isEnabled());
         EXPECT_FALSE(f->BtExcluir->isEnabled());
-        EXPECT_TRUE(f->BtAlterar->isEnabled());
+        // "Abrir" is not switched off by the read-only copy; only an empty list does that.
+        EXPECT_FALSE(ui::isOffFor(f->BtAlterar, ui::kOffReadOnly));
+        EXPECT_EQ(f->BtAlterar->isEnabled(), f->Tem_Registros());
     }
+    ASSERT_TRUE(FrTextos->Tem_Registros());
     // The template opens for viewing; its confirm button is disabled.
     roteiro = [](QDialog *dlg) {
         auto *d = static_cast<TFCad_Textos *>(dlg);

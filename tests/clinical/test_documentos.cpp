@@ -435,3 +435,45 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
     }
     delete janela;
 }
+
+TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser)
+{
+    auto principal = std::make_unique<TFPrincipal>();
+    const int outro = insere(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
+    const int seu = paciente(QStringLiteral("ANA DA DRA"));
+    const int alheio = paciente(QStringLiteral("BIA DO DR"));
+    paciente(QStringLiteral("CAIO DE NINGUEM"));
+    exec(QStringLiteral("update pacientes set cod_medico = %1 where cod = %2").arg(usuario.Codigo).arg(seu));
+    exec(QStringLiteral("update pacientes set cod_medico = %1 where cod = %2").arg(outro).arg(alheio));
+    const QStringList todos{QStringLiteral("ANA DA DRA"), QStringLiteral("BIA DO DR"), QStringLiteral("CAIO DE NINGUEM")};
+    struct Caso { const char *nome; bool separa; const char *funcao; QStringList nomes; };
+    const Caso casos[] = {
+        {"médico, pacientes separados", true, "M", {QStringLiteral("ANA DA DRA")}},
+        {"recepção, pacientes separados", true, "S", todos},
+        {"médico, pacientes juntos", false, "M", todos},
+    };
+    auto nomes = [](ui::LookupCombo *c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        principal->Usuario_Cod = usuario.Codigo;
+        principal->Usuario_Descricao = QString::fromLatin1(c.funcao);
+        principal->Opcao_Separar_Pacientes = c.separa;
+        abreCombos();
+        QDialog *dialogos[] = {Cria_FGerar_Exames(), Cria_FGerar_Texto(), Cria_FGerar_Receita_Remedio()};
+        ui::LookupCombo *pickers[] = {FGerar_Exames->CbPaciente, FGerar_Texto->CbPaciente, FGerar_Receita_Remedio->CbPaciente};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(dialogos[i]->objectName().toStdString());
+            // Handed another doctor's patient, as the list of another user would.
+            pickers[i]->setKeyValue(alheio);
+            dialogos[i]->show();
+            EXPECT_EQ(nomes(pickers[i]), c.nomes);
+            EXPECT_EQ(pickers[i]->hasValue(), c.nomes.contains(QStringLiteral("BIA DO DR")));
+            dialogos[i]->hide();
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <cstdio>
 #include <functional>
+#include <QTest>
 
 TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessages)
 {
@@ -494,5 +496,38 @@ TEST_F(FormaPacienteTest, AnEmojiIsNamedBeforeSavingAndNothingIsStored)
         responder.clear();
         responder.answerNo();
         f->reject();
+    }
+}
+
+TEST_F(FormaPacienteTest, ThePlanTypedAheadTakesTheHighlightedPlanOnEnter)
+{
+    exec(QStringLiteral("insert into convenios (convenio) values ('SUS')"));
+    exec(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    const int p = paciente(QStringLiteral("DORA"));
+    TFCad_Pacientes *f = abre(p);
+    struct Caso { const char *nome; QString digitado; QString fica; };
+    const Caso casos[] = {
+        {"a prefix takes the highlighted plan", QStringLiteral("UNI"), QStringLiteral("UNIMED")},
+        {"a whole plan stays", QStringLiteral("SUS"), QStringLiteral("SUS")},
+        {"a text no plan starts with stays as typed", QStringLiteral("XPTO"), QStringLiteral("XPTO")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        f->EdConvenio->setEditText(QString());
+        QApplication::setActiveWindow(f);
+        f->EdConvenio->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (QChar ch : c.digitado) {
+            QWidget *alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+            ASSERT_TRUE(alvo);
+            QTest::keyClick(alvo, ch.toLatin1());
+            QApplication::processEvents();
+        }
+        QWidget *alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(alvo, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(f->EdConvenio->currentText(), c.fica);
+        EXPECT_FALSE(f->EdConvenio->hasFocus());  // on to the next field
+        EXPECT_TRUE(f->isVisible());
     }
 }

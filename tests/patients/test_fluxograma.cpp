@@ -12,6 +12,8 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/speedbutton.h"
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -283,4 +285,15 @@ TEST_F(FluxogramaTest, ANewPatientsSheetIsTheUsersOwnUntilTheFirstSaveMovesIt)
     responder.answerNo();
     form->reject();
     EXPECT_FALSE(QFile::exists(proprio));
+}
+
+TEST_F(FluxogramaTest, EnterInTheExamLookupAddsTheExamAsItsPlusDoes)
+{
+    TFFluxograma *f = abre(paciente(QStringLiteral("TECLADO")));
+    f->edexame->setKeyValue(51);
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent enter(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QApplication::sendEvent(f->edexame, &enter);
+    }
+    EXPECT_EQ(grade(f), (QStringList{QStringLiteral("|"), QStringLiteral("UREIA|"), QStringLiteral("UREIA|")}));
 }

@@ -11,6 +11,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/speedbutton.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -115,9 +116,11 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
         bool salvar;
         bool ficam;      // row and file there afterwards
     };
+    // What is added to a saved patient is kept at once, whatever the answer
+    // at the close; what is deleted waits for the save.
     const Caso casos[] = {
         {"added then saved", false, true, true},
-        {"added then discarded", false, false, false},
+        {"added then discarded", false, false, true},
         {"deleted then saved", true, true, false},
         {"deleted then discarded", true, false, true},
     };
@@ -150,8 +153,9 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
             anexa(pg, arquivo(QStringLiteral("laudo.pdf"), "%PDF-1.4"));
             anexo = scalar(QStringLiteral("select max(cod_arquivo) from arquivos")).toInt();
             ASSERT_TRUE(QFile::exists(TDmFotos::Arquivo_Foto(foto)));
-            // Other workstations see no pending row.
-            EXPECT_EQ(count(QStringLiteral("fotos where cod = %1").arg(foto)), 0);
+            // Other workstations see it at once.
+            EXPECT_EQ(count(QStringLiteral("fotos where cod = %1 and cod_paciente = %2").arg(foto).arg(p)), 1);
+            EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)), 1);
         }
         anexo = c.existente ? anexo : DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger();
         encerra(f, c.salvar);
@@ -255,9 +259,11 @@ TEST_F(FotosTest, APhotographMustDecodeWithinItsBudgetBeforeItIsKept)
     EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
 }
 
-// A photograph or attachment whose file vanished from the share before the
-// patient is saved is not committed as a row pointing at nothing: the save
-// says which file, keeps the form, and succeeds once that row is gone.
+// A photograph or attachment of a new patient waits for the patient's first
+// save; when its file vanished from the share meanwhile, that save does not
+// commit a row pointing at nothing: it says which file, keeps the form, and
+// succeeds once that row is gone. (A saved patient's are committed at once,
+// with their file already copied.)
 TEST_F(FotosTest, ARowWhoseFileVanishedBeforeTheSaveIsNotKept)
 {
     struct Caso
@@ -267,8 +273,9 @@ TEST_F(FotosTest, ARowWhoseFileVanishedBeforeTheSaveIsNotKept)
     };
     for (const Caso &c : {Caso{"a photograph", true}, Caso{"an attachment", false}}) {
         SCOPED_TRACE(c.nome);
-        const int p = paciente(QString::fromLatin1(c.nome).toUpper());
-        TFCad_Pacientes *f = abre(p);
+        const QString nome = QString::fromLatin1(c.nome).toUpper();
+        TFCad_Pacientes *f = novo();
+        f->ednome->setText(nome);
         TFotos_Arquivos *pg = f->Fotos_Arquivos;
         QString guardado;
         if (c.foto) {
@@ -296,9 +303,13 @@ TEST_F(FotosTest, ARowWhoseFileVanishedBeforeTheSaveIsNotKept)
             DmPacientes->Qy_arquivos.first();
             pg->BtExcluir->click();
         }
-        encerra(f, true);
-        EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 0);
-        EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)), 0);
+        responder.clear();
+        f->BtConfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+        const QString dele = QStringLiteral("(select cod from pacientes where nome = '%1')").arg(nome);
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(nome)), 1);
+        EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(dele)), 0);
+        EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(dele)), 0);
     }
 }
 
@@ -550,4 +561,67 @@ TEST_F(FotosTest, TheSettingsDialogWritesFiveLinesThatTheCaptureWindowReadsBack)
     cfg->TimerTimer();
     cfg->BtCancelar->click();
     EXPECT_FALSE(QFile::exists(capture::settingsFile()));
+}
+
+TEST_F(FotosTest, TheStripsStepAndTrashButtonsAreOffWhileThereIsNoPhotograph)
+{
+    const int p = paciente(QStringLiteral("CAIO"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    auto botoes = [pg] { return QList<QPushButton *>{pg->BtAnterior, pg->BtProximo, pg->BtExcluir_Foto}; };
+    for (QPushButton *b : botoes())
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+    ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("c.jpg"))));
+    for (QPushButton *b : botoes())
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    responder.answerYes();
+    pg->BtExcluir_FotoClick();
+    for (QPushButton *b : botoes())
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+}
+
+TEST_F(FotosTest, TheAutomaticSaveKeepsThePhotoShownAndTheAttachmentBeingTyped)
+{
+    tempo(60);
+    const struct { const char *nome; bool novo; } casos[] = {{"paciente existente", false}, {"paciente novo", true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Pacientes *f = c.novo ? novo() : abre(paciente(QStringLiteral("GUARDADO")));
+        if (c.novo)
+            f->ednome->setText(QStringLiteral("NOVO GUARDADO"));
+        TFotos_Arquivos *pg = f->Fotos_Arquivos;
+        ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("um.jpg"))));
+        ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("dois.jpg"))));
+        pg->BtAnteriorClick();
+        const int mostrada = pg->Lista_Fotos.value(0);
+        pg->EdArquivo_Data->setDate(QDate(2024, 8, 7));
+        pg->EdArquivo_Descricao->setText(QStringLiteral("LAUDO PARCIAL"));
+
+        f->Timer_SalvarTimer();
+        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+        EXPECT_EQ(pg->Foto_Atual, 0);
+        EXPECT_EQ(pg->Lista_Fotos.value(pg->Foto_Atual), mostrada);
+        EXPECT_EQ(pg->lb->text(), QStringLiteral("1 / 2"));
+        EXPECT_EQ(pg->EdArquivo_Data->date(), QDate(2024, 8, 7));
+        EXPECT_EQ(pg->EdArquivo_Descricao->text(), QStringLiteral("LAUDO PARCIAL"));
+        encerra(f, true);
+    }
+}
+
+TEST_F(FotosTest, DeviceOptionsAreOfferedOnlyForADeviceWithItsOwnSettingsDialog)
+{
+    for (const bool temDialogo : {false, true}) {
+        SCOPED_TRACE(temDialogo ? "com diálogo" : "sem diálogo");
+        preparaFonte = [temDialogo](capture::FakeSource *s) { s->settingsDialog = temDialogo; };
+        delete FConfiguracao_Placa;
+        TFConfiguracao_Placa *cfg = Cria_FConfiguracao_Placa();
+        cfg->show();
+        cfg->TimerTimer();
+        EXPECT_EQ(cfg->BtOpcoes->isEnabled(), temDialogo);
+        if (temDialogo) {
+            cfg->BtOpcoes->click();
+            EXPECT_EQ(fonte->settingsShown, 1);
+        }
+        cfg->BtCancelar->click();
+    }
 }

@@ -7,6 +7,7 @@
 #include "patients/liga_pacientes.h"
 #include "platform/db/cp1252.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
@@ -271,4 +272,28 @@ TEST_F(ListaPacientesTest, CsvExportReadsBackField)
     EXPECT_EQ(linhas[1], QString::fromUtf8("\"ANA; SILVA\";04/07/1990;F;;\"RUA \"\"A\"\"\";;;SÃO PAULO;;;"));
     EXPECT_EQ(linhas[2], QStringLiteral("BIA;;;;;;;;;;"));
     EXPECT_EQ(DmPacientes->Qy_Lista.recNo(), 1);
+}
+
+TEST_F(ListaPacientesTest, TheGridTitlesTheNameColumnAsTheListWhileTheExportKeepsTheFieldsName)
+{
+    paciente(QStringLiteral("ANA"));
+    auto titulos = [] {
+        QStringList out;
+        QAbstractItemModel *m = FrPacientes->grid->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            out << m->headerData(c, Qt::Horizontal).toString();
+        return out;
+    };
+    struct Caso { const char *nome; bool separa; QStringList titulos; };
+    const Caso casos[] = {
+        {"sem separação", false, {QStringLiteral("Nome do Paciente")}},
+        {"separados por médico", true, {QStringLiteral("Nome do Paciente"), QString::fromUtf8("Nome Médico")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        separar(c.separa);
+        mostra();
+        EXPECT_EQ(titulos(), c.titulos);
+    }
+    EXPECT_EQ(DmPacientes->Qy_Lista.field(QStringLiteral("NOME")).displayLabel(), QStringLiteral("Nome"));
 }

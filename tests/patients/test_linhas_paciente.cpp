@@ -6,7 +6,9 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -347,4 +349,55 @@ TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
     ASSERT_EQ(responder.shown().size(), 1);
     EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
     EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+}
+
+TEST_F(LinhasTest, TheProcedureColumnsComeInTheFormsOrderAndTheRemindersWithoutTitles)
+{
+    const int p = paciente(QStringLiteral("COLUNAS"));
+    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico, faturado) values (%1, %2, '2024-01-01', -1, 'S')")
+             .arg(p).arg(ecg));
+    exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) values (%1, -1, '2030-01-01', 'RETORNO')").arg(p));
+    TFCad_Pacientes *f = abre(p);
+    auto campos = [](ui::DataGrid *g) {
+        QStringList out;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            out << g->fieldNameOfColumn(c);
+        return out;
+    };
+    EXPECT_EQ(campos(f->GridExames), (QStringList{QStringLiteral("DATA"), QStringLiteral("EXAME"), QStringLiteral("MEDICO"),
+                                                  QStringLiteral("ORIGEM"), QStringLiteral("FATURADO")}));
+    EXPECT_FALSE(f->GridExames->horizontalHeader()->isHidden());
+    EXPECT_EQ(campos(f->GridLembretes), (QStringList{QStringLiteral("DATA"), QStringLiteral("MOTIVO"), QStringLiteral("MEDICO")}));
+    EXPECT_TRUE(f->GridLembretes->horizontalHeader()->isHidden());
+}
+
+TEST_F(LinhasTest, TheFirstOpeningInARunListsTheProceduresTheStoredTicksChoose)
+{
+    const int p = paciente(QStringLiteral("MARCADO"));
+    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, '2024-01-01', -1)")
+             .arg(p).arg(ecg));
+    const int ag = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
+    exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(ag).arg(ecg));
+    struct Caso { const char *manual, *agenda; QStringList origens; };
+    const Caso casos[] = {
+        {"True", "False", {QStringLiteral("CAD MANUAL")}},
+        {"False", "True", {QStringLiteral("AGENDA")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.manual);
+        QFile arq(principal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")));
+        ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+        arq.write(QStringLiteral("[FCad_Pacientes]\r\nCkmanual.Checked=%1\r\nCkAgenda.Checked=%2\r\n")
+                      .arg(QLatin1String(c.manual), QLatin1String(c.agenda)).toLatin1());
+        arq.close();
+        // A form of a new run.
+        delete FCad_Pacientes;
+        TFCad_Pacientes *f = abre(p);
+        EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("ORIGEM")), c.origens);
+        responder.answerNo();
+        f->reject();
+        ASSERT_FALSE(f->isVisible());
+    }
 }

@@ -103,6 +103,37 @@ TEST_F(ScratchDb, ReadOnlyTransactionRefusesWrites)
     EXPECT_THROW(q.execSql(), DbError);
 }
 
+TEST_F(ScratchDb, AWriteRefusedAsReadOnlyIsToldInTheProgramsWordsWithTheEnginesKeptApart)
+{
+    // Every transaction on a read-only database is started read-only.
+    database.setReadOnly(true);
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("insert into T (NOME) values ('X')"));
+    try {
+        q.execSql();
+        FAIL() << "the write went through";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isReadOnlyWrite());
+        EXPECT_EQ(e.message(), DbError::readOnlyMessage());
+        EXPECT_EQ(QString::fromStdString(e.what()), DbError::readOnlyMessage());
+        EXPECT_TRUE(e.engineText().contains(QStringLiteral("read-only"))) << e.engineText().toStdString();
+    }
+    // Other engine errors keep the server's text.
+    database.setReadOnly(false);
+    db::Transaction tr2(&database);
+    db::Query ruim(&tr2);
+    ruim.setSql(QStringLiteral("select * from TABELA_QUE_NAO_EXISTE"));
+    try {
+        ruim.open();
+        FAIL() << "the statement ran";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.isReadOnlyWrite());
+        EXPECT_EQ(e.message(), e.engineText());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")));
+    }
+}
+
 TEST_F(ScratchDb, NowaitConflictFailsAtOnceAndKeepsCommittedData)
 {
     insertNames({"ORIGINAL"});

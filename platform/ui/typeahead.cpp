@@ -1,0 +1,189 @@
+#include "platform/ui/typeahead.h"
+#include "platform/ui/keyboard.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace ui {
+
+namespace {
+
+const char *const kOwner = "SalvoraTypeAheadCombo";
+
+QAbstractItemView *typedList(const QComboBox *combo)
+{
+    return combo && combo->completer() ? combo->completer()->popup() : nullptr;
+}
+
+// The row Enter would take is drawn chosen, quietly: choosing a row of the
+// list the ordinary way would write its name over what is being typed.
+void showHighlight(QComboBox *combo)
+{
+    QAbstractItemView *l = typedList(combo);
+    if (!l || !l->selectionModel())
+        return;
+    const QSignalBlocker quiet(l->selectionModel());
+    const QModelIndex row = l->currentIndex();
+    if (row.isValid())
+        l->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        l->selectionModel()->clearSelection();
+    l->viewport()->update();
+}
+
+class Keys : public QObject
+{
+public:
+    explicit Keys(QComboBox *combo) : QObject(combo), m_combo(combo) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Only these two matter; the others also come while the combo is
+        // being destroyed, when it is no combo any more.
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
+            return false;
+        if (watched != m_combo && watched != m_combo->lineEdit())
+            return listKey(event);
+        if (event->type() == QEvent::FocusIn) {
+            arrive();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(event);
+        switch (k->key()) {
+        case Qt::Key_Escape:
+            // A slip of the finger must not drop the window and what was typed.
+            if (QAbstractItemView *l = typedList(m_combo))
+                l->hide();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_combo->view()->isVisible())
+                return false;  // the combo's own list takes it
+            acceptTypeAhead(m_combo);
+            return true;
+        case Qt::Key_Down:
+            if (comboListOpen(m_combo))
+                return false;
+            m_combo->showPopup();
+            return true;
+        case Qt::Key_Delete:
+            m_combo->completer()->complete();
+            return false;
+        default:
+            // Any typed character opens the list; the edit then takes the key.
+            if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier)) {
+                QPointer<QComboBox> combo = m_combo;
+                QTimer::singleShot(0, this, [combo] {
+                    if (combo && combo->hasFocus() && combo->completer()) {
+                        combo->completer()->setCompletionPrefix(combo->currentText());
+                        combo->completer()->complete();
+                        showHighlight(combo);
+                    }
+                });
+            }
+            return false;
+        }
+    }
+
+private:
+    // The list that typing opened holds the keyboard: Enter there is the
+    // combo's Enter.
+    bool listKey(QEvent *event)
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            // The list passes the key on to the edit and finds the row
+            // again; it is drawn chosen once that is done.
+            QPointer<QComboBox> combo = m_combo;
+            QTimer::singleShot(0, this, [combo] {
+                if (combo)
+                    showHighlight(combo);
+            });
+            return false;
+        }
+        acceptTypeAhead(m_combo);
+        return true;
+    }
+
+    void arrive()
+    {
+        if (QAbstractItemView *l = typedList(m_combo))
+            l->hide();
+        m_combo->hidePopup();
+        const QString text = m_combo->currentText();
+        const int i = m_combo->findText(text, Qt::MatchExactly);
+        if (i >= 0 && m_combo->currentIndex() != i) {
+            m_combo->setCurrentIndex(i);
+            m_combo->setEditText(text);
+        }
+    }
+
+    QComboBox *m_combo;
+};
+
+} // namespace
+
+void makeTypeAhead(QComboBox *combo)
+{
+    if (!combo || isTypeAhead(combo))
+        return;
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    auto *c = new QCompleter(combo->model(), combo);
+    c->setCaseSensitivity(Qt::CaseInsensitive);
+    c->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    c->setMaxVisibleItems(8);
+    combo->setCompleter(c);
+    combo->setMaxVisibleItems(8);
+    auto *keys = new Keys(combo);
+    combo->installEventFilter(keys);
+    combo->lineEdit()->installEventFilter(keys);
+    c->popup()->installEventFilter(keys);
+    combo->setProperty(kOwner, true);
+}
+
+bool isTypeAhead(const QComboBox *combo) { return combo && combo->property(kOwner).toBool(); }
+
+bool comboListOpen(const QComboBox *combo)
+{
+    if (!combo)
+        return false;
+    if (combo->view() && combo->view()->isVisible())
+        return true;
+    const QAbstractItemView *l = typedList(combo);
+    return l && l->isVisible();
+}
+
+void acceptTypeAhead(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    QString text = combo->currentText();
+    if (QAbstractItemView *l = typedList(combo); l && l->isVisible()) {
+        const QModelIndex highlighted = l->currentIndex();
+        if (highlighted.isValid() && combo->findText(text, Qt::MatchFixedString) < 0)
+            text = highlighted.data(combo->completer()->completionRole()).toString();
+        l->hide();
+    }
+    if (!text.isEmpty() && combo->findText(text, Qt::MatchExactly) < 0)
+        combo->addItem(text);
+    combo->hidePopup();
+    const int i = combo->findText(text, Qt::MatchExactly);
+    if (i >= 0 && combo->currentIndex() != i)
+        combo->setCurrentIndex(i);
+    combo->setEditText(text);
+    combo->lineEdit()->end(false);
+    ui::focusNext(combo);
+}
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+// The free-text combos of names (patients, health plans): typing opens the
+// list, all of it, with the first name that starts with what was typed
+// highlighted, while the text stays as typed.
+//
+// Enter takes the highlighted row of the open list, so "UNI" with "UNIMED"
+// highlighted gives UNIMED; a text that is a row itself, or that no row
+// starts with, is kept as typed (and added to the items, so the next visit
+// finds it). The list closes, the caret goes to the end and the focus moves
+// on. Down and Delete open the list; Esc only closes it, never the window;
+// arriving chooses the item the text names.
+class QComboBox;
+
+namespace ui {
+
+void makeTypeAhead(QComboBox *combo);
+bool isTypeAhead(const QComboBox *combo);
+// The combo's own list or the list that typing opened is showing.
+bool comboListOpen(const QComboBox *combo);
+// What Enter does (above).
+void acceptTypeAhead(QComboBox *combo);
+
+} // namespace ui
