@@ -1042,7 +1042,7 @@ TEST_F(DialogoTest, AReceptionistFillsAndConfirmsABookingWithTheKeyboardAlone)
 
 TEST_F(DialogoTest, TheExamBoxShowsALongExamNameWhole)
 {
-    const int hemograma = insere(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
+    const int hemograma = insertReturningKey(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
     TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
     DmExames->Qy_Exames.close();
     DmExames->Qy_Exames.open();

@@ -439,7 +439,7 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
 TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser)
 {
     auto principal = std::make_unique<TFPrincipal>();
-    const int outro = insere(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
+    const int outro = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
     const int seu = paciente(QStringLiteral("ANA DA DRA"));
     const int alheio = paciente(QStringLiteral("BIA DO DR"));
     paciente(QStringLiteral("CAIO DE NINGUEM"));
