@@ -19,10 +19,10 @@
 #include "patients/dmpacientes.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dayview/fragenda.h"
-#include "agenda/impressao/liga_impressao_agenda.h"
-#include "agenda/liga_agenda.h"
+#include "app/liga_impressao_agenda.h"
+#include "app/liga_agenda.h"
 #include "app/combos.h"
-#include "clinical/liga_clinica.h"
+#include "app/liga_clinica.h"
 #include "core/futil/futil.h"
 #include "core/recados/lembretes_principal.h"
 #include "core/recados/recado_principal.h"
@@ -33,12 +33,12 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "core/users/login_telas.h"
-#include "documents/liga_documentos.h"
+#include "app/liga_documentos.h"
 #include "documents/receipts/frrecibos.h"
 #include "documents/receipts/recibo_agenda.h"
 #include "documents/relatorios/imp_relatorios.h"
 #include "patients/dmvorn.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include <QPlainTextEdit>
 
 namespace {
@@ -120,7 +120,12 @@ void Liga_Telas(TFPrincipal *principal)
 
     auto backup = [principal] {
         Comando_Backup c;
-        c.Util = FUtil;
+        c.Faz_Backup = [](db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo) {
+            return FUtil->Faz_Backup(Banco, Pasta, So_Base, Arquivo);
+        };
+        c.Restaurar_Backup = [](db::Database *Banco, const QString &Pasta, const QString &Arquivo) {
+            return FUtil->Restaurar_Backup(Banco, Pasta, Arquivo);
+        };
         c.Banco = &DmDB->Db;
         c.Pasta_Dados = principal->Pasta_Dados();
         c.Administrador = principal->Usuario_Administrador;

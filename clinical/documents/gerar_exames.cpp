@@ -4,7 +4,6 @@
 #include "clinical/dmselecao_exames.h"
 #include "clinical/documents/documento.h"
 #include "clinical/documents/paineis.h"
-#include "patients/dmpacientes.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
@@ -164,7 +163,8 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
         return;
     // Only the patients the patient list shows the logged user (the preset
     // one stays chosen when he may pick it).
-    DmPacientes->Abre_Qy_Pacientes();
+    if (paineis::reopenPatientList)
+        paineis::reopenPatientList();
     const documento::Usuario u = documento::Usuario_Logado();
     CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
     CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));

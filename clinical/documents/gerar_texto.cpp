@@ -2,7 +2,6 @@
 #include "clinical/dmatestados.h"
 #include "clinical/documents/documento.h"
 #include "clinical/documents/paineis.h"
-#include "patients/dmpacientes.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
@@ -116,7 +115,8 @@ void TFGerar_Texto::showEvent(QShowEvent *event)
         return;
     // Only the patients the patient list shows the logged user (the preset
     // one stays chosen when he may pick it).
-    DmPacientes->Abre_Qy_Pacientes();
+    if (paineis::reopenPatientList)
+        paineis::reopenPatientList();
     FUtil->Carrega_Local_Config(this);
     FUtil->Configura_Teclado_Form(this);
     CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_TEXTO")));

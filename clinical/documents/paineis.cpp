@@ -1,6 +1,5 @@
 #include "clinical/documents/paineis.h"
 #include "documents/dmimpressao.h"
-#include "patients/dmpacientes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
@@ -26,7 +25,8 @@ ui::LookupCombo *Combo(QGridLayout *Grade, int Linha, const QString &Rotulo, con
 ui::LookupCombo *Paciente(QGridLayout *Grade, int Linha)
 {
     ui::LookupCombo *c = Combo(Grade, Linha, QStringLiteral("Paciente:"), QStringLiteral("CbPaciente"));
-    c->setLookupSource(&DmPacientes->Qy_Pacientes, QStringLiteral("COD"), QStringLiteral("NOME"));
+    if (db::Query *pacientes = patientList ? patientList() : nullptr)
+        c->setLookupSource(pacientes, QStringLiteral("COD"), QStringLiteral("NOME"));
     return c;
 }
 

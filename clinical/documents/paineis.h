@@ -2,14 +2,22 @@
 // Building blocks of the document dialogs: the patient and print-model
 // pickers, small buttons beside a picker and the "Imprimir"/"Voltar" footer.
 #include <QString>
+#include <functional>
 
 class QBoxLayout;
 class QGridLayout;
 class QWidget;
+namespace db { class Query; }
 namespace ui { class BitBtn; class LookupCombo; }
 
 namespace paineis {
 
+// The saved patients the "Paciente:" picker looks up (COD, NOME). The patient
+// register sits above the clinical catalogues, so app/ hands its list over.
+inline std::function<db::Query *()> patientList;
+// Opens that list afresh, on the patients the patient list shows the logged
+// user; set by app/ with patientList.
+inline std::function<void()> reopenPatientList;
 // "Paciente:" over the saved patients, by name.
 ui::LookupCombo *Paciente(QGridLayout *Grade, int Linha);
 // "Modelo:" over the print models, with the default-model button (Tag 2).

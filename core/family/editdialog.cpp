@@ -9,36 +9,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-namespace {
-std::function<int(QDialog *)> &executor()
-{
-    static std::function<int(QDialog *)> e;
-    return e;
-}
-} // namespace
-
-void Ajusta_Ao_Conteudo(QWidget *Janela)
-{
-    if (Janela && !Janela->testAttribute(Qt::WA_WState_Created) && !Janela->testAttribute(Qt::WA_Resized))
-        Janela->adjustSize();
-}
-
-int Mostra_Modal(QDialog *Dialogo)
-{
-    if (!Dialogo)
-        return QDialog::Rejected;
-    Ajusta_Ao_Conteudo(Dialogo);
-    if (executor()) {
-        Dialogo->show();
-        const int r = executor()(Dialogo);
-        Dialogo->hide();
-        return r;
-    }
-    return Dialogo->exec();
-}
-
-void Define_Executor_Modal(std::function<int(QDialog *)> Executor) { executor() = std::move(Executor); }
-
 void Maiusculas(QLineEdit *Edit)
 {
     QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &text) {

@@ -6,6 +6,7 @@
 // how a row fills its fields, which checks its confirmation runs and how its
 // data module writes. The dialog's logic runs without exec(): tests set the
 // fields and click btconfirmar.
+#include "core/futil/futil_formularios.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -73,17 +74,6 @@ protected:
 private:
     QVBoxLayout *m_layout = nullptr;
 };
-
-// Gives a window never shown nor sized its contents' size, to call before
-// its first show. Qt would size it only inside the show, after its platform
-// window was made at the initial 640x480, and a dialog's centring then sends
-// that size to the X server with the position: the window stays that large.
-void Ajusta_Ao_Conteudo(QWidget *Janela);
-
-// Shows a dialog modally (fitted first by Ajusta_Ao_Conteudo). Tests install an executor so that no test blocks:
-// it receives the dialog (already shown, not modal) and answers for the user.
-int Mostra_Modal(QDialog *Dialogo);
-void Define_Executor_Modal(std::function<int(QDialog *)> Executor);
 
 // Upper-case typing for a line edit (the forms' upper-case name fields).
 class QLineEdit;

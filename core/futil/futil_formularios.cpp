@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -456,3 +457,33 @@ bool TFUtil_Formularios::Tecla_Precionada(int Key) const
     default: return m_pressed.contains(Key);
     }
 }
+
+namespace {
+std::function<int(QDialog *)> &executor()
+{
+    static std::function<int(QDialog *)> e;
+    return e;
+}
+} // namespace
+
+void Ajusta_Ao_Conteudo(QWidget *Janela)
+{
+    if (Janela && !Janela->testAttribute(Qt::WA_WState_Created) && !Janela->testAttribute(Qt::WA_Resized))
+        Janela->adjustSize();
+}
+
+int Mostra_Modal(QDialog *Dialogo)
+{
+    if (!Dialogo)
+        return QDialog::Rejected;
+    Ajusta_Ao_Conteudo(Dialogo);
+    if (executor()) {
+        Dialogo->show();
+        const int r = executor()(Dialogo);
+        Dialogo->hide();
+        return r;
+    }
+    return Dialogo->exec();
+}
+
+void Define_Executor_Modal(std::function<int(QDialog *)> Executor) { executor() = std::move(Executor); }

@@ -1,5 +1,6 @@
 #pragma once
-// The part of the shared utility service that handles validation, confirmation, clearing and keyboard conventions of forms.
+// The part of the shared utility service that handles validation, confirmation, clearing and keyboard conventions of forms,
+// and shows dialogs modally (Mostra_Modal, at the end: every room above uses it).
 // TFUtil (futil.h) inherits it.
 //
 // Properties that carry behaviour (platform/ui/props.h):
@@ -17,6 +18,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <Qt>
 #include <memory>
 
@@ -95,3 +97,16 @@ private:
     QList<QPair<QString, QString>> m_dicionario;
     QSet<int> m_pressed;
 };
+
+class QDialog;
+
+// Gives a window never shown nor sized its contents' size, to call before
+// its first show. Qt would size it only inside the show, after its platform
+// window was made at the initial 640x480, and a dialog's centring then sends
+// that size to the X server with the position: the window stays that large.
+void Ajusta_Ao_Conteudo(QWidget *Janela);
+
+// Shows a dialog modally (fitted first by Ajusta_Ao_Conteudo). Tests install an executor so that no test blocks:
+// it receives the dialog (already shown, not modal) and answers for the user.
+int Mostra_Modal(QDialog *Dialogo);
+void Define_Executor_Modal(std::function<int(QDialog *)> Executor);

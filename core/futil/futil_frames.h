@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -38,6 +39,10 @@ public:
     void Carrega_Salva_Colunas_Frame(bool Carregar, QWidget *Frame, const QString &Pasta);
     // The first visible list frame (Tag 1) of the main window, or none.
     static QWidget *Frame_Visivel(QWidget *Principal);
+    // A window that hosts its frames itself says which one shows (none: no
+    // frame shows); nullopt for any other window. The main window, in the
+    // shell above this service, sets it when it is made.
+    static inline std::function<std::optional<QWidget *>(QWidget *Janela)> hostedFrame;
     // Clicks the enabled bitmap button named Nome (any case) of the visible frame.
     void Clica_Botao_Frame(const QString &Nome, QWidget *Principal);
 

@@ -2,11 +2,9 @@
 // in seven formats, the grids' column layouts per frame, the password box and
 // the language of the dialogs' texts.
 #include "core/futil/futil_arquivos.h"
-#include "core/family/editdialog.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
-#include "core/shell/principal.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/sheet/xlswriter.h"
@@ -338,8 +336,9 @@ void TFUtil_Arquivos::Save_Colunas_Grid(QWidget *Principal, const QString &Pasta
     if (auto *area = Principal->findChild<QMdiArea *>(); area && area->currentSubWindow()) {
         frame = area->currentSubWindow()->widget();
         titulo = frame ? frame->windowTitle() : QString();
-    } else if (auto *p = qobject_cast<TFPrincipal *>(Principal)) {
-        frame = p->Frame_Visivel();
+    } else if (const std::optional<QWidget *> hospedado =
+                   TFUtil_Frames::hostedFrame ? TFUtil_Frames::hostedFrame(Principal) : std::nullopt) {
+        frame = *hospedado;
     } else {
         frame = TFUtil_Frames::Frame_Visivel(Principal);
     }

@@ -1,7 +1,6 @@
 // Data-access routines over table and column names. Names come from the
 // program's own code and are checked to be plain identifiers; values always
 // travel as bound parameters.
-#include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"

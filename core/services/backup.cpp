@@ -1,5 +1,4 @@
 #include "core/services/backup.h"
-#include "core/futil/futil_arquivos.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -26,10 +25,10 @@ int executa(const Comando_Backup &c, const std::function<int()> &rotina)
 
 int FazerCopiaDeSeguranca(const Comando_Backup &c)
 {
-    return executa(c, [&c] { return c.Util->Faz_Backup(c.Banco, c.Pasta_Dados, false, c.Arquivo); });
+    return executa(c, [&c] { return c.Faz_Backup(c.Banco, c.Pasta_Dados, false, c.Arquivo); });
 }
 
 int RestaurarCopiaDeSeguranca(const Comando_Backup &c)
 {
-    return executa(c, [&c] { return c.Util->Restaurar_Backup(c.Banco, c.Pasta_Dados, c.Arquivo); });
+    return executa(c, [&c] { return c.Restaurar_Backup(c.Banco, c.Pasta_Dados, c.Arquivo); });
 }

@@ -3,12 +3,15 @@
 #include <functional>
 
 namespace db { class Database; }
-class TFUtil_Arquivos;
 
 // What the main window's backup and restore commands (F9, F10) need from it.
 struct Comando_Backup
 {
-    TFUtil_Arquivos *Util = nullptr;
+    // The utility service's routines that do the work (Faz_Backup and
+    // Restaurar_Backup of TFUtil_Arquivos): that service sits above this room,
+    // so the caller hands them over.
+    std::function<int(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo)> Faz_Backup;
+    std::function<int(db::Database *Banco, const QString &Pasta, const QString &Arquivo)> Restaurar_Backup;
     db::Database *Banco = nullptr;
     QString Pasta_Dados;
     bool Administrador = false;

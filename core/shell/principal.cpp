@@ -5,6 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "core/shell/espera.h"
 #include "core/futil/futil.h"
+#include "core/futil/futil_frames.h"
 #include "core/shell/sobre.h"
 #include "core/shell/startup.h"
 #include "platform/ui/formstorage.h"
@@ -133,6 +134,13 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     Q_INIT_RESOURCE(principal);
     setObjectName(QStringLiteral("FPrincipal"));
     FPrincipal = this;
+    // The utility service sits below the shell: it asks through this which
+    // frame of the main window shows.
+    TFUtil_Frames::hostedFrame = [](QWidget *Janela) -> std::optional<QWidget *> {
+        if (auto *p = qobject_cast<TFPrincipal *>(Janela))
+            return p->Frame_Visivel();
+        return std::nullopt;
+    };
 
     // Hidden helpers of the window.
     auto *ocultos = new QWidget(this);

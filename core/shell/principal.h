@@ -140,6 +140,11 @@ public:
         // LsConfig_Vorn; false when it cannot connect. Unset: the connection
         // is only probed.
         std::function<bool()> connectVorn;
+        // The users room sits above the shell: its data modules reach the
+        // start-up through these (set by Liga_Dados_Usuarios).
+        std::function<db::Query *()> settingsRow;        // the OPCOES row (HOJE, ULTIMA_VERIFICACAO...)
+        std::function<db::Query *()> usersList;          // every user
+        std::function<void(int cod)> markLoggedOut;      // at shut-down (not on the read-only copy)
     } hooks;
 
     // ---- creation, start-up and shut-down

@@ -1,7 +1,7 @@
 // The menu command of the program updater: it stays invisible, as the
 // practice's menus have it, but works when triggered.
 #include "core/shell/principal.h"
-#include "core/family/editdialog.h"
+#include "core/futil/futil_formularios.h"
 #include "core/services/atualizador.h"
 #include "core/shell/startup.h"
 #include "platform/os/newfile.h"

@@ -4,8 +4,6 @@
 #include "core/shell/principal.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/softlocks.h"
-#include "core/users/dmopcoes.h"
-#include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
 #include "core/services/backup_base.h"
@@ -50,9 +48,9 @@ QString texto_de(const QObject *o)
 
 } // namespace
 
-db::Query *TFPrincipal::opcoes() { return &DmOpcoes->Qy_Lista; }
+db::Query *TFPrincipal::opcoes() { return hooks.settingsRow(); }
 
-db::Query *TFPrincipal::usuarios() { return &DmUsuarios->Qy_Usuarios; }
+db::Query *TFPrincipal::usuarios() { return hooks.usersList(); }
 
 void TFPrincipal::configuraBanco()
 {
@@ -379,8 +377,8 @@ void TFPrincipal::FormClose()
 
     // The logged user leaves (never written on the read-only copy). A
     // failure here must not keep the program from closing.
-    if (!Somente_Leitura && DmUsuarios)
-        quietly("marking the user logged out", [this] { DmUsuarios->Altera_Logado(Usuario_Cod, false); });
+    if (!Somente_Leitura && hooks.markLoggedOut)
+        quietly("marking the user logged out", [this] { hooks.markLoggedOut(Usuario_Cod); });
     // Rows a form still open holds in use (a patient, an appointment) are
     // free again for the other workstations: the form itself never closes.
     if (!Somente_Leitura && DmDB)

@@ -1,5 +1,6 @@
 #include "core/users/login_telas.h"
 #include "core/users/cad_usuarios.h"
+#include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"
 #include "core/family/editdialog.h"
 #include "core/users/frlogs.h"
@@ -9,11 +10,22 @@
 #include "core/shell/principal.h"
 #include "core/users/trocar_senha.h"
 
+void Liga_Dados_Usuarios(TFPrincipal *Principal)
+{
+    Principal->hooks.settingsRow = [] { return &DmOpcoes->Qy_Lista; };
+    Principal->hooks.usersList = [] { return &DmUsuarios->Qy_Usuarios; };
+    Principal->hooks.markLoggedOut = [](int Cod) {
+        if (DmUsuarios)
+            DmUsuarios->Altera_Logado(Cod, false);
+    };
+}
+
 void Liga_Telas_Usuarios(TFPrincipal *Principal)
 {
     if (!Principal)
         return;
     Principal->hooks.showLogin = [] { Mostra_Login(); };
+    Liga_Dados_Usuarios(Principal);
     // The first start: the users form creates the first doctor.
     Principal->hooks.createFirstUser = [] {
         TFCad_usuarios *f = Cria_FCad_usuarios();

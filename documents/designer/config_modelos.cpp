@@ -10,7 +10,6 @@
 #include "documents/models/consultas_impressao.h"
 #include "documents/models/qrimpressao.h"
 #include "documents/preview/visualizacao.h"
-#include "patients/dmpacientes.h"
 #include "platform/db/dberror.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
@@ -714,13 +713,16 @@ void TFConfig_Modelos_Impressao::Preenche_Campos()
     };
     // Only the fields are wanted: the queries open on no row.
     try {
-        if (DmPacientes) {
-            db::Query &p = DmPacientes->qy_imp_modelo;
+        // The placeholder queries the renderer fills documents from (the
+        // patient register's, handed over by app/).
+        const TQrImpressao *qr = Qr_Impressao();
+        if (qr->Qy_Paciente && qr->Qy_Medico) {
+            db::Query &p = *qr->Qy_Paciente;
             p.close();
             p.setSqlLine(consultas_impressao::LinhaFiltroPaciente, QStringLiteral(" and 1=0"));
             p.open();
             oferece(p);
-            db::Query &m = DmPacientes->qy_imp_modelo1;
+            db::Query &m = *qr->Qy_Medico;
             m.close();
             m.setSqlLine(consultas_impressao::LinhaFiltroMedico, QStringLiteral(" where 1=0"));
             m.open();

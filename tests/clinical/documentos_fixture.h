@@ -7,6 +7,7 @@
 #include "clinical/documents/gerar_exames.h"
 #include "clinical/documents/gerar_receita.h"
 #include "clinical/documents/gerar_texto.h"
+#include "clinical/documents/paineis.h"
 #include "documents/dmimpressao.h"
 #include "patients/dmpacientes.h"
 
@@ -19,6 +20,9 @@ protected:
         DmPacientes = new TDmPacientes;
         dmImpressao = new TdmImpressao;
         FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
+        // What app/ hands the document dialogs: the patient register's list.
+        paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
+        paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
         FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
         usuario.Codigo = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
                                                            " returning cod_usuario"));
@@ -35,6 +39,8 @@ protected:
         delete FGerar_Texto;
         delete FGerar_Receita_Remedio;
         documento::Entrega = {};
+        paineis::patientList = {};
+        paineis::reopenPatientList = {};
         documento::Usuario_Logado = leitorOriginal;
         delete dmImpressao;
         delete DmPacientes;

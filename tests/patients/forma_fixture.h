@@ -5,7 +5,7 @@
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 
 class FormaPacienteTest : public PacientesTest
 {

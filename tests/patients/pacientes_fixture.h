@@ -5,6 +5,7 @@
 // a script instead of exec().
 #include "users/usersfixture.h"
 #include "clinical/dmexames.h"
+#include "core/users/login_telas.h"
 #include "core/family/editdialog.h"
 #include "core/shell/principal.h"
 #include "patients/dmconvenios.h"
@@ -28,6 +29,7 @@ protected:
         FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
         FUtil->SQL_Add_Combo(QStringLiteral("Convenios"), &DmConvenios->Qy_Convenios);
         principal = new TFPrincipal;
+        Liga_Dados_Usuarios(principal);
         pasta = dir.path() + QStringLiteral("/dados/");
         QDir().mkpath(pasta + QStringLiteral("arquivos"));
         principal->LsConfig = QStringList{path, QString(), pasta};

@@ -6,7 +6,7 @@
 #include "core/shell/startup.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"

@@ -4,7 +4,7 @@
 #include "patients/cad_convenios.h"
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "patients/cad_pacientes.h"
 #include "patients/evolucao/imp_evolucao.h"
 #include "patients/frpacientes.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "core/controls/checkdocedit.h"
 #include "core/shell/startup.h"
 #include "platform/ui/maskedit.h"

@@ -4,7 +4,7 @@
 #include "pacientes_fixture.h"
 #include "patients/cad_pacientes.h"
 #include "patients/fluxograma/fluxograma.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "platform/os/folders.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/sheet/xlswriter.h"

@@ -4,7 +4,7 @@
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "platform/db/cp1252.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"

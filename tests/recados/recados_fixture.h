@@ -4,6 +4,7 @@
 // holding the logged-user state with the message and note commands wired in,
 // and modal dialogs answered by a script instead of exec().
 #include "tests/users/usersfixture.h"
+#include "core/users/login_telas.h"
 #include "core/shell/agendastate.h"
 #include "core/recados/cad_lembretes.h"
 #include "core/shell/dmdb.h"
@@ -42,6 +43,7 @@ protected:
         DmRecados_Usuarios = recados.get();
         Agenda_Estado()->Reinicia();
         principal = new TFPrincipal;
+        Liga_Dados_Usuarios(principal);
         principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         principal->resize(1000, 700);
         Liga_Lembretes(principal);

@@ -2,6 +2,7 @@
 // Receipts on a practice database of the test's own: the users' and receipts'
 // data modules, a main window holding the logged user, the receipts frame
 // hosted in it, and modal dialogs answered by a script instead of exec().
+#include "core/users/login_telas.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
@@ -34,6 +35,7 @@ protected:
         DmRecibos = dmRecibos.get();
         FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Medicos);
         principal = new TFPrincipal;
+        Liga_Dados_Usuarios(principal);
         principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         Liga_Recibos(principal);
         Define_Executor_Modal([this](QDialog *d) {

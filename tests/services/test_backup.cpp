@@ -178,7 +178,12 @@ TEST_F(BackupTest, TheMenuCommandsAreForAdministratorsAndCloseTheWaitWindowAlway
 {
     QStringList eventos;
     Comando_Backup c;
-    c.Util = util.get();
+    c.Faz_Backup = [&](db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo) {
+        return util->Faz_Backup(Banco, Pasta, So_Base, Arquivo);
+    };
+    c.Restaurar_Backup = [&](db::Database *Banco, const QString &Pasta, const QString &Arquivo) {
+        return util->Restaurar_Backup(Banco, Pasta, Arquivo);
+    };
     c.Banco = &dm->Db;
     c.Pasta_Dados = pasta;
     c.Mostra_Espera = [&] { eventos << QStringLiteral("mostra"); };

@@ -3,6 +3,7 @@
 // practice database in the data folder and the program's singletons created
 // as the program creates them.
 #include "app/combos.h"
+#include "core/users/login_telas.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"
@@ -80,6 +81,7 @@ protected:
         DmTratamentos = new TDmTratamentos;
         DmModelos_Evolucoes = new TDmModelos_Evolucoes;
         new TFPrincipal;
+        Liga_Dados_Usuarios(FPrincipal);
         Registra_Combos(FPrincipal);
     }
 

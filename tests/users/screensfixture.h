@@ -3,6 +3,7 @@
 // the logged-user state.
 #include "usersfixture.h"
 #include "clinical/dmexames.h"
+#include "core/users/login_telas.h"
 #include "core/shell/agendastate.h"
 #include "core/users/cad_usuarios.h"
 #include "core/users/frlogs.h"
@@ -23,6 +24,7 @@ protected:
         DmExames = exames.get();
         FUtil->SQL_Add_Combo(QStringLiteral("exames"), &DmExames->Qy_Exames);
         principal = new TFPrincipal;
+        Liga_Dados_Usuarios(principal);
         principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         Agenda_Estado()->Reinicia();
     }

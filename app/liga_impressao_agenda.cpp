@@ -1,4 +1,4 @@
-#include "agenda/impressao/liga_impressao_agenda.h"
+#include "app/liga_impressao_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"

@@ -1,4 +1,4 @@
-#include "patients/liga_pacientes.h"
+#include "app/liga_pacientes.h"
 #include "core/family/editdialog.h"
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"

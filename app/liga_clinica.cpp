@@ -1,4 +1,4 @@
-#include "clinical/liga_clinica.h"
+#include "app/liga_clinica.h"
 #include "clinical/cad_exames.h"
 #include "clinical/catalogues/grupos.h"
 #include "clinical/catalogues/modelos_evolucoes.h"
@@ -10,9 +10,11 @@
 #include "clinical/documents/abre_documentos.h"
 #include "clinical/frexames.h"
 #include "clinical/documents/documento.h"
+#include "clinical/documents/paineis.h"
 #include "core/shell/principal.h"
 #include "documents/models/qrimpressao.h"
 #include "patients/cad_pacientes.h"
+#include "patients/dmpacientes.h"
 #include "patients/frpacientes.h"
 #include "patients/info/paginas_info.h"
 
@@ -48,6 +50,9 @@ void Liga_Clinica(TFPrincipal *Principal)
     hospeda(Principal, QStringLiteral("FrModelos_Evolucoes"), FrModelos_Evolucoes);
     hospeda(Principal, QStringLiteral("FrSelecaoExames"), FrSelecaoExames);
 
+    // The document dialogs pick their patient from the patient register.
+    paineis::patientList = []() -> db::Query * { return DmPacientes ? &DmPacientes->Qy_Pacientes : nullptr; };
+    paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
     // The document dialogs the catalogue frames open, with no patient.
     TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
     TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };

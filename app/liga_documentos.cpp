@@ -1,4 +1,4 @@
-#include "documents/liga_documentos.h"
+#include "app/liga_documentos.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"

@@ -1,4 +1,4 @@
-#include "agenda/liga_agenda.h"
+#include "app/liga_agenda.h"
 #include "agenda/acoes/acoes_dia.h"
 #include "agenda/semana/fragenda2.h"
 #include "agenda/dayview/fragenda.h"
