@@ -6,7 +6,7 @@
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"

@@ -556,11 +556,7 @@ void TDmPacientes::Abre_Qy_Pacientes()
     TFUtil::Abre(&Qy_Pacientes);
 }
 
-namespace {
-
-// Writes one child row of a patient through its insert or update statement and
-// returns its key (from the insert's RETURNING, or the one given).
-int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
 {
     db::RowValues valores = Valores;
     if (Alterar)
@@ -569,15 +565,8 @@ int gravaFilho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, con
     return Alterar ? Codigo : chave;
 }
 
-} // namespace
-
-int TDmPacientes::Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
-{
-    return gravaFilho(q, Alterar, Codigo, Chave, Valores);
-}
-
-int TDmPacientes::Grava_Filho_Ja(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
-                                 const Valores_Registro &Valores)
+int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                                          const Valores_Registro &Valores)
 {
     db::Transaction tr(&DmDB->Db);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -586,7 +575,7 @@ int TDmPacientes::Grava_Filho_Ja(const db::Query &Modelo, bool Alterar, int Codi
     q.setSql(Modelo.sqlText());
     tr.start();
     // An error leaves through the transaction's destructor, which rolls back.
-    Codigo = gravaFilho(q, Alterar, Codigo, Chave, Valores);
+    Codigo = writeChildRow(q, Alterar, Codigo, Chave, Valores);
     tr.commit();
     return Codigo;
 }
@@ -596,13 +585,13 @@ int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codig
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    Codigo = gravaFilho(Alterar ? Qy_Up_Exame : Qy_Ins_Exame, Alterar, Codigo, QStringLiteral("COD"),
-                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
-                         {QStringLiteral("COD_EXAME"), Cod_Exame},
-                         {QStringLiteral("DATA"), Valor_Data(Data)},
-                         {QStringLiteral("OBS"), Obs},
-                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                         {QStringLiteral("FATURADO"), Faturado}});
+    Codigo = writeChildRow(Alterar ? Qy_Up_Exame : Qy_Ins_Exame, Alterar, Codigo, QStringLiteral("COD"),
+                           {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                            {QStringLiteral("COD_EXAME"), Cod_Exame},
+                            {QStringLiteral("DATA"), Valor_Data(Data)},
+                            {QStringLiteral("OBS"), Obs},
+                            {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                            {QStringLiteral("FATURADO"), Faturado}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -613,11 +602,11 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    Codigo = gravaFilho(Alterar ? Qy_up_lembrete : Qy_ins_lembrete, Alterar, Codigo, QStringLiteral("COD"),
-                        {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
-                         {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                         {QStringLiteral("DATA"), Valor_Data(Data)},
-                         {QStringLiteral("MOTIVO"), Motivo}});
+    Codigo = writeChildRow(Alterar ? Qy_up_lembrete : Qy_ins_lembrete, Alterar, Codigo, QStringLiteral("COD"),
+                           {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
+                            {QStringLiteral("COD_MEDICO"), Cod_Medico},
+                            {QStringLiteral("DATA"), Valor_Data(Data)},
+                            {QStringLiteral("MOTIVO"), Motivo}});
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
@@ -636,8 +625,8 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
         valores.append({QStringLiteral("EXTENSAO"), Extensao});
     db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
     if (Commit)
-        return Grava_Filho_Ja(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
-    return gravaFilho(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+        return writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+    return writeChildRow(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
 }
 
 bool TDmPacientes::Extensao_Valida(const QString &Extensao)
@@ -664,7 +653,7 @@ QString TDmPacientes::Arquivo_Anexo(int Codigo, const QString &Extensao)
 void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao, bool Commit)
 {
     if (Commit) {
-        Grava_Filho_Ja(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
+        writeChildRowCommitted(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
         QFile::remove(Arquivo_Anexo(Codigo, Extensao));  // a file that cannot be deleted is left
         return;
     }

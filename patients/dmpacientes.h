@@ -184,14 +184,14 @@ public:
     // Writes one child row through its insert or update statement (the
     // values bound by name, the key by Chave on an update) and returns its
     // key: the insert's RETURNING, or the one given.
-    static int Grava_Filho(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
-                           const QList<QPair<QString, QVariant>> &Valores);
+    static int writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
+                             const QList<QPair<QString, QVariant>> &Valores);
     // The same through the statement of `Modelo`, on a short transaction of
     // its own that is committed before it returns (rolled back, and the
     // error passed on, when it fails): nothing of the form's pending unit of
     // work goes with it.
-    static int Grava_Filho_Ja(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
-                              const QList<QPair<QString, QVariant>> &Valores);
+    static int writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
+                                       const QList<QPair<QString, QVariant>> &Valores);
 
     // Whether the practice separates patients per doctor, as the database says now.
     bool Separar_Pacientes();

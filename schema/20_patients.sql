@@ -1,5 +1,4 @@
--- Salvora schema, subsystem 2 (patient record and clinical care): tables and
--- seed rows..
+-- Salvora schema, patient record and clinical care: tables and seed rows.
 -- Keys are assigned by the database; inserts never name the key column.
 -- Identity columns (Firebird 3): the first generated value is START WITH + 1.
 -- Foreign keys live in 91_fk_core_patients.sql.

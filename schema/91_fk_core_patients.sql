@@ -1,10 +1,10 @@
--- Salvora schema: foreign keys of the subsystem 1 and 2 tables.
+-- Salvora schema: foreign keys of the core and patient-record tables.
 -- Runs after 10_core.sql, 20_patients.sql, 30_agenda.sql and 40_documents.sql.
 -- A foreign key is declared only where every write of the program stores a key
 -- that exists (codes 0 and -1 point at seed rows: patient 0, user -1, exam
 -- set 0). Deletes of a referenced row then fail with a reference violation,
 -- unless ON DELETE CASCADE is stated.
--- Not declared on purpose (see the report / review notes):
+-- Not declared on purpose:
 --   TRATAMENTOS_REMEDIOS.COD_TRATAMENTO: rows carry 0 while the treatment
 --     dialog creates the treatment and no treatment 0 exists (a seed row would
 --     show in the treatment lists and picker); the trigger TRATAMENTOS_AD
@@ -16,7 +16,7 @@
 --   LOGS.COD_USUARIO: the audit trail keeps the code of a user who was
 --     deleted since.
 --
--- Users (subsystem 1).
+-- Users.
 ALTER TABLE LEMBRETES ADD CONSTRAINT FK_LEMBRETES_PARA
     FOREIGN KEY (COD_USUARIO) REFERENCES USUARIOS (COD_USUARIO);
 ALTER TABLE LEMBRETES ADD CONSTRAINT FK_LEMBRETES_DE
@@ -24,7 +24,7 @@ ALTER TABLE LEMBRETES ADD CONSTRAINT FK_LEMBRETES_DE
 ALTER TABLE RECADOS_USUARIOS ADD CONSTRAINT FK_RECADOS_USUARIOS_USUARIO
     FOREIGN KEY (COD_USUARIO) REFERENCES USUARIOS (COD_USUARIO);
 --
--- Patients and their rows (subsystem 2).
+-- Patients and their rows.
 ALTER TABLE PACIENTES ADD CONSTRAINT FK_PACIENTES_MEDICO
     FOREIGN KEY (COD_MEDICO) REFERENCES USUARIOS (COD_USUARIO);
 ALTER TABLE FOTOS ADD CONSTRAINT FK_FOTOS_PACIENTE
@@ -59,7 +59,7 @@ ALTER TABLE FISICOS_PACIENTES ADD CONSTRAINT FK_FIS_PAC_PACIENTE
 ALTER TABLE FISICOS_PACIENTES ADD CONSTRAINT FK_FIS_PAC_FISICO
     FOREIGN KEY (COD_FISICO) REFERENCES FISICOS (COD_FISICO);
 --
--- Clinical catalogues (subsystem 2).
+-- Clinical catalogues.
 ALTER TABLE EXAMES_DA_SELECAO_DE_EXAMES ADD CONSTRAINT FK_EXSEL_SELECAO
     FOREIGN KEY (COD_SELECAO_EXAME) REFERENCES SELECAO_EXAMES (COD_SELECAO);
 ALTER TABLE EXAMES_DA_SELECAO_DE_EXAMES ADD CONSTRAINT FK_EXSEL_EXAME

@@ -1,9 +1,11 @@
--- Salvora schema: foreign keys from the tables of subsystems 3 and 4
--- (30_agenda.sql, 40_documents.sql) to any table. Runs after the tables of
--- subsystems 1 and 2 (10_core.sql, 20_patients.sql) and their seed rows exist.
+-- Salvora schema: foreign keys from the appointment book's and the documents'
+-- tables (30_agenda.sql, 40_documents.sql) to any table. Runs after the core
+-- and patient tables (10_core.sql, 20_patients.sql) and their seed rows exist.
 -- Declared only where every write path of the program keeps the reference valid.
 -- Every referenced column must be its table's primary key.
--- Deliberately NOT declared (see the report of this schema piece):
+-- Deliberately NOT declared, since some write of the program stores a code
+-- there that names no row (a temporary or "none" code, or the code of a row
+-- deleted since), which a key would refuse:
 --   AGENDA.COD_USUARIO, AGENDA_EXAMES.COD_AGENDA, AGENDA_EXAMES.COD_EXAME,
 --   OPCOES_AGENDA_EXAMES.COD_OPCAO_AGENDA, OPCOES_AGENDA_EXAMES.COD_EXAME,
 --   OBS.COD_MEDICO, PAGINAS.COD_USUARIO, RECIBOS.COD_MEDICO, RECIBOS.COD_AGENDA.

@@ -1,5 +1,6 @@
 -- Salvora schema: stored procedure GET_PROCEDIMENTOS_PERMITIDOS.
--- Runs after the tables of subsystems 1 to 4 exist (it reads EXAMES).
+-- Runs after every table exists (it reads OPCOES_AGENDA, OPCOES_AGENDA_EXAMES
+-- and EXAMES).
 -- Pure ASCII file (see 30_agenda.sql).
 --
 -- Selectable procedure. Inputs: COD_MEDICO (doctor), DATA (moment of a slot).

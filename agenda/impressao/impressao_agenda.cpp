@@ -2,7 +2,7 @@
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "core/futil/futil.h"
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/report/bandreport.h"

@@ -1,5 +1,7 @@
 #pragma once
-// The part of the shared utility service that handles files, folders, processes, backup and restore and the other system routines.
+// The further routines of the shared utility service: backup and restore,
+// streams, files and folders, SQL on table and column names, form and control
+// routines, system commands, text and numbers, grid export and layouts.
 // TFUtil (futil.h) inherits it.
 #include "platform/zip/archive.h"
 #include <QByteArray>
@@ -80,7 +82,9 @@ public:
     // any failure, up to the reopening of the restored database, the kept
     // files go back. Reopens the connection afterwards.
     int Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo = QString());
-    // The zip engine is linked into the program here: nothing to write.
+    // Backup and restore call this first to put the zip engine in place. The
+    // engine (libzip) is a shared library the program is linked with, so there
+    // is no file to write.
     void Extrai_ZipDll() {}
     // "Backup_" + title + "_" + dd_mm_yyyy + ".zip".
     QString Nome_Backup_Proposto(const QDate &Data) const;
@@ -106,7 +110,8 @@ public:
     static void Abre_Arquivo_ShellExecute(const QString &Arquivo);
     static void CreatePath(const QString &Caminho);
     static bool Apaga_Diretorio(const QString &Pasta);
-    // Codes of the special folders as the original platform numbers them.
+    // The folder a shell special-folder code names (0x0000 desktop, 0x0005
+    // documents, 0x0007 autostart...), on this desktop; "" for an unknown code.
     static QString GetSpecialFolderPath(int Codigo);
     QString Get_Save_Path(const QStringList &Itens, int Indice) const;
     void Extrai_HourGlass();
@@ -215,8 +220,8 @@ protected:
     // practice database: every table of the program's definition and the one
     // options row. When it opens but is not, `Motivo` says so.
     static bool abreBase(db::Database *Banco, const QString &Nome, QString *Motivo = nullptr);
-    // Zips `entries` into Arquivo after the existing-file question; shared by
-    // the backup routines.
+    // Asks whether the existing file Arquivo may be replaced; true for "Sim".
+    // Shared by the backup routines before they write an archive.
     bool Pergunta_Substituir(const QString &Arquivo);
 
 private:

@@ -20,9 +20,10 @@ struct Opcoes_Email
 // procedure performed the day before whose exam asks for it gets one e-mail
 // through the command-line mailer in the program folder.
 //
-// The mailer is the program "blat" in the program folder (the Windows
-// original's command line). The password goes to it on standard input, never
-// on its command line.
+// The mailer is the program "blat" in the program folder, called with blat's
+// own options (-subject, -to, -server, -port, -u, -f, -log); the blat shipped
+// beside the program takes them and sends through msmtp. The password goes to
+// it on standard input ("-pw -"), never on its command line.
 class TEmail_Lembretes
 {
 public:

@@ -19,8 +19,8 @@ class QToolButton;
 namespace db { class DbError; class Query; }
 namespace ui { class FormStorage; }
 
-// A timer that, like the original platform's, never fires while its interval
-// is 0: it runs only when enabled with a positive interval.
+// A timer that never fires while its interval is 0 (a setting of 0 means
+// "off"): it runs only when enabled with a positive interval.
 class TTimer : public QObject
 {
     Q_OBJECT

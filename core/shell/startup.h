@@ -92,8 +92,8 @@ void Fecha_Formularios_Abertos();
 // Keeps at least 150 pixels of a window on the desktop and its top edge on it.
 void OnMove(QWidget *Form);
 
-// The buttons the read-only mode and the frame commands act on: the one
-// button class that stands for the original bitmap buttons.
+// The buttons the read-only mode and the frame commands act on: exactly the
+// bitmap-button class (ui::BitBtn), never speed buttons or other buttons.
 bool E_Botao_Bitmap(const QObject *o);
 
 } // namespace startup

@@ -2,7 +2,7 @@
 // The management reports (amounts of the appointments per doctor,
 // procedures a doctor performed, patients of a doctor) and the mailing
 // labels of the patient list, laid out from snapshots of their queries.
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "platform/report/pagelist.h"
 #include <QDate>
 #include <QMarginsF>

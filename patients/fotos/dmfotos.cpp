@@ -55,8 +55,8 @@ int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod
     // patient): the form's pending rows do not go with it.
     const Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente}};
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    Codigo = Commit ? TDmPacientes::Grava_Filho_Ja(q, Alterar, Codigo, QStringLiteral("COD"), valores)
-                    : TDmPacientes::Grava_Filho(q, Alterar, Codigo, QStringLiteral("COD"), valores);
+    Codigo = Commit ? TDmPacientes::writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD"), valores)
+                    : TDmPacientes::writeChildRow(q, Alterar, Codigo, QStringLiteral("COD"), valores);
     if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("FOTOS"));
     return Codigo;
@@ -79,7 +79,7 @@ QList<int> TDmFotos::Lista(int Cod_Paciente)
 void TDmFotos::Exclui(int Codigo, bool Commit)
 {
     if (Commit) {
-        TDmPacientes::Grava_Filho_Ja(Qy_Del, true, Codigo, QStringLiteral("COD"), {});
+        TDmPacientes::writeChildRowCommitted(Qy_Del, true, Codigo, QStringLiteral("COD"), {});
         QFile::remove(Arquivo_Foto(Codigo));  // a file that cannot be deleted is left
         return;
     }

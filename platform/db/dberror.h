@@ -40,8 +40,9 @@ public:
     int sqlCode() const { return m_sqlCode; }
     bool hasCode(long code) const { return m_codes.contains(code); }
 
-    // The server went away: network failure or shutdown. Falls back to the
-    // text the original program tested for when no code says so.
+    // The server went away: network failure or shutdown. When no error code
+    // says so, a message containing "unable to complete network request "
+    // (any letter case) still counts.
     bool isConnectionLost() const;
     bool isForeignKeyViolation() const;
     bool isUniqueViolation() const;

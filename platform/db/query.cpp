@@ -638,12 +638,9 @@ void Query::openCursor(bool executeOnly)
                 std::memcpy(field, &id, sizeof id);
                 break;
             }
-            default: {
-                // A server type we keep (null handled above): pass the text.
-                const QByteArray b = encodeCp1252(v.toString());
-                Q_UNUSED(b);
+            default:
+                // The message above is built only of the types handled here.
                 throw DbError(QStringLiteral("Tipo de parâmetro não suportado: %1").arg(m_paramOrder.at(int(i))));
-            }
             }
         }
 

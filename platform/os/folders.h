@@ -4,9 +4,10 @@
 namespace os {
 
 // Where this user's settings of this workstation live (created on demand),
-// ending with "/". Files the original program kept beside its executable
-// or in the system folder go here under their own names: the program
-// folder may be shared or read-only, and two users must not meet in one file.
+// ending with "/". Per-workstation files named for the program folder or the
+// system folder ("config_placa.ini" and the like) go here under their own
+// names: the program folder may be shared or read-only, and two users must
+// not meet in one file.
 QString configFolder();
 // This user's own temporary folder (created on demand, private to the user),
 // ending with "/".

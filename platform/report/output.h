@@ -39,8 +39,9 @@ bool writeRtf(const Document &doc, const QString &path, QString *error = nullptr
 // column per text position on it, pages one below the other.
 bool writeXls(const Document &doc, const QString &path, QString *error = nullptr);
 
-// Loads the program's font aliases (the original's font names to the
-// metric-compatible free fonts) into fontconfig. Safe to call many times;
+// Loads the program's font aliases (the font names print models carry, such
+// as Arial or MS Sans Serif, to the metric-compatible free fonts) into
+// fontconfig. Safe to call many times;
 // the report functions call it themselves.
 void installFontAliases();
 // The family the alias file gives for `family` (itself when it has none).

@@ -1,8 +1,9 @@
 #pragma once
-// The behaviour-carrying properties of the original forms, kept as dynamic
-// properties on any widget: Tag (an integer), Hint (a text read as data, not
-// a tooltip), HelpContext and HelpKeyword (the pairing of a lookup with its
-// buttons).
+// The properties that carry behaviour on the program's forms, kept as dynamic
+// properties on any widget: Tag (an integer: -1 cleared with its dialog, 1 a
+// hosted list frame, 2 a button that changes data...), Hint (a text read as
+// data, not a tooltip), HelpContext and HelpKeyword (the pairing of a lookup
+// with its buttons).
 #include <QObject>
 #include <QString>
 #include <QVariant>

@@ -71,15 +71,9 @@ protected:
         EXPECT_TRUE(vorn->Conecta());
         QList<int> codigos;
         auto b = testenv::vornConnection(vornPath);
-        for (int i = 0; i < n; ++i) {
-            db::Transaction t(b.get());
-            db::Query q(&t);
-            q.setSql(QStringLiteral("insert into laudos (num_exame, exame) values ('%1', 'ECG') returning cod").arg(i + 1));
-            q.execSql();
-            codigos << q.field(0).asInteger();
-            q.close();
-            t.commit();
-        }
+        for (int i = 0; i < n; ++i)
+            codigos << testenv::insertReturningKey(
+                *b, QStringLiteral("insert into laudos (num_exame, exame) values ('%1', 'ECG') returning cod").arg(i + 1));
         return codigos;
     }
 

@@ -37,58 +37,42 @@ protected:
         testenv::DbTest::TearDown();
     }
 
-    // Runs an insert ... returning in a committed transaction of its own.
-    int insere(const QString &sql, const QList<QPair<QString, QVariant>> &params)
-    {
-        db::Transaction tr(&DmDB->Db);
-        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&tr);
-        q.setSql(sql);
-        for (const auto &p : params)
-            q.setParam(p.first, p.second);
-        q.execSql();
-        const int k = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return k;
-    }
-
     int usuario(const QString &nome, const QString &descricao, const QString &admin)
     {
-        return insere(QStringLiteral("insert into usuarios (nome, descricao, administrador, acesso_agendar) values "
-                                     "(:n, :d, :a, 'S') returning cod_usuario"),
-                      {{QStringLiteral("n"), nome}, {QStringLiteral("d"), descricao}, {QStringLiteral("a"), admin}});
+        return insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador, acesso_agendar) values "
+                                                 "(:n, :d, :a, 'S') returning cod_usuario"),
+                                  {{QStringLiteral("n"), nome}, {QStringLiteral("d"), descricao}, {QStringLiteral("a"), admin}});
     }
 
     // One template row: "SEGUNDA-FEIRA" 8:00 to 12:00 every 30 ...
     int modelo(int cod_medico, const QString &dia, int h1, int m1, int h2, int m2, int intervalo,
                const QString &obs = QString())
     {
-        return insere(QStringLiteral("insert into opcoes_agenda (cod_medico, dia, tipo, hora_inicial, min_inicial, "
-                                     "hora_final, min_final, intervalo, obs) values (:m, :dia, :tipo, :h1, :m1, :h2, "
-                                     ":m2, :i, :obs) returning cod"),
-                      {{QStringLiteral("m"), cod_medico},
-                       {QStringLiteral("dia"), dia},
-                       {QStringLiteral("tipo"), TDmOpcoes_Agenda::Tipo_Dia(dia)},
-                       {QStringLiteral("h1"), h1},
-                       {QStringLiteral("m1"), m1},
-                       {QStringLiteral("h2"), h2},
-                       {QStringLiteral("m2"), m2},
-                       {QStringLiteral("i"), intervalo},
-                       {QStringLiteral("obs"), obs.isNull() ? QVariant() : QVariant(obs)}});
+        return insertReturningKey(QStringLiteral("insert into opcoes_agenda (cod_medico, dia, tipo, hora_inicial, min_inicial, "
+                                                 "hora_final, min_final, intervalo, obs) values (:m, :dia, :tipo, :h1, :m1, :h2, "
+                                                 ":m2, :i, :obs) returning cod"),
+                                  {{QStringLiteral("m"), cod_medico},
+                                   {QStringLiteral("dia"), dia},
+                                   {QStringLiteral("tipo"), TDmOpcoes_Agenda::Tipo_Dia(dia)},
+                                   {QStringLiteral("h1"), h1},
+                                   {QStringLiteral("m1"), m1},
+                                   {QStringLiteral("h2"), h2},
+                                   {QStringLiteral("m2"), m2},
+                                   {QStringLiteral("i"), intervalo},
+                                   {QStringLiteral("obs"), obs.isNull() ? QVariant() : QVariant(obs)}});
     }
 
     int paciente(const QString &nome, const QVariantMap &extra = {})
     {
         QString cols = QStringLiteral("nome");
         QString vals = QStringLiteral(":nome");
-        QList<QPair<QString, QVariant>> params{{QStringLiteral("nome"), nome}};
+        QVariantMap params{{QStringLiteral("nome"), nome}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
             cols += QLatin1Char(',') + it.key();
             vals += QStringLiteral(",:") + it.key();
-            params.append({it.key(), it.value()});
+            params.insert(it.key(), it.value());
         }
-        return insere(QStringLiteral("insert into pacientes (%1) values (%2) returning cod").arg(cols, vals), params);
+        return insertReturningKey(QStringLiteral("insert into pacientes (%1) values (%2) returning cod").arg(cols, vals), params);
     }
 
     // An appointment row of the doctor at that moment.
@@ -96,21 +80,21 @@ protected:
     {
         QString cols = QStringLiteral("cod_medico, data, cod_paciente, data_chegada");
         QString vals = QStringLiteral(":cod_medico, :data, :cod_paciente, :chegada");
-        QList<QPair<QString, QVariant>> params{{QStringLiteral("cod_medico"), cod_medico ? cod_medico : medico},
-                                               {QStringLiteral("data"), quando},
-                                               {QStringLiteral("cod_paciente"), cod_paciente},
-                                               {QStringLiteral("chegada"), QDateTime(quando.date(), QTime(0, 0))}};
+        QVariantMap params{{QStringLiteral("cod_medico"), cod_medico ? cod_medico : medico},
+                           {QStringLiteral("data"), quando},
+                           {QStringLiteral("cod_paciente"), cod_paciente},
+                           {QStringLiteral("chegada"), QDateTime(quando.date(), QTime(0, 0))}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
             cols += QLatin1Char(',') + it.key();
             vals += QStringLiteral(",:") + it.key();
-            params.append({it.key(), it.value()});
+            params.insert(it.key(), it.value());
         }
-        return insere(QStringLiteral("insert into agenda (%1) values (%2) returning cod_agenda").arg(cols, vals), params);
+        return insertReturningKey(QStringLiteral("insert into agenda (%1) values (%2) returning cod_agenda").arg(cols, vals), params);
     }
 
     int exame(const QString &nome)
     {
-        return insere(QStringLiteral("insert into exames (nome) values (:n) returning cod_exame"), {{QStringLiteral("n"), nome}});
+        return insertReturningKey(QStringLiteral("insert into exames (nome) values (:n) returning cod_exame"), {{QStringLiteral("n"), nome}});
     }
 
     // The times (hh:mm) of the doctor's rows on a day, in order.

@@ -5,7 +5,7 @@
 #include "app/liga_impressao_agenda.h"
 #include "core/shell/startup.h"
 #include "dayview_fixture.h"
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/ui/bitbtn.h"
@@ -163,13 +163,13 @@ protected:
     }
     int convenio(const QString &nome)
     {
-        return insere(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"),
-                      {{QStringLiteral("n"), nome}});
+        return insertReturningKey(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"),
+                                  {{QStringLiteral("n"), nome}});
     }
     int forma(const QString &nome)
     {
-        return insere(QStringLiteral("insert into formas_pagamento (nome) values (:n) returning cod_forma_pagamento"),
-                      {{QStringLiteral("n"), nome}});
+        return insertReturningKey(QStringLiteral("insert into formas_pagamento (nome) values (:n) returning cod_forma_pagamento"),
+                                  {{QStringLiteral("n"), nome}});
     }
 
     // The doctor's day: a free slot and appointments in several situations.

@@ -23,11 +23,11 @@ protected:
         DmPacientes = pacientes.get();
         convenios = std::make_unique<TDmConvenios>();
         DmConvenios = convenios.get();
-        medico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
-                                       " values ('DR CARLOS', 'x', 'M', '1234', 250, 'S') returning cod_usuario"));
-        ecg = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('ECG', 1, 'S', 'N') returning cod_exame"));
-        holter = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('HOLTER', 1, 'S', 'N') returning cod_exame"));
-        raiox = insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('RAIO X', 1, 'N', 'N') returning cod_exame"));
+        medico = insertReturningKey(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                                                   " values ('DR CARLOS', 'x', 'M', '1234', 250, 'S') returning cod_usuario"));
+        ecg = insertReturningKey(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('ECG', 1, 'S', 'N') returning cod_exame"));
+        holter = insertReturningKey(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('HOLTER', 1, 'S', 'N') returning cod_exame"));
+        raiox = insertReturningKey(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('RAIO X', 1, 'N', 'N') returning cod_exame"));
         reagendou = scalar(QStringLiteral("select cod_situacao from agenda_situacoes where nome = 'REAGENDOU'")).toInt();
         dia = QDate(2026, 12, 14);
     }
@@ -45,34 +45,22 @@ protected:
     // database elsewhere (behind a server) here.
     virtual void preparaBanco() {}
 
-    int insere(const QString &sql)
-    {
-        db::Transaction tr(&dm->Db);
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.execSql();
-        const int k = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return k;
-    }
-
     QDateTime as(int h, int m = 0) const { return QDateTime(dia, QTime(h, m)); }
 
     // A free slot as the generators write it.
     int livre(const QDateTime &quando, int doutor = 0)
     {
-        return insere(QStringLiteral("insert into agenda (cod_medico, data, data_chegada, cod_paciente, ocupado) values (%1, '%2', '%3', 0, 'N')"
-                                     " returning cod_agenda")
-                          .arg(doutor ? doutor : medico)
-                          .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), quando.date().toString(QStringLiteral("yyyy-MM-dd"))));
+        return insertReturningKey(QStringLiteral("insert into agenda (cod_medico, data, data_chegada, cod_paciente, ocupado) values (%1, '%2', '%3', 0, 'N')"
+                                                 " returning cod_agenda")
+                                      .arg(doutor ? doutor : medico)
+                                      .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), quando.date().toString(QStringLiteral("yyyy-MM-dd"))));
     }
 
     int paciente(const QString &nome)
     {
-        return insere(QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, fone, lista_negra) values ('%1', %2, '7', '(41)33334444', 'N') returning cod")
-                          .arg(nome)
-                          .arg(medico));
+        return insertReturningKey(QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, fone, lista_negra) values ('%1', %2, '7', '(41)33334444', 'N') returning cod")
+                                      .arg(nome)
+                                      .arg(medico));
     }
 
     TDados_Consulta dados(const QDateTime &quando, const QString &nome, bool rapido = true) const

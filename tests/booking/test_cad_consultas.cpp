@@ -829,8 +829,9 @@ TEST_F(DialogoTest, ATimeOrArrivalTypedIncompleteOrOutOfRangeIsRefusedAndNothing
 // another doctor, and while another workstation may rebook its source.
 TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourceWasRebooked)
 {
-    const int outroMedico = insere(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
-                                                  " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
+    const int outroMedico = insertReturningKey(
+        QStringLiteral("insert into usuarios (nome, senha, descricao, crm, valor_consulta, acesso_agendar)"
+                       " values ('DRA BEATRIZ', 'x', 'M', '999', 200, 'S') returning cod_usuario"));
     DmUsuarios->Qy_Medicos.close();
     DmUsuarios->Qy_Medicos.open();
     const int maria = paciente(QStringLiteral("MARIA"));
@@ -1041,7 +1042,7 @@ TEST_F(DialogoTest, AReceptionistFillsAndConfirmsABookingWithTheKeyboardAlone)
 
 TEST_F(DialogoTest, TheExamBoxShowsALongExamNameWhole)
 {
-    const int hemograma = insere(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
+    const int hemograma = insertReturningKey(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO COM PLAQUETAS') returning cod_exame"));
     TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
     DmExames->Qy_Exames.close();
     DmExames->Qy_Exames.open();

@@ -126,49 +126,26 @@ protected:
             FUtil->SQL_Open_Combos(c.Tabela);
     }
 
-    // Runs one committed statement that returns a key (insert ... returning).
-    int insere(const QString &sql)
-    {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(sql);
-        q.execSql();
-        const int key = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return key;
-    }
     int grupo(const QString &nome)
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into grupo_remedios (grupo) values (:g) returning cod_grupo"));
-        q.setParam(QStringLiteral("g"), nome);
-        q.execSql();
-        const int key = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return key;
+        return insertReturningKey(QStringLiteral("insert into grupo_remedios (grupo) values (:g) returning cod_grupo"),
+                                  {{QStringLiteral("g"), nome}});
     }
     int remedio(const QString &nome, int grupo, const QString &via = QString(), const QString &descricao = QString(),
                 const QString &farmaco = QString())
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into remedios (nome, cod_grupo, via_uso, descricao, farmacologico)"
-                                " values (:n, :g, :v, :d, :f) returning cod_remedio"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.setParam(QStringLiteral("g"), grupo);
-        q.setParam(QStringLiteral("v"), via);
-        q.setParam(QStringLiteral("d"), descricao);
-        q.setParam(QStringLiteral("f"), farmaco);
-        q.execSql();
-        const int key = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return key;
+        return insertReturningKey(QStringLiteral("insert into remedios (nome, cod_grupo, via_uso, descricao, farmacologico)"
+                                                 " values (:n, :g, :v, :d, :f) returning cod_remedio"),
+                                  {{QStringLiteral("n"), nome},
+                                   {QStringLiteral("g"), grupo},
+                                   {QStringLiteral("v"), via},
+                                   {QStringLiteral("d"), descricao},
+                                   {QStringLiteral("f"), farmaco}});
     }
     int exame(const QString &nome)
     {
-        return insere(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('%1', 1, 'N', 'N')"
-                                     " returning cod_exame").arg(nome));
+        return insertReturningKey(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values ('%1', 1, 'N', 'N')"
+                                                 " returning cod_exame").arg(nome));
     }
 
     void carrega(TFrLista *frame)

@@ -24,8 +24,8 @@ protected:
         paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
         paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
         FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
-        usuario.Codigo = insere(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
-                                               " returning cod_usuario"));
+        usuario.Codigo = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
+                                                           " returning cod_usuario"));
         usuario.Administrador = true;
         usuario.Descricao = QStringLiteral("M");
         leitorOriginal = documento::Usuario_Logado;
@@ -49,18 +49,12 @@ protected:
 
     int paciente(const QString &nome)
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into pacientes (nome) values (:n) returning cod"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.execSql();
-        const int key = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return key;
+        return insertReturningKey(QStringLiteral("insert into pacientes (nome) values (:n) returning cod"),
+                                  {{QStringLiteral("n"), nome}});
     }
     int modelo(const QString &nome)
     {
-        return insere(QStringLiteral("insert into modelos (nome) values ('%1') returning cod_modelo").arg(nome));
+        return insertReturningKey(QStringLiteral("insert into modelos (nome) values ('%1') returning cod_modelo").arg(nome));
     }
 
     documento::Usuario usuario;

@@ -57,21 +57,16 @@ protected:
         testenv::DbTest::TearDown();
     }
 
-    // Inserts committed exam rows straight into the table; returns the last key.
+    // An exam row written straight into the table, committed; returns its key.
     int exame(const QString &nome, const QString &vorn = QStringLiteral("N"), const QString &email = QStringLiteral("N"),
               int sms = 1)
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email) values (:n, :s, :v, :e) returning cod_exame"));
-        q.setParam(QStringLiteral("n"), nome.isNull() ? QVariant() : QVariant(nome));
-        q.setParam(QStringLiteral("s"), sms);
-        q.setParam(QStringLiteral("v"), vorn);
-        q.setParam(QStringLiteral("e"), email);
-        q.execSql();
-        const int key = q.field(QStringLiteral("cod_exame")).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return key;
+        return insertReturningKey(QStringLiteral("insert into exames (nome, sms, agendar_vorn, lembrete_email)"
+                                                 " values (:n, :s, :v, :e) returning cod_exame"),
+                                  {{QStringLiteral("n"), nome.isNull() ? QVariant() : QVariant(nome)},
+                                   {QStringLiteral("s"), sms},
+                                   {QStringLiteral("v"), vorn},
+                                   {QStringLiteral("e"), email}});
     }
 
     void carregaFrame()

@@ -120,7 +120,7 @@ TEST_F(ClinicaTest, ANewGroupFromTheMedicineDialogBecomesItsGroupAtOnce)
 
 TEST_F(ClinicaTest, AlteringATemplateKeepsItsOwnNameAndWritesTheBody)
 {
-    const int key = insere(QStringLiteral("insert into atestados (nome, atestado) values ('REPOUSO', 'antigo') returning cod_atestado"));
+    const int key = insertReturningKey(QStringLiteral("insert into atestados (nome, atestado) values ('REPOUSO', 'antigo') returning cod_atestado"));
     carrega(FrTextos);
     roteiro = [&](QDialog *dlg) {
         auto *d = static_cast<TFCad_Textos *>(dlg);
@@ -246,7 +246,7 @@ TEST_F(ClinicaTest, AMedicineUsedByATreatmentCannotBeDeleted)
 {
     const int g = grupo(QStringLiteral("ANALGESICOS"));
     const int usado = remedio(QStringLiteral("DIPIRONA"), g);
-    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
+    const int tr = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
     exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(tr).arg(usado));
     carrega(FrRemedios);
     responder.answerYes();
@@ -267,7 +267,7 @@ TEST_F(ClinicaTest, FrameButtonsReachTheirScreensAndReadOnlyModeLeavesOnlyAbrir)
     int receitas = 0, textos = 0, modelo = -5;
     TFrRemedios::Abre_Receita = [&] { ++receitas; };
     TFrTextos::Abre_Texto = [&](int cod) { ++textos; modelo = cod; };
-    const int t = insere(QStringLiteral("insert into atestados (nome) values ('LAUDO') returning cod_atestado"));
+    const int t = insertReturningKey(QStringLiteral("insert into atestados (nome) values ('LAUDO') returning cod_atestado"));
     carrega(FrTextos);
     FrRemedios->BtGerar_Receita->click();
     FrTextos->BtGerar_Texto->click();

@@ -22,7 +22,7 @@ TEST_F(DocumentosTest, ExamRequestCollectsEachExamOnceAndPrintsOneLinePerExam)
     const int glicemia = exame(QStringLiteral("GLICEMIA"));
     const int hemograma = exame(QStringLiteral("HEMOGRAMA"));
     const int ureia = exame(QStringLiteral("UREIA"));
-    const int set = insere(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
+    const int set = insertReturningKey(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
     for (int e : {ureia, glicemia})
         exec(QStringLiteral("insert into exames_da_selecao_de_exames (cod_exame, cod_selecao_exame) values (%1, %2)").arg(e).arg(set));
     abreCombos();
@@ -91,7 +91,7 @@ TEST_F(DocumentosTest, EachUserGetsTheirOwnDefaultModelFromTheNextShow)
     EXPECT_EQ(d->CbModelo->keyValue().toInt(), mod);
     d->hide();
     // Another user on the same computer keeps their own (none).
-    usuario.Codigo = insere(QStringLiteral("insert into usuarios (nome, descricao) values ('JOAO', 'R') returning cod_usuario"));
+    usuario.Codigo = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('JOAO', 'R') returning cod_usuario"));
     d->show();
     EXPECT_EQ(d->CbModelo->keyValue().toInt(), 0);
 }
@@ -103,9 +103,9 @@ TEST_F(DocumentosTest, PlaceholdersAreReplacedOnACopySoTheNextPatientGetsTheirOw
     const int ana = paciente(QStringLiteral("ANA SOUZA"));
     const int bia = paciente(QStringLiteral("BIA LIMA"));
     const int mod = modelo(QStringLiteral("TEXTO"));
-    const int t = insere(QStringLiteral("insert into atestados (nome, atestado) values ('ATESTADO',"
-                                        " 'Atesto que <Fulano> esteve aqui em <DATA>; afastado desde <data-1>. <FULANO>.')"
-                                        " returning cod_atestado"));
+    const int t = insertReturningKey(QStringLiteral("insert into atestados (nome, atestado) values ('ATESTADO',"
+                                                    " 'Atesto que <Fulano> esteve aqui em <DATA>; afastado desde <data-1>. <FULANO>.')"
+                                                    " returning cod_atestado"));
     abreCombos();
     TFGerar_Texto *d = Cria_FGerar_Texto();
     d->Define_Texto(t);
@@ -206,10 +206,10 @@ TEST_F(DocumentosTest, ATreatmentAddsItsMedicinesByKeyAndAVanishedOneIsSkippedWi
     const int dipirona = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("ORAL"));
     // Same name, another route: the treatment lists the second one only.
     const int injetavel = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("VENOSA"));
-    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
+    const int tr = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('DOR') returning cod_tratamento"));
     for (int r : {injetavel, injetavel})
         exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(tr).arg(r));
-    const int vazio = insere(QStringLiteral("insert into tratamentos (nome) values ('NADA') returning cod_tratamento"));
+    const int vazio = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('NADA') returning cod_tratamento"));
     abreCombos();
     TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
     d->show();
@@ -439,7 +439,7 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
 TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser)
 {
     auto principal = std::make_unique<TFPrincipal>();
-    const int outro = insere(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
+    const int outro = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
     const int seu = paciente(QStringLiteral("ANA DA DRA"));
     const int alheio = paciente(QStringLiteral("BIA DO DR"));
     paciente(QStringLiteral("CAIO DE NINGUEM"));

@@ -102,7 +102,7 @@ TEST_F(FilhosTest, ClosingWithoutConfirmingStoresNoChildOfEitherDialog)
 
 TEST_F(FilhosTest, AnExamMayBeInTwoSetsButOnlyOnceInEach)
 {
-    const int rotina = insere(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
+    const int rotina = insertReturningKey(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
     exec(QStringLiteral("insert into exames_da_selecao_de_exames (cod_exame, cod_selecao_exame) values (%1, %2)")
              .arg(exames.at(0)).arg(rotina));
     auto *d = Cria_FCad_Selecao_Exames();
@@ -121,7 +121,7 @@ TEST_F(FilhosTest, AnExamMayBeInTwoSetsButOnlyOnceInEach)
 
 TEST_F(FilhosTest, DeletingASetRemovesItsExamsInTheSameCommit)
 {
-    const int set = insere(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
+    const int set = insertReturningKey(QStringLiteral("insert into selecao_exames (exame) values ('ROTINA') returning cod_selecao"));
     for (int e : exames)
         exec(QStringLiteral("insert into exames_da_selecao_de_exames (cod_exame, cod_selecao_exame) values (%1, %2)").arg(e).arg(set));
     carrega(FrSelecaoExames);
@@ -155,7 +155,7 @@ TEST_F(FilhosTest, NewTreatmentIsWrittenWithItsMedicinesUnderTheKeyOfItsOwnInser
 
 TEST_F(FilhosTest, RemovingAMedicineCountsOnlyWithTheConfirmation)
 {
-    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('GRIPE') returning cod_tratamento"));
+    const int tr = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('GRIPE') returning cod_tratamento"));
     for (int r : remedios.mid(0, 2))
         exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(tr).arg(r));
     auto *d = Cria_FCad_Tratamentos();
@@ -182,8 +182,8 @@ TEST_F(FilhosTest, RemovingAMedicineCountsOnlyWithTheConfirmation)
 
 TEST_F(FilhosTest, DeletingATreatmentRemovesItsMedicineRowsInTheSameCommit)
 {
-    const int tr = insere(QStringLiteral("insert into tratamentos (nome) values ('GRIPE') returning cod_tratamento"));
-    const int outro = insere(QStringLiteral("insert into tratamentos (nome) values ('RINITE') returning cod_tratamento"));
+    const int tr = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('GRIPE') returning cod_tratamento"));
+    const int outro = insertReturningKey(QStringLiteral("insert into tratamentos (nome) values ('RINITE') returning cod_tratamento"));
     for (int t : {tr, outro})
         exec(QStringLiteral("insert into tratamentos_remedios (cod_tratamento, cod_remedio) values (%1, %2)").arg(t).arg(remedios.at(0)));
     carrega(FrTratamentos);  // GRIPE first

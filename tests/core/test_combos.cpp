@@ -136,38 +136,42 @@ TEST_F(Combos, ACommittedWriteReopensTheOtherWorkstationsLookupsAtTheirNextLook)
     };
     ASSERT_EQ(nomes(outra), QStringList{QStringLiteral("MODELO")});
 
-    // Nothing changed: nothing reopens.
-    reaberturas = 0;
-    outroUtil.Reabre_Combos_Alterados();
-    EXPECT_EQ(reaberturas, 0);
-
-    // A model written and committed here: this workstation's lookup at once,
-    // the other's at its next look, once.
-    dm->Db.executeImmediate(QStringLiteral("insert into MODELOS (NOME, SOMENTE_LEITURA, VIAS) values ('TESTE', 'N', 1)"));
-    opens.clear();
-    util->Combo_Alterado(QStringLiteral("MODELOS"));
-    EXPECT_EQ(opens[models.get()], 1);
-    EXPECT_EQ(nomes(*models), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
-    outroUtil.Reabre_Combos_Alterados();
-    EXPECT_EQ(reaberturas, 1);
-    EXPECT_EQ(nomes(outra), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
-    outroUtil.Reabre_Combos_Alterados();
-    EXPECT_EQ(reaberturas, 1);
-    // This workstation's own change is no news to it.
-    opens.clear();
-    util->Reabre_Combos_Alterados();
-    util->Reabre_Combos_Alterados();
-    EXPECT_EQ(opens[models.get()], 0);
-
-    // On the read-only copy nothing is written, the local lookup still
-    // reopens.
-    dm->Db.setReadOnly(true);
-    opens.clear();
-    util->Combo_Alterado(QStringLiteral("MODELOS"));
-    dm->Db.setReadOnly(false);
-    EXPECT_EQ(opens[models.get()], 1);
-    reaberturas = 0;
-    outroUtil.Reabre_Combos_Alterados();
-    EXPECT_EQ(reaberturas, 0);
+    {
+        SCOPED_TRACE("nothing changed: nothing reopens");
+        reaberturas = 0;
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(reaberturas, 0);
+    }
+    {
+        SCOPED_TRACE("a model committed here: this lookup at once, the other's at its next look, once");
+        dm->Db.executeImmediate(QStringLiteral("insert into MODELOS (NOME, SOMENTE_LEITURA, VIAS) values ('TESTE', 'N', 1)"));
+        opens.clear();
+        util->Combo_Alterado(QStringLiteral("MODELOS"));
+        EXPECT_EQ(opens[models.get()], 1);
+        EXPECT_EQ(nomes(*models), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(reaberturas, 1);
+        EXPECT_EQ(nomes(outra), (QStringList{QStringLiteral("MODELO"), QStringLiteral("TESTE")}));
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(reaberturas, 1);
+    }
+    {
+        SCOPED_TRACE("this workstation's own change is no news to it");
+        opens.clear();
+        util->Reabre_Combos_Alterados();
+        util->Reabre_Combos_Alterados();
+        EXPECT_EQ(opens[models.get()], 0);
+    }
+    {
+        SCOPED_TRACE("on the read-only copy nothing is written, the local lookup still reopens");
+        dm->Db.setReadOnly(true);
+        opens.clear();
+        util->Combo_Alterado(QStringLiteral("MODELOS"));
+        dm->Db.setReadOnly(false);
+        EXPECT_EQ(opens[models.get()], 1);
+        reaberturas = 0;
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(reaberturas, 0);
+    }
     outraTrans.commit();
 }

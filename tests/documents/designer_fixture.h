@@ -2,7 +2,7 @@
 // The print-model designer over a practice database of the test's own: an
 // administrator logged in, the font and picture dialogs answered by the test,
 // the name and open dialogs driven through the modal executor.
-#include "documentos_fixture.h"
+#include "tests/documents/modelos_fixture.h"
 #include "core/family/editdialog.h"
 #include "documents/designer/abrir_modelo.h"
 #include "documents/designer/config_modelos.h"
@@ -21,12 +21,12 @@
 #include <functional>
 #include <optional>
 
-class DesignerTest : public DocumentosTest
+class DesignerTest : public ModelosTest
 {
 public:
     void SetUp() override
     {
-        DocumentosTest::SetUp();
+        ModelosTest::SetUp();
         admin = usuario(QStringLiteral("ANA"), QStringLiteral("A"));
         entra(admin, QStringLiteral("ANA"), QStringLiteral("A"));
         TFConfig_Modelos_Impressao::Usuario_Atual = [this] { return admin; };
@@ -60,7 +60,7 @@ public:
         Define_Executor_Modal({});
         TFConfig_Modelos_Impressao::Usuario_Atual = {};
         TFConfig_Modelos_Impressao::Pasta_Dados = {};
-        DocumentosTest::TearDown();
+        ModelosTest::TearDown();
     }
 
     // The name dialog answered with `nome` ("Salvar"), or cancelled.

@@ -1,4 +1,4 @@
-#include "designer_fixture.h"
+#include "tests/documents/designer_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
 

@@ -1,4 +1,4 @@
-#include "designer_fixture.h"
+#include "tests/documents/designer_fixture.h"
 #include "platform/db/database.h"
 
 using Modelos = DesignerTest;

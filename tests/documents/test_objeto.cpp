@@ -1,4 +1,4 @@
-#include "documentos_fixture.h"
+#include "tests/documents/modelos_fixture.h"
 #include <random>
 
 TEST(ObjetoModelo, ReferenceStatesLoadAndOurWriterGivesTheSameBytes)
@@ -9,14 +9,14 @@ TEST(ObjetoModelo, ReferenceStatesLoadAndOurWriterGivesTheSameBytes)
                           {"figura0_jpeg.bin", TipoObjeto::Figura}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.arquivo);
-        const QByteArray estado = DocumentosTest::referencia(QString::fromLatin1(c.arquivo));
+        const QByteArray estado = ModelosTest::referencia(QString::fromLatin1(c.arquivo));
         ObjetoModelo o = ObjetoModelo::Novo(c.tipo);
         Carrega_Objeto(estado, o);
         EXPECT_EQ(Estado_Objeto(o), estado);
     }
 
     ObjetoModelo t = ObjetoModelo::Novo(TipoObjeto::Texto);
-    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("texto7_font.bin")), t);
+    Carrega_Objeto(ModelosTest::referencia(QStringLiteral("texto7_font.bin")), t);
     EXPECT_EQ(t.nome, QStringLiteral("Texto7"));
     EXPECT_EQ(t.tag, 7);
     EXPECT_EQ(t.caption, QStringLiteral("CRM 12345 - Clínica São José"));
@@ -28,14 +28,14 @@ TEST(ObjetoModelo, ReferenceStatesLoadAndOurWriterGivesTheSameBytes)
     EXPECT_EQ(t.fonte.color, QColor(Qt::red));
 
     ObjetoModelo f = ObjetoModelo::Novo(TipoObjeto::Figura);
-    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("figura0_jpeg.bin")), f);
+    Carrega_Objeto(ModelosTest::referencia(QStringLiteral("figura0_jpeg.bin")), f);
     EXPECT_EQ(f.classeFigura(), QByteArray("TJPEGImage"));
     EXPECT_EQ(f.helpContext, 50);
     EXPECT_EQ(f.helpKeyword, QStringLiteral("C:\\Salvora\\logo.jpg"));
     EXPECT_FALSE(f.imagem().isNull());
 
     ObjetoModelo l = ObjetoModelo::Novo(TipoObjeto::Linha);
-    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("linha1.bin")), l);
+    Carrega_Objeto(ModelosTest::referencia(QStringLiteral("linha1.bin")), l);
     EXPECT_EQ(l.corCaneta, QColor(Qt::white));
     EXPECT_EQ(l.corPincel, QColor(Qt::black));
     EXPECT_EQ(l.larguraCaneta, 3);
@@ -47,12 +47,12 @@ TEST(ObjetoModelo, WhatAStateDoesNotCarryStaysAsItWas)
     // The ESPAÇO block has no name; a TEXTO without a caption keeps the
     // receiving label's; index 0 stores no Tag.
     ObjetoModelo e = ObjetoModelo::Novo(TipoObjeto::Espaco, QStringLiteral("LAux"));
-    Carrega_Objeto(DocumentosTest::referencia(QStringLiteral("espaco.bin")), e);
+    Carrega_Objeto(ModelosTest::referencia(QStringLiteral("espaco.bin")), e);
     EXPECT_TRUE(e.nome.isEmpty());
     EXPECT_FALSE(e.autoSize);
     EXPECT_EQ(e.borda, QStringLiteral("sbsSingle"));
 
-    ObjetoModelo vazio = DocumentosTest::texto(0, 10, 20, QString());
+    ObjetoModelo vazio = ModelosTest::texto(0, 10, 20, QString());
     ObjetoModelo alvo = ObjetoModelo::Novo(TipoObjeto::Texto, QStringLiteral("LAux"));
     alvo.caption = QStringLiteral("LAux");
     alvo.tag = 3;
@@ -64,7 +64,7 @@ TEST(ObjetoModelo, WhatAStateDoesNotCarryStaysAsItWas)
     EXPECT_FALSE(alvo.fonteEscolhida);
 
     // A font chosen in our designer survives a write and a read.
-    ObjetoModelo comFonte = DocumentosTest::texto(4, 1, 1, QStringLiteral("Olá"), TipoObjeto::Banco);
+    ObjetoModelo comFonte = ModelosTest::texto(4, 1, 1, QStringLiteral("Olá"), TipoObjeto::Banco);
     comFonte.fonteEscolhida = true;
     comFonte.fonte.family = QStringLiteral("Arial");
     comFonte.fonte.pointSize = 15;
@@ -78,7 +78,7 @@ TEST(ObjetoModelo, WhatAStateDoesNotCarryStaysAsItWas)
 
 TEST(ObjetoModelo, ADamagedStateLeavesTheObjectUntouched)
 {
-    ObjetoModelo bom = DocumentosTest::texto(2, 10, 20, QStringLiteral("X"));
+    ObjetoModelo bom = ModelosTest::texto(2, 10, 20, QStringLiteral("X"));
     const QByteArray estado = Estado_Objeto(bom);
     struct Caso { const char *nome; QByteArray dados; };
     QByteArray tipoErrado = estado;
@@ -110,7 +110,7 @@ TEST(ObjetoModelo, MutatedStatesOfEveryKindNeverCrashTheLoader)
     // decoder included, takes damaged states without crashing.
     std::vector<QByteArray> sementes;
     for (const char *n : {"texto0.bin", "texto7_font.bin", "espaco.bin", "linha1.bin", "figura0_jpeg.bin"})
-        sementes.push_back(DocumentosTest::referencia(QString::fromLatin1(n)));
+        sementes.push_back(ModelosTest::referencia(QString::fromLatin1(n)));
     std::mt19937 rng(4101);
     int aceitos = 0, recusados = 0;
     for (int volta = 0; volta < 3000; ++volta) {

@@ -1,4 +1,4 @@
-#include "documentos_fixture.h"
+#include "tests/documents/modelos_fixture.h"
 #include "platform/report/report.h"
 #include "platform/ui/messages.h"
 #include "support/pdftext.h"
@@ -30,14 +30,14 @@ report::Document paginas(int n)
 
 } // namespace
 
-class Preview : public DocumentosTest
+class Preview : public ModelosTest
 {
 protected:
     void TearDown() override
     {
         for (const QPointer<TFVisualizacao> &v : abertas)
             delete v.data();
-        DocumentosTest::TearDown();
+        ModelosTest::TearDown();
     }
     TFVisualizacao *abre(const report::Document &d)
     {

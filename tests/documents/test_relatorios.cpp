@@ -74,15 +74,15 @@ protected:
 
     int procedimento(int pac, int cod_exame, const QDateTime &quando, int cod_medico)
     {
-        return insere(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values "
-                                     "(:p, :e, :d, :m) returning cod"),
-                      {{QStringLiteral("p"), pac}, {QStringLiteral("e"), cod_exame}, {QStringLiteral("d"), quando},
-                       {QStringLiteral("m"), cod_medico}});
+        return insertReturningKey(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values "
+                                                 "(:p, :e, :d, :m) returning cod"),
+                                  {{QStringLiteral("p"), pac}, {QStringLiteral("e"), cod_exame}, {QStringLiteral("d"), quando},
+                                   {QStringLiteral("m"), cod_medico}});
     }
     void exameDaConsulta(int cod_agenda, int cod_exame)
     {
-        insere(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (:a, :e) returning cod"),
-               {{QStringLiteral("a"), cod_agenda}, {QStringLiteral("e"), cod_exame}});
+        insertReturningKey(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (:a, :e) returning cod"),
+                           {{QStringLiteral("a"), cod_agenda}, {QStringLiteral("e"), cod_exame}});
     }
 
     std::unique_ptr<TDmUsuarios> dmUsuarios;

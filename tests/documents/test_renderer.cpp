@@ -1,4 +1,4 @@
-#include "documentos_fixture.h"
+#include "tests/documents/modelos_fixture.h"
 #include "core/futil/futil.h"
 #include "documents/models/consultas_impressao.h"
 #include "platform/report/report.h"
@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-using Renderer = DocumentosTest;
+using Renderer = ModelosTest;
 
 TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
 {

@@ -1,10 +1,10 @@
-#include "documentos_fixture.h"
+#include "tests/documents/modelos_fixture.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/lookupcombo.h"
 #include <functional>
 
-using Store = DocumentosTest;
+using Store = ModelosTest;
 
 TEST_F(Store, ModelRowsTakeTheirKeysFromTheInsertAndUpdatesNeedAKey)
 {

@@ -39,24 +39,13 @@ protected:
     }
     int opcao(const QString &descricao)
     {
-        return insere(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('%1') returning cod").arg(descricao));
+        return insertReturningKey(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('%1') returning cod").arg(descricao));
     }
     int texto(int opcao, int paciente, int medico, const QString &texto, const QString &automatico = QString())
     {
-        return insere(QStringLiteral("insert into info_adicionais (cod_opcao, cod_paciente, cod_medico, texto, texto_auto_salvar) "
-                                     "values (%1, %2, %3, '%4', '%5') returning cod")
-                          .arg(opcao).arg(paciente).arg(medico).arg(texto, automatico));
-    }
-    int insere(const QString &sql)
-    {
-        db::Transaction tr(&DmDB->Db);
-        db::Query q(&tr);
-        q.setSql(sql);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into info_adicionais (cod_opcao, cod_paciente, cod_medico, texto, texto_auto_salvar) "
+                                                 "values (%1, %2, %3, '%4', '%5') returning cod")
+                                      .arg(opcao).arg(paciente).arg(medico).arg(texto, automatico));
     }
     QString textoDe(int opcao, int paciente, int medico, const char *coluna = "texto")
     {

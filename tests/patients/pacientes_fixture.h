@@ -60,26 +60,12 @@ protected:
         const QString cols = QStringLiteral("nome") + (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra);
         const QString vals = QStringLiteral("'") + QString(nome).replace(QLatin1Char('\''), QStringLiteral("''")) +
                              QStringLiteral("'") + (valores.isEmpty() ? QString() : QStringLiteral(", ") + valores);
-        db::Transaction tr(&DmDB->Db);
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into pacientes (%1) values (%2) returning cod").arg(cols, vals));
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into pacientes (%1) values (%2) returning cod").arg(cols, vals));
     }
     int convenio(const QString &nome)
     {
-        db::Transaction tr(&DmDB->Db);
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into convenios (convenio) values (:n) returning cod_convenio"),
+                                  {{QStringLiteral("n"), nome}});
     }
     void separar(bool sim)
     {

@@ -29,14 +29,9 @@ protected:
     }
     int agenda(int convenio)
     {
-        db::Transaction tr(&DmDB->Db);
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into agenda (cod_medico, data, cod_convenio) values (-1, '2024-01-01 08:00', %1) returning cod_agenda").arg(convenio));
-        q.execSql();
-        const int k = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return k;
+        return insertReturningKey(QStringLiteral("insert into agenda (cod_medico, data, cod_convenio)"
+                                                 " values (-1, '2024-01-01 08:00', %1) returning cod_agenda")
+                                      .arg(convenio));
     }
     // A statement of the test's own that fails on the chosen table, so a
     // unit of work breaks half-way.

@@ -23,8 +23,8 @@ protected:
         PacientesTest::SetUp();
         Liga_Pacientes(principal);
         FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-        evolucao = scalar(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('EVOLUCAO') returning cod")).toInt();
-        alergias = scalar(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('ALERGIAS') returning cod")).toInt();
+        evolucao = insertReturningKey(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('EVOLUCAO') returning cod"));
+        alergias = insertReturningKey(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('ALERGIAS') returning cod"));
         startup::Define_Pasta_Programa(dir.path());
     }
     void TearDown() override

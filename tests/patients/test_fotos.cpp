@@ -129,10 +129,10 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
         const int p = paciente(QStringLiteral("PACIENTE %1").arg(QString::fromLatin1(c.nome).toUpper()));
         int foto = -1, anexo = -1;
         if (c.existente) {
-            foto = scalar(QStringLiteral("insert into fotos (cod_paciente) values (%1) returning cod").arg(p)).toInt();
+            foto = insertReturningKey(QStringLiteral("insert into fotos (cod_paciente) values (%1) returning cod").arg(p));
             QFile::copy(jpeg(QStringLiteral("x.jpg")), TDmFotos::Arquivo_Foto(foto));
-            anexo = scalar(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
-                                          "values (%1, 'LAUDO', '.pdf', '2024-01-01') returning cod_arquivo").arg(p)).toInt();
+            anexo = insertReturningKey(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                                                      "values (%1, 'LAUDO', '.pdf', '2024-01-01') returning cod_arquivo").arg(p));
             arquivo(QStringLiteral("y.pdf"), "%PDF-1.4 laudo");
             QFile::copy(dir.path() + QStringLiteral("/y.pdf"), TDmPacientes::Arquivo_Anexo(anexo, QStringLiteral(".pdf")));
         }
@@ -169,7 +169,7 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
 TEST_F(FotosTest, AnUnsavedPatientsPhotosArePrivateAndMoveWithTheFirstSave)
 {
     // A code-0 row some other form left behind is not this patient's.
-    const int alheia = scalar(QStringLiteral("insert into fotos (cod_paciente) values (0) returning cod")).toInt();
+    const int alheia = insertReturningKey(QStringLiteral("insert into fotos (cod_paciente) values (0) returning cod"));
     exec(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao) values (0, 'ALHEIO', '.pdf')"));
     TFCad_Pacientes *f = novo();
     EXPECT_TRUE(f->Fotos_Arquivos->Lista_Fotos.isEmpty());
@@ -369,8 +369,8 @@ TEST_F(FotosTest, StoredExtensionsAreCheckedBeforeAnyPathIsBuilt)
     // A row written elsewhere with a hostile extension: opening refuses it
     // and deleting the patient touches nothing outside the folder.
     const int p = paciente(QStringLiteral("CAIO"));
-    const int cod = scalar(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
-                                          "values (%1, 'X', '/../../a', '2024-01-01') returning cod_arquivo").arg(p)).toInt();
+    const int cod = insertReturningKey(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                                                      "values (%1, 'X', '/../../a', '2024-01-01') returning cod_arquivo").arg(p));
     // The folder the hostile name climbs out of exists, so the path would resolve.
     QDir().mkpath(pasta + QStringLiteral("arquivos/%1").arg(cod));
     const QString alvo = arquivo(QStringLiteral("dados/a"), "nao apagar");

@@ -48,12 +48,12 @@ protected:
 TEST_F(LaudoVornTest, TheReportButtonStartsTheViewerOnASentAppointmentExamOnly)
 {
     const int p = paciente(QStringLiteral("VORN"));
-    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    const int ecg = insertReturningKey(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
     exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, '2024-01-01', -1)")
              .arg(p).arg(ecg));
-    const int ag = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
+    const int ag = insertReturningKey(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame, cod_vorn) values (%1, %2, 4711)").arg(ag).arg(ecg));
-    const int ag2 = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-03-01') returning cod_agenda").arg(p));
+    const int ag2 = insertReturningKey(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-03-01') returning cod_agenda").arg(p));
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame, cod_vorn) values (%1, %2, -1)").arg(ag2).arg(ecg));
     testenv::installFakeViewer(programa);
 

@@ -151,11 +151,11 @@ TEST_F(LinhasTest, TheRowDialogsRefuseIncompleteRowsAndWriteOnlyAfterTheChecks)
 TEST_F(LinhasTest, ProcedureListFollowsTheTicksAndOnlyHandEnteredRowsAreOpenedOrDeleted)
 {
     const int p = paciente(QStringLiteral("LISTADO"));
-    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    const int ecg = insertReturningKey(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
     exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, '2024-01-01', -1)")
              .arg(p)
              .arg(ecg));
-    const int ag = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
+    const int ag = insertReturningKey(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(ag).arg(ecg));
     TFCad_Pacientes *f = abre(p);
     struct Caso { bool manual, agenda; QStringList origens; };
@@ -354,7 +354,7 @@ TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
 TEST_F(LinhasTest, TheProcedureColumnsComeInTheFormsOrderAndTheRemindersWithoutTitles)
 {
     const int p = paciente(QStringLiteral("COLUNAS"));
-    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    const int ecg = insertReturningKey(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
     exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico, faturado) values (%1, %2, '2024-01-01', -1, 'S')")
              .arg(p).arg(ecg));
     exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) values (%1, -1, '2030-01-01', 'RETORNO')").arg(p));
@@ -375,10 +375,10 @@ TEST_F(LinhasTest, TheProcedureColumnsComeInTheFormsOrderAndTheRemindersWithoutT
 TEST_F(LinhasTest, TheFirstOpeningInARunListsTheProceduresTheStoredTicksChoose)
 {
     const int p = paciente(QStringLiteral("MARCADO"));
-    const int ecg = insere(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    const int ecg = insertReturningKey(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
     exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, '2024-01-01', -1)")
              .arg(p).arg(ecg));
-    const int ag = insere(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
+    const int ag = insertReturningKey(QStringLiteral("insert into agenda (cod_paciente, cod_medico, data) values (%1, -1, '2024-02-01') returning cod_agenda").arg(p));
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(ag).arg(ecg));
     struct Caso { const char *manual, *agenda; QStringList origens; };
     const Caso casos[] = {

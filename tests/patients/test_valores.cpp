@@ -45,9 +45,9 @@ class ValoresTest : public ClinicasTest
 protected:
     int laboratorial(const QString &nome, int ordem)
     {
-        return insere(QStringLiteral("insert into laboratoriais (nome, ordem) values ('%1', %2) returning cod_laboratorial")
-                          .arg(nome)
-                          .arg(ordem));
+        return insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('%1', %2) returning cod_laboratorial")
+                                      .arg(nome)
+                                      .arg(ordem));
     }
     void valor(int paciente, int teste, const char *data, const char *valor)
     {

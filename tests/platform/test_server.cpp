@@ -29,6 +29,8 @@ protected:
             try {
                 db::Database::dropDatabase(QStringLiteral("localhost:") + path, testenv::kUser, testenv::kPassword);
             } catch (const db::DbError &) {
+                // Only tidying: the folder goes with the test anyway, and a
+                // test that stopped the server leaves nothing to drop.
             }
         }
         if (!wasRunning)

@@ -90,19 +90,13 @@ protected:
     // A message written straight into the table, committed; returns its key.
     int recado(int para, int de, const QDateTime &data, const QString &texto, const QString &lido = QStringLiteral("N"))
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into lembretes (data, descricao, cod_usuario, cod_usuario2, lido) "
-                                "values (:d, :t, :para, :de, :lido) returning cod_lembrete"));
-        q.setParam(QStringLiteral("d"), data);
-        q.setParam(QStringLiteral("t"), texto);
-        q.setParam(QStringLiteral("para"), para);
-        q.setParam(QStringLiteral("de"), de);
-        q.setParam(QStringLiteral("lido"), lido);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into lembretes (data, descricao, cod_usuario, cod_usuario2, lido) "
+                                                 "values (:d, :t, :para, :de, :lido) returning cod_lembrete"),
+                                  {{QStringLiteral("d"), data},
+                                   {QStringLiteral("t"), texto},
+                                   {QStringLiteral("para"), para},
+                                   {QStringLiteral("de"), de},
+                                   {QStringLiteral("lido"), lido}});
     }
 
     void aciona(const QString &comando)

@@ -72,20 +72,12 @@ protected:
 
     int usuario(const QString &nome, const QString &descricao, const QString &crm, const QString &cpf)
     {
-        db::Transaction tr(&DmDB->Db);
-        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into usuarios (nome, descricao, crm, cpf) values (:n, :d, :crm, :cpf) "
-                                "returning cod_usuario"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.setParam(QStringLiteral("d"), descricao);
-        q.setParam(QStringLiteral("crm"), crm);
-        q.setParam(QStringLiteral("cpf"), cpf);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, crm, cpf) values (:n, :d, :crm, :cpf) "
+                                                 "returning cod_usuario"),
+                                  {{QStringLiteral("n"), nome},
+                                   {QStringLiteral("d"), descricao},
+                                   {QStringLiteral("crm"), crm},
+                                   {QStringLiteral("cpf"), cpf}});
     }
     int medico(const QString &nome, const QString &crm, const QString &cpf)
     {
@@ -94,9 +86,9 @@ protected:
 
     int paciente(const QString &nome, const QString &cpf)
     {
-        exec(QStringLiteral("insert into pacientes (nome, cpf, ocupado, cod_medico) values ('%1', '%2', 'N', -1)")
-                 .arg(nome, cpf));
-        return scalar(QStringLiteral("select max(cod) from pacientes")).toInt();
+        return insertReturningKey(QStringLiteral("insert into pacientes (nome, cpf, ocupado, cod_medico)"
+                                                 " values (:n, :cpf, 'N', -1) returning cod"),
+                                  {{QStringLiteral("n"), nome}, {QStringLiteral("cpf"), cpf}});
     }
 
     // A receipt row written straight into the table.

@@ -192,7 +192,7 @@ TEST(BandReport, ShapesLinesAndPicturesKeepTheirPlaces)
     EXPECT_EQ(canvas.pixelColor(QPoint(int(o.x()) + 40, int(o.y()) + 30)), QColor(Qt::green));
 }
 
-TEST(ReportFonts, TheOriginalsNamesResolveToFreeFontsWithTheirMetrics)
+TEST(ReportFonts, ThePrintModelsFontNamesResolveToFreeFontsWithTheirMetrics)
 {
     struct Case { QString name; QString family; };
     const Case cases[] = {

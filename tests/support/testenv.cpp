@@ -79,6 +79,21 @@ std::unique_ptr<db::Database> secondConnection(const QString &path)
     return d;
 }
 
+int insertReturningKey(db::Database &database, const QString &sql, const QVariantMap &params)
+{
+    db::Transaction tr(&database);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+    const int key = q.field(0).asInteger();
+    q.close();
+    tr.commit();
+    return key;
+}
+
 void DbTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
@@ -107,6 +122,11 @@ QVariant DbTest::scalar(const QString &sql)
 }
 
 int DbTest::count(const QString &fromWhere) { return scalar(QStringLiteral("select count(*) from ") + fromWhere).toInt(); }
+
+int DbTest::insertReturningKey(const QString &sql, const QVariantMap &params)
+{
+    return testenv::insertReturningKey(dm->Db, sql, params);
+}
 
 void DbTest::TearDown()
 {

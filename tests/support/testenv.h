@@ -4,6 +4,7 @@
 #include "core/futil/futil.h"
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +30,11 @@ QString freshDatabase(const QString &dir);
 // Opens a second connection to the same file: another workstation.
 std::unique_ptr<db::Database> secondConnection(const QString &path);
 
+// Runs `sql`, an "insert ... returning <key>", with its named parameters in a
+// committed transaction of its own on `database`; returns the key. Fixtures
+// write the rows a test starts from this way, straight into the tables.
+int insertReturningKey(db::Database &database, const QString &sql, const QVariantMap &params = {});
+
 // A practice database of the test's own, with DmDB and FUtil on it and the
 // scripted responder answering for the user.
 class DbTest : public ::testing::Test
@@ -44,6 +50,8 @@ protected:
     QVariant scalar(const QString &sql);
     // Rows of "table [where ...]", e.g. count("usuarios where cod_usuario > 0").
     int count(const QString &fromWhere);
+    // testenv::insertReturningKey on the test's database.
+    int insertReturningKey(const QString &sql, const QVariantMap &params = {});
 
     QTemporaryDir dir;
     QString path;

@@ -51,6 +51,20 @@ protected:
     {
         return scalar(QStringLiteral("select cod_usuario from usuarios where nome = '%1'").arg(nome)).toInt();
     }
+    // "DR NOVO", a doctor inserted through the form (an administrator exists)
+    // with two template rows, SEGUNDA 08:00-12:00 and SEXTA 14:00-18:00;
+    // returns his key.
+    int novoMedicoComHorarios()
+    {
+        writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+        TFCad_usuarios *f = abre(true);
+        preenche(f, true, QStringLiteral("DR NOVO"), false);
+        horario(f, 0, 8, 12);
+        horario(f, 4, 14, 18);
+        f->btconfirmar->click();
+        EXPECT_EQ(responder.last(), QStringLiteral("Cadastrado efetuado com sucesso."));
+        return codigoDe(QStringLiteral("DR NOVO"));
+    }
 };
 
 TEST_F(UsersForm, AdministratorRuleThroughTheForm)
@@ -183,23 +197,31 @@ TEST_F(UsersForm, RoleHandling)
     EXPECT_FALSE(f->RbOutro->isEnabled());
 }
 
-TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
+TEST_F(UsersForm, TemplateRowChecksRunInOrder)
 {
     writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
     TFCad_usuarios *f = abre(true);
     preenche(f, true, QStringLiteral("DR NOVO"), false);
-    // Checks of a template row, in order.
+    // Each check refuses until its box is filled, then the next one speaks.
     const QStringList msgs{QStringLiteral("Você deve informar o dia."), QStringLiteral("Você deve a hora inicial."),
                            QStringLiteral("Você deve o minuto inicial."), QStringLiteral("Você deve a hora final."),
                            QStringLiteral("Você deve o minuto final.")};
     QList<QComboBox *> combos{f->CbDia, f->CbHora_Inicial, f->CbMin_Inicial, f->CbHora_Final, f->CbMin_Final};
     for (int i = 0; i < msgs.size(); ++i) {
+        SCOPED_TRACE(combos.at(i)->objectName().toStdString());
         responder.clear();
         f->BtInserir_Horario->click();
         EXPECT_EQ(responder.texts(), QStringList{msgs.at(i)});
         combos.at(i)->setCurrentIndex(1);
     }
-    responder.clear();
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+}
+
+TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(true);
+    preenche(f, true, QStringLiteral("DR NOVO"), false);
     horario(f, 0, 8, 12);   // SEGUNDA 08:00-12:00
     horario(f, 4, 14, 18);  // SEXTA
     EXPECT_TRUE(responder.texts().isEmpty());
@@ -226,18 +248,26 @@ TEST_F(UsersForm, TemplateRowsStagedWhileInsertingBelongToTheNewDoctor)
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1 and dia = 'SEXTA-FEIRA' and tipo = 5 "
                                    "and hora_inicial = 14 and hora_final = 18 and intervalo = 30").arg(novo)),
               1);
+}
 
-    // "Voltar" drops what was staged for the next new user.
-    f = abre(true);
+TEST_F(UsersForm, VoltarDropsTheTemplateRowsStagedForANewUser)
+{
+    novoMedicoComHorarios();
+    TFCad_usuarios *f = abre(true);
     preenche(f, true, QStringLiteral("DR DESISTE"), false);
     horario(f, 1, 9, 10);
     f->btvoltar->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 2);
     EXPECT_EQ(count(QStringLiteral("usuarios where nome = 'DR DESISTE'")), 0);
+}
+
+TEST_F(UsersForm, AnAlteredTemplateRowIsWrittenOnlyByTheConfirm)
+{
+    const int novo = novoMedicoComHorarios();
     // Reopened for the doctor, the list shows his rows; altering one and
     // closing without confirming leaves it as it was.
-    f = abre(false, novo);
+    TFCad_usuarios *f = abre(false, novo);
     EXPECT_EQ(f->PageControl->isTabVisible(f->PageControl->indexOf(f->TsAgenda)), true);
     db::Query &q = DmOpcoes_Agenda->Qy_Lista;
     q.fetchAll();

@@ -48,20 +48,12 @@ protected:
     int addUser(const QString &nome, const QString &descricao, const QString &admin,
                 const QVariant &senhaPlana = QVariant())
     {
-        db::Transaction tr(&DmDB->Db);
-        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into usuarios (nome, senha, descricao, administrador) "
-                                "values (:nome, :senha, :descricao, :admin) returning cod_usuario"));
-        q.setParam(QStringLiteral("nome"), nome);
-        q.setParam(QStringLiteral("senha"), senhaPlana);
-        q.setParam(QStringLiteral("descricao"), descricao);
-        q.setParam(QStringLiteral("admin"), admin);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        tr.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into usuarios (nome, senha, descricao, administrador) "
+                                                 "values (:nome, :senha, :descricao, :admin) returning cod_usuario"),
+                                  {{QStringLiteral("nome"), nome},
+                                   {QStringLiteral("senha"), senhaPlana},
+                                   {QStringLiteral("descricao"), descricao},
+                                   {QStringLiteral("admin"), admin}});
     }
 
     // A user through the program's writer.

@@ -1,4 +1,4 @@
-#include "documents/relatorios/visualiza.h"
+#include "documents/relatorios/destino_relatorios.h"
 #include "documents/preview/visualizacao.h"
 #include "platform/db/query.h"
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // Print models over a practice database of the test's own: the models' data
 // module, the renderer with its placeholder queries, a logged user chosen per
 // test, and helpers that store models made of objects.
-#include "support/testenv.h"
+#include "tests/support/testenv.h"
 #include "core/shell/agendastate.h"
 #include "documents/dmimpressao.h"
 #include "documents/models/objeto_modelo.h"
@@ -15,7 +15,7 @@
 #include <QImage>
 #include <memory>
 
-class DocumentosTest : public testenv::DbTest
+class ModelosTest : public testenv::DbTest
 {
 public:
     void SetUp() override
@@ -48,35 +48,23 @@ public:
     int usuario(const QString &nome, const QString &descricao, const QString &crm = QString(),
                 const QString &senha = QStringLiteral("$argon2id$segredo-do-banco"))
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, especialidade) "
-                                "values (:n, :s, :d, :c, 'CLÍNICA GERAL') returning cod_usuario"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.setParam(QStringLiteral("s"), senha);
-        q.setParam(QStringLiteral("d"), descricao);
-        q.setParam(QStringLiteral("c"), crm);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return cod;
+        return insertReturningKey(QStringLiteral("insert into usuarios (nome, senha, descricao, crm, especialidade) "
+                                                 "values (:n, :s, :d, :c, 'CLÍNICA GERAL') returning cod_usuario"),
+                                  {{QStringLiteral("n"), nome},
+                                   {QStringLiteral("s"), senha},
+                                   {QStringLiteral("d"), descricao},
+                                   {QStringLiteral("c"), crm}});
     }
 
     int paciente(const QString &nome, const QString &sexo)
     {
-        db::Query q(&DmDB->Trans_Up);
-        q.setSql(QStringLiteral("insert into pacientes (nome, sexo, data_nasc, endereco, bairro, cidade, estado, cep, "
-                                "estado_civil, profissao, cor, naturalde, convenio, num_registro, email, rg, cpf, fone, celular) "
-                                "values (:n, :s, '1980-03-07', 'RUA DAS FLORES, 10', 'CENTRO', 'CAMPINAS', 'SP', '13010-000', "
-                                "'CASADO', 'PROFESSOR', 'BR', 'SANTOS', 'UNIMED', '4321', 'a@b.com', '12.345.678-9', "
-                                "'123.456.789-09', '(19) 3232-1111', '(19) 99999-0000') returning cod"));
-        q.setParam(QStringLiteral("n"), nome);
-        q.setParam(QStringLiteral("s"), sexo);
-        q.execSql();
-        const int cod = q.field(0).asInteger();
-        q.close();
-        DmDB->Trans_Up.commit();
-        return cod;
+        return insertReturningKey(
+            QStringLiteral("insert into pacientes (nome, sexo, data_nasc, endereco, bairro, cidade, estado, cep, "
+                           "estado_civil, profissao, cor, naturalde, convenio, num_registro, email, rg, cpf, fone, celular) "
+                           "values (:n, :s, '1980-03-07', 'RUA DAS FLORES, 10', 'CENTRO', 'CAMPINAS', 'SP', '13010-000', "
+                           "'CASADO', 'PROFESSOR', 'BR', 'SANTOS', 'UNIMED', '4321', 'a@b.com', '12.345.678-9', "
+                           "'123.456.789-09', '(19) 3232-1111', '(19) 99999-0000') returning cod"),
+            {{QStringLiteral("n"), nome}, {QStringLiteral("s"), sexo}});
     }
 
     static ObjetoModelo texto(int tag, int x, int y, const QString &caption, TipoObjeto tipo = TipoObjeto::Texto)

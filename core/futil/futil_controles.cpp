@@ -1,4 +1,6 @@
-// Form and control routines of the utility service.
+// Form and control routines of the utility service: key filters, enabling,
+// colours, focus, translation files, the incremental-search combo, forms made
+// more than once, and dragging controls with Ctrl.
 #include "core/futil/futil_arquivos.h"
 #include "platform/ui/props.h"
 #include <QAbstractButton>
@@ -8,13 +10,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCursor>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QTextStream>
@@ -176,6 +181,46 @@ private:
     QComboBox *m_combo;
 };
 
+// The drag of MoveObject: follows the mouse until the button is released.
+class Arrasto : public QObject
+{
+public:
+    Arrasto(QWidget *w, const QPoint &inicio) : QObject(w), m_widget(w), m_inicio(inicio), m_origem(w->pos())
+    {
+        w->installEventFilter(this);
+        w->setCursor(Qt::SizeAllCursor);
+    }
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (obj != m_widget)
+            return false;
+        if (ev->type() == QEvent::MouseMove) {
+            auto *me = static_cast<QMouseEvent *>(ev);
+            QPoint p = m_origem + (me->globalPosition().toPoint() - m_inicio);
+            if (QWidget *pai = m_widget->parentWidget()) {
+                p.setX(qBound(0, p.x(), qMax(0, pai->width() - m_widget->width())));
+                p.setY(qBound(0, p.y(), qMax(0, pai->height() - m_widget->height())));
+            }
+            m_widget->move(p);
+            return true;
+        }
+        if (ev->type() == QEvent::MouseButtonRelease) {
+            m_widget->removeEventFilter(this);
+            m_widget->unsetCursor();
+            deleteLater();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QPoint m_inicio;
+    QPoint m_origem;
+};
+
 } // namespace
 
 void TFUtil_Arquivos::Combo_Vorn(QComboBox *Origem, QComboBox *Destino)
@@ -206,4 +251,40 @@ void TFUtil_Arquivos::Combo_Vorn(QComboBox *Origem, QComboBox *Destino)
             Destino->lineEdit()->installEventFilter(filtro);
         Destino->setProperty("ComboBuscaInstalado", true);
     }
+}
+
+QWidget *TFUtil_Arquivos::Cria_Form_Dinamico(const std::function<QWidget *()> &Classe, QWidget *&Form, const QString &Nome)
+{
+    if (!Classe)
+        return nullptr;
+    const QString classe = QStringLiteral("T") + Nome;
+    const QRegularExpression numerado(QStringLiteral("^") + QRegularExpression::escape(Nome) + QStringLiteral("_\\d+$"));
+    int existentes = 0;
+    QWidget *comONome = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const bool daClasse = QString::fromLatin1(w->metaObject()->className()) == classe ||
+                              w->objectName() == Nome || numerado.match(w->objectName()).hasMatch();
+        if (!daClasse)
+            continue;
+        ++existentes;
+        if (w->objectName() == Nome)
+            comONome = w;
+    }
+    if (existentes > 0 && comONome)
+        comONome->setObjectName(Nome + QLatin1Char('_') + QString::number(existentes + 1));
+    Form = Classe();
+    if (Form && (Form->objectName().isEmpty() || Form->objectName() != Nome))
+        Form->setObjectName(Nome);
+    return Form;
+}
+
+void TFUtil_Arquivos::MoveObject(QWidget *Controle, Qt::KeyboardModifiers Shift, const QPoint *Inicio_Global)
+{
+    if (!Controle || !(Shift & Qt::ControlModifier))
+        return;
+    // One drag at a time per control.
+    for (QObject *c : Controle->children())
+        if (dynamic_cast<Arrasto *>(c))
+            return;
+    new Arrasto(Controle, Inicio_Global ? *Inicio_Global : QCursor::pos());
 }

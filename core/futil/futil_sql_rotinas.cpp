@@ -1,4 +1,6 @@
-// SQL routines of the utility service that work on table and column names.
+// The further SQL routines of the utility service on table and column names
+// (declared in futil_arquivos.h; the routines the screens use are in
+// futil_sql.cpp).
 // Names come from the program's code and are checked to be plain
 // identifiers; values travel as bound parameters.
 #include "core/futil/futil_arquivos.h"
