@@ -11,7 +11,7 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
-#include "core/shell/quietly.h"
+#include "platform/os/quietly.h"
 #include "agenda/dayview/fragenda.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmconvenios.h"
