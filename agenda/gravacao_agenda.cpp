@@ -3,33 +3,15 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include <QThread>
 
 namespace agenda {
 
 namespace {
 
-using Params = QList<QPair<QString, QVariant>>;
-
-int executa(db::Transaction &t, const QString &sql, const Params &params)
-{
-    db::Query q(&t);
-    q.setSql(sql);
-    for (const auto &p : params)
-        q.setParam(p.first, p.second);
-    q.execSql();
-    return q.rowsAffected();
-}
-
-QVariant primeiro(db::Transaction &t, const QString &sql, const Params &params)
-{
-    db::Query q(&t);
-    q.setSql(sql);
-    for (const auto &p : params)
-        q.setParam(p.first, p.second);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using Params = db::RowValues;
+using db::executeStatement;
 
 // The doctor's minute as bound parameters :m, :d0, :d1 (and :x excluded).
 const char *const kNoMinuto = "cod_medico = :m and data >= :d0 and data < :d1 and cod_agenda <> :x";
@@ -140,7 +122,7 @@ Estado_Minuto Le_Minuto(db::Transaction &Trans, int Cod_Medico, const QDateTime 
 
 bool Minuto_Ocupado(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
 {
-    return !primeiro(Trans,
+    return !db::firstValue(Trans,
                      QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kNoMinuto) +
                          QStringLiteral(" and cod_paciente <> 0"),
                      minuto(Cod_Medico, Data, Excluir))
@@ -156,7 +138,7 @@ QString Sql_Livre(const QString &A)
 
 int Linha_Livre(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
 {
-    const QVariant k = primeiro(Trans,
+    const QVariant k = db::firstValue(Trans,
                                 QStringLiteral("select first 1 cod_agenda from agenda where ") +
                                     QString::fromLatin1(kNoMinuto) + QStringLiteral(" and cod_paciente = 0 order by cod_agenda"),
                                 minuto(Cod_Medico, Data, Excluir));
@@ -165,7 +147,7 @@ int Linha_Livre(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, i
 
 bool Minuto_Existe(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
 {
-    return !primeiro(Trans, QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kNoMinuto),
+    return !db::firstValue(Trans, QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kNoMinuto),
                      minuto(Cod_Medico, Data, Excluir))
                 .isNull();
 }
@@ -217,7 +199,7 @@ int Altera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Valores_Agenda &
     Params p = valores(Valores);
     p.append({QStringLiteral("cod_agenda"), Cod_Agenda});
     const QString se = condicao(Se, &p);
-    return executa(Trans,
+    return executeStatement(Trans,
                    QStringLiteral("update agenda set ") + sets.join(QStringLiteral(", ")) +
                        QStringLiteral(" where cod_agenda = :cod_agenda") + se,
                    p);
@@ -227,7 +209,7 @@ int Altera_Situacao(db::Transaction &Trans, int Cod_Agenda, int Cod_Situacao, co
 {
     Params p{{QStringLiteral("s"), Cod_Situacao}, {QStringLiteral("k"), Cod_Agenda}};
     const QString se = condicao(Se, &p);
-    return executa(Trans, QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k") + se, p);
+    return executeStatement(Trans, QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k") + se, p);
 }
 
 int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada &Se)
@@ -235,7 +217,7 @@ int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada 
     Params p{{QStringLiteral("k"), Cod_Agenda},
              {QStringLiteral("c"), dataExigida(QDateTime(Se.Data.date(), QTime(0, 0)), "DATA_CHEGADA")}};
     const QString se = condicao(&Se, &p);
-    const int n = executa(Trans,
+    const int n = executeStatement(Trans,
                           QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
                               QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k") + se,
                           p);
@@ -248,12 +230,12 @@ int Altera_Compareceu(db::Transaction &Trans, int Cod_Agenda, bool Compareceu, c
 {
     Params p{{QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}, {QStringLiteral("k"), Cod_Agenda}};
     const QString se = condicao(Se, &p);
-    return executa(Trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + se, p);
+    return executeStatement(Trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + se, p);
 }
 
 int Reserva_Agenda(db::Transaction &Trans, int Cod_Agenda, int Cod_Usuario, const QDate &Dia)
 {
-    return executa(Trans,
+    return executeStatement(Trans,
                    QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
                        QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
                    {{QStringLiteral("k"), Cod_Agenda},
@@ -266,18 +248,18 @@ int Apaga_Dia(db::Transaction &Trans, int Cod_Medico, const QDate &Dia)
     const Params p{{QStringLiteral("m"), Cod_Medico},
                    {QStringLiteral("a"), QDateTime(Dia, QTime(0, 0))},
                    {QStringLiteral("b"), QDateTime(Dia.addDays(1), QTime(0, 0))}};
-    executa(Trans,
+    executeStatement(Trans,
             QStringLiteral("delete from agenda_exames where cod_agenda in (select cod_agenda from agenda where"
                            " cod_medico = :m and data >= :a and data < :b)"),
             p);
-    return executa(Trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
+    return executeStatement(Trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
 }
 
 int Apaga_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada *Se)
 {
     Params p{{QStringLiteral("k"), Cod_Agenda}};
     const QString se = condicao(Se, &p);
-    const int n = executa(Trans, QStringLiteral("delete from agenda where cod_agenda = :k") + se, p);
+    const int n = executeStatement(Trans, QStringLiteral("delete from agenda where cod_agenda = :k") + se, p);
     if (n > 0)
         Apaga_Exames(Trans, Cod_Agenda);
     return n;
@@ -286,7 +268,7 @@ int Apaga_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada *
 int Grava_Exame(db::Transaction &Trans, bool Alterar, int Cod, int Cod_Agenda, int Cod_Exame)
 {
     if (Alterar) {
-        executa(Trans, QStringLiteral("update agenda_exames set cod_agenda = :a, cod_exame = :e where cod = :c"),
+        executeStatement(Trans, QStringLiteral("update agenda_exames set cod_agenda = :a, cod_exame = :e where cod = :c"),
                 {{QStringLiteral("a"), Cod_Agenda}, {QStringLiteral("e"), Cod_Exame}, {QStringLiteral("c"), Cod}});
         return Cod;
     }
@@ -300,23 +282,23 @@ int Grava_Exame(db::Transaction &Trans, bool Alterar, int Cod, int Cod_Agenda, i
 
 void Exclui_Exame(db::Transaction &Trans, int Cod)
 {
-    executa(Trans, QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), Cod}});
+    executeStatement(Trans, QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), Cod}});
 }
 
 void Apaga_Exames(db::Transaction &Trans, int Cod_Agenda)
 {
-    executa(Trans, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), Cod_Agenda}});
+    executeStatement(Trans, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), Cod_Agenda}});
 }
 
 void Move_Exames(db::Transaction &Trans, int De, int Para)
 {
-    executa(Trans, QStringLiteral("update agenda_exames set cod_agenda = :para where cod_agenda = :de"),
+    executeStatement(Trans, QStringLiteral("update agenda_exames set cod_agenda = :para where cod_agenda = :de"),
             {{QStringLiteral("de"), De}, {QStringLiteral("para"), Para}});
 }
 
 void Copia_Exames(db::Transaction &Trans, int De, int Para)
 {
-    executa(Trans,
+    executeStatement(Trans,
             QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) select :para, cod_exame from agenda_exames"
                            " where cod_agenda = :de"),
             {{QStringLiteral("de"), De}, {QStringLiteral("para"), Para}});

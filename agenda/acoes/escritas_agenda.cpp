@@ -16,17 +16,8 @@ const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("
 // The row changed or vanished between the list and the write.
 struct Linha_Alterada {};
 
-using Params = QList<QPair<QString, QVariant>>;
-
-int executa(db::Transaction &t, const QString &sql, const Params &params)
-{
-    db::Query q(&t);
-    q.setSql(sql);
-    for (const auto &p : params)
-        q.setParam(p.first, p.second);
-    q.execSql();
-    return q.rowsAffected();
-}
+using Params = db::RowValues;
+using db::executeStatement;
 
 // The rollback after a failure must not hide that failure.
 void desfazSemFalhar(db::Transaction &t) { db::rollbackQuietly(t, "failed agenda command"); }
@@ -45,7 +36,7 @@ QString Registro_Log(const Linha_Agenda &Linha)
 
 void Grava_Log_Agenda(db::Transaction &Trans, const QString &Operacao, const QString &Registro, int Cod_Usuario)
 {
-    executa(Trans,
+    executeStatement(Trans,
             QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela)"
                            " values (:h, :u, :o, :r, 'AGENDA')"),
             {{QStringLiteral("h"), QDateTime::currentDateTime()},

@@ -108,4 +108,24 @@ int writeRow(Query &q, const RowValues &values, const QString &keyField, bool co
     return key;
 }
 
+int executeStatement(Transaction &tr, const QString &sql, const RowValues &params)
+{
+    Query q(&tr);
+    q.setSql(sql);
+    for (const auto &p : params)
+        q.setParam(p.first, p.second);
+    q.execSql();
+    return q.rowsAffected();
+}
+
+QVariant firstValue(Transaction &tr, const QString &sql, const RowValues &params)
+{
+    Query q(&tr);
+    q.setSql(sql);
+    for (const auto &p : params)
+        q.setParam(p.first, p.second);
+    q.open();
+    return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
 } // namespace db

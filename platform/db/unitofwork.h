@@ -63,4 +63,10 @@ using RowValues = QList<QPair<QString, QVariant>>;
 // rolled back (quietly) when `commit` was asked, and the error goes on.
 int writeRow(Query &q, const RowValues &values, const QString &keyField, bool commit);
 
+// One statement with its parameters on `tr`, nothing committed: the rows it
+// changed.
+int executeStatement(Transaction &tr, const QString &sql, const RowValues &params);
+// The first column of the first row a query gives; null when it gives none.
+QVariant firstValue(Transaction &tr, const QString &sql, const RowValues &params);
+
 } // namespace db
