@@ -174,21 +174,32 @@ bool Trava_Medico(db::Transaction &Trans, int Cod_Medico)
     }
 }
 
-int Insere_Agenda(db::Transaction &Trans, const Valores_Agenda &Valores)
+void Prepara_Insere_Agenda(db::Query &Consulta)
 {
     QStringList colunas, nomes;
     for (const char *c : kColunas) {
         colunas << QString::fromLatin1(c);
         nomes << QLatin1Char(':') + QString::fromLatin1(c);
     }
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("insert into agenda (") + colunas.join(QStringLiteral(", ")) +
-             QStringLiteral(", ocupado) values (") + nomes.join(QStringLiteral(", ")) +
-             QStringLiteral(", 'N') returning cod_agenda"));
+    Consulta.setSql(QStringLiteral("insert into agenda (") + colunas.join(QStringLiteral(", ")) +
+                    QStringLiteral(", ocupado) values (") + nomes.join(QStringLiteral(", ")) +
+                    QStringLiteral(", 'N') returning cod_agenda"));
+}
+
+int Insere_Agenda(db::Query &Preparada, const Valores_Agenda &Valores)
+{
+    Preparada.close();
     for (const auto &p : valores(Valores))
-        q.setParam(p.first, p.second);
-    q.execSql();
-    return q.field(0).asInteger();
+        Preparada.setParam(p.first, p.second);
+    Preparada.execSql();
+    return Preparada.field(0).asInteger();
+}
+
+int Insere_Agenda(db::Transaction &Trans, const Valores_Agenda &Valores)
+{
+    db::Query q(&Trans);
+    Prepara_Insere_Agenda(q);
+    return Insere_Agenda(q, Valores);
 }
 
 int Altera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Valores_Agenda &Valores, const Linha_Carregada *Se)

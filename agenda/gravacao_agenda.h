@@ -18,7 +18,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace db { class Transaction; }
+namespace db { class Query; class Transaction; }
 
 namespace agenda {
 
@@ -93,6 +93,10 @@ constexpr int Intervalo_Trava_Ms = 20;
 // Data_Chegada that is not a valid date-time is refused (DbError), nothing
 // written.
 int Insere_Agenda(db::Transaction &Trans, const Valores_Agenda &Valores);
+// The same insert on a query prepared once (Prepara_Insere_Agenda) for a
+// caller that writes many rows: a day's slots.
+void Prepara_Insere_Agenda(db::Query &Consulta);
+int Insere_Agenda(db::Query &Preparada, const Valores_Agenda &Valores);
 // Updates the row; with `Se`, only while it still holds what was loaded.
 // Returns the rows changed (0 or 1). Dates as in Insere_Agenda.
 int Altera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Valores_Agenda &Valores,

@@ -94,12 +94,14 @@ QList<Faixa> Gerador_Horarios::faixas(db::Transaction &t, int Cod_Medico, const 
 int Gerador_Horarios::escreve(db::Transaction &t, int Cod_Medico, const QDate &Dia, const QList<Faixa> &faixas)
 {
     int n = 0;
+    db::Query insere(&t);
+    Prepara_Insere_Agenda(insere);
     for (const Faixa &f : faixas) {
         for (const QTime &h : Horarios_Da_Faixa(f)) {
             // A range typed by hand is written whatever the day holds: a
             // second free row at a time is harmless, since a time counts as
             // taken when any of its rows is (gravacao_agenda.h).
-            Insere_Agenda(t, Valores_Agenda::Livre(Cod_Medico, QDateTime(Dia, h)));
+            Insere_Agenda(insere, Valores_Agenda::Livre(Cod_Medico, QDateTime(Dia, h)));
             ++n;
         }
     }
