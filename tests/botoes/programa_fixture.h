@@ -362,6 +362,13 @@ protected:
     }
 };
 
+// Menu commands that leave, log off or run outside work rather than open a
+// dialog of the program.
+const QSet<QString> kForaDoMenu{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
+                                QStringLiteral("RestaurarCpiadeSegurana1"),
+                                QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
+                                QStringLiteral("BuscarPoratulizaesnaInternet1")};
+
 // The fifteen frames the main window hosts.
 const char *const kFrames[] = {"FrPacientes", "FrAgenda",   "FrAgenda2",   "FrConvenios",         "FrRemedios",
                                "FrGrupos",    "FrTratamentos", "FrTextos", "FrModelos_Evolucoes", "FrExames",

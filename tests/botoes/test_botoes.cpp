@@ -36,14 +36,8 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
     EXPECT_GE(mostrados, 10);
 
     // Then the dialogs of the menu commands.
-    // Commands that leave, log off or run outside work rather than open a
-    // dialog of the program.
-    const QSet<QString> fora{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
-                             QStringLiteral("RestaurarCpiadeSegurana1"),
-                             QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
-                             QStringLiteral("BuscarPoratulizaesnaInternet1")};
     for (QAction *a : FPrincipal->findChildren<QAction *>()) {
-        if (a->objectName().isEmpty() || fora.contains(a->objectName()) || !a->isEnabled() || a->menu())
+        if (a->objectName().isEmpty() || kForaDoMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
             continue;
         SCOPED_TRACE(a->objectName().toStdString());
         a->trigger();
@@ -94,12 +88,8 @@ TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonS
         pressiona(FPrincipal->Frame_Visivel());
     }
     EXPECT_GE(mostrados, 10);
-    const QSet<QString> foraMenu{QStringLiteral("Sair3"), QStringLiteral("LogOff1"), QStringLiteral("FazerCpiadeSegurana1"),
-                                 QStringLiteral("RestaurarCpiadeSegurana1"),
-                                 QStringLiteral("AtualizarDadosLocaiscomoServidor1"),
-                                 QStringLiteral("BuscarPoratulizaesnaInternet1")};
     for (QAction *a : FPrincipal->findChildren<QAction *>()) {
-        if (a->objectName().isEmpty() || foraMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
+        if (a->objectName().isEmpty() || kForaDoMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
             continue;
         SCOPED_TRACE(a->objectName().toStdString());
         try {
