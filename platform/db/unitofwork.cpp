@@ -108,12 +108,21 @@ int writeRow(Query &q, const RowValues &values, const QString &keyField, bool co
     return key;
 }
 
-int executeStatement(Transaction &tr, const QString &sql, const RowValues &params)
+namespace {
+
+void prepareWith(Query &q, const QString &sql, const RowValues &params)
 {
-    Query q(&tr);
     q.setSql(sql);
     for (const auto &p : params)
         q.setParam(p.first, p.second);
+}
+
+} // namespace
+
+int executeStatement(Transaction &tr, const QString &sql, const RowValues &params)
+{
+    Query q(&tr);
+    prepareWith(q, sql, params);
     q.execSql();
     return q.rowsAffected();
 }
@@ -121,9 +130,7 @@ int executeStatement(Transaction &tr, const QString &sql, const RowValues &param
 QVariant firstValue(Transaction &tr, const QString &sql, const RowValues &params)
 {
     Query q(&tr);
-    q.setSql(sql);
-    for (const auto &p : params)
-        q.setParam(p.first, p.second);
+    prepareWith(q, sql, params);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
 }
