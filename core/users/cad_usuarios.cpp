@@ -8,6 +8,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/crypto/password.h"
+#include "platform/os/quietly.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
@@ -410,22 +411,20 @@ int TFCad_usuarios::Grava()
         // A user who is no doctor has no template rows.
         Horarios_Medico->Rollback();
     } else {
-        try {
-            Horarios_Medico->Commit();
-        } catch (const db::DbError &) {
-        }
+        // The user row is saved; a failure here leaves the template rows
+        // pending in their transaction and the form open, so the error
+        // reaches the user and a second confirm saves them.
+        Horarios_Medico->Commit();
     }
     return codigo;
 }
 
 void TFCad_usuarios::done(int r)
 {
-    // Template changes not confirmed are dropped.
-    try {
-        if (Horarios_Medico)
-            Horarios_Medico->Rollback();
-    } catch (const db::DbError &) {
-    }
+    // Template changes not confirmed are dropped; the form closes even when
+    // dropping them fails (the engine drops them with the connection).
+    if (Horarios_Medico)
+        quietly("dropping the unconfirmed template rows", [] { Horarios_Medico->Rollback(); });
     TFCad_Base::done(r);
 }
 

@@ -371,6 +371,34 @@ TEST_F(UsersForm, ANewDoctorAndHisTemplateRowsAreSavedTogetherOrNotAtAll)
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1").arg(codigoDe(QStringLiteral("DR FALHA")))), 1);
 }
 
+// The user row and the doctor's template rows are saved in two
+// transactions when a doctor is altered: a failed save of the template rows
+// is said and keeps the form open with them, and a second confirm saves them.
+TEST_F(UsersForm, AFailedSaveOfAnAlteredDoctorsTemplateRowsIsSaidAndKeepsTheFormOpen)
+{
+    const int novo = novoMedicoComHorarios();
+    exec(QStringLiteral("create exception e_horario 'horario recusado'"));
+    exec(QStringLiteral("create trigger t_recusa on transaction commit as begin "
+                        "if (exists(select 1 from opcoes_agenda where hora_final = 11)) then exception e_horario; end"));
+    Cria_FCad_usuarios()->btvoltar->click();  // the insert left the form open
+    TFCad_usuarios *f = abre(false, novo);
+    db::Query &q = DmOpcoes_Agenda->Qy_Lista;
+    q.first();
+    f->Mostra_Horario();
+    f->CbHora_Final->setCurrentIndex(11);
+    f->BtAlterar_Horario->click();
+    EXPECT_THROW(f->Confirma(), db::DbError);
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_TRUE(f->isVisible());
+    exec(QStringLiteral("drop trigger t_recusa"));
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where hora_final = 11")), 0);
+
+    f->Confirma();
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("opcoes_agenda where cod_medico = %1 and hora_final = 11").arg(novo)), 1);
+}
+
 TEST_F(UsersForm, FieldsAreNamedByTheirLabels)
 {
     TFCad_usuarios *f = abre(true);
