@@ -4,7 +4,6 @@
 #include "core/family/insere_altera.h"
 #include "core/shell/principal.h"
 #include "platform/db/dberror.h"
-#include <exception>
 
 TDmLembretes *DmLembretes = nullptr;
 
@@ -82,10 +81,7 @@ int TDmLembretes::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
 void TDmLembretes::Abre_Qy_Lembrete()
 {
     Qy_Lembretes.close();
-    try {
-        Qy_Lembretes.setParam(QStringLiteral("cod_usuario"), usuarioLogado());
-    } catch (const std::exception &) {
-    }
+    Qy_Lembretes.setParam(QStringLiteral("cod_usuario"), usuarioLogado());
     TFUtil::Abre(&Qy_Lembretes);
     if (Qy_Lembretes.isEmpty()) {
         m_qtd = 0;

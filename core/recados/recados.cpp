@@ -1,5 +1,6 @@
 #include "core/recados/recados.h"
 #include "core/shell/agendastate.h"
+#include "core/shell/application.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/shell/principal.h"
 #include "platform/os/newfile.h"
@@ -13,7 +14,6 @@
 #include <QShowEvent>
 #include <QTextStream>
 #include <QVBoxLayout>
-#include <exception>
 
 TFRecados *FRecados = nullptr;
 
@@ -62,10 +62,7 @@ void VisualizarLembrete1Click()
 {
     TFRecados *janela = Cria_FRecados();
     if (janela->isVisible()) {
-        try {
-            janela->close();
-        } catch (const std::exception &) {
-        }
+        janela->close();
         return;
     }
     Abre_Recado();
@@ -77,10 +74,7 @@ void Fecha_Recado()
 {
     if (!Recado_Visivel())
         return;
-    try {
-        FRecados->close();
-    } catch (const std::exception &) {
-    }
+    FRecados->close();
 }
 
 QString Arquivo_Marcador_Recado(int Cod_Usuario)
@@ -175,8 +169,20 @@ void TFRecados::changeEvent(QEvent *event)
 
 void TFRecados::closeEvent(QCloseEvent *event)
 {
-    if (isVisible())
-        FormClose();
+    if (isVisible()) {
+        // A note that cannot be saved keeps its window open with the text:
+        // the error is handed to the handler here, not thrown through Qt's
+        // closing code, and the close is refused.
+        bool salvo = false;
+        TApplication::Protegido([&] {
+            FormClose();
+            salvo = true;
+        });
+        if (!salvo) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
 }
 

@@ -155,6 +155,29 @@ TEST_F(JanelaRecado, OnTheReadOnlyCopyTheNoteIsShownButNeverSaved)
     EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
 }
 
+// Hiding the note saves it; a save that fails is said and leaves the window
+// open with the typed text, which the next hiding saves.
+TEST_F(JanelaRecado, ANoteThatCannotBeSavedStaysOnTheScreenWithItsText)
+{
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    exec(QStringLiteral("create exception e_recado 'recado recusado'"));
+    exec(QStringLiteral("create trigger t_recado for recados_usuarios before insert or update as begin "
+                        "if (new.recado = 'pagar a conta') then exception e_recado; end"));
+    digita(QStringLiteral("pagar a conta"));
+    responder.clear();
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("pagar a conta"));
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
+
+    exec(QStringLiteral("drop trigger t_recado"));
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_FALSE(Recado_Visivel());
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("pagar a conta"));
+}
+
 TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
 {
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("nota do dia 6"), kDia.addDays(1));
