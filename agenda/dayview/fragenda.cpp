@@ -14,6 +14,7 @@
 #include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
+#include "platform/os/quietly.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
@@ -1041,10 +1042,9 @@ void TFrAgenda::mostraModo()
 void TFrAgenda::Troca_Modo()
 {
     mostraModo();
-    try {
-        Monta_Colunas();
-    } catch (const std::exception &) {
-    }
+    // The columns follow the user's saved layout file: a file that cannot be
+    // read leaves the default layout, and the mode still changes.
+    quietly("laying out the day list's columns", [this] { Monta_Colunas(); });
     if (Modo_Calendario()) {
         BtRenovar_Dia->setEnabled(!usuario().Somente_Leitura);
     } else {

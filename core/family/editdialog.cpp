@@ -80,11 +80,8 @@ void TFCad_Base::showEvent(QShowEvent *event)
     Salvou = false;
     if (Inserindo && Limpar_Ao_Mostrar)
         Limpa_Campos();
-    try {
-        if (QWidget *w = Primeiro_Campo())
-            FUtil->Focus_Component(w);
-    } catch (const std::exception &) {
-    }
+    if (QWidget *w = Primeiro_Campo())
+        FUtil->Focus_Component(w);
 }
 
 void TFCad_Base::Confirma()

@@ -162,7 +162,11 @@ void TFUtil::Cria_Tabela_Atualizacoes_Combos(db::Database *Banco)
         tr.commit();
         Banco->executeImmediate(QStringLiteral(
             " alter table ATUALIZACOES_COMBOS  add constraint PK_ATUALIZACOES_COMBOS  primary key (TABELA)"));
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // The lookups open without the registry (the read-only copy refuses
+        // the table); only their reopening after another workstation's
+        // change is lost.
+        qWarning("lookup registry not created: %s", qPrintable(e.logText()));
     }
 }
 
@@ -181,6 +185,8 @@ void TFUtil::Registra_Atualizacao_Combo(db::Database *Banco, const QStringList &
             q.execSql();
         }
         tr.commit();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // As above: the lookups work without their rows in the registry.
+        qWarning("lookups not recorded in the registry: %s", qPrintable(e.logText()));
     }
 }

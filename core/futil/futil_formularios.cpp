@@ -1,6 +1,7 @@
 // Validation, confirmation, focus, clearing and the form-wide keyboard.
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/buddies.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/keyboard.h"
@@ -133,9 +134,15 @@ public:
             }
             return false;
         }
+        // A shortcut may open a screen: its error goes to the program's
+        // handler, and the key counts as taken.
         int key = ke->key();
-        m_owner->Form_KeyDown(watched, key, ke->modifiers());
-        return key == 0;
+        bool feito = false;
+        ui::deliverErrors([&] {
+            m_owner->Form_KeyDown(watched, key, ke->modifiers());
+            feito = true;
+        });
+        return !feito || key == 0;
     }
 
 private:
@@ -224,64 +231,58 @@ void TFUtil_Formularios::Focus_Component(QWidget *Component)
 {
     if (!Component)
         return;
-    try {
-        QWidget *window = Component->window();
-        auto focusable = [&] { return Component->isEnabled() && (Component == window || Component->isVisibleTo(window)); };
-        if (!focusable()) {
-            // Bring forward every tab page that hides it, inner and outer.
-            for (QWidget *p = Component; p && p != window; p = p->parentWidget())
-                if (QTabWidget *tabs = tabOfPage(p))
-                    tabs->setCurrentWidget(p);
-            if (!focusable())
-                return;
-        }
-        Component->setFocus(Qt::OtherFocusReason);
-    } catch (const std::exception &) {
+    QWidget *window = Component->window();
+    auto focusable = [&] { return Component->isEnabled() && (Component == window || Component->isVisibleTo(window)); };
+    if (!focusable()) {
+        // Bring forward every tab page that hides it, inner and outer.
+        for (QWidget *p = Component; p && p != window; p = p->parentWidget())
+            if (QTabWidget *tabs = tabOfPage(p))
+                tabs->setCurrentWidget(p);
+        if (!focusable())
+            return;
     }
+    Component->setFocus(Qt::OtherFocusReason);
 }
 
 void TFUtil_Formularios::Clear_Component(QObject *Component)
 {
-    try {
-        if (isLookup(Component)) {
-            clearLookup(Component);
-            return;
-        }
-        if (auto *m = qobject_cast<ui::MaskEdit *>(Component)) {
-            m->clear();  // the date edit too: an empty mask
-        } else if (auto *calc = qobject_cast<ui::CalcEdit *>(Component)) {
-            calc->clear();
-        } else if (auto *spin = qobject_cast<ui::SpinEdit *>(Component)) {
-            spin->clear();  // empty text, value 0
-        } else if (auto *c = qobject_cast<QComboBox *>(Component)) {
-            c->setCurrentIndex(-1);
-            if (c->isEditable())
-                c->clearEditText();
-        } else if (auto *e = qobject_cast<QLineEdit *>(Component)) {
-            e->clear();
-        } else if (auto *m = qobject_cast<QPlainTextEdit *>(Component)) {
-            m->clear();
-        } else if (auto *r = qobject_cast<QTextEdit *>(Component)) {
-            r->clear();
-        } else if (auto *l = qobject_cast<QListWidget *>(Component)) {
-            l->clear();
-        } else if (qobject_cast<QCheckBox *>(Component) || qobject_cast<QRadioButton *>(Component)) {
-            auto *b = static_cast<QAbstractButton *>(Component);
-            const bool padrao = ui::hint(b).toLower() == QLatin1String("padrao");
-            // An exclusive radio button refuses to be unticked by itself.
-            const bool exclusive = b->autoExclusive();
-            b->setAutoExclusive(false);
-            b->setChecked(padrao);
-            b->setAutoExclusive(exclusive);
-        } else if (auto *s = qobject_cast<QSpinBox *>(Component)) {
-            s->setValue(0);
-        } else if (auto *ds = qobject_cast<QDoubleSpinBox *>(Component)) {
-            ds->setValue(0);
-        } else if (auto *img = qobject_cast<QLabel *>(Component)) {
-            if (!img->pixmap().isNull())
-                img->hide();
-        }
-    } catch (const std::exception &) {
+    if (isLookup(Component)) {
+        clearLookup(Component);
+        return;
+    }
+    if (auto *m = qobject_cast<ui::MaskEdit *>(Component)) {
+        m->clear();  // the date edit too: an empty mask
+    } else if (auto *calc = qobject_cast<ui::CalcEdit *>(Component)) {
+        calc->clear();
+    } else if (auto *spin = qobject_cast<ui::SpinEdit *>(Component)) {
+        spin->clear();  // empty text, value 0
+    } else if (auto *c = qobject_cast<QComboBox *>(Component)) {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->clearEditText();
+    } else if (auto *e = qobject_cast<QLineEdit *>(Component)) {
+        e->clear();
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(Component)) {
+        m->clear();
+    } else if (auto *r = qobject_cast<QTextEdit *>(Component)) {
+        r->clear();
+    } else if (auto *l = qobject_cast<QListWidget *>(Component)) {
+        l->clear();
+    } else if (qobject_cast<QCheckBox *>(Component) || qobject_cast<QRadioButton *>(Component)) {
+        auto *b = static_cast<QAbstractButton *>(Component);
+        const bool padrao = ui::hint(b).toLower() == QLatin1String("padrao");
+        // An exclusive radio button refuses to be unticked by itself.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(padrao);
+        b->setAutoExclusive(exclusive);
+    } else if (auto *s = qobject_cast<QSpinBox *>(Component)) {
+        s->setValue(0);
+    } else if (auto *ds = qobject_cast<QDoubleSpinBox *>(Component)) {
+        ds->setValue(0);
+    } else if (auto *img = qobject_cast<QLabel *>(Component)) {
+        if (!img->pixmap().isNull())
+            img->hide();
     }
 }
 
@@ -375,43 +376,40 @@ void TFUtil_Formularios::Form_KeyDown(QObject *Sender, int &Key, Qt::KeyboardMod
     auto *w = qobject_cast<QWidget *>(Sender);
     if (!w || w->isWindow())
         return;
-    try {
-        const bool ctrl = Shift & Qt::ControlModifier;
-        switch (Key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (listOpen(w) || popupOpen(w) || isMemo(w))
-                return;
-            // A push button clicks itself on Enter.
-            if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
-                return;
-            Foca_Proximo(w);
+    const bool ctrl = Shift & Qt::ControlModifier;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (listOpen(w) || popupOpen(w) || isMemo(w))
+            return;
+        // A push button clicks itself on Enter.
+        if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
+            return;
+        Foca_Proximo(w);
+        Key = 0;
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        Fecha_Combos(w);
+        return;
+    case Qt::Key_Escape:
+        if (Fecha_Combos(w)) {
+            w->window()->close();
             Key = 0;
-            return;
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-            Fecha_Combos(w);
-            return;
-        case Qt::Key_Escape:
-            if (Fecha_Combos(w)) {
-                w->window()->close();
-                Key = 0;
-            }
-            return;
-        case Qt::Key_T:
-        case Qt::Key_R:
-            if (ctrl)
-                ctrlTab(w, Key == Qt::Key_T);
-            return;
-        case Qt::Key_N:
-        case Qt::Key_A:
-            if (ctrl && isLookup(w) && ui::helpContext(w) > 0)
-                pairedButton(w, Key == Qt::Key_N ? QStringLiteral("novo") : QStringLiteral("abrir"));
-            return;
-        default:
-            return;
         }
-    } catch (const std::exception &) {
+        return;
+    case Qt::Key_T:
+    case Qt::Key_R:
+        if (ctrl)
+            ctrlTab(w, Key == Qt::Key_T);
+        return;
+    case Qt::Key_N:
+    case Qt::Key_A:
+        if (ctrl && isLookup(w) && ui::helpContext(w) > 0)
+            pairedButton(w, Key == Qt::Key_N ? QStringLiteral("novo") : QStringLiteral("abrir"));
+        return;
+    default:
+        return;
     }
 }
 

@@ -1,5 +1,6 @@
 // Frame switching, the frames' buttons, list visuals and the shared grid behaviour.
 #include "core/futil/futil_frames.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/switches.h"
 #include "core/futil/futil.h"
 #include "platform/db/cp1252.h"
@@ -90,28 +91,27 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        try {
-            if (event->type() == QEvent::Wheel) {
-                auto *grid = qobject_cast<QTableView *>(watched->parent());
-                auto *we = static_cast<QWheelEvent *>(event);
-                const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
-                if (!grid || (we->modifiers() & both) != both)
-                    return false;
-                const QPoint d = we->angleDelta();
-                const int delta = d.y() != 0 ? d.y() : d.x();
-                if (delta != 0)
-                    TFUtil_Frames::Grid_Zoom(grid, delta > 0);
-                return true;  // handled even when the size stayed
-            }
-            if (event->type() == QEvent::KeyPress && watched->property("FUtilTypeAhead").toBool()) {
-                auto *ke = static_cast<QKeyEvent *>(event);
-                if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->text().isEmpty() ||
-                    !ke->text().at(0).isPrint())
-                    return false;
-                m_owner->Grid_KeyPress(static_cast<QTableView *>(watched), ke->text());
-                return true;
-            }
-        } catch (const std::exception &) {
+        if (event->type() == QEvent::Wheel) {
+            auto *grid = qobject_cast<QTableView *>(watched->parent());
+            auto *we = static_cast<QWheelEvent *>(event);
+            const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+            if (!grid || (we->modifiers() & both) != both)
+                return false;
+            const QPoint d = we->angleDelta();
+            const int delta = d.y() != 0 ? d.y() : d.x();
+            if (delta != 0)
+                TFUtil_Frames::Grid_Zoom(grid, delta > 0);
+            return true;  // handled even when the size stayed
+        }
+        if (event->type() == QEvent::KeyPress && watched->property("FUtilTypeAhead").toBool()) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->text().isEmpty() ||
+                !ke->text().at(0).isPrint())
+                return false;
+            // The type-ahead fetches rows: its error (a lost connection)
+            // goes to the program's handler.
+            ui::deliverErrors([&] { m_owner->Grid_KeyPress(static_cast<QTableView *>(watched), ke->text()); });
+            return true;
         }
         return false;
     }
@@ -193,22 +193,19 @@ void TFUtil_Frames::Carrega_Salva_Colunas_Frame(bool Carregar, QWidget *Frame, c
         if (!isDataGrid(grid))
             continue;
         const QString file = Pasta + Frame->objectName() + QLatin1Char('_') + grid->objectName() + QStringLiteral(".ini");
-        try {
-            if (Carregar) {
-                if (!QFile::exists(file))
-                    continue;
-                QSettings ini(file, QSettings::IniFormat);
-                const QByteArray state = ini.value(QStringLiteral("Colunas/Estado")).toByteArray();
-                if (!state.isEmpty())
-                    grid->horizontalHeader()->restoreState(state);
-            } else {
-                QAbstractItemModel *m = grid->model();
-                if (m && m->columnCount() == 1 && m->headerData(0, Qt::Horizontal).toString().isEmpty())
-                    continue;
-                QSettings ini(file, QSettings::IniFormat);
-                ini.setValue(QStringLiteral("Colunas/Estado"), grid->horizontalHeader()->saveState());
-            }
-        } catch (const std::exception &) {
+        if (Carregar) {
+            if (!QFile::exists(file))
+                continue;
+            QSettings ini(file, QSettings::IniFormat);
+            const QByteArray state = ini.value(QStringLiteral("Colunas/Estado")).toByteArray();
+            if (!state.isEmpty())
+                grid->horizontalHeader()->restoreState(state);
+        } else {
+            QAbstractItemModel *m = grid->model();
+            if (m && m->columnCount() == 1 && m->headerData(0, Qt::Horizontal).toString().isEmpty())
+                continue;
+            QSettings ini(file, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Colunas/Estado"), grid->horizontalHeader()->saveState());
         }
     }
 }
@@ -263,21 +260,18 @@ void TFUtil_Frames::Desabilita_Botoes_Alteracao(QWidget *Form)
 void TFUtil_Frames::Mostra_Busca(bool Mostrar, QWidget *Animacao, QWidget *Borda1, QWidget *Borda2, QWidget *Borda3,
                                  QWidget *Borda4)
 {
-    try {
-        if (Animacao) {
-            Animacao->setVisible(Mostrar);
-            if (auto *bar = qobject_cast<QProgressBar *>(Animacao))
-                bar->setRange(0, Mostrar ? 0 : 1);  // 0..0 runs the busy animation
-            else if (auto *label = qobject_cast<QLabel *>(Animacao); label && label->movie())
-                Mostrar ? label->movie()->start() : label->movie()->stop();
-            Animacao->raise();
-        }
-        for (QWidget *b : {Borda1, Borda2, Borda3, Borda4})
-            if (b)
-                b->setVisible(Mostrar);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    } catch (const std::exception &) {
+    if (Animacao) {
+        Animacao->setVisible(Mostrar);
+        if (auto *bar = qobject_cast<QProgressBar *>(Animacao))
+            bar->setRange(0, Mostrar ? 0 : 1);  // 0..0 runs the busy animation
+        else if (auto *label = qobject_cast<QLabel *>(Animacao); label && label->movie())
+            Mostrar ? label->movie()->start() : label->movie()->stop();
+        Animacao->raise();
     }
+    for (QWidget *b : {Borda1, Borda2, Borda3, Borda4})
+        if (b)
+            b->setVisible(Mostrar);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---------------------------------------------------------------- grids
@@ -357,24 +351,21 @@ void TFUtil_Frames::Timer_BuscaTimer() { m_grids->timer.stop(); }
 
 void TFUtil_Frames::Grid_KeyPress(QTableView *Grid, const QString &Texto)
 {
-    try {
-        db::QueryModel *model = modelOf(Grid);
-        db::Query *q = queryOf(Grid);
-        if (!q || !model || !q->active() || q->isEmpty() || model->columnCount() == 0)
-            return;
-        const bool rajada = m_grids->timer.isActive();
-        if (!rajada) {
-            ui::setHint(Grid, QString());
-            m_grids->timer.start();
-        }
-        const QString prefixo = ui::hint(Grid) + Texto;
-        ui::setHint(Grid, prefixo);
-        const QString campo = q->field(model->fieldOfColumn(0)).fieldName();
-        const int row = Procura_Prefixo(q, campo, prefixo, rajada);
-        if (row >= 0)
-            Posiciona_Grid(Grid, q, row);
-    } catch (const std::exception &) {
+    db::QueryModel *model = modelOf(Grid);
+    db::Query *q = queryOf(Grid);
+    if (!q || !model || !q->active() || q->isEmpty() || model->columnCount() == 0)
+        return;
+    const bool rajada = m_grids->timer.isActive();
+    if (!rajada) {
+        ui::setHint(Grid, QString());
+        m_grids->timer.start();
     }
+    const QString prefixo = ui::hint(Grid) + Texto;
+    ui::setHint(Grid, prefixo);
+    const QString campo = q->field(model->fieldOfColumn(0)).fieldName();
+    const int row = Procura_Prefixo(q, campo, prefixo, rajada);
+    if (row >= 0)
+        Posiciona_Grid(Grid, q, row);
 }
 
 int TFUtil_Frames::Procura_Prefixo(db::Query *Query, const QString &Campo, const QString &Prefixo, bool Incluir_Atual)

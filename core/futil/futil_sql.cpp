@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <cmath>
 #include "platform/db/unitofwork.h"
+#include "platform/os/quietly.h"
 
 namespace {
 
@@ -55,10 +56,9 @@ QString TFUtil::columnName(const QString &Campo) const
 
 void TFUtil::Prepara(db::Query *Query)
 {
-    try {
-        Query->prepare();
-    } catch (const db::DbError &) {
-    }
+    // Preparing ahead only saves time at the open, which prepares again and
+    // reports the same error where it is handled.
+    quietly("preparing a statement ahead of its open", [Query] { Query->prepare(); });
 }
 
 void TFUtil::Abre(db::Query *Query)

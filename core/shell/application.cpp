@@ -1,6 +1,7 @@
 #include "core/shell/application.h"
 #include "core/shell/principal.h"
 #include "platform/db/dberror.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
@@ -9,6 +10,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     ui::installProgramStyle();
     ui::installKeyboardConventions();
+    ui::setErrorHandler(&TApplication::Trata_Erro);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

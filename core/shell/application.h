@@ -30,4 +30,6 @@ public:
             Trata_Erro(std::current_exception());
         }
     }
+    // (Layers below the shell reach the same handler through
+    // ui::deliverErrors, which the constructor points here.)
 };

@@ -5,12 +5,16 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
+#include "platform/db/dberror.h"
 #include "platform/ui/props.h"
 #include "tests/support/testenv.h"
 #include <QFile>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QHeaderView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
 #include <memory>
@@ -121,6 +125,46 @@ TEST_F(FramesTest, TitleClickSortsDescendingFirstThenReverses)
     EXPECT_EQ(q.sqlLine(2), QStringLiteral("order by NOME asc"));
     EXPECT_EQ(primeiro(), QStringLiteral("A"));
     EXPECT_EQ(grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+// The type-ahead of a list fetches rows as it searches: a fetch that fails
+// (a lost connection, a row the engine cannot compute) reaches the program's
+// handler instead of vanishing, and the key is taken.
+TEST_F(FramesTest, ATypeAheadWhoseFetchFailsHandsTheErrorToTheHandler)
+{
+    int ruim = 0;
+    for (int i = 0; i < 1001; ++i) {
+        db::Query ins(&DmDB->Trans_Up);
+        ins.setSql(QStringLiteral("insert into exames (nome) values ('%1') returning cod_exame")
+                       .arg(i < 1000 ? QStringLiteral("ALFA %1").arg(i) : QStringLiteral("ZULU")));
+        ins.execSql();
+        ruim = ins.field(QStringLiteral("COD_EXAME")).asInteger();
+    }
+    DmDB->Trans_Up.commit();
+    // The last row, far beyond what the list shows, divides by zero when
+    // the engine produces it.
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select nome, 1 / (cod_exame - %1) as x from exames where cod_exame > 0 and nome <> 'CONSULTA'")
+                 .arg(ruim));
+    q.open();
+    auto *grid = new ui::DataGrid(a);
+    grid->setQuery(&q);
+    ui::setHint(grid, QStringLiteral("keypress"));
+    FUtil->Grid_Upgrade(grid);
+    QStringList erros;
+    ui::setErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const db::DbError &d) {
+            erros << d.message();
+        }
+    });
+    QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    const bool tomada = QCoreApplication::sendEvent(grid, &tecla);
+    ui::setErrorHandler({});
+    EXPECT_TRUE(tomada);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << erros.first().toStdString();
 }
 
 TEST_F(FramesTest, ColumnsComeFromTheFileOrElseFromTheFieldTags)
