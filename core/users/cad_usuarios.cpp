@@ -204,6 +204,11 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     h->addWidget(BtAlterar_Horario, 1, 4);
     h->addWidget(BtExcluir_Horario, 1, 5);
     h->addWidget(BtMais_Informacoes, 1, 7);
+    // The four hour and minute lists as wide as one another (the buttons
+    // below would otherwise leave the final hour's list the narrowest).
+    const int largura = qMax(BtInserir_Horario->sizeHint().width(), BtAlterar_Horario->sizeHint().width());
+    for (int coluna : {3, 4, 6, 7})
+        h->setColumnMinimumWidth(coluna, largura);
     auto *gbLista = new QGroupBox(QStringLiteral(" Listagem de Horários "), gbHor);
     gbLista->setObjectName(QStringLiteral("GbListagem_Horarios"));
     auto *l = new QGridLayout(gbLista);
