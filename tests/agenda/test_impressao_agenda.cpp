@@ -2,7 +2,7 @@
 // export, on a real day list.
 #include "agenda/impressao/config_colunas.h"
 #include "agenda/impressao/impressao_agenda.h"
-#include "agenda/impressao/comandos_agenda.h"
+#include "agenda/impressao/comandos_impressao.h"
 #include "app/liga_impressao_agenda.h"
 #include "core/shell/startup.h"
 #include "dayview_fixture.h"

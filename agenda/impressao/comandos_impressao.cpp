@@ -1,4 +1,4 @@
-#include "agenda/impressao/comandos_agenda.h"
+#include "agenda/impressao/comandos_impressao.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
