@@ -800,6 +800,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             }
             // Inside the savepoint: a refusal leaves nothing of this save.
             DmPacientes->Verifica_Arquivos_Pendentes();
+            // The commit too: one refused with the transaction still open
+            // takes this save back, so confirming again does not write the
+            // patient twice. Once committed, the savepoint ended with it.
+            DmPacientes->Confirma_Pendentes();
         } catch (const std::exception &) {
             try {
                 salvar.rollback();
@@ -809,8 +813,6 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
             }
             throw;
         }
-        salvar.release();
-        DmPacientes->Confirma_Pendentes();
         if (inserindo)
             TFFluxograma::Move_Fluxograma_Novo(novo);
     } catch (const std::exception &e) {

@@ -327,6 +327,33 @@ TEST_F(FormaPacienteTest, FailedFirstSaveLeavesNothingHalfWrittenAndTheFormOpen)
     EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
 }
 
+// The save's last step, the commit, can fail after every row was written
+// (here a rule the database checks at commit). The save is taken back, the
+// pending procedure stays the form's, and confirming again saves the patient
+// once.
+TEST_F(FormaPacienteTest, AFirstSaveWhoseCommitFailsSavesThePatientOnceOnTheRetry)
+{
+    TFCad_Pacientes *f = novo();
+    f->ednome->setText(QStringLiteral("COMMIT FALHA"));
+    DmPacientes->Insere_Altera_Exame(false, false, false, 0, 0, 1, -1, QDateTime(QDate(2024, 1, 1), QTime()), QStringLiteral("N"), QString());
+    exec(QStringLiteral("create exception E_COMMIT 'commit recusado'"));
+    exec(QStringLiteral("create trigger T_COMMIT on transaction commit as begin "
+                        "if (exists(select 1 from pacientes where nome = 'COMMIT FALHA')) then exception E_COMMIT; end"));
+    f->BtConfirmar->click();
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_EQ(valores(DmPacientes->Qy_Lista_Exames, QStringLiteral("ORIGEM")), QStringList{QStringLiteral("CAD MANUAL")});
+
+    exec(QStringLiteral("drop trigger T_COMMIT"));
+    responder.clear();
+    f->BtConfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'COMMIT FALHA'")), 1);
+    EXPECT_EQ(count(QStringLiteral("exames_pacientes e join pacientes p on p.cod = e.cod_paciente where p.nome = 'COMMIT FALHA'")), 1);
+}
+
 TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
 {
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
