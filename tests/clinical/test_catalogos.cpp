@@ -52,6 +52,7 @@ TEST_F(ClinicaTest, EachCatalogueDialogRefusesABlankNameThenADuplicateAndFocuses
         QLineEdit *nome = c.campo(d);
         const QString tabela = QString::fromLatin1(c.nome);
         for (const QString &texto : {QStringLiteral("   "), QString::fromUtf8(c.existente)}) {
+            SCOPED_TRACE(texto.trimmed().isEmpty() ? "a blank name" : "an existing name");
             responder.clear();
             d->Carrega_Campos(false, true, true, -1, QStringLiteral("Inserir"));
             d->show();
@@ -68,6 +69,7 @@ TEST_F(ClinicaTest, EachCatalogueDialogRefusesABlankNameThenADuplicateAndFocuses
             d->hide();
         }
     }
+    // Nothing refused was written.
     EXPECT_EQ(count(QStringLiteral("grupo_remedios")), 1);
     EXPECT_EQ(count(QStringLiteral("remedios")), 1);
     EXPECT_EQ(count(QStringLiteral("tratamentos")), 1);

@@ -2,7 +2,114 @@
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
 
-using Folha = DesignerTest;
+// The designer's sheet. The helpers build the pieces of one prescription
+// model, so each test checks one step of placing, saving or printing it.
+class Folha : public DesignerTest
+{
+public:
+    // "Receituário" placed at (30, 40), then dragged 20 px right and 10 px down.
+    TObjetoFolha *placeDraggedText()
+    {
+        TObjetoFolha *t = coloca(designer->BtTexto, 30, 40);
+        if (!t) {
+            ADD_FAILURE() << "no text was placed";
+            return nullptr;
+        }
+        designer->EdTexto->setText(QStringLiteral("Receituário"));
+        folha->myMouseDown(t, QPoint(3, 3));
+        folha->myMouseMove(t, QPoint(23, 13));
+        folha->myMouseUp(t, QPoint(23, 13));
+        return t;
+    }
+
+    // The patient's name placed at (60, 120), then moved to x 70 through the
+    // panel's "Posição (X,Y):".
+    TObjetoFolha *placePatientField()
+    {
+        designer->CbCampo->setCurrentIndex(designer->CbCampo->findText(QStringLiteral("<Paciente>")));
+        TObjetoFolha *b = coloca(designer->BtBanco, 60, 120);
+        if (!b) {
+            ADD_FAILURE() << "no field was placed";
+            return nullptr;
+        }
+        designer->EdX_banco->setValue(70);
+        return b;
+    }
+
+    // The body block placed at (20, 200) and sized 500 x 300 through its panel.
+    TObjetoFolha *placeBlock()
+    {
+        TObjetoFolha *e = coloca(designer->BtEspaco, 20, 200);
+        if (!e) {
+            ADD_FAILURE() << "no block was placed";
+            return nullptr;
+        }
+        designer->EdLargura_Laudo->setValue(500);
+        designer->EdAltura_Laudo->setValue(300);
+        return e;
+    }
+
+    // A line pressed at (100, 600), dragged out to 40 and back past its
+    // start to 400.
+    TObjetoFolha *drawLineBackAndForth()
+    {
+        designer->BtSelecionarClick(designer->BtLinha);
+        folha->PaFolhaMouseDown(QPoint(100, 600));
+        folha->PaFolhaMouseMove(QPoint(40, 605));
+        folha->PaFolhaMouseMove(QPoint(400, 610));
+        folha->PaFolhaMouseUp(QPoint(400, 610));
+        EXPECT_NE(folha->Linhas[0], nullptr) << "no line was drawn";
+        return folha->Linhas[0];
+    }
+
+    // Presses the sheet with `ferramenta` until its kind holds its most objects.
+    void fill(ui::SpeedButton *ferramenta)
+    {
+        for (int i = 0; i < TFrImpressao::Max_Objetos; ++i)
+            ASSERT_NE(coloca(ferramenta, 5, 5 + i), nullptr) << i;
+    }
+
+    // On a new model, "Assinatura" placed at (33, 44) in Arial 14 and copied.
+    TObjetoFolha *copyFormattedText()
+    {
+        designer->BtNovoClick();
+        TObjetoFolha *t = coloca(designer->BtTexto, 33, 44);
+        if (!t) {
+            ADD_FAILURE() << "no text was placed";
+            return nullptr;
+        }
+        designer->EdTexto->setText(QStringLiteral("Assinatura"));
+        report::Font f;
+        f.family = QStringLiteral("Arial");
+        f.pointSize = 14;
+        fonte = f;
+        designer->BtFormata_Texto->click();
+        designer->miCopiarClick();
+        return t;
+    }
+
+    // The selected figure's picture opened from `file` at `scale` per cent.
+    void loadPicture(const QString &file, int scale)
+    {
+        designer->EdTamanho_Figura->setValue(scale);
+        arquivoFigura = file;
+        designer->BtAbrir_Figura->click();
+    }
+
+    // All four on a new model saved as RECEITA: its code, or -1.
+    int saveRecipe()
+    {
+        designer->BtNovoClick();
+        if (!placeDraggedText() || !placePatientField() || !placeBlock() || !drawLineBackAndForth())
+            return -1;
+        nomeia(QStringLiteral("RECEITA"));
+        if (!designer->BtSalvarClick()) {
+            ADD_FAILURE() << "the model was not saved";
+            return -1;
+        }
+        return designer->Cod_Modelo_Aberto;
+    }
+};
 
 TEST_F(Folha, MarginsPlaceThePrintableAreaAtScreenScale)
 {
@@ -49,7 +156,7 @@ TEST_F(Folha, TheSheetMarksWhereThePrintedPaperEnds)
     }
 }
 
-TEST_F(Folha, ObjectsPlacedMovedAndEditedAreSavedAndPrintedWhereTheSheetShowsThem)
+TEST_F(Folha, APlacedObjectIsNamedAfterItsKindAndShowsItsPanel)
 {
     designer->BtNovoClick();
     TObjetoFolha *t = coloca(designer->BtTexto, 30, 40);
@@ -57,35 +164,33 @@ TEST_F(Folha, ObjectsPlacedMovedAndEditedAreSavedAndPrintedWhereTheSheetShowsThe
     EXPECT_EQ(t->objectName(), QStringLiteral("Texto0"));
     EXPECT_EQ(designer->Ferramenta_Atual, designer->BtSelecao);  // back to selecting
     EXPECT_EQ(designer->Paineis->currentWidget(), designer->PnTexto);
-    designer->EdTexto->setText(QStringLiteral("Receituário"));
-    // Dragged by 20 px right and 10 px down.
-    folha->myMouseDown(t, QPoint(3, 3));
-    folha->myMouseMove(t, QPoint(23, 13));
-    folha->myMouseUp(t, QPoint(23, 13));
-    EXPECT_EQ(designer->EdX_Texto->asInteger(), 50);  // the panel follows
+}
 
-    designer->CbCampo->setCurrentIndex(designer->CbCampo->findText(QStringLiteral("<Paciente>")));
-    TObjetoFolha *b = coloca(designer->BtBanco, 60, 120);
+TEST_F(Folha, DraggingAnObjectMovesItAndItsPanelFollows)
+{
+    designer->BtNovoClick();
+    ASSERT_NE(placeDraggedText(), nullptr);
+    EXPECT_EQ(designer->EdX_Texto->asInteger(), 50);
+}
+
+TEST_F(Folha, AFieldIsPlacedWithTheFieldChosenInItsList)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *b = placePatientField();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->dados.caption, QStringLiteral("<Paciente>"));
-    designer->EdX_banco->setValue(70);  // the panel's "Posição (X,Y):"
+}
 
-    TObjetoFolha *e = coloca(designer->BtEspaco, 20, 200);
-    ASSERT_NE(e, nullptr);
-    designer->EdLargura_Laudo->setValue(500);
-    designer->EdAltura_Laudo->setValue(300);
-
-    designer->BtSelecionarClick(designer->BtLinha);
-    folha->PaFolhaMouseDown(QPoint(100, 600));
-    folha->PaFolhaMouseMove(QPoint(40, 605));
-    folha->PaFolhaMouseMove(QPoint(400, 610));
-    folha->PaFolhaMouseUp(QPoint(400, 610));
-    ASSERT_NE(folha->Linhas[0], nullptr);
+TEST_F(Folha, ALineJustDrawnIsTheSelectedObject)
+{
+    designer->BtNovoClick();
+    ASSERT_NE(drawLineBackAndForth(), nullptr);
     EXPECT_EQ(folha->Objeto_Selecionado, folha->Linhas[0]);
+}
 
-    nomeia(QStringLiteral("RECEITA"));
-    ASSERT_TRUE(designer->BtSalvarClick());
-    const int m = designer->Cod_Modelo_Aberto;
+TEST_F(Folha, PlacedMovedAndEditedObjectsAreSavedWhereTheSheetShowsThem)
+{
+    const int m = saveRecipe();
     ASSERT_GT(m, 0);
 
     const auto textos = salvos(m, TipoObjeto::Texto);
@@ -107,6 +212,12 @@ TEST_F(Folha, ObjectsPlacedMovedAndEditedAreSavedAndPrintedWhereTheSheetShowsThe
     // Drawn from 100 out to 40 and back past the start to 400: 100..400,
     // horizontal at the press point.
     EXPECT_EQ(QRect(linhas[0].left, linhas[0].top, linhas[0].width, linhas[0].height), QRect(100, 600, 300, 8));
+}
+
+TEST_F(Folha, ASavedModelPrintsItsObjectsWhereTheSheetShowsThem)
+{
+    const int m = saveRecipe();
+    ASSERT_GT(m, 0);
 
     const int p = paciente(QStringLiteral("JOANA PRADO"), QStringLiteral("F"));
     const report::Document d = gera(m, QStringLiteral("Dipirona 500 mg"), p);
@@ -234,26 +345,41 @@ TEST_F(Folha, FiguresAreSizedFromTheirPictureAndStoredAsJpegOrBitmap)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        designer->EdTamanho_Figura->setValue(c.escala);
-        arquivoFigura = c.arquivo;
-        designer->BtAbrir_Figura->click();
+        loadPicture(c.arquivo, c.escala);
         EXPECT_EQ(fig->size(), c.tamanho);
         EXPECT_EQ(fig->dados.classeFigura(), c.classe);
         EXPECT_EQ(fig->dados.helpKeyword, c.arquivo);
     }
-    // A file that is no picture: the figure keeps the one it has.
+}
+
+TEST_F(Folha, AFileThatIsNoPictureIsSaidAndTheFigureKeepsTheOneItHas)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *fig = coloca(designer->BtFigura, 10, 10);
+    ASSERT_NE(fig, nullptr);
+    loadPicture(arquivo(QStringLiteral("logo.jpg"), QSize(41, 31), "JPG"), 100);
+    ASSERT_EQ(fig->size(), QSize(41, 31));
+
     QFile lixo(dir.path() + QStringLiteral("/nada.jpg"));
     ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
     lixo.write("not a picture");
     lixo.close();
     const QByteArray antes = fig->dados.figura;
-    arquivoFigura = lixo.fileName();
-    designer->BtAbrir_Figura->click();
+    loadPicture(lixo.fileName(), 100);
     EXPECT_EQ(fig->dados.figura, antes);
     EXPECT_TRUE(responder.last().contains(QStringLiteral("nada.jpg"))) << responder.last().toStdString();
+}
 
-    // The figure scales from the picture it carries: the file may be gone.
-    QFile::remove(casos[2].arquivo);
+TEST_F(Folha, AFigureScalesAndIsSavedFromThePictureItCarriesWhenItsFileIsGone)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *fig = coloca(designer->BtFigura, 10, 10);
+    ASSERT_NE(fig, nullptr);
+    const QString jpeg = arquivo(QStringLiteral("logo.jpg"), QSize(41, 31), "JPG");
+    loadPicture(jpeg, 100);
+    ASSERT_EQ(fig->size(), QSize(41, 31));
+
+    ASSERT_TRUE(QFile::remove(jpeg));
     designer->EdTamanho_Figura->setValue(200);
     EXPECT_EQ(fig->size(), QSize(82, 62));
 
@@ -291,8 +417,7 @@ TEST_F(Folha, EachKindHoldsFiftyOneObjectsAndTheNextIsRefused)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        for (int i = 0; i < TFrImpressao::Max_Objetos; ++i)
-            ASSERT_NE(coloca(c.ferramenta, 5, 5 + i), nullptr) << i;
+        ASSERT_NO_FATAL_FAILURE(fill(c.ferramenta));
         responder.clear();
         designer->BtSelecionarClick(c.ferramenta);
         folha->PaFolhaMouseDown(QPoint(300, 300));
@@ -300,63 +425,72 @@ TEST_F(Folha, EachKindHoldsFiftyOneObjectsAndTheNextIsRefused)
         ASSERT_EQ(responder.shown().size(), 1);
         EXPECT_EQ(responder.last(), QStringLiteral("Este modelo já possui o máximo de 51 objetos deste tipo."));
     }
-    // A paste into a full kind is refused the same way.
+}
+
+TEST_F(Folha, APasteIntoAFullKindIsRefusedTheSameWay)
+{
+    designer->BtNovoClick();
+    ASSERT_NO_FATAL_FAILURE(fill(designer->BtTexto));
     folha->Seleciona(folha->Textos[0]);
     designer->miCopiarClick();
     responder.clear();
     designer->miColarClick();
     EXPECT_EQ(folha->Qtd_Textos, 51);
     EXPECT_EQ(responder.last(), QStringLiteral("Este modelo já possui o máximo de 51 objetos deste tipo."));
-
-    // A second block is refused with the message of each path.
-    coloca(designer->BtEspaco, 5, 5);
-    responder.clear();
-    coloca(designer->BtEspaco, 50, 50);
-    EXPECT_EQ(folha->Qtd_Laudo, 1);
-    EXPECT_EQ(folha->Laudo->pos(), QPoint(5, 5));
-    EXPECT_EQ(responder.last(), QStringLiteral("Erro ao inserir campo. Este modelo já possui este campo."));
-    EXPECT_EQ(designer->Ferramenta_Atual, designer->BtSelecao);
-    folha->Seleciona(folha->Laudo);
-    designer->miCopiarClick();
-    designer->miColarClick();
-    EXPECT_EQ(responder.last(), QStringLiteral("Não é permitido utilizar mais de um espaço em um mesmo modelo."));
-    EXPECT_EQ(folha->Qtd_Laudo, 1);
 }
 
-TEST_F(Folha, CopyAndPasteGoThroughTheSharedBufferBetweenWorkstations)
+TEST_F(Folha, ASecondBlockIsRefusedWithTheMessageOfEachPath)
 {
     designer->BtNovoClick();
-    TObjetoFolha *t = coloca(designer->BtTexto, 33, 44);
-    designer->EdTexto->setText(QStringLiteral("Assinatura"));
-    report::Font f;
-    f.family = QStringLiteral("Arial");
-    f.pointSize = 14;
-    fonte = f;
-    designer->BtFormata_Texto->click();
-    designer->miCopiarClick();
+    {
+        SCOPED_TRACE("placed with the tool");
+        coloca(designer->BtEspaco, 5, 5);
+        responder.clear();
+        coloca(designer->BtEspaco, 50, 50);
+        EXPECT_EQ(folha->Qtd_Laudo, 1);
+        ASSERT_NE(folha->Laudo, nullptr);
+        EXPECT_EQ(folha->Laudo->pos(), QPoint(5, 5));
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao inserir campo. Este modelo já possui este campo."));
+        EXPECT_EQ(designer->Ferramenta_Atual, designer->BtSelecao);
+    }
+    {
+        SCOPED_TRACE("pasted");
+        folha->Seleciona(folha->Laudo);
+        designer->miCopiarClick();
+        designer->miColarClick();
+        EXPECT_EQ(responder.last(), QStringLiteral("Não é permitido utilizar mais de um espaço em um mesmo modelo."));
+        EXPECT_EQ(folha->Qtd_Laudo, 1);
+    }
+}
+
+TEST_F(Folha, ACopyGoesToTheSharedBufferAsCopiaAndTheObjectKeepsItsName)
+{
+    TObjetoFolha *t = copyFormattedText();
+    ASSERT_NE(t, nullptr);
     // The object keeps its name; the buffer carries the state as "copia".
     EXPECT_EQ(t->objectName(), QStringLiteral("Texto0"));
     EXPECT_EQ(t->dados.nome, QStringLiteral("Texto0"));
 
     // Another workstation reads the buffer.
     auto outra = testenv::secondConnection(path);
-    {
-        db::Transaction tr(outra.get());
-        tr.start();
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("select copiar, obejeto_copia from opcoes where cod_opcao = 0"));
-        q.open();
-        ASSERT_FALSE(q.isEmpty());
-        EXPECT_EQ(q.field(1).asString().trimmed(), QStringLiteral("TEXTO"));
-        ObjetoModelo lido = ObjetoModelo::Novo(TipoObjeto::Texto);
-        Carrega_Objeto(q.field(0).asBytes(), lido);
-        EXPECT_EQ(lido.nome, QStringLiteral("copia"));
-        EXPECT_EQ(lido.caption, QStringLiteral("Assinatura"));
-        q.close();
-        tr.commit();
-    }
+    db::Transaction tr(outra.get());
+    tr.start();
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select copiar, obejeto_copia from opcoes where cod_opcao = 0"));
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.field(1).asString().trimmed(), QStringLiteral("TEXTO"));
+    ObjetoModelo lido = ObjetoModelo::Novo(TipoObjeto::Texto);
+    Carrega_Objeto(q.field(0).asBytes(), lido);
+    EXPECT_EQ(lido.nome, QStringLiteral("copia"));
+    EXPECT_EQ(lido.caption, QStringLiteral("Assinatura"));
+    q.close();
+    tr.commit();
+}
 
-    // Pasting twice here: two objects with consecutive indices on top of the copied one.
+TEST_F(Folha, PastingTwiceAddsTwoObjectsWithTheNextIndicesOnTopOfTheCopiedOne)
+{
+    ASSERT_NE(copyFormattedText(), nullptr);
     designer->miColarClick();
     designer->miColarClick();
     ASSERT_EQ(folha->Qtd_Textos, 3);
@@ -369,11 +503,16 @@ TEST_F(Folha, CopyAndPasteGoThroughTheSharedBufferBetweenWorkstations)
         EXPECT_EQ(o.fonte.family, QStringLiteral("Arial"));
     }
     EXPECT_EQ(folha->Objeto_Selecionado, folha->Textos[2]);
+}
 
-    // The other workstation copies a figure; this one pastes it with its
-    // picture, scale and place, without any file.
+// The other workstation copies a figure; this one pastes it with its
+// picture, scale and place, without any file.
+TEST_F(Folha, AFigureCopiedOnAnotherWorkstationIsPastedWithItsPictureScaleAndPlace)
+{
+    designer->BtNovoClick();
     ObjetoModelo fig = figura(7, 120, 80, 250, QSize(40, 30));
     fig.nome = QStringLiteral("copia");
+    auto outra = testenv::secondConnection(path);
     {
         db::Transaction tr(outra.get());
         tr.start();
@@ -383,6 +522,7 @@ TEST_F(Folha, CopyAndPasteGoThroughTheSharedBufferBetweenWorkstations)
         q.execSql();
         tr.commit();
     }
+    folha->Alterado = false;
     designer->miColarClick();
     ASSERT_EQ(folha->Qtd_Figuras, 1);
     const TObjetoFolha *colada = folha->Figuras[0];

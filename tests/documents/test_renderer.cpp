@@ -9,7 +9,29 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-using Renderer = ModelosTest;
+class Renderer : public ModelosTest
+{
+public:
+    // A prescription in two copies for MARIA DA SILVA by DR. PAULO MENDES,
+    // logged in: a figure, the clinic's name, the patient in Times 14 bold,
+    // the body block with two lines, a line and the doctor; written to `pdf`.
+    void printPrescription(const QString &pdf, report::Document &d)
+    {
+        const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+        entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
+        const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+        ObjetoModelo nome = texto(0, 40, 60, QStringLiteral("<Paciente>"), TipoObjeto::Banco);
+        nome.fonteEscolhida = true;
+        nome.fonte.family = QStringLiteral("Times New Roman");
+        nome.fonte.pointSize = 14;
+        nome.fonte.bold = true;
+        const int m = modelo(QStringLiteral("RECEITA"), {figura(0, 600, 0, 100), nome, texto(0, 40, 20, QStringLiteral("Clínica São José")),
+                                                         espaco(40, 120, 640, 600), linha(0, 40, 100, 650),
+                                                         texto(1, 300, 900, QStringLiteral("<Médico>"), TipoObjeto::Banco)}, 2);
+        d = gera(m, QStringLiteral("Dipirona 500 mg\nTomar de 6 em 6 horas"), p);
+        ASSERT_TRUE(report::writePdf(d, pdf));
+    }
+};
 
 TEST_F(Renderer, PlaceholdersBindOnlyToTheFieldsTheDesignerOffers)
 {
@@ -244,27 +266,14 @@ TEST_F(Renderer, OnTheReadOnlyCopyAPrescriptionPrintsFilledWithTheModelsCopies)
     }
 }
 
-TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
+TEST_F(Renderer, PdfReadBackHoldsClinicPatientBodyAndDoctorTopToBottom)
 {
-    const int medico = usuario(QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
-    entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
-    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
-    ObjetoModelo nome = texto(0, 40, 60, QStringLiteral("<Paciente>"), TipoObjeto::Banco);
-    nome.fonteEscolhida = true;
-    nome.fonte.family = QStringLiteral("Times New Roman");
-    nome.fonte.pointSize = 14;
-    nome.fonte.bold = true;
-    const int m = modelo(QStringLiteral("RECEITA"), {figura(0, 600, 0, 100), nome, texto(0, 40, 20, QStringLiteral("Clínica São José")),
-                                                     espaco(40, 120, 640, 600), linha(0, 40, 100, 650),
-                                                     texto(1, 300, 900, QStringLiteral("<Médico>"), TipoObjeto::Banco)}, 2);
-    const report::Document d = gera(m, QStringLiteral("Dipirona 500 mg\nTomar de 6 em 6 horas"), p);
-    QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("receita.pdf"));
-    ASSERT_TRUE(report::writePdf(d, pdf));
+    report::Document d;
+    ASSERT_NO_FATAL_FAILURE(printPrescription(pdf, d));
 
     const QStringList paginas = testenv::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(paginas.size(), 2);
-    // Top to bottom: clinic, patient, body, doctor.
     const QString p1 = paginas[0];
     const int clinica = p1.indexOf(QStringLiteral("Clínica São José"));
     const int pac = p1.indexOf(QStringLiteral("MARIA DA SILVA"));
@@ -272,8 +281,17 @@ TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
     const int corpo2 = p1.indexOf(QStringLiteral("Tomar de 6 em 6 horas"));
     const int med = p1.indexOf(QStringLiteral("DR. PAULO MENDES"));
     EXPECT_TRUE(clinica >= 0 && clinica < pac && pac < corpo && corpo < corpo2 && corpo2 < med) << p1.toStdString();
+    // The second copy is for the same patient.
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("MARIA DA SILVA"))) << paginas[1].toStdString();
+}
 
-    // Exact places: pdftotext's word boxes (points) against the page list (px).
+// Exact places: pdftotext's word boxes (points) against the page list (px).
+TEST_F(Renderer, PdfWordsStandWhereThePageListPlacedThem)
+{
+    const QString pdf = dir.filePath(QStringLiteral("receita.pdf"));
+    report::Document d;
+    ASSERT_NO_FATAL_FAILURE(printPrescription(pdf, d));
+
     QProcess bbox;
     bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
@@ -305,7 +323,6 @@ TEST_F(Renderer, PdfReadBackHoldsPatientBodyAndDoctorWhereTheyWerePlaced)
         EXPECT_GE(onde.y(), i->rect.top() - 1);
         EXPECT_LE(onde.y(), i->rect.top() + 8);
     }
-    EXPECT_TRUE(paginas[1].contains(QStringLiteral("MARIA DA SILVA")));
 }
 
 TEST_F(Renderer, TheSeedModelPrintsAPrescription)

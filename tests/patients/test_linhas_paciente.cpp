@@ -41,6 +41,23 @@ protected:
             return l->result();
         };
     }
+    // The options dialog of the information pages, over one description
+    // that a patient's page uses.
+    TFOpcoes_Informacoes_Adicionais *optionsDialogWithADescriptionInUse()
+    {
+        const int p = paciente(QStringLiteral("USA"));
+        texto(opcao(QStringLiteral("USADA")), p, -1, QStringLiteral("X"));
+        return Cria_FOpcoes_Informacoes_Adicionais();
+    }
+    // The stored descriptions, in order.
+    QString descriptions()
+    {
+        return scalar(QStringLiteral("select list(descricao, ',') from (select descricao from opcoes_info_adicionais order by descricao)")).toString();
+    }
+    static void selectDescription(const QString &descricao)
+    {
+        DmOpcoes_Info_Adicional->Qy_Lista.locate(QStringLiteral("DESCRICAO"), descricao);
+    }
     int lembretesDe(int paciente, const QString &motivo)
     {
         return count(QStringLiteral("lembretes_pacientes where cod_paciente = %1 and motivo = '%2'").arg(paciente).arg(motivo));
@@ -286,36 +303,15 @@ TEST_F(AniversariantesTest, StartUpShowsTheDialogOnlyWithSomethingAndMarkingIsCo
     EXPECT_EQ(modais, 2);
 }
 
-TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
+TEST_F(LinhasTest, OptionsDialogRefusesABlankADuplicateAndDeletingADescriptionInUse)
 {
-    const int p = paciente(QStringLiteral("USA"));
-    const int usada = opcao(QStringLiteral("USADA"));
-    texto(usada, p, -1, QStringLiteral("X"));
-    TFOpcoes_Informacoes_Adicionais *d = Cria_FOpcoes_Informacoes_Adicionais();
-    auto descricoes = [this] {
-        return scalar(QStringLiteral("select list(descricao, ',') from (select descricao from opcoes_info_adicionais order by descricao)")).toString();
-    };
-    auto seleciona = [](const QString &descricao) {
-        DmOpcoes_Info_Adicional->Qy_Lista.locate(QStringLiteral("DESCRICAO"), descricao);
-    };
+    TFOpcoes_Informacoes_Adicionais *d = optionsDialogWithADescriptionInUse();
     roteiro = [&](QDialog *) {
         d->EdDescricao->setText(QStringLiteral("  "));
         d->btmais->click();
         d->EdDescricao->setText(QStringLiteral("USADA"));
         d->btmais->click();
-        d->EdDescricao->setText(QString::fromUtf8("MEDICAÇÕES"));
-        d->btmais->click();
-        d->EdDescricao->setText(QStringLiteral("RASCUNHO"));
-        d->btmais->click();
-        EXPECT_EQ(descricoes(), QStringLiteral("USADA"));  // pending
-        seleciona(QStringLiteral("USADA"));
-        d->btmenos->click();
-        seleciona(QStringLiteral("RASCUNHO"));
-        responder.answerNo();
-        d->btmenos->click();
-        responder.answer(ui::ModalResult::Cancel);  // only "Sim" deletes
-        d->btmenos->click();
-        responder.answerYes();
+        selectDescription(QStringLiteral("USADA"));
         d->btmenos->click();
         d->btconfirmar->click();
         return int(QDialog::Accepted);
@@ -324,19 +320,49 @@ TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
     EXPECT_EQ(responder.texts(),
               (QStringList{QString::fromUtf8("Você deve informar uma descrição primeiro."), QString::fromUtf8("Descrição já existente."),
                            QString::fromUtf8("Você não pode excluir esta descriçao, pois a mesma está associada a um paciente."),
-                           QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
+                           QString::fromUtf8("Informações adicionais confirmadas com sucesso.")}));
+    EXPECT_EQ(descriptions(), QStringLiteral("USADA"));
+    EXPECT_TRUE(d->Salvou);
+}
+
+TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndDeletesOnlyOnYes)
+{
+    TFOpcoes_Informacoes_Adicionais *d = optionsDialogWithADescriptionInUse();
+    roteiro = [&](QDialog *) {
+        d->EdDescricao->setText(QString::fromUtf8("MEDICAÇÕES"));
+        d->btmais->click();
+        d->EdDescricao->setText(QStringLiteral("RASCUNHO"));
+        d->btmais->click();
+        EXPECT_EQ(descriptions(), QStringLiteral("USADA"));  // pending
+        selectDescription(QStringLiteral("RASCUNHO"));
+        responder.answerNo();
+        d->btmenos->click();
+        responder.answer(ui::ModalResult::Cancel);  // only "Sim" deletes
+        d->btmenos->click();
+        responder.answerYes();
+        d->btmenos->click();
+        EXPECT_EQ(descriptions(), QStringLiteral("USADA"));  // the delete is pending too
+        d->btconfirmar->click();
+        return int(QDialog::Accepted);
+    };
+    Mostra_Modal(d);
+    EXPECT_EQ(responder.texts(),
+              (QStringList{QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
                            QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
                            QString::fromUtf8("Você realmente deseja excluir esta descrição?"),
                            QString::fromUtf8("Informações adicionais confirmadas com sucesso.")}));
-    EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+    EXPECT_EQ(descriptions(), QString::fromUtf8("MEDICAÇÕES,USADA"));
     EXPECT_TRUE(d->Salvou);
+}
 
-    // A commit that fails is said, not hidden behind the success message.
+// A commit that fails is said, not hidden behind the success message.
+TEST_F(LinhasTest, OptionsDialogSaysAFailedConfirmAndKeepsWhatWasSaved)
+{
+    TFOpcoes_Informacoes_Adicionais *d = optionsDialogWithADescriptionInUse();
     DmDB->Db.executeImmediate(QStringLiteral("create exception E_TESTE 'falha forcada'"));
     DmDB->Db.executeImmediate(QStringLiteral(
         "create trigger T_COMMIT on transaction commit as begin "
         "if (exists(select 1 from opcoes_info_adicionais where descricao = 'FALHA')) then exception E_TESTE; end"));
-    responder.clear();
     roteiro = [&](QDialog *) {
         d->EdDescricao->setText(QStringLiteral("FALHA"));
         d->btmais->click();
@@ -348,7 +374,7 @@ TEST_F(LinhasTest, OptionsDialogKeepsItsChangesPendingAndReportsAFailedConfirm)
     DmDB->Db.executeImmediate(QStringLiteral("drop trigger T_COMMIT"));
     ASSERT_EQ(responder.shown().size(), 1);
     EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);
-    EXPECT_EQ(descricoes(), QString::fromUtf8("MEDICAÇÕES,USADA"));
+    EXPECT_EQ(descriptions(), QStringLiteral("USADA"));
 }
 
 TEST_F(LinhasTest, TheProcedureColumnsComeInTheFormsOrderAndTheRemindersWithoutTitles)

@@ -212,22 +212,21 @@ TEST_F(ScratchDb, OpenOfAStatementWithoutRowsIsRefused)
     EXPECT_THROW(q.open(), DbError);
 }
 
-// Text typed by a user reaches the database whole or not at all: a pattern
-// longer than its column (wildcards and escapes included) still searches; a
-// value longer than its column, or with characters the database cannot hold,
-// is refused with a message in words, never stored cut or as "?".
-TEST_F(ScratchDb, TypedTextFitsItsColumnOrIsRefusedInWords)
+// Text typed by a user reaches the database whole or not at all: the tests
+// below search with it and store it. This value is as long as T.NOME allows
+// and holds both wildcards.
+static QString sixtyWithWildcards()
 {
-    const QString sessenta = QString(58, QLatin1Char('A')) + QStringLiteral("%_");  // 60, the column's length
-    insertNames({"OUTRO"});
-    {
-        db::Transaction tr(&database);
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("insert into T (NOME) values (:n)"));
-        q.setParam(QStringLiteral("n"), sessenta);
-        q.execSql();
-        tr.commit();
-    }
+    return QString(58, QLatin1Char('A')) + QStringLiteral("%_");
+}
+
+// A pattern longer than its column (wildcards and escapes included) still
+// searches.
+TEST_F(ScratchDb, TypedPatternsLongerThanTheirColumnStillSearch)
+{
+    const QString sessenta = sixtyWithWildcards();
+    const QByteArray gravado = sessenta.toLatin1();
+    insertNames({"OUTRO", gravado.constData()});
     auto escapado = [](QString s) {
         s.replace(QLatin1Char('!'), QStringLiteral("!!"));
         s.replace(QLatin1Char('%'), QStringLiteral("!%"));
@@ -260,7 +259,13 @@ TEST_F(ScratchDb, TypedTextFitsItsColumnOrIsRefusedInWords)
         ASSERT_NO_THROW(q.open());
         EXPECT_EQ(q.field(0).asInteger(), b.achados);
     }
+}
 
+// A value longer than its column, or with characters the database cannot
+// hold, is refused with a message in words, never stored cut or as "?".
+TEST_F(ScratchDb, TypedValuesAreStoredWholeOrRefusedInWords)
+{
+    const QString sessenta = sixtyWithWildcards();
     struct Gravacao
     {
         const char *nome;

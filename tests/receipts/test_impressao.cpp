@@ -443,29 +443,48 @@ std::vector<Palavra> palavrasDoPdf(const QString &pdf)
 
 } // namespace
 
-TEST_F(RecibosTest, ALongPayerAndReferenceStayInTheirBoxAboveTheSignature)
+// The longest payer and reference the dialog takes, printed at each font
+// size the workstation may choose.
+class LongReceipt : public RecibosTest
 {
-    logIn(drJoao);
-    // The longest payer and reference the dialog takes.
-    const QString para = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DA CONCEIÇÃO E ALBUQUERQU");
-    QString referencia = QStringLiteral("CONSULTA MÉDICA, ELETROCARDIOGRAMA, ECOCARDIOGRAMA COM DOPPLER, TESTE ERGOMÉTRICO, "
-                                        "HOLTER DE VINTE E QUATRO HORAS E MAPA, CONFORME SOLICITAÇÃO DO CONVÊNIO DA PACIENTE");
-    while (referencia.size() < 199)
-        referencia += QLatin1Char('X');
-    ASSERT_EQ(para.size(), 69);
-    ASSERT_EQ(referencia.size(), 199);
-    const struct { const char *nome; QByteArray fonte; double maximo; } casos[] = {
-        {"12 points", "24", 12}, {"14 points", "28", 14}, {"36 points", "72", 36}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.nome);
-        escreve(dir.filePath(QStringLiteral("font.ini")), c.fonte);
+public:
+    void SetUp() override
+    {
+        RecibosTest::SetUp();
+        logIn(drJoao);
+        while (referencia.size() < 199)
+            referencia += QLatin1Char('X');
+    }
+
+    // The receipt's preview with font.ini holding `fonte`.
+    void print(const QByteArray &fonte, report::Document &d)
+    {
+        ASSERT_EQ(para.size(), 69);
+        ASSERT_EQ(referencia.size(), 199);
+        escreve(dir.filePath(QStringLiteral("font.ini")), fonte);
         visualizados.clear();
         recibos::Imprime_Recibo(para, referencia, QStringLiteral("DR JOAO SILVA"), 4294967295.99,
                                 QDateTime(QDate(2019, 12, 25), QTime(0, 0)), drJoao,
                                 QStringLiteral("SÃO JOSÉ DOS CAMPOS"), QStringLiteral("529.982.247-25"));
         ASSERT_EQ(visualizados.size(), 1u);
-        const report::Document &d = visualizados[0];
+        d = visualizados[0];
         ASSERT_EQ(d.pageCount(), 1);
+    }
+
+    struct FontCase { const char *nome; QByteArray fonte; double maximo; };
+    const FontCase fontCases[3] = {{"12 points", "24", 12}, {"14 points", "28", 14}, {"36 points", "72", 36}};
+
+    const QString para = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DA CONCEIÇÃO E ALBUQUERQU");
+    QString referencia = QStringLiteral("CONSULTA MÉDICA, ELETROCARDIOGRAMA, ECOCARDIOGRAMA COM DOPPLER, TESTE ERGOMÉTRICO, "
+                                        "HOLTER DE VINTE E QUATRO HORAS E MAPA, CONFORME SOLICITAÇÃO DO CONVÊNIO DA PACIENTE");
+};
+
+TEST_F(LongReceipt, PayerAndReferenceStayWholeInTheirBoxAboveTheSignature)
+{
+    for (const FontCase &c : fontCases) {
+        SCOPED_TRACE(c.nome);
+        report::Document d;
+        ASSERT_NO_FATAL_FAILURE(print(c.fonte, d));
         // Every text inside the band, the paragraph inside its box.
         const QRectF banda(report::mmToPx(10), report::mmToPx(10), report::mmToPx(190), report::mmToPx(128.3));
         for (const report::Item *i : d.texts(0)) {
@@ -488,9 +507,17 @@ TEST_F(RecibosTest, ALongPayerAndReferenceStayInTheirBoxAboveTheSignature)
         EXPECT_TRUE(lido.contains(QStringLiteral("XXXX  e para clareza firmo (amos) o presente."))) << lido.toStdString();
         EXPECT_TRUE(lido.contains(QStringLiteral("SÃO JOSÉ DOS CAMPOS, 25 de dezembro de 2019"))) << lido.toStdString();
         EXPECT_FALSE(lido.contains(QStringLiteral("…")));
+    }
+}
 
-        // On paper: the last words of the paragraph above the line, the
-        // signing name below it.
+// On paper: the last words of the paragraph above the line, the signing
+// name below it.
+TEST_F(LongReceipt, OnPaperTheParagraphEndsAboveTheSignatureLineAndTheSignerStandsBelowIt)
+{
+    for (const FontCase &c : fontCases) {
+        SCOPED_TRACE(c.nome);
+        report::Document d;
+        ASSERT_NO_FATAL_FAILURE(print(c.fonte, d));
         const QString pdf = dir.filePath(QStringLiteral("recibo.pdf"));
         ASSERT_TRUE(report::writePdf(d, pdf));
         const std::vector<Palavra> palavras = palavrasDoPdf(pdf);

@@ -51,6 +51,24 @@ protected:
         testenv::DbTest::TearDown();
     }
 
+    // The logs in `grid`, the operation moved to the front by the user; the
+    // table column is hidden.
+    void showLogsWithTheOperationFirst(ui::DataGrid &grid)
+    {
+        grid.setQuery(q.get());
+        grid.horizontalHeader()->moveSection(grid.columnOfField(QStringLiteral("OPERACAO")), 0);
+    }
+    // The export's file dialog answered with `name` in the test's folder and
+    // the `filter`-th format.
+    void exportTo(const QString &name, int filter)
+    {
+        util->Escolhe_Exportacao = [this, name, filter](const Pedido_Arquivo &, QString &arquivo, int &filtro) {
+            arquivo = dir.filePath(name);
+            filtro = filter;
+            return true;
+        };
+    }
+
     std::unique_ptr<db::Transaction> tr;
     std::unique_ptr<db::Query> q;
 };
@@ -114,9 +132,7 @@ TEST(UtilExtraPassword, ReturnsTheTextOnOkAndNothingOnCancel)
 TEST_F(UtilExtraTest, ExportsTheVisibleColumnsInEachFormat)
 {
     ui::DataGrid grid;
-    grid.setQuery(q.get());
-    // The user moved the operation to the front; the table column is hidden.
-    grid.horizontalHeader()->moveSection(grid.columnOfField(QStringLiteral("OPERACAO")), 0);
+    showLogsWithTheOperationFirst(grid);
 
     struct Caso { int filtro; const char *nome; const char *arquivo; char sep; };
     const Caso casos[] = {
@@ -175,26 +191,37 @@ TEST_F(UtilExtraTest, ExportsTheVisibleColumnsInEachFormat)
             EXPECT_FALSE(html.contains(QStringLiteral("PACIENTES")));  // the hidden column
         }
     }
+}
 
-    // Cancelled: nothing written, nothing said; no message unless asked.
+TEST_F(UtilExtraTest, ACancelledExportWritesNothingAndSaysNothing)
+{
+    ui::DataGrid grid;
+    showLogsWithTheOperationFirst(grid);
+    const QStringList antes = QDir(dir.path()).entryList(QDir::Files);
     responder.clear();
     util->Escolhe_Exportacao = [](const Pedido_Arquivo &, QString &, int &) { return false; };
     EXPECT_FALSE(util->Exportar_DBGrid(&grid, true));
-    util->Escolhe_Exportacao = [&](const Pedido_Arquivo &, QString &arquivo, int &filtro) {
-        arquivo = dir.filePath(QStringLiteral("quieto.csv"));
-        filtro = 2;
-        return true;
-    };
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), antes);
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(UtilExtraTest, AnExportNotAskedToReportIsWrittenWithoutAMessage)
+{
+    ui::DataGrid grid;
+    showLogsWithTheOperationFirst(grid);
+    responder.clear();
+    exportTo(QStringLiteral("quieto.csv"), 2);
     EXPECT_TRUE(util->Exportar_DBGrid(&grid, false));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("quieto.csv"))));
-    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QStringLiteral(" | ")).toStdString();
+}
 
-    // A file that cannot be written is reported as an error, not a success.
-    util->Escolhe_Exportacao = [&](const Pedido_Arquivo &, QString &arquivo, int &filtro) {
-        arquivo = dir.filePath(QStringLiteral("nao/existe/x.html"));
-        filtro = 5;
-        return true;
-    };
+TEST_F(UtilExtraTest, AnExportFileThatCannotBeWrittenIsReportedAsAnErrorNotASuccess)
+{
+    ui::DataGrid grid;
+    showLogsWithTheOperationFirst(grid);
+    responder.clear();
+    exportTo(QStringLiteral("nao/existe/x.html"), 5);
     EXPECT_FALSE(util->Exportar_DBGrid(&grid, true));
     ASSERT_EQ(responder.shown().size(), 1);
     EXPECT_EQ(responder.shown().first().type, ui::MsgType::Error);

@@ -33,6 +33,41 @@ protected:
         return scalar(QStringLiteral("select %1 from opcoes").arg(QString::fromLatin1(coluna))).toString();
     }
     int semMedico() { return count(QStringLiteral("pacientes where cod > 0 and cod_medico = -1")); }
+
+    // From stored settings (patients separated or not as `stored`, both
+    // patients with the doctor, the refresh timer running every 30 s), the
+    // form confirmed with the patients box at `separar`, the additional
+    // information separated, the refresh off and the patient save at 25 s;
+    // its questions answered with `answers`.
+    TFOpcoes *confirmChanges(const QString &stored, bool separar, const QList<ui::ModalResult> &answers)
+    {
+        exec(QStringLiteral("update opcoes set separar_pacientes = '%1', separar_info_adicional = 'N', "
+                            "tempo_atualizacao = 30, tempo_salvar_paciente = 10").arg(stored));
+        exec(QStringLiteral("update pacientes set cod_medico = %1 where cod > 0").arg(medico));
+        principal->Timer_Atualizacao_Automatica->setInterval(30000);
+        principal->Timer_Atualizacao_Automatica->setEnabled(true);
+        TFOpcoes *f = Cria_FOpcoes();
+        f->show();
+        f->CkSepara_Paciente->setChecked(separar);
+        f->ckSepara_info_adicional->setChecked(true);
+        f->CkAtualizar->click();  // off: interval 0
+        f->EdTempo2->setValue(25);
+        responder.clear();
+        for (ui::ModalResult a : answers)
+            responder.answer(a);
+        f->btconfirmar->click();
+        return f;
+    }
+    // The confirm's question, and the unlinking warning as the second one.
+    void expectQuestions(int questions)
+    {
+        ASSERT_EQ(responder.shown().size(), questions);
+        EXPECT_EQ(responder.shown().first().text, QStringLiteral("Você realmente deseja alterar as configurações?"));
+        if (questions == 2)
+            EXPECT_EQ(responder.shown().at(1).text,
+                      QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
+                                     "Você realmente deseja continuar?"));
+    }
     int medico = 0;
 };
 
@@ -58,7 +93,8 @@ TEST_F(Settings, ShowingReadsTheRowAndTheBoxRule)
     EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("45"));
 }
 
-TEST_F(Settings, QuestionsColumnsAndTimer)
+// The confirm asks first; sharing the patients again asks a second time.
+TEST_F(Settings, AnAnswerOfNoWritesNothingAndKeepsTheFormOpen)
 {
     struct Case
     {
@@ -66,59 +102,54 @@ TEST_F(Settings, QuestionsColumnsAndTimer)
         QString stored;                 // SEPARAR_PACIENTES before
         bool separar;                   // box at confirm
         QList<ui::ModalResult> answers; // in order
-        int questions;
-        bool written;
     };
     using R = ui::ModalResult;
     const QList<Case> cases{
-        {"first question no", QStringLiteral("N"), true, {R::No}, 1, false},
-        {"unlinking warning no", QStringLiteral("S"), false, {R::Yes, R::No}, 2, false},
-        {"unlinking warning yes", QStringLiteral("S"), false, {R::Yes, R::Yes}, 2, true},
-        {"already shared: asked once, doctors reset again", QStringLiteral("N"), false, {R::Yes}, 1, true},
-        {"separated stays separated", QStringLiteral("S"), true, {R::Yes}, 1, true},
+        {"first question no", QStringLiteral("N"), true, {R::No}},
+        {"unlinking warning no", QStringLiteral("S"), false, {R::Yes, R::No}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("update opcoes set separar_pacientes = '%1', separar_info_adicional = 'N', "
-                            "tempo_atualizacao = 30, tempo_salvar_paciente = 10").arg(c.stored));
-        exec(QStringLiteral("update pacientes set cod_medico = %1 where cod > 0").arg(medico));
-        principal->Timer_Atualizacao_Automatica->setInterval(30000);
-        principal->Timer_Atualizacao_Automatica->setEnabled(true);
-        TFOpcoes *f = Cria_FOpcoes();
-        f->show();
-        f->CkSepara_Paciente->setChecked(c.separar);
-        f->ckSepara_info_adicional->setChecked(true);
-        f->CkAtualizar->click();  // off: interval 0
-        f->EdTempo2->setValue(25);
-        responder.clear();
-        for (R a : c.answers)
-            responder.answer(a);
-        f->btconfirmar->click();
-        EXPECT_EQ(responder.shown().size(), c.questions);
-        EXPECT_EQ(responder.shown().first().text, QStringLiteral("Você realmente deseja alterar as configurações?"));
-        if (c.questions == 2)
-            EXPECT_EQ(responder.shown().at(1).text,
-                      QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
-                                     "Você realmente deseja continuar?"));
-        if (c.written) {
-            EXPECT_FALSE(f->isVisible());
-            EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("0"));
-            EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("25"));
-            EXPECT_EQ(opcao("separar_info_adicional"), QStringLiteral("S"));
-            EXPECT_EQ(opcao("separar_pacientes"), c.separar ? QStringLiteral("S") : QStringLiteral("N"));
-            EXPECT_FALSE(principal->Timer_Atualizacao_Automatica->enabled());
-            EXPECT_EQ(principal->Opcao_Separar_Pacientes, c.separar);
-            EXPECT_TRUE(principal->Opcao_Separar_Info_Adicional);
-            EXPECT_EQ(semMedico(), c.separar ? 0 : 2);
-            EXPECT_EQ(count(QStringLiteral("pacientes where cod <= 0 and cod_medico = %1").arg(medico)), 0);
-        } else {
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("30"));
-            EXPECT_EQ(opcao("separar_pacientes"), c.stored);
-            EXPECT_EQ(semMedico(), 0);
-            EXPECT_TRUE(principal->Timer_Atualizacao_Automatica->enabled());
-            f->hide();
-        }
+        TFOpcoes *f = confirmChanges(c.stored, c.separar, c.answers);
+        expectQuestions(int(c.answers.size()));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("30"));
+        EXPECT_EQ(opcao("separar_pacientes"), c.stored);
+        EXPECT_EQ(semMedico(), 0);
+        EXPECT_TRUE(principal->Timer_Atualizacao_Automatica->enabled());
+        f->hide();
+    }
+}
+
+TEST_F(Settings, AConfirmedChangeWritesTheColumnsStopsTheTimerAndSharingUnlinksTheDoctors)
+{
+    struct Case
+    {
+        const char *name;
+        QString stored;                 // SEPARAR_PACIENTES before
+        bool separar;                   // box at confirm
+        QList<ui::ModalResult> answers; // in order
+    };
+    using R = ui::ModalResult;
+    const QList<Case> cases{
+        {"unlinking warning yes", QStringLiteral("S"), false, {R::Yes, R::Yes}},
+        {"already shared: asked once, doctors reset again", QStringLiteral("N"), false, {R::Yes}},
+        {"separated stays separated", QStringLiteral("S"), true, {R::Yes}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFOpcoes *f = confirmChanges(c.stored, c.separar, c.answers);
+        expectQuestions(int(c.answers.size()));
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("0"));
+        EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("25"));
+        EXPECT_EQ(opcao("separar_info_adicional"), QStringLiteral("S"));
+        EXPECT_EQ(opcao("separar_pacientes"), c.separar ? QStringLiteral("S") : QStringLiteral("N"));
+        EXPECT_FALSE(principal->Timer_Atualizacao_Automatica->enabled());
+        EXPECT_EQ(principal->Opcao_Separar_Pacientes, c.separar);
+        EXPECT_TRUE(principal->Opcao_Separar_Info_Adicional);
+        EXPECT_EQ(semMedico(), c.separar ? 0 : 2);
+        EXPECT_EQ(count(QStringLiteral("pacientes where cod <= 0 and cod_medico = %1").arg(medico)), 0);
     }
 }
 
