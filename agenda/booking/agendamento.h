@@ -115,7 +115,7 @@ private:
     // minute when there is one (only while it is still free), else a new row.
     // Returns its key; a taken time throws.
     int ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao);
-    agenda::Valores_Agenda valores(const TDados_Consulta &Dados, int Cod_Situacao) const;
+    agenda::SlotValues valores(const TDados_Consulta &Dados, int Cod_Situacao) const;
     // Runs a conditional write; a row locked by another workstation's
     // pending write counts as changed (0 rows).
     static int escreve(const std::function<int()> &Escrita);

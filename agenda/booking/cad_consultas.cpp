@@ -940,7 +940,7 @@ void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
     // A free row beside a booked one at the same time is no free time.
     if (Cod_Paciente == 0) {
         const QDateTime quando = le(QStringLiteral("select data from agenda where cod_agenda = :k"), Cod_Agenda)["data"].toDateTime();
-        if (quando.isValid() && agenda::Minuto_Ocupado(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
+        if (quando.isValid() && agenda::minuteTaken(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
             FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, nullptr);
             return;
         }
