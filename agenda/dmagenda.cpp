@@ -246,33 +246,33 @@ int TDmAgenda::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod_
     if (Alterar && Cod_Agenda <= 0)
         return -2;
     db::Transaction *tr = transacao(Trans);
-    agenda::Valores_Agenda v;
-    v.Cod_Medico = Cod_Medico;
-    v.Cod_Paciente = Cod_Paciente;
-    v.Cod_Convenio = Cod_Convenio;
-    v.Cod_Forma_Pag = Cod_Forma_Pag;
-    v.Valor = Valor;
-    v.Data = Data;
-    v.Data_Chegada = Data_Chegada;
-    v.Compareceu = Compareceu;
-    v.Primeira_Vez = Primeira_Vez;
-    v.Pago = Pago;
-    v.Descricao = Descricao;
-    v.Cod_Situacao = Cod_Situacao;
-    v.Paciente = Paciente;
-    v.Fones_Antigo = Fones_Antigo;
-    v.Fone = Fone;
-    v.Celular = Celular;
-    v.Cod_Usuario = Cod_Usuario;
+    agenda::SlotValues v;
+    v.doctorCode = Cod_Medico;
+    v.patientCode = Cod_Paciente;
+    v.planCode = Cod_Convenio;
+    v.paymentMethodCode = Cod_Forma_Pag;
+    v.fee = Valor;
+    v.dateTime = Data;
+    v.arrival = Data_Chegada;
+    v.attended = Compareceu;
+    v.firstVisit = Primeira_Vez;
+    v.paid = Pago;
+    v.description = Descricao;
+    v.situationCode = Cod_Situacao;
+    v.patientName = Paciente;
+    v.oldPhones = Fones_Antigo;
+    v.phone = Fone;
+    v.mobile = Celular;
+    v.userCode = Cod_Usuario;
     db::commitOrRollback(*tr, Commit, "agenda write failed", [&] {
         if (Alterar) {
-            agenda::Altera_Agenda(*tr, Cod_Agenda, v);
+            agenda::updateRow(*tr, Cod_Agenda, v);
         } else {
-            Cod_Agenda = agenda::Insere_Agenda(*tr, v);
+            Cod_Agenda = agenda::insertRow(*tr, v);
             // The exams this dialog added before the appointment existed, and
             // only those, follow it.
             if ((Cod_Paciente > 0 || Cod_Paciente == -3) && Cod_Agenda_Pendente < -3)
-                agenda::Move_Exames(*tr, Cod_Agenda_Pendente, Cod_Agenda);
+                agenda::moveExams(*tr, Cod_Agenda_Pendente, Cod_Agenda);
         }
     });
     if (Atualizar)
@@ -310,7 +310,7 @@ bool TDmAgenda::Renovar_Dia(bool Commit, int Cod_Medico, const QDate &Dia, db::T
     db::Transaction *tr = Trans ? Trans : (DmDB ? &DmDB->Trans_Up : nullptr);
     try {
         // The exams of the appointments go with them, in the same unit of work.
-        agenda::Apaga_Dia(*tr, Cod_Medico, Dia);
+        agenda::deleteDay(*tr, Cod_Medico, Dia);
         if (Commit)
             tr->commit();
     } catch (const db::DbError &) {
@@ -324,13 +324,13 @@ bool TDmAgenda::Renovar_Dia(bool Commit, int Cod_Medico, const QDate &Dia, db::T
 
 int TDmAgenda::Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Agenda, int Cod_Exame, db::Transaction *Trans)
 {
-    return agenda::Grava_Exame(*transacao(Trans), Alterar, Cod, Cod_Agenda, Cod_Exame);
+    return agenda::writeExam(*transacao(Trans), Alterar, Cod, Cod_Agenda, Cod_Exame);
 }
 
 void TDmAgenda::del_exames_agenda(int Cod_Agenda)
 {
     db::Transaction *tr = DmDB ? &DmDB->Trans_Up : nullptr;
-    db::commitOrRollback(*tr, true, "agenda write failed", [&] { agenda::Apaga_Exames(*tr, Cod_Agenda); });
+    db::commitOrRollback(*tr, true, "agenda write failed", [&] { agenda::deleteExams(*tr, Cod_Agenda); });
 }
 
 int TDmAgenda::Novo_Codigo_Pendente()

@@ -14,305 +14,306 @@ using Params = db::RowValues;
 using db::executeStatement;
 
 // The doctor's minute as bound parameters :m, :d0, :d1 (and :x excluded).
-const char *const kNoMinuto = "cod_medico = :m and data >= :d0 and data < :d1 and cod_agenda <> :x";
+const char *const kAtMinute = "cod_medico = :m and data >= :d0 and data < :d1 and cod_agenda <> :x";
 
-Params minuto(int Cod_Medico, const QDateTime &Data, int Excluir)
+Params minuteParams(int doctorCode, const QDateTime &dateTime, int skipRow)
 {
-    const QDateTime inicio = Minuto(Data);
-    return {{QStringLiteral("m"), Cod_Medico},
-            {QStringLiteral("d0"), inicio},
-            {QStringLiteral("d1"), inicio.addSecs(60)},
-            {QStringLiteral("x"), Excluir}};
+    const QDateTime start = minuteOf(dateTime);
+    return {{QStringLiteral("m"), doctorCode},
+            {QStringLiteral("d0"), start},
+            {QStringLiteral("d1"), start.addSecs(60)},
+            {QStringLiteral("x"), skipRow}};
 }
 
 // An appointment's time is never written empty: a value that did not parse
 // is refused here, whatever the caller checked.
-QVariant dataExigida(const QDateTime &Data, const char *Campo)
+QVariant requiredDate(const QDateTime &dateTime, const char *column)
 {
-    if (!Data.isValid())
-        throw db::DbError(QStringLiteral("Data inválida em %1: nada foi gravado.").arg(QString::fromLatin1(Campo)));
-    return Valor_Data(Data);
+    if (!dateTime.isValid())
+        throw db::DbError(QStringLiteral("Data inválida em %1: nada foi gravado.").arg(QString::fromLatin1(column)));
+    return Valor_Data(dateTime);
 }
 
-const char *const kColunas[] = {"cod_medico", "cod_paciente", "compareceu", "primeira_vez", "pago", "data",
+const char *const kColumns[] = {"cod_medico", "cod_paciente", "compareceu", "primeira_vez", "pago", "data",
                                 "data_chegada", "descricao", "valor_consulta", "cod_forma_pagamento",
                                 "cod_convenio", "cod_situacao", "paciente", "fones_antigo", "fone", "celular",
                                 "cod_usuario"};
 
-Params valores(const Valores_Agenda &v)
+Params rowParams(const SlotValues &v)
 {
-    if (v.Data.isValid() && Valor_Data(v.Data).isNull())
+    if (v.dateTime.isValid() && Valor_Data(v.dateTime).isNull())
         throw db::DbError(QStringLiteral("Data inválida em DATA: nada foi gravado."));
-    return {{QStringLiteral("cod_medico"), v.Cod_Medico},
-            {QStringLiteral("cod_paciente"), v.Cod_Paciente},
-            {QStringLiteral("compareceu"), v.Compareceu},
-            {QStringLiteral("primeira_vez"), v.Primeira_Vez},
-            {QStringLiteral("pago"), v.Pago},
-            {QStringLiteral("data"), dataExigida(Minuto(v.Data), "DATA")},
-            {QStringLiteral("data_chegada"), dataExigida(v.Data_Chegada, "DATA_CHEGADA")},
-            {QStringLiteral("descricao"), v.Descricao},
-            {QStringLiteral("valor_consulta"), v.Valor},
-            {QStringLiteral("cod_forma_pagamento"), v.Cod_Forma_Pag},
-            {QStringLiteral("cod_convenio"), v.Cod_Convenio},
-            {QStringLiteral("cod_situacao"), v.Cod_Situacao},
-            {QStringLiteral("paciente"), v.Paciente},
-            {QStringLiteral("fones_antigo"), v.Fones_Antigo},
-            {QStringLiteral("fone"), v.Fone},
-            {QStringLiteral("celular"), v.Celular},
-            {QStringLiteral("cod_usuario"), v.Cod_Usuario}};
+    return {{QStringLiteral("cod_medico"), v.doctorCode},
+            {QStringLiteral("cod_paciente"), v.patientCode},
+            {QStringLiteral("compareceu"), v.attended},
+            {QStringLiteral("primeira_vez"), v.firstVisit},
+            {QStringLiteral("pago"), v.paid},
+            {QStringLiteral("data"), requiredDate(minuteOf(v.dateTime), "DATA")},
+            {QStringLiteral("data_chegada"), requiredDate(v.arrival, "DATA_CHEGADA")},
+            {QStringLiteral("descricao"), v.description},
+            {QStringLiteral("valor_consulta"), v.fee},
+            {QStringLiteral("cod_forma_pagamento"), v.paymentMethodCode},
+            {QStringLiteral("cod_convenio"), v.planCode},
+            {QStringLiteral("cod_situacao"), v.situationCode},
+            {QStringLiteral("paciente"), v.patientName},
+            {QStringLiteral("fones_antigo"), v.oldPhones},
+            {QStringLiteral("fone"), v.phone},
+            {QStringLiteral("celular"), v.mobile},
+            {QStringLiteral("cod_usuario"), v.userCode}};
 }
 
-// " and cod_paciente = :se_p and cod_medico = :se_m and data = :se_d", with its parameters.
-QString condicao(const Linha_Carregada *Se, Params *p)
+// " and cod_paciente = :se_p and cod_medico = :se_m" and the loaded minute (and
+// the quick name when asked), with its parameters; empty without ifLoaded.
+QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
 {
-    if (!Se)
+    if (!ifLoaded)
         return QString();
-    p->append({QStringLiteral("se_p"), Se->Cod_Paciente});
-    p->append({QStringLiteral("se_m"), Se->Cod_Medico});
-    p->append({QStringLiteral("se_d"), Minuto(Se->Data)});
-    p->append({QStringLiteral("se_d1"), Minuto(Se->Data).addSecs(60)});
+    p->append({QStringLiteral("se_p"), ifLoaded->patientCode});
+    p->append({QStringLiteral("se_m"), ifLoaded->doctorCode});
+    p->append({QStringLiteral("se_d"), minuteOf(ifLoaded->dateTime)});
+    p->append({QStringLiteral("se_d1"), minuteOf(ifLoaded->dateTime).addSecs(60)});
     QString sql = QStringLiteral(" and cod_paciente = :se_p and cod_medico = :se_m and data >= :se_d and data < :se_d1");
-    if (Se->Confere_Nome) {
-        p->append({QStringLiteral("se_n"), Se->Nome_Rapido});
+    if (ifLoaded->checkName) {
+        p->append({QStringLiteral("se_n"), ifLoaded->quickName});
         sql += QStringLiteral(" and coalesce(paciente, '') = :se_n");
     }
     return sql;
 }
 
 // The columns of a free slot apart from its doctor, time, patient and user.
-const char *const kLivre =
+const char *const kFreeColumns =
     "cod_convenio = -1, cod_forma_pagamento = -1, cod_situacao = 0, valor_consulta = 0, compareceu = 'N',"
     " primeira_vez = 'N', pago = 'N', descricao = '', paciente = '', fones_antigo = '', fone = '', celular = ''";
 
 } // namespace
 
-Valores_Agenda Valores_Agenda::Livre(int Cod_Medico, const QDateTime &Data)
+SlotValues SlotValues::freeSlot(int doctorCode, const QDateTime &dateTime)
 {
-    Valores_Agenda v;
-    v.Cod_Medico = Cod_Medico;
-    v.Data = Data;
-    v.Data_Chegada = QDateTime(Data.date(), QTime(0, 0));
+    SlotValues v;
+    v.doctorCode = doctorCode;
+    v.dateTime = dateTime;
+    v.arrival = QDateTime(dateTime.date(), QTime(0, 0));
     return v;
 }
 
-QDateTime Minuto(const QDateTime &Data)
+QDateTime minuteOf(const QDateTime &dateTime)
 {
-    if (!Data.isValid())
-        return Data;
-    return QDateTime(Data.date(), QTime(Data.time().hour(), Data.time().minute()));
+    if (!dateTime.isValid())
+        return dateTime;
+    return QDateTime(dateTime.date(), QTime(dateTime.time().hour(), dateTime.time().minute()));
 }
 
-Estado_Minuto Le_Minuto(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
+MinuteState readMinute(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow)
 {
     // A taken row sorts first; otherwise the free row of the lowest key.
-    db::Query q(&Trans);
-    q.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where ") + QString::fromLatin1(kNoMinuto) +
+    db::Query q(&trans);
+    q.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where ") + QString::fromLatin1(kAtMinute) +
              QStringLiteral(" order by iif(cod_paciente <> 0, 0, 1), cod_agenda"));
-    for (const auto &p : minuto(Cod_Medico, Data, Excluir))
+    for (const auto &p : minuteParams(doctorCode, dateTime, skipRow))
         q.setParam(p.first, p.second);
     q.open();
-    Estado_Minuto e;
+    MinuteState e;
     if (!q.isEmpty()) {
-        e.Ocupado = q.field(1).asInteger() != 0;
-        if (!e.Ocupado)
-            e.Livre = q.field(0).asInteger();
+        e.taken = q.field(1).asInteger() != 0;
+        if (!e.taken)
+            e.freeKey = q.field(0).asInteger();
     }
     return e;
 }
 
-bool Minuto_Ocupado(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
+bool minuteTaken(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow)
 {
-    return !db::firstValue(Trans,
-                     QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kNoMinuto) +
+    return !db::firstValue(trans,
+                     QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kAtMinute) +
                          QStringLiteral(" and cod_paciente <> 0"),
-                     minuto(Cod_Medico, Data, Excluir))
+                     minuteParams(doctorCode, dateTime, skipRow))
                 .isNull();
 }
 
-QString Sql_Livre(const QString &A)
+QString freeRowSql(const QString &alias)
 {
     return QStringLiteral("%1.cod_paciente = 0 and not exists (select 1 from agenda o where o.cod_medico = %1.cod_medico"
                           " and o.data >= %1.data and o.data < dateadd(1 minute to %1.data) and o.cod_paciente <> 0)")
-        .arg(A);
+        .arg(alias);
 }
 
-int Linha_Livre(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
+int freeRow(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow)
 {
-    const QVariant k = db::firstValue(Trans,
+    const QVariant k = db::firstValue(trans,
                                 QStringLiteral("select first 1 cod_agenda from agenda where ") +
-                                    QString::fromLatin1(kNoMinuto) + QStringLiteral(" and cod_paciente = 0 order by cod_agenda"),
-                                minuto(Cod_Medico, Data, Excluir));
+                                    QString::fromLatin1(kAtMinute) + QStringLiteral(" and cod_paciente = 0 order by cod_agenda"),
+                                minuteParams(doctorCode, dateTime, skipRow));
     return k.isNull() ? -1 : k.toInt();
 }
 
-bool Minuto_Existe(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir)
+bool minuteHasRow(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow)
 {
-    return !db::firstValue(Trans, QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kNoMinuto),
-                     minuto(Cod_Medico, Data, Excluir))
+    return !db::firstValue(trans, QStringLiteral("select first 1 cod_agenda from agenda where ") + QString::fromLatin1(kAtMinute),
+                     minuteParams(doctorCode, dateTime, skipRow))
                 .isNull();
 }
 
-bool Trava_Medico(db::Transaction &Trans, int Cod_Medico)
+bool lockDoctor(db::Transaction &trans, int doctorCode)
 {
-    for (int tentativa = 1;; ++tentativa) {
+    for (int attempt = 1;; ++attempt) {
         // A fresh statement each time: a failed attempt leaves nothing open.
-        db::Query q(&Trans);
+        db::Query q(&trans);
         q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
-        q.setParam(QStringLiteral("m"), Cod_Medico);
+        q.setParam(QStringLiteral("m"), doctorCode);
         try {
             q.open();
             return !q.isEmpty();
         } catch (const db::DbError &e) {
             if (!e.isLockConflict())
                 throw;
-            if (tentativa >= Tentativas_Trava)
+            if (attempt >= kLockAttempts)
                 throw db::DbError(QStringLiteral("A agenda deste médico está sendo gravada em outro computador; "
                                                  "nada foi gravado. Tente novamente."),
                                   e.codes(), e.sqlCode());
         }
-        QThread::msleep(Intervalo_Trava_Ms);
+        QThread::msleep(kLockIntervalMs);
     }
 }
 
-void Prepara_Insere_Agenda(db::Query &Consulta)
+void prepareInsertRow(db::Query &query)
 {
-    QStringList colunas, nomes;
-    for (const char *c : kColunas) {
-        colunas << QString::fromLatin1(c);
-        nomes << QLatin1Char(':') + QString::fromLatin1(c);
+    QStringList columns, names;
+    for (const char *c : kColumns) {
+        columns << QString::fromLatin1(c);
+        names << QLatin1Char(':') + QString::fromLatin1(c);
     }
-    Consulta.setSql(QStringLiteral("insert into agenda (") + colunas.join(QStringLiteral(", ")) +
-                    QStringLiteral(", ocupado) values (") + nomes.join(QStringLiteral(", ")) +
-                    QStringLiteral(", 'N') returning cod_agenda"));
+    query.setSql(QStringLiteral("insert into agenda (") + columns.join(QStringLiteral(", ")) +
+                 QStringLiteral(", ocupado) values (") + names.join(QStringLiteral(", ")) +
+                 QStringLiteral(", 'N') returning cod_agenda"));
 }
 
-int Insere_Agenda(db::Query &Preparada, const Valores_Agenda &Valores)
+int insertRow(db::Query &prepared, const SlotValues &values)
 {
-    Preparada.close();
-    for (const auto &p : valores(Valores))
-        Preparada.setParam(p.first, p.second);
-    Preparada.execSql();
-    return Preparada.field(0).asInteger();
+    prepared.close();
+    for (const auto &p : rowParams(values))
+        prepared.setParam(p.first, p.second);
+    prepared.execSql();
+    return prepared.field(0).asInteger();
 }
 
-int Insere_Agenda(db::Transaction &Trans, const Valores_Agenda &Valores)
+int insertRow(db::Transaction &trans, const SlotValues &values)
 {
-    db::Query q(&Trans);
-    Prepara_Insere_Agenda(q);
-    return Insere_Agenda(q, Valores);
+    db::Query q(&trans);
+    prepareInsertRow(q);
+    return insertRow(q, values);
 }
 
-int Altera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Valores_Agenda &Valores, const Linha_Carregada *Se)
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded)
 {
     QStringList sets;
-    for (const char *c : kColunas)
+    for (const char *c : kColumns)
         sets << QString::fromLatin1(c) + QStringLiteral(" = :") + QString::fromLatin1(c);
-    Params p = valores(Valores);
-    p.append({QStringLiteral("cod_agenda"), Cod_Agenda});
-    const QString se = condicao(Se, &p);
-    return executeStatement(Trans,
+    Params p = rowParams(values);
+    p.append({QStringLiteral("cod_agenda"), rowKey});
+    const QString condition = loadedCondition(ifLoaded, &p);
+    return executeStatement(trans,
                    QStringLiteral("update agenda set ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" where cod_agenda = :cod_agenda") + se,
+                       QStringLiteral(" where cod_agenda = :cod_agenda") + condition,
                    p);
 }
 
-int Altera_Situacao(db::Transaction &Trans, int Cod_Agenda, int Cod_Situacao, const Linha_Carregada *Se)
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("s"), Cod_Situacao}, {QStringLiteral("k"), Cod_Agenda}};
-    const QString se = condicao(Se, &p);
-    return executeStatement(Trans, QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k") + se, p);
+    Params p{{QStringLiteral("s"), situationCode}, {QStringLiteral("k"), rowKey}};
+    const QString condition = loadedCondition(ifLoaded, &p);
+    return executeStatement(trans, QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k") + condition, p);
 }
 
-int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada &Se)
+int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
 {
-    Params p{{QStringLiteral("k"), Cod_Agenda},
-             {QStringLiteral("c"), dataExigida(QDateTime(Se.Data.date(), QTime(0, 0)), "DATA_CHEGADA")}};
-    const QString se = condicao(&Se, &p);
-    const int n = executeStatement(Trans,
+    Params p{{QStringLiteral("k"), rowKey},
+             {QStringLiteral("c"), requiredDate(QDateTime(loaded.dateTime.date(), QTime(0, 0)), "DATA_CHEGADA")}};
+    const QString condition = loadedCondition(&loaded, &p);
+    const int n = executeStatement(trans,
                           QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
-                              QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k") + se,
+                              QString::fromLatin1(kFreeColumns) + QStringLiteral(" where cod_agenda = :k") + condition,
                           p);
     if (n > 0)
-        Apaga_Exames(Trans, Cod_Agenda);
+        deleteExams(trans, rowKey);
     return n;
 }
 
-int Altera_Compareceu(db::Transaction &Trans, int Cod_Agenda, bool Compareceu, const Linha_Carregada *Se)
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("c"), Compareceu ? QStringLiteral("S") : QStringLiteral("N")}, {QStringLiteral("k"), Cod_Agenda}};
-    const QString se = condicao(Se, &p);
-    return executeStatement(Trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + se, p);
+    Params p{{QStringLiteral("c"), attended ? QStringLiteral("S") : QStringLiteral("N")}, {QStringLiteral("k"), rowKey}};
+    const QString condition = loadedCondition(ifLoaded, &p);
+    return executeStatement(trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + condition, p);
 }
 
-int Reserva_Agenda(db::Transaction &Trans, int Cod_Agenda, int Cod_Usuario, const QDate &Dia)
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const QDate &day)
 {
-    return executeStatement(Trans,
+    return executeStatement(trans,
                    QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
-                       QString::fromLatin1(kLivre) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
-                   {{QStringLiteral("k"), Cod_Agenda},
-                    {QStringLiteral("u"), Cod_Usuario},
-                    {QStringLiteral("c"), dataExigida(QDateTime(Dia, QTime(0, 0)), "DATA_CHEGADA")}});
+                       QString::fromLatin1(kFreeColumns) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
+                   {{QStringLiteral("k"), rowKey},
+                    {QStringLiteral("u"), userCode},
+                    {QStringLiteral("c"), requiredDate(QDateTime(day, QTime(0, 0)), "DATA_CHEGADA")}});
 }
 
-int Apaga_Dia(db::Transaction &Trans, int Cod_Medico, const QDate &Dia)
+int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
 {
-    const Params p{{QStringLiteral("m"), Cod_Medico},
-                   {QStringLiteral("a"), QDateTime(Dia, QTime(0, 0))},
-                   {QStringLiteral("b"), QDateTime(Dia.addDays(1), QTime(0, 0))}};
-    executeStatement(Trans,
+    const Params p{{QStringLiteral("m"), doctorCode},
+                   {QStringLiteral("a"), QDateTime(day, QTime(0, 0))},
+                   {QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0))}};
+    executeStatement(trans,
             QStringLiteral("delete from agenda_exames where cod_agenda in (select cod_agenda from agenda where"
                            " cod_medico = :m and data >= :a and data < :b)"),
             p);
-    return executeStatement(Trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
+    return executeStatement(trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
 }
 
-int Apaga_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada *Se)
+int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("k"), Cod_Agenda}};
-    const QString se = condicao(Se, &p);
-    const int n = executeStatement(Trans, QStringLiteral("delete from agenda where cod_agenda = :k") + se, p);
+    Params p{{QStringLiteral("k"), rowKey}};
+    const QString condition = loadedCondition(ifLoaded, &p);
+    const int n = executeStatement(trans, QStringLiteral("delete from agenda where cod_agenda = :k") + condition, p);
     if (n > 0)
-        Apaga_Exames(Trans, Cod_Agenda);
+        deleteExams(trans, rowKey);
     return n;
 }
 
-int Grava_Exame(db::Transaction &Trans, bool Alterar, int Cod, int Cod_Agenda, int Cod_Exame)
+int writeExam(db::Transaction &trans, bool update, int key, int rowKey, int examCode)
 {
-    if (Alterar) {
-        executeStatement(Trans, QStringLiteral("update agenda_exames set cod_agenda = :a, cod_exame = :e where cod = :c"),
-                {{QStringLiteral("a"), Cod_Agenda}, {QStringLiteral("e"), Cod_Exame}, {QStringLiteral("c"), Cod}});
-        return Cod;
+    if (update) {
+        executeStatement(trans, QStringLiteral("update agenda_exames set cod_agenda = :a, cod_exame = :e where cod = :c"),
+                {{QStringLiteral("a"), rowKey}, {QStringLiteral("e"), examCode}, {QStringLiteral("c"), key}});
+        return key;
     }
-    db::Query q(&Trans);
+    db::Query q(&trans);
     q.setSql(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (:a, :e) returning cod"));
-    q.setParam(QStringLiteral("a"), Cod_Agenda);
-    q.setParam(QStringLiteral("e"), Cod_Exame);
+    q.setParam(QStringLiteral("a"), rowKey);
+    q.setParam(QStringLiteral("e"), examCode);
     q.execSql();
     return q.field(0).asInteger();
 }
 
-void Exclui_Exame(db::Transaction &Trans, int Cod)
+void deleteExam(db::Transaction &trans, int key)
 {
-    executeStatement(Trans, QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), Cod}});
+    executeStatement(trans, QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), key}});
 }
 
-void Apaga_Exames(db::Transaction &Trans, int Cod_Agenda)
+void deleteExams(db::Transaction &trans, int rowKey)
 {
-    executeStatement(Trans, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), Cod_Agenda}});
+    executeStatement(trans, QStringLiteral("delete from agenda_exames where cod_agenda = :k"), {{QStringLiteral("k"), rowKey}});
 }
 
-void Move_Exames(db::Transaction &Trans, int De, int Para)
+void moveExams(db::Transaction &trans, int from, int to)
 {
-    executeStatement(Trans, QStringLiteral("update agenda_exames set cod_agenda = :para where cod_agenda = :de"),
-            {{QStringLiteral("de"), De}, {QStringLiteral("para"), Para}});
+    executeStatement(trans, QStringLiteral("update agenda_exames set cod_agenda = :para where cod_agenda = :de"),
+            {{QStringLiteral("de"), from}, {QStringLiteral("para"), to}});
 }
 
-void Copia_Exames(db::Transaction &Trans, int De, int Para)
+void copyExams(db::Transaction &trans, int from, int to)
 {
-    executeStatement(Trans,
+    executeStatement(trans,
             QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) select :para, cod_exame from agenda_exames"
                            " where cod_agenda = :de"),
-            {{QStringLiteral("de"), De}, {QStringLiteral("para"), Para}});
+            {{QStringLiteral("de"), from}, {QStringLiteral("para"), to}});
 }
 
 } // namespace agenda

@@ -6,13 +6,13 @@
 // The rule: a doctor's minute is taken when any AGENDA row of that doctor at
 // that minute holds a patient code other than 0 (a reservation -2 and a
 // quick booking -3 included), whatever free rows lie beside it. A booking
-// that claims a time takes the doctor's lock first (Trava_Medico), asks the
+// that claims a time takes the doctor's lock first (lockDoctor), asks the
 // rule, then reuses a free row at that minute or, when there is none, adds
 // one; so two workstations never book one time twice, with or without a
 // slot row.
 //
 // A write to a row that a form loaded is conditional on what it loaded
-// (Linha_Carregada: patient code, doctor and time) and tells by its row count
+// (LoadedRow: patient code, doctor and time) and tells by its row count
 // whether that still held.
 #include <QDate>
 #include <QDateTime>
@@ -24,107 +24,106 @@ namespace agenda {
 
 // The columns of one AGENDA row that a write sets (OCUPADO is "N" on insert
 // and is left alone by an update).
-struct Valores_Agenda
+struct SlotValues
 {
-    int Cod_Medico = -1;
-    int Cod_Paciente = 0;
-    QDateTime Data;          // the slot's day and time; required
-    QDateTime Data_Chegada;  // the day plus the arrival time; required (a day on or before 01/01/1900 is stored NULL)
-    QString Compareceu = QStringLiteral("N");
-    QString Primeira_Vez = QStringLiteral("N");
-    QString Pago = QStringLiteral("N");
-    QString Descricao;
-    double Valor = 0;
-    int Cod_Forma_Pag = -1;
-    int Cod_Convenio = -1;
-    int Cod_Situacao = 0;
-    int Cod_Usuario = -1;
-    QString Paciente, Fones_Antigo, Fone, Celular;
+    int doctorCode = -1;
+    int patientCode = 0;
+    QDateTime dateTime;      // the slot's day and time; required
+    QDateTime arrival;       // the day plus the arrival time; required (a day on or before 01/01/1900 is stored NULL)
+    QString attended = QStringLiteral("N");
+    QString firstVisit = QStringLiteral("N");
+    QString paid = QStringLiteral("N");
+    QString description;
+    double fee = 0;
+    int paymentMethodCode = -1;
+    int planCode = -1;
+    int situationCode = 0;
+    int userCode = -1;
+    QString patientName, oldPhones, phone, mobile;
 
     // A free slot of the doctor at that time, as every generator writes it.
-    static Valores_Agenda Livre(int Cod_Medico, const QDateTime &Data);
+    static SlotValues freeSlot(int doctorCode, const QDateTime &dateTime);
 };
 
 // What a form loaded of a row: its write goes through only while the row
 // still holds this patient code, doctor and time.
-struct Linha_Carregada
+struct LoadedRow
 {
-    int Cod_Paciente = 0;
-    int Cod_Medico = -1;
-    QDateTime Data;
+    int patientCode = 0;
+    int doctorCode = -1;
+    QDateTime dateTime;
     // For a quick booking (-3): the name it held, checked too.
-    bool Confere_Nome = false;
-    QString Nome_Rapido;
+    bool checkName = false;
+    QString quickName;
 };
 
 // Slots are kept to the minute: seconds dropped.
-QDateTime Minuto(const QDateTime &Data);
+QDateTime minuteOf(const QDateTime &dateTime);
 
-// The rule: some row of the doctor at that minute, other than Excluir, holds
+// The rule: some row of the doctor at that minute, other than skipRow, holds
 // a patient code other than 0.
-bool Minuto_Ocupado(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
-// The rule and the free row to reuse, read by one statement: Ocupado as
-// Minuto_Ocupado; Livre as Linha_Livre, and -1 whenever the minute is taken.
-struct Estado_Minuto
+bool minuteTaken(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow = -1);
+// The rule and the free row to reuse, read by one statement: taken as
+// minuteTaken; freeKey as freeRow, and -1 whenever the minute is taken.
+struct MinuteState
 {
-    bool Ocupado = false;
-    int Livre = -1;
+    bool taken = false;
+    int freeKey = -1;
 };
-Estado_Minuto Le_Minuto(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
+MinuteState readMinute(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow = -1);
 // The lowest key of a free row (patient 0) of the doctor at that minute,
-// other than Excluir; -1 when there is none.
-int Linha_Livre(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
-// The same rule as an SQL condition on the row alias `A` of a list: the row
-// is free and no other row of its doctor at its minute is taken.
-QString Sql_Livre(const QString &A);
-// Some row of the doctor at that minute, free or not, other than Excluir.
-bool Minuto_Existe(db::Transaction &Trans, int Cod_Medico, const QDateTime &Data, int Excluir = -1);
+// other than skipRow; -1 when there is none.
+int freeRow(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow = -1);
+// The same rule as an SQL condition on the row alias `alias` of a list: the
+// row is free and no other row of its doctor at its minute is taken.
+QString freeRowSql(const QString &alias);
+// Some row of the doctor at that minute, free or not, other than skipRow.
+bool minuteHasRow(db::Transaction &trans, int doctorCode, const QDateTime &dateTime, int skipRow = -1);
 
 // Serialises the writes on one doctor's book: locks the doctor's USUARIOS row
-// until `Trans` ends. A lock held elsewhere is waited for a bounded while,
+// until `trans` ends. A lock held elsewhere is waited for a bounded while,
 // each attempt a fresh statement; when it is still held the error says so
 // (isLockConflict()), it is never assumed. False when the doctor does not exist.
-bool Trava_Medico(db::Transaction &Trans, int Cod_Medico);
+bool lockDoctor(db::Transaction &trans, int doctorCode);
 // How many times, and how far apart, the lock is asked for.
-constexpr int Tentativas_Trava = 150;
-constexpr int Intervalo_Trava_Ms = 20;
+constexpr int kLockAttempts = 150;
+constexpr int kLockIntervalMs = 20;
 
-// Inserts a row and returns the key the insert itself gave it. A Data or a
-// Data_Chegada that is not a valid date-time is refused (DbError), nothing
+// Inserts a row and returns the key the insert itself gave it. A dateTime or
+// an arrival that is not a valid date-time is refused (DbError), nothing
 // written.
-int Insere_Agenda(db::Transaction &Trans, const Valores_Agenda &Valores);
-// The same insert on a query prepared once (Prepara_Insere_Agenda) for a
-// caller that writes many rows: a day's slots.
-void Prepara_Insere_Agenda(db::Query &Consulta);
-int Insere_Agenda(db::Query &Preparada, const Valores_Agenda &Valores);
-// Updates the row; with `Se`, only while it still holds what was loaded.
-// Returns the rows changed (0 or 1). Dates as in Insere_Agenda.
-int Altera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Valores_Agenda &Valores,
-                  const Linha_Carregada *Se = nullptr);
-// Sets the situation; with `Se`, only while the row holds what was loaded.
-int Altera_Situacao(db::Transaction &Trans, int Cod_Agenda, int Cod_Situacao, const Linha_Carregada *Se = nullptr);
+int insertRow(db::Transaction &trans, const SlotValues &values);
+// The same insert on a query prepared once (prepareInsertRow) for a caller
+// that writes many rows: a day's slots.
+void prepareInsertRow(db::Query &query);
+int insertRow(db::Query &prepared, const SlotValues &values);
+// Updates the row; with `ifLoaded`, only while it still holds what was
+// loaded. Returns the rows changed (0 or 1). Dates as in insertRow.
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded = nullptr);
+// Sets the situation; with `ifLoaded`, only while the row holds what was loaded.
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded = nullptr);
 // Takes the row to a free slot at the same doctor and time, only while it
-// holds Cod_Paciente (a reservation -2 or an appointment); its exam rows are
-// deleted with it. Returns the rows changed.
-int Libera_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada &Se);
-// Sets COMPARECEU ("S" or "N"); with `Se`, only while the row holds what was loaded.
-int Altera_Compareceu(db::Transaction &Trans, int Cod_Agenda, bool Compareceu, const Linha_Carregada *Se = nullptr);
-// Marks a free row reserved (-2) for Cod_Usuario, only while it is free.
-int Reserva_Agenda(db::Transaction &Trans, int Cod_Agenda, int Cod_Usuario, const QDate &Dia);
+// holds the loaded patient code (a reservation -2 or an appointment); its
+// exam rows are deleted with it. Returns the rows changed.
+int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+// Sets COMPARECEU ("S" or "N"); with `ifLoaded`, only while the row holds what was loaded.
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded = nullptr);
+// Marks a free row reserved (-2) for userCode, only while it is free.
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const QDate &day);
 // Deletes the doctor's rows of the day with their exam rows; the rows deleted.
-int Apaga_Dia(db::Transaction &Trans, int Cod_Medico, const QDate &Dia);
-// Deletes the row and its exam rows; with `Se`, only while the row still
-// holds what was loaded. The rows deleted (0 or 1).
-int Apaga_Agenda(db::Transaction &Trans, int Cod_Agenda, const Linha_Carregada *Se = nullptr);
+int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day);
+// Deletes the row and its exam rows; with `ifLoaded`, only while the row
+// still holds what was loaded. The rows deleted (0 or 1).
+int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded = nullptr);
 
 // ---- exams of an appointment
-// Inserts (returns the new key) or updates (returns Cod) one exam row.
-int Grava_Exame(db::Transaction &Trans, bool Alterar, int Cod, int Cod_Agenda, int Cod_Exame);
-void Exclui_Exame(db::Transaction &Trans, int Cod);
-void Apaga_Exames(db::Transaction &Trans, int Cod_Agenda);
+// Inserts (returns the new key) or updates (returns key) one exam row.
+int writeExam(db::Transaction &trans, bool update, int key, int rowKey, int examCode);
+void deleteExam(db::Transaction &trans, int key);
+void deleteExams(db::Transaction &trans, int rowKey);
 // Moves every exam row of one appointment (or temporary key) to another.
-void Move_Exames(db::Transaction &Trans, int De, int Para);
+void moveExams(db::Transaction &trans, int from, int to);
 // Copies the exams of one appointment to another (new rows, COD_VORN -1).
-void Copia_Exames(db::Transaction &Trans, int De, int Para);
+void copyExams(db::Transaction &trans, int from, int to);
 
 } // namespace agenda

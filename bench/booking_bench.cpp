@@ -80,14 +80,14 @@ struct Ambiente
     TDados_Consulta dados(int i) const
     {
         TDados_Consulta d;
-        d.Cod_Medico = medico;
-        d.Data = quando;
-        d.Data_Chegada = QDateTime(quando.date(), QTime(0, 0));
-        d.Data_Hora_Texto = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-        d.Rapido = false;
-        d.Paciente = QStringLiteral("PACIENTE NUMERO %1").arg(i % kPacientes);
-        d.Convenio = QStringLiteral("UNIMED");
-        d.Cod_Usuario = medico;
+        d.doctorCode = medico;
+        d.dateTime = quando;
+        d.arrival = QDateTime(quando.date(), QTime(0, 0));
+        d.dateTimeText = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        d.quick = false;
+        d.patientName = QStringLiteral("PACIENTE NUMERO %1").arg(i % kPacientes);
+        d.planName = QStringLiteral("UNIMED");
+        d.userCode = medico;
         return d;
     }
 };
@@ -154,14 +154,14 @@ void InstrucoesBrutas(benchmark::State &state)
         const TDados_Consulta d = a.dados(i++ * 7919);
         state.ResumeTiming();
         const auto t0 = Relogio::now();
-        paciente.setParam(QStringLiteral("nome"), d.Paciente);
+        paciente.setParam(QStringLiteral("nome"), d.patientName);
         paciente.open();
         const int p = paciente.field(0).asInteger();
         paciente.close();
-        fones.setParam(QStringLiteral("c"), d.Convenio);
+        fones.setParam(QStringLiteral("c"), d.planName);
         fones.setParam(QStringLiteral("p"), p);
         fones.execSql();
-        convenio.setParam(QStringLiteral("c"), d.Convenio);
+        convenio.setParam(QStringLiteral("c"), d.planName);
         convenio.open();
         const int c = convenio.field(0).asInteger();
         convenio.close();
@@ -169,8 +169,8 @@ void InstrucoesBrutas(benchmark::State &state)
         trava.open();
         trava.close();
         horario.setParam(QStringLiteral("m"), a.medico);
-        horario.setParam(QStringLiteral("d"), d.Data);
-        horario.setParam(QStringLiteral("d1"), d.Data.addSecs(60));
+        horario.setParam(QStringLiteral("d"), d.dateTime);
+        horario.setParam(QStringLiteral("d1"), d.dateTime.addSecs(60));
         horario.open();
         if (horario.field(1).asInteger() != 0)
             state.SkipWithError("taken");
@@ -179,7 +179,7 @@ void InstrucoesBrutas(benchmark::State &state)
         claim.setParam(QStringLiteral("p"), p);
         claim.setParam(QStringLiteral("c"), c);
         claim.setParam(QStringLiteral("m"), a.medico);
-        claim.setParam(QStringLiteral("d"), d.Data);
+        claim.setParam(QStringLiteral("d"), d.dateTime);
         claim.setParam(QStringLiteral("k"), k);
         claim.execSql();
         if (claim.rowsAffected() != 1)
@@ -187,7 +187,7 @@ void InstrucoesBrutas(benchmark::State &state)
         exames.setParam(QStringLiteral("k"), k);
         exames.execSql();
         log.setParam(QStringLiteral("u"), a.medico);
-        log.setParam(QStringLiteral("r"), d.Data_Hora_Texto);
+        log.setParam(QStringLiteral("r"), d.dateTimeText);
         log.execSql();
         tr.commit();
         total += Relogio::now() - t0;

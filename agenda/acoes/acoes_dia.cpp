@@ -67,7 +67,7 @@ bool temModelo(int Cod_Medico)
 
 int livresNoDia(int Cod_Medico, const QDate &Dia)
 {
-    return le(QStringLiteral("select count(*) from agenda a where a.cod_medico = :m and ") + Sql_Livre(QStringLiteral("a")) +
+    return le(QStringLiteral("select count(*) from agenda a where a.cod_medico = :m and ") + freeRowSql(QStringLiteral("a")) +
                   QStringLiteral(" and a.data >= :a and a.data < :b"),
               {{QStringLiteral("m"), Cod_Medico},
                {QStringLiteral("a"), QDateTime(Dia, QTime(0, 0))},
@@ -79,7 +79,7 @@ int livresNoDia(int Cod_Medico, const QDate &Dia)
 QDate primeiroDiaLivre(int Cod_Medico, const QDate &De, const QDate &Ate)
 {
     const QVariant v = le(QStringLiteral("select min(a.data) from agenda a where a.cod_medico = :m and ") +
-                              Sql_Livre(QStringLiteral("a")) + QStringLiteral(" and a.data >= :a and a.data < :b"),
+                              freeRowSql(QStringLiteral("a")) + QStringLiteral(" and a.data >= :a and a.data < :b"),
                           {{QStringLiteral("m"), Cod_Medico},
                            {QStringLiteral("a"), QDateTime(De, QTime(0, 0))},
                            {QStringLiteral("b"), QDateTime(Ate.addDays(1), QTime(0, 0))}});
@@ -101,7 +101,7 @@ bool selecionaLivre(TFrAgenda *A, int De)
         if (q.valueAt(r - 1, f).toInt() != 0)
             continue;
         // A free row beside a booked one at the same time is no free time.
-        if (Minuto_Ocupado(DmDB->Trans, q.valueAt(r - 1, fm).toInt(), q.valueAt(r - 1, fd).toDateTime(),
+        if (minuteTaken(DmDB->Trans, q.valueAt(r - 1, fm).toInt(), q.valueAt(r - 1, fd).toDateTime(),
                            q.valueAt(r - 1, fk).toInt()))
             continue;
         q.setRecNo(r);

@@ -115,8 +115,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, in
     return emTransacao([&](db::Transaction &t) {
         // Only the appointment the user saw: a row another workstation
         // rebooked meanwhile is someone else's booking.
-        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
-        if (Apaga_Agenda(t, Linha.Cod_Agenda, &vista) == 0)
+        const LoadedRow vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (deleteRow(t, Linha.Cod_Agenda, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -127,7 +127,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
     return emTransacao([&](db::Transaction &t) {
         // The slot keeps its doctor and time; only while it still holds the
         // patient the user saw (a transfer or cancel elsewhere moved it on).
-        if (Libera_Agenda(t, Linha.Cod_Agenda, {Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data}) == 0)
+        if (releaseRow(t, Linha.Cod_Agenda, {Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data}) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CANCELAR"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -136,8 +136,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
 Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        const Linha_Carregada vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
-        if (Altera_Compareceu(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
+        const LoadedRow vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        if (setAttended(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -152,9 +152,9 @@ bool Escritas_Agenda::Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario
                    // A free row beside a booked one at the same time is no
                    // free time: reserved only under the doctor's lock, while
                    // the time is not taken.
-                   Trava_Medico(t, l.Cod_Medico);
-                   if (Minuto_Ocupado(t, l.Cod_Medico, l.Data, l.Cod_Agenda) ||
-                       Reserva_Agenda(t, l.Cod_Agenda, Cod_Usuario, l.Data.date()) == 0)
+                   lockDoctor(t, l.Cod_Medico);
+                   if (minuteTaken(t, l.Cod_Medico, l.Data, l.Cod_Agenda) ||
+                       reserveRow(t, l.Cod_Agenda, Cod_Usuario, l.Data.date()) == 0)
                        throw Linha_Alterada();
                    Grava_Log_Agenda(t, QStringLiteral("RESERVA"), Registro_Log_Reserva(l), Cod_Usuario);
                }

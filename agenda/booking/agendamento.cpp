@@ -133,18 +133,18 @@ void TAgendamento::Abre_Exames()
 void TAgendamento::Inclui_Exame(int Cod_Exame)
 {
     const int chave = Chave_Exames();
-    agenda::Grava_Exame(Trans, false, -1, chave, Cod_Exame);
+    agenda::writeExam(Trans, false, -1, chave, Cod_Exame);
 }
 
 void TAgendamento::Altera_Exame(int Cod, int Cod_Exame)
 {
     const int chave = Chave_Exames();
-    agenda::Grava_Exame(Trans, true, Cod, chave, Cod_Exame);
+    agenda::writeExam(Trans, true, Cod, chave, Cod_Exame);
 }
 
 void TAgendamento::Exclui_Exame(int Cod)
 {
-    agenda::Exclui_Exame(Trans, Cod);
+    agenda::deleteExam(Trans, Cod);
 }
 
 int TAgendamento::Exames_Pendentes()
@@ -158,20 +158,20 @@ int TAgendamento::Exames_Pendentes()
 
 int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
 {
-    const int cod = DmPacientes->Get_Cod_Paciente(Dados.Paciente, Dados.Cod_Medico);
+    const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode);
     Paciente_Novo = cod == TDmPacientes::Sem_Paciente;
     if (!Paciente_Novo)
         return cod;
     // A new patient, in this transaction: a booking refused later leaves
     // no patient behind.
     TDados_Paciente p;
-    p.NOME = Dados.Paciente;
-    p.CONVENIO = Dados.Convenio;
+    p.NOME = Dados.patientName;
+    p.CONVENIO = Dados.planName;
     p.NUM_REGISTRO = DmPacientes->get_num_registro();
-    p.FONE = Dados.Fone;
-    p.CELULAR = Dados.Celular;
-    p.FONES_ANTIGO = Dados.Fones_Antigo;
-    return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.Cod_Medico, QDateTime(), QDate(), p, &Trans);
+    p.FONE = Dados.phone;
+    p.CELULAR = Dados.mobile;
+    p.FONES_ANTIGO = Dados.oldPhones;
+    return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p, &Trans);
 }
 
 int TAgendamento::resolveConvenio(const QString &Convenio)
@@ -192,42 +192,33 @@ int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
     // the write that follows it are one step for every workstation.
     if (Antes_De_Gravar)
         Antes_De_Gravar();
-    agenda::Trava_Medico(Trans, Dados.Cod_Medico);
-    const agenda::Estado_Minuto minuto = agenda::Le_Minuto(Trans, Dados.Cod_Medico, Dados.Data);
-    if (minuto.Ocupado)
+    agenda::lockDoctor(Trans, Dados.doctorCode);
+    const agenda::MinuteState minuto = agenda::readMinute(Trans, Dados.doctorCode, Dados.dateTime);
+    if (minuto.taken)
         throw Horario_Tomado();
-    const agenda::Valores_Agenda v = valores(Dados, Cod_Situacao);
-    const int livre = minuto.Livre;
+    const agenda::SlotValues v = valores(Dados, Cod_Situacao);
+    const int livre = minuto.freeKey;
     if (livre < 0)
-        return agenda::Insere_Agenda(Trans, v);
+        return agenda::insertRow(Trans, v);
     // The free row at that time is taken, only while it is still free.
-    const agenda::Linha_Carregada seLivre{0, Dados.Cod_Medico, Dados.Data};
-    if (escreve([&] { return agenda::Altera_Agenda(Trans, livre, v, &seLivre); }) == 0)
+    const agenda::LoadedRow seLivre{0, Dados.doctorCode, Dados.dateTime};
+    if (escreve([&] { return agenda::updateRow(Trans, livre, v, &seLivre); }) == 0)
         throw Horario_Tomado();
     return livre;
 }
 
-agenda::Valores_Agenda TAgendamento::valores(const TDados_Consulta &Dados, int Cod_Situacao) const
+agenda::SlotValues TAgendamento::valores(const TDados_Consulta &Dados, int Cod_Situacao) const
 {
-    agenda::Valores_Agenda v;
-    v.Cod_Medico = Dados.Cod_Medico;
-    v.Cod_Paciente = Cod_Paciente;
-    v.Data = Dados.Data;
-    v.Data_Chegada = Dados.Data_Chegada;
-    v.Compareceu = Dados.Compareceu;
-    v.Primeira_Vez = Dados.Primeira_Vez;
-    v.Pago = Dados.Pago;
-    v.Descricao = Dados.Descricao;
-    v.Valor = Dados.Valor;
-    v.Cod_Forma_Pag = Dados.Cod_Forma_Pag;
-    v.Cod_Convenio = Cod_Convenio;
-    v.Cod_Situacao = Cod_Situacao;
-    v.Cod_Usuario = Dados.Cod_Usuario;
-    if (Dados.Rapido) {
-        v.Paciente = Dados.Paciente;
-        v.Fones_Antigo = Dados.Fones_Antigo;
-        v.Fone = Dados.Fone;
-        v.Celular = Dados.Celular;
+    agenda::SlotValues v = Dados;
+    v.patientCode = Cod_Paciente;
+    v.planCode = Cod_Convenio;
+    v.situationCode = Cod_Situacao;
+    // A registered patient's name and phones live in the patient's row.
+    if (!Dados.quick) {
+        v.patientName.clear();
+        v.oldPhones.clear();
+        v.phone.clear();
+        v.mobile.clear();
     }
     return v;
 }
@@ -250,10 +241,10 @@ void TAgendamento::log(const QString &Operacao, const TDados_Consulta &Dados)
     exec(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela)"
                         " values (:h, :u, :o, :r, 'AGENDA')"),
          {{QStringLiteral("h"), QDateTime::currentDateTime()},
-          {QStringLiteral("u"), Dados.Cod_Usuario},
+          {QStringLiteral("u"), Dados.userCode},
           {QStringLiteral("o"), Operacao},
-          {QStringLiteral("r"), QStringLiteral("DATA/HOTA: ") + Dados.Data_Hora_Texto + QStringLiteral(" - PACIENTE: ") +
-                                    Dados.Paciente}});
+          {QStringLiteral("r"), QStringLiteral("DATA/HOTA: ") + Dados.dateTimeText + QStringLiteral(" - PACIENTE: ") +
+                                    Dados.patientName}});
 }
 
 TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
@@ -262,10 +253,10 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const bool mover = Modo == Modo_Consulta::Transferir || (Modo == Modo_Consulta::Alterar && Reagendar);
     // Seconds never count: slots are kept to the minute.
     TDados_Consulta d = Dados;
-    d.Data = agenda::Minuto(Dados.Data);
+    d.dateTime = agenda::minuteOf(Dados.dateTime);
     // The dialog refuses such values with its messages; nothing reaches the
     // book without a day and a time.
-    if (!d.Data.isValid() || !d.Data_Chegada.isValid())
+    if (!d.dateTime.isValid() || !d.arrival.isValid())
         throw db::DbError(QStringLiteral("Data ou hora inválida: nada foi gravado."));
 
     if (!Trans.active())
@@ -273,9 +264,9 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     if (mover) {
         // The question comes before anything is written; the rule is asked
         // again under the doctor's lock below.
-        if (agenda::Minuto_Ocupado(Trans, d.Cod_Medico, d.Data))
+        if (agenda::minuteTaken(Trans, d.doctorCode, d.dateTime))
             return Resultado::Horario_Ocupado;
-        if (!agenda::Minuto_Existe(Trans, d.Cod_Medico, d.Data) && !(Cria_Horario && Cria_Horario()))
+        if (!agenda::minuteHasRow(Trans, d.doctorCode, d.dateTime) && !(Cria_Horario && Cria_Horario()))
             return Resultado::Desistiu;
     }
 
@@ -284,48 +275,48 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
-    agenda::Linha_Carregada carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
+    agenda::LoadedRow carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
     // A quick booking is told apart by its name: another workstation may
     // have cancelled it and booked another quick name in its place.
     if (Paciente_Anterior == -3) {
-        carregada.Confere_Nome = true;
-        carregada.Nome_Rapido = Nome_Rapido_Anterior;
+        carregada.checkName = true;
+        carregada.quickName = Nome_Rapido_Anterior;
     }
     try {
-        Cod_Paciente = d.Rapido ? -3 : resolvePaciente(d);
-        if (!d.Rapido)
+        Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
+        if (!d.quick)
             exec(QStringLiteral("update pacientes set fones_antigo = :fa, fone = :f, celular = :c, convenio = :cv"
                                 " where cod = :p"),
-                 {{QStringLiteral("fa"), d.Fones_Antigo}, {QStringLiteral("f"), d.Fone}, {QStringLiteral("c"), d.Celular},
-                  {QStringLiteral("cv"), d.Convenio}, {QStringLiteral("p"), Cod_Paciente}});
-        Cod_Convenio = resolveConvenio(d.Convenio);
+                 {{QStringLiteral("fa"), d.oldPhones}, {QStringLiteral("f"), d.phone}, {QStringLiteral("c"), d.mobile},
+                  {QStringLiteral("cv"), d.planName}, {QStringLiteral("p"), Cod_Paciente}});
+        Cod_Convenio = resolveConvenio(d.planName);
 
         QString operacao;
         if (Modo == Modo_Consulta::Inserir) {
-            Codigo_Registro = ocupaHorario(d, d.Cod_Situacao);
-            agenda::Move_Exames(Trans, chaveExames, Codigo_Registro);
+            Codigo_Registro = ocupaHorario(d, d.situationCode);
+            agenda::moveExams(Trans, chaveExames, Codigo_Registro);
             operacao = QStringLiteral("INSERÇÃO");
         } else if (!mover) {
             // A free or reserved slot opened with "Abrir" is being booked.
             const bool reivindica = Paciente_Anterior == 0 || Paciente_Anterior == -2;
-            const bool muda = d.Cod_Medico != Cod_Medico_Anterior || d.Data != agenda::Minuto(Data_Anterior);
+            const bool muda = d.doctorCode != Cod_Medico_Anterior || d.dateTime != agenda::minuteOf(Data_Anterior);
             if (Antes_De_Gravar)
                 Antes_De_Gravar();
             if (reivindica || muda) {
-                agenda::Trava_Medico(Trans, d.Cod_Medico);
-                if (agenda::Minuto_Ocupado(Trans, d.Cod_Medico, d.Data, Codigo_Registro))
+                agenda::lockDoctor(Trans, d.doctorCode);
+                if (agenda::minuteTaken(Trans, d.doctorCode, d.dateTime, Codigo_Registro))
                     throw Horario_Tomado();
             }
             if (muda) {
                 // The row moves to the new time: a free row already there
                 // gives way, so the time keeps one row.
-                for (int livre; (livre = agenda::Linha_Livre(Trans, d.Cod_Medico, d.Data, Codigo_Registro)) > 0;) {
-                    const agenda::Linha_Carregada seLivre{0, d.Cod_Medico, d.Data};
-                    if (escreve([&] { return agenda::Apaga_Agenda(Trans, livre, &seLivre); }) == 0)
+                for (int livre; (livre = agenda::freeRow(Trans, d.doctorCode, d.dateTime, Codigo_Registro)) > 0;) {
+                    const agenda::LoadedRow seLivre{0, d.doctorCode, d.dateTime};
+                    if (escreve([&] { return agenda::deleteRow(Trans, livre, &seLivre); }) == 0)
                         throw Horario_Tomado();
                 }
             }
-            if (escreve([&] { return agenda::Altera_Agenda(Trans, Codigo_Registro, valores(d, d.Cod_Situacao), &carregada); }) == 0) {
+            if (escreve([&] { return agenda::updateRow(Trans, Codigo_Registro, valores(d, d.situationCode), &carregada); }) == 0) {
                 if (reivindica)
                     throw Horario_Tomado();
                 throw Linha_Alterada();
@@ -333,22 +324,22 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
             operacao = QStringLiteral("ALTERAÇÃO");
         } else {
             const int origem = Cod_Agenda_Anterior;
-            Codigo_Registro = ocupaHorario(d, Reagendar ? 0 : d.Cod_Situacao);
-            agenda::Move_Exames(Trans, origem, Codigo_Registro);
+            Codigo_Registro = ocupaHorario(d, Reagendar ? 0 : d.situationCode);
+            agenda::moveExams(Trans, origem, Codigo_Registro);
             if (Reagendar) {
                 // The source keeps its patient and a copy of the exams, marked
                 // as rescheduled; a free slot one hour later takes its place,
                 // unless that time already has a row.
-                agenda::Copia_Exames(Trans, Codigo_Registro, origem);
-                if (escreve([&] { return agenda::Altera_Situacao(Trans, origem, d.Cod_Situacao, &carregada); }) == 0)
+                agenda::copyExams(Trans, Codigo_Registro, origem);
+                if (escreve([&] { return agenda::setSituation(Trans, origem, d.situationCode, &carregada); }) == 0)
                     throw Linha_Alterada();
                 const QDateTime depois = Data_Anterior.addSecs(3600);
-                if (!agenda::Minuto_Existe(Trans, Cod_Medico_Anterior, depois)) {
-                    agenda::Valores_Agenda livre = agenda::Valores_Agenda::Livre(Cod_Medico_Anterior, depois);
-                    livre.Data_Chegada = QDateTime(Data_Anterior.date(), QTime(0, 0));
-                    agenda::Insere_Agenda(Trans, livre);
+                if (!agenda::minuteHasRow(Trans, Cod_Medico_Anterior, depois)) {
+                    agenda::SlotValues livre = agenda::SlotValues::freeSlot(Cod_Medico_Anterior, depois);
+                    livre.arrival = QDateTime(Data_Anterior.date(), QTime(0, 0));
+                    agenda::insertRow(Trans, livre);
                 }
-            } else if (escreve([&] { return agenda::Libera_Agenda(Trans, origem, carregada); }) == 0) {
+            } else if (escreve([&] { return agenda::releaseRow(Trans, origem, carregada); }) == 0) {
                 throw Linha_Alterada();
             }
             operacao = QStringLiteral("TRANSF");
@@ -371,7 +362,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     }
     // What follows the registers' own writes once they are committed.
     if (Paciente_Novo && DmPacientes)
-        DmPacientes->Apos_Gravar(false, false, false, d.Paciente);
+        DmPacientes->Apos_Gravar(false, false, false, d.patientName);
     if (Convenio_Novo && FUtil)
         FUtil->Combo_Alterado(QStringLiteral("convenios"));
     return Resultado::Gravado;

@@ -20,26 +20,18 @@
 namespace db { class Database; }
 class TDmVorn;
 
-// The values the confirmation takes from the dialog.
-struct TDados_Consulta
+// The values the confirmation takes from the dialog: the appointment row as
+// typed (arrival the day at 00:00 when no arrival time was typed), and what
+// only the dialog has. The confirmation sets the row's patientCode and
+// planCode itself, from the patient and plan it resolves; patientName (the
+// quick name or the registered patient's) and the phones are always the
+// typed ones, and reach the row only in quick mode.
+struct TDados_Consulta : agenda::SlotValues
 {
-    int Cod_Medico = -1;
-    QDateTime Data;            // date and time of the appointment
-    QDateTime Data_Chegada;    // the day plus the arrival time, the day at 00:00 without one
-    QString Data_Hora_Texto;   // "dd/mm/yyyy hh:nn" as typed (audit row)
-    QString Compareceu = QStringLiteral("N");
-    QString Primeira_Vez = QStringLiteral("N");
-    QString Pago = QStringLiteral("N");
-    QString Descricao;
-    double Valor = 0;
-    int Cod_Forma_Pag = -1;
-    int Cod_Situacao = 0;
+    QString dateTimeText;      // "dd/mm/yyyy hh:nn" as typed (audit row)
     // Quick mode: patient -3, the name and phones kept in the appointment.
-    bool Rapido = true;
-    QString Paciente;          // the quick name or the registered patient's name
-    QString Fones_Antigo, Fone, Celular;
-    QString Convenio;          // the plan's name as typed; empty: no plan
-    int Cod_Usuario = -1;
+    bool quick = true;
+    QString planName;          // the plan's name as typed; empty: no plan
 };
 
 enum class Modo_Consulta { Inserir, Alterar, Transferir };
@@ -115,7 +107,7 @@ private:
     // minute when there is one (only while it is still free), else a new row.
     // Returns its key; a taken time throws.
     int ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao);
-    agenda::Valores_Agenda valores(const TDados_Consulta &Dados, int Cod_Situacao) const;
+    agenda::SlotValues valores(const TDados_Consulta &Dados, int Cod_Situacao) const;
     // Runs a conditional write; a row locked by another workstation's
     // pending write counts as changed (0 rows).
     static int escreve(const std::function<int()> &Escrita);

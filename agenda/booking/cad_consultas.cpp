@@ -810,29 +810,29 @@ void TFCad_Consultas::BtConfirmarClick()
     if (!valida())
         return;
     TDados_Consulta d;
-    d.Cod_Medico = EdMedico->keyValue().toInt();
-    d.Data_Hora_Texto = EdData->text() + QLatin1Char(' ') + EdHora->text();
-    d.Data = QDateTime(m_data, m_hora);
-    d.Data_Chegada = QDateTime(m_data, m_chegada);
+    d.doctorCode = EdMedico->keyValue().toInt();
+    d.dateTimeText = EdData->text() + QLatin1Char(' ') + EdHora->text();
+    d.dateTime = QDateTime(m_data, m_hora);
+    d.arrival = QDateTime(m_data, m_chegada);
     auto sn = [](QRadioButton *sim) { return sim->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); };
-    d.Compareceu = sn(CkConfirmou_Sim);
-    d.Primeira_Vez = sn(CkPrimeira_Consulta_Sim);
-    d.Pago = sn(ckPago_Sim);
-    d.Descricao = EdDescricao->toPlainText();
-    d.Valor = EdValor->value();
-    d.Cod_Forma_Pag = EdForma_Pag->hasValue() ? EdForma_Pag->keyValue().toInt() : -1;
-    d.Cod_Situacao = EdSituacao->hasValue() ? EdSituacao->keyValue().toInt() : 0;
-    d.Rapido = Modo_Rapido();
-    d.Paciente = d.Rapido ? EdPaciente_rapido->text() : EdPaciente->currentText();
-    d.Fones_Antigo = EdFones_Antigo->text();
-    d.Fone = EdFone->text();
-    d.Celular = EdCelular->text();
-    d.Convenio = Edconvenio->currentText();
-    d.Cod_Usuario = Usuario_Logado ? Usuario_Logado() : -1;
+    d.attended = sn(CkConfirmou_Sim);
+    d.firstVisit = sn(CkPrimeira_Consulta_Sim);
+    d.paid = sn(ckPago_Sim);
+    d.description = EdDescricao->toPlainText();
+    d.fee = EdValor->value();
+    d.paymentMethodCode = EdForma_Pag->hasValue() ? EdForma_Pag->keyValue().toInt() : -1;
+    d.situationCode = EdSituacao->hasValue() ? EdSituacao->keyValue().toInt() : 0;
+    d.quick = Modo_Rapido();
+    d.patientName = d.quick ? EdPaciente_rapido->text() : EdPaciente->currentText();
+    d.oldPhones = EdFones_Antigo->text();
+    d.phone = EdFone->text();
+    d.mobile = EdCelular->text();
+    d.planName = Edconvenio->currentText();
+    d.userCode = Usuario_Logado ? Usuario_Logado() : -1;
 
     const QString modo = Modo();
     const bool reagendar = modo == kAlterar && EdSituacao->displayText() == QLatin1String("REAGENDOU") &&
-                           d.Cod_Situacao != Situacao_Anterior;
+                           d.situationCode != Situacao_Anterior;
     const Modo_Consulta m = modo == kLivre ? Modo_Consulta::Inserir
                             : modo == kTransferir ? Modo_Consulta::Transferir
                                                   : Modo_Consulta::Alterar;
@@ -940,7 +940,7 @@ void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
     // A free row beside a booked one at the same time is no free time.
     if (Cod_Paciente == 0) {
         const QDateTime quando = le(QStringLiteral("select data from agenda where cod_agenda = :k"), Cod_Agenda)["data"].toDateTime();
-        if (quando.isValid() && agenda::Minuto_Ocupado(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
+        if (quando.isValid() && agenda::minuteTaken(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
             FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, nullptr);
             return;
         }

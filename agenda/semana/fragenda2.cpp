@@ -307,7 +307,7 @@ void TFrAgenda2::Abrir(ui::DataGrid *Grade)
         return;
     }
     // A free row beside a booked one at the same time is no free time.
-    if (l.Cod_Paciente == 0 && agenda::Minuto_Ocupado(DmDB->Trans, l.Cod_Medico, l.Data, l.Cod_Agenda)) {
+    if (l.Cod_Paciente == 0 && agenda::minuteTaken(DmDB->Trans, l.Cod_Medico, l.Data, l.Cod_Agenda)) {
         ui::Messages::information(QStringLiteral("Já há um paciente marcado neste horário."));
         return;
     }

@@ -53,7 +53,7 @@ int Gerador_Horarios::emTransacao(F trabalho)
 
 bool Gerador_Horarios::travaMedico(db::Transaction &t, int Cod_Medico)
 {
-    return Trava_Medico(t, Cod_Medico);
+    return lockDoctor(t, Cod_Medico);
 }
 
 int Gerador_Horarios::linhasDoDia(db::Transaction &t, int Cod_Medico, const QDate &Dia)
@@ -95,13 +95,13 @@ int Gerador_Horarios::escreve(db::Transaction &t, int Cod_Medico, const QDate &D
 {
     int n = 0;
     db::Query insere(&t);
-    Prepara_Insere_Agenda(insere);
+    prepareInsertRow(insere);
     for (const Faixa &f : faixas) {
         for (const QTime &h : Horarios_Da_Faixa(f)) {
             // A range typed by hand is written whatever the day holds: a
             // second free row at a time is harmless, since a time counts as
             // taken when any of its rows is (gravacao_agenda.h).
-            Insere_Agenda(insere, Valores_Agenda::Livre(Cod_Medico, QDateTime(Dia, h)));
+            insertRow(insere, SlotValues::freeSlot(Cod_Medico, QDateTime(Dia, h)));
             ++n;
         }
     }
@@ -138,7 +138,7 @@ void Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usua
 {
     emTransacao([&](db::Transaction &t) {
         travaMedico(t, Cod_Medico);
-        const int apagadas = Apaga_Dia(t, Cod_Medico, Dia);
+        const int apagadas = deleteDay(t, Cod_Medico, Dia);
         db::Query log(&t);
         log.setSql(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) "
                                   "values (:data_hora, :cod_usuario, :operacao, :registro, :tabela)"));

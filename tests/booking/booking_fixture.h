@@ -66,15 +66,15 @@ protected:
     TDados_Consulta dados(const QDateTime &quando, const QString &nome, bool rapido = true) const
     {
         TDados_Consulta d;
-        d.Cod_Medico = medico;
-        d.Data = quando;
-        d.Data_Chegada = QDateTime(quando.date(), QTime(0, 0));
-        d.Data_Hora_Texto = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-        d.Rapido = rapido;
-        d.Paciente = nome;
-        d.Fone = QStringLiteral("(41)999998888");
-        d.Valor = 250;
-        d.Cod_Usuario = medico;
+        d.doctorCode = medico;
+        d.dateTime = quando;
+        d.arrival = QDateTime(quando.date(), QTime(0, 0));
+        d.dateTimeText = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        d.quick = rapido;
+        d.patientName = nome;
+        d.phone = QStringLiteral("(41)999998888");
+        d.fee = 250;
+        d.userCode = medico;
         return d;
     }
 

@@ -38,7 +38,7 @@ TEST_F(BookingTest, TwoWorkstationsConfirmingTheSameFreeSlotAtOnceExactlyOneWins
         // Each books a patient and a plan of its own, unknown so far.
         auto dadosDe = [&](const QString &quem) {
             TDados_Consulta d = dados(quando, QStringLiteral("PACIENTE %1 %2").arg(quem).arg(rodada), false);
-            d.Convenio = QStringLiteral("PLANO %1 %2").arg(quem).arg(rodada);
+            d.planName = QStringLiteral("PLANO %1 %2").arg(quem).arg(rodada);
             return d;
         };
         Resultado rSegundo = Resultado::Desistiu;
@@ -147,8 +147,8 @@ TEST_F(BookingTest, QuickAndCompleteBookingsNeverDuplicateAPatient)
         SCOPED_TRACE(c.nome);
         ag.Inicia(-1, medico, QDateTime(), 0, 0);
         TDados_Consulta d = dados(as(hora++), c.paciente, c.rapido);
-        d.Convenio = QStringLiteral("UNIMED");
-        d.Fones_Antigo = QStringLiteral("3333-0000");
+        d.planName = QStringLiteral("UNIMED");
+        d.oldPhones = QStringLiteral("3333-0000");
         ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, d, {}), Resultado::Gravado);
         EXPECT_EQ(count(QStringLiteral("pacientes")), antes + c.novos);
         const int cod = scalar(QStringLiteral("select cod_paciente from agenda where cod_agenda = %1").arg(ag.Codigo_Registro)).toInt();
@@ -180,14 +180,14 @@ TEST_F(BookingTest, ARefusedBookingLeavesNoNewPatientNorPlan)
     ag.Inicia(-1, medico, QDateTime(), 0, 0);
     ag.Inclui_Exame(ecg);
     TDados_Consulta d = dados(as(8), QStringLiteral("DESCONHECIDO"), false);
-    d.Convenio = QStringLiteral("PLANO NOVO");
+    d.planName = QStringLiteral("PLANO NOVO");
     EXPECT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, d, {}), Resultado::Horario_Ocupado);
     EXPECT_EQ(count(QStringLiteral("pacientes")), pacientes);
     EXPECT_EQ(count(QStringLiteral("convenios")), convenios);
     EXPECT_EQ(count(QStringLiteral("logs")), 0);
     // Still open with its exam; booked at another time it takes it along.
     EXPECT_EQ(ag.Exames_Pendentes(), 1);
-    d.Data = as(9);
+    d.dateTime = as(9);
     ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, d, {}), Resultado::Gravado);
     EXPECT_EQ(exames(ag.Codigo_Registro), QStringList{QStringLiteral("ECG")});
     EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'DESCONHECIDO'")), 1);
@@ -299,7 +299,7 @@ TEST_F(Transferencia, ARescheduleKeepsTheSourceAsRescheduledAndAddsAFreeSlotAnHo
     const int alvoLivre = livre(as(14));
     auto ag = abre();
     TDados_Consulta d = dados(as(14), QStringLiteral("MARIA"), false);
-    d.Cod_Situacao = reagendou;
+    d.situationCode = reagendou;
     ASSERT_EQ(ag->Confirma(Modo_Consulta::Alterar, true, d, {}), Resultado::Gravado);
     EXPECT_EQ(ag->Codigo_Registro, alvoLivre);
     EXPECT_EQ(linha(alvoLivre), QStringLiteral("%1||0|-1").arg(maria));
@@ -459,7 +459,7 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
              TAgendamento ag(&dm->Db);
              ag.Inicia(k, medico, q, 0, maria);
              TDados_Consulta d = dados(q.addSecs(5 * 3600), QStringLiteral("MARIA"), false);
-             d.Cod_Situacao = reagendou;
+             d.situationCode = reagendou;
              EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, true, d, [] { return true; }), Resultado::Gravado);
              ag.Descarta(true);
              // No free row was added beside the quick booking.
@@ -547,7 +547,7 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
              ag.Inclui_Exame(holter);
              outroRemarca(k, q, maria);
              TDados_Consulta d = dados(q, QStringLiteral("MARIA"), false);
-             d.Descricao = QStringLiteral("mudou");
+             d.description = QStringLiteral("mudou");
              EXPECT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, d, {}), Resultado::Alterado);
              ag.Descarta(false);
              ehJoao(k);

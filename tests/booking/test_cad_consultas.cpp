@@ -679,7 +679,7 @@ TEST_F(ServidorAgendamento, TwoWorkstationsBookingOneSlotThroughTheServerExactly
         outra.Inicia(-1, medico, QDateTime(), 0, 0);
         outra.Inclui_Exame(holter);
         TDados_Consulta d = dados(quando, nomeOutro, false);
-        d.Convenio = QStringLiteral("PLANO ") + nomeOutro;
+        d.planName = QStringLiteral("PLANO ") + nomeOutro;
 
         // Both checked the slot free; the one that writes second loses.
         // Even rounds: the other writes between the dialog's check and write.
