@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace ziparchive {
@@ -26,6 +30,93 @@ QString normalised(const QString &name)
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return n;
 }
+
+// One file read into the archive, opened by us when libzip asks for it, and
+// never through a link: a file swapped for a link, a folder or a pipe
+// between the listing and the read stops the archive instead of putting in
+// whatever the link points at (or waiting on the pipe for ever). Opened one
+// at a time, so a folder of twenty thousand photos needs no more than one
+// descriptor.
+struct PlainFileSource
+{
+    QByteArray path;
+    QString *failedPath;  // told which file stopped the archive
+    int fd = -1;
+    zip_error_t error;
+
+    PlainFileSource(QByteArray p, QString *failed) : path(std::move(p)), failedPath(failed) { zip_error_init(&error); }
+    ~PlainFileSource()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        zip_error_fini(&error);
+    }
+
+    zip_int64_t fail(int zipCode)
+    {
+        zip_error_set(&error, zipCode, errno);
+        *failedPath = QFile::decodeName(path);
+        return -1;
+    }
+
+    static zip_int64_t callback(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto *self = static_cast<PlainFileSource *>(userdata);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN: {
+            self->fd = ::open(self->path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (self->fd < 0)
+                return self->fail(ZIP_ER_OPEN);
+            struct stat st;
+            if (::fstat(self->fd, &st) != 0)
+                return self->fail(ZIP_ER_OPEN);
+            if (!S_ISREG(st.st_mode)) {
+                errno = EINVAL;
+                return self->fail(ZIP_ER_OPEN);
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_READ: {
+            ssize_t n;
+            do
+                n = ::read(self->fd, data, len);
+            while (n < 0 && errno == EINTR);
+            return n < 0 ? self->fail(ZIP_ER_READ) : n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            ::close(self->fd);
+            self->fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            // Asked before the open too: the name itself must not be a link.
+            struct stat st;
+            if (::lstat(self->path.constData(), &st) != 0)
+                return self->fail(ZIP_ER_READ);
+            if (!S_ISREG(st.st_mode)) {
+                errno = EINVAL;
+                return self->fail(ZIP_ER_READ);
+            }
+            auto *zs = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error);
+            if (!zs)
+                return -1;
+            zip_stat_init(zs);
+            zs->mtime = st.st_mtime;
+            zs->valid |= ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
 
 } // namespace
 
@@ -64,10 +155,12 @@ Result create(const QString &archivePath, const QList<Entry> &entries)
         result.error = zipErrorText(code);
         return result;
     }
+    QString failedPath;
     for (const Entry &e : entries) {
-        const QByteArray source = QFile::encodeName(e.sourcePath);
-        zip_source_t *src = zip_source_file(za, source.constData(), 0, -1);
+        auto *file = new PlainFileSource(QFile::encodeName(e.sourcePath), &failedPath);
+        zip_source_t *src = zip_source_function(za, &PlainFileSource::callback, file);
         if (!src) {
+            delete file;
             result.error = QString::fromUtf8(zip_strerror(za));
             zip_discard(za);
             return result;
@@ -84,6 +177,8 @@ Result create(const QString &archivePath, const QList<Entry> &entries)
     // it is whole.
     if (zip_close(za) != 0) {
         result.error = QString::fromUtf8(zip_strerror(za));
+        if (!failedPath.isEmpty())
+            result.error = failedPath + QStringLiteral(": ") + result.error;
         zip_discard(za);
         return result;
     }

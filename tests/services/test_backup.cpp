@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -587,6 +588,42 @@ TEST_F(BackupTest, AnArchiveWithAnEntryOutsideTheFolderIsRefusedWhole)
     const ziparchive::Result r = ziparchive::extract(arquivo, pasta);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(QFile::exists(alheia.filePath(QStringLiteral("x.txt"))));
+}
+
+// The archive reads each file itself, by its name and never through a link:
+// a name that became a link, a folder or a pipe after the folder was listed
+// stops the archive, names the file, and leaves no archive behind (a pipe
+// would otherwise wait for ever).
+TEST_F(BackupTest, AnArchiveRefusesASourceThatIsNoLongerAPlainFile)
+{
+    const QString segredo = fora.filePath(QStringLiteral("segredo.txt"));
+    const QString bom = fora.filePath(QStringLiteral("src/bom.txt"));
+    writeFile(segredo, "segredo");
+    writeFile(bom, "bom");
+    const QString link = fora.filePath(QStringLiteral("src/link.txt"));
+    ASSERT_TRUE(QFile::link(segredo, link));
+    const QString cano = fora.filePath(QStringLiteral("src/cano"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cano).constData(), 0600), 0);
+    struct Case
+    {
+        const char *nome;
+        QString fonte;
+    };
+    const Case cases[] = {{"a link to a file", link}, {"a folder", fora.filePath(QStringLiteral("src"))}, {"a pipe", cano}};
+    const QString arquivo = fora.filePath(QStringLiteral("copia.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        const ziparchive::Result r = ziparchive::create(arquivo, {{bom, QStringLiteral("bom.txt")}, {c.fonte, QStringLiteral("x")}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(c.fonte)) << r.error.toStdString();
+        EXPECT_FALSE(QFile::exists(arquivo));
+    }
+    // Plain files still go in whole.
+    const ziparchive::Result r = ziparchive::create(arquivo, {{bom, QStringLiteral("bom.txt")}});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QTemporaryDir destino;
+    ASSERT_TRUE(ziparchive::extract(arquivo, destino.path()).ok);
+    EXPECT_EQ(readFile(destino.filePath(QStringLiteral("bom.txt"))), QByteArray("bom"));
 }
 
 // Links planted in the shared folder by anyone who can write there: a file
