@@ -188,17 +188,11 @@ bool TDmUsuarios::Confere_Senha(int Codigo, const QString &Senha)
 void TDmUsuarios::Altera_Senha(int Codigo, const QString &Senha)
 {
     const QString hash = crypto::hashPassword(Senha);
-    db::Query up(&DmDB->Trans_Up);
-    up.setSql(QStringLiteral("update usuarios set senha = :senha where cod_usuario = :cod_usuario"));
-    up.setParam(QStringLiteral("senha"), hash);
-    up.setParam(QStringLiteral("cod_usuario"), Codigo);
-    try {
-        up.execSql();
-        DmDB->Trans_Up.commit();
-    } catch (const db::DbError &) {
-        DmDB->Trans_Up.rollback();
-        throw;
-    }
+    db::Transaction &tr = DmDB->Trans_Up;
+    db::commitOrRollback(tr, true, "password change failed", [&] {
+        db::executeStatement(tr, QStringLiteral("update usuarios set senha = :senha where cod_usuario = :cod_usuario"),
+                             {{QStringLiteral("senha"), hash}, {QStringLiteral("cod_usuario"), Codigo}});
+    });
 }
 
 bool TDmUsuarios::Exclui_Usuario(int Codigo, QAction *Menu)
