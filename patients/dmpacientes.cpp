@@ -653,10 +653,7 @@ void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao, bool Comm
         QFile::remove(Arquivo_Anexo(Codigo, Extensao));  // a file that cannot be deleted is left
         return;
     }
-    Qy_del_arquivo.close();
-    Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
-    Qy_del_arquivo.execSql();
-    Qy_del_arquivo.close();
+    writeChildRow(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
     Apagar_Apos_Confirmar(Arquivo_Anexo(Codigo, Extensao));
 }
 
