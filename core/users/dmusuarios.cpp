@@ -217,13 +217,10 @@ bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
         // The audit trail outlives the user: LOGS keeps his code.
     };
     try {
-        for (const Step &s : steps) {
-            db::Query q(&tr);
-            q.setSql(QString::fromUtf8(s.sql));
-            q.setParam(QStringLiteral("codigo"), Codigo);
-            q.execSql();
-        }
+        for (const Step &s : steps)
+            db::executeStatement(tr, QString::fromUtf8(s.sql), {{QStringLiteral("codigo"), Codigo}});
     } catch (const db::DbError &e) {
+        // Only rolled back here: the commit is the user row's own, in SQL_Del.
         db::rollbackQuietly(tr, "deleting a user's rows failed");
         if (!e.isForeignKeyViolation())
             throw;
