@@ -66,12 +66,13 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     try {
         db::commitOrRollback(*tr, Commit, "health plan write failed", [&] {
             const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD_CONVENIO"), false);
-            if (!Alterar)
+            if (!Alterar) {
                 Codigo = chave;
+                return;
+            }
             // The rename reaches the patients in the same unit of work.
-            if (Alterar)
-                FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"),
-                                          Convenio_Antigo, Convenio, tr);
+            FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), Convenio_Antigo,
+                                      Convenio, tr);
         });
     } catch (...) {
         // A caller's larger unit goes on without this query left open.

@@ -60,7 +60,8 @@ bool TEmail_Lembretes::Reserva_Dia()
         db::commitOrRollback(*m_transUp, true, "claiming the day's reminders failed", [&] {
             changed = db::executeStatement(*m_transUp,
                                            QStringLiteral("update opcoes set ultima_verificacao = current_date"
-                                                          " where ultima_verificacao is null or ultima_verificacao < current_date"),
+                                                          " where ultima_verificacao is null"
+                                                          " or ultima_verificacao < current_date"),
                                            {});
         });
     } catch (const db::DbError &e) {
