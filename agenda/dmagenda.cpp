@@ -28,14 +28,6 @@ QStringList linhas(std::initializer_list<const char *> l)
     return out;
 }
 
-// Rolls back after a failed write that was to be committed; a failure of the
-// rollback itself adds nothing to the error already on its way.
-void desfaz(db::Transaction *tr)
-{
-    if (tr)
-        db::rollbackQuietly(*tr, "agenda write failed");
-}
-
 } // namespace
 
 const QList<TDmAgenda::Coluna> &TDmAgenda::Colunas_Lista()
@@ -85,7 +77,6 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DmAgenda"));
     db::Transaction *trans = DmDB ? &DmDB->Trans : nullptr;
-    db::Transaction *up = DmDB ? &DmDB->Trans_Up : nullptr;
     db::Transaction *up2 = DmDB ? &DmDB->Trans_up2 : nullptr;
 
     // The day list. The exam names of each appointment come from a
@@ -310,13 +301,11 @@ bool TDmAgenda::Renovar_Dia(bool Commit, int Cod_Medico, const QDate &Dia, db::T
     db::Transaction *tr = Trans ? Trans : (DmDB ? &DmDB->Trans_Up : nullptr);
     try {
         // The exams of the appointments go with them, in the same unit of work.
-        agenda::deleteDay(*tr, Cod_Medico, Dia);
-        if (Commit)
-            tr->commit();
+        db::commitOrRollback(*tr, Commit, "agenda write failed", [&] { agenda::deleteDay(*tr, Cod_Medico, Dia); });
     } catch (const db::DbError &) {
+        // A unit of its own answers false; a caller's larger unit decides.
         if (!Commit)
             throw;
-        desfaz(tr);
         return false;
     }
     return true;

@@ -137,7 +137,7 @@ void TDmOpcoes_Agenda::Abre_Qy_Opcoes(const QString &Dia, int Cod_Medico)
 void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs)
 {
     db::Transaction *tr = Qy_ins_obs2.transaction();
-    try {
+    db::commitOrRollback(*tr, true, "day note write failed", [&] {
         if (Cod_Obs == -1) {
             // Another workstation may have written the day's note since this
             // one was read: that row is the one to change.
@@ -151,19 +151,13 @@ void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDat
                 Cod_Obs = existe.field(QStringLiteral("COD_OBS")).asInteger();
             existe.close();
         }
-        db::Query &q = Cod_Obs == -1 ? Qy_ins_obs2 : Qy_up_obs2;
-        q.close();
+        db::RowValues valores{{QStringLiteral("cod_medico"), Cod_Medico},
+                              {QStringLiteral("data"), Data},
+                              {QStringLiteral("obs"), Obs}};
         if (Cod_Obs != -1)
-            q.setParam(QStringLiteral("cod_obs"), Cod_Obs);
-        q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-        q.setParam(QStringLiteral("data"), Data);
-        q.setParam(QStringLiteral("obs"), Obs);
-        q.execSql();
-        tr->commit();
-    } catch (const db::DbError &) {
-        db::rollbackQuietly(*tr, "day note write failed");
-        throw;
-    }
+            valores.append({QStringLiteral("cod_obs"), Cod_Obs});
+        db::writeRow(Cod_Obs == -1 ? Qy_ins_obs2 : Qy_up_obs2, valores, QString(), false);
+    });
 }
 
 bool TDmOpcoes_Agenda::Verifica_Campo_Duplicado(const QString &Dia, int Hora_Inicial, int Hora_Final, int Min_Inicial,

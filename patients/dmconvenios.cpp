@@ -51,10 +51,6 @@ TDmConvenios::~TDmConvenios()
         DmConvenios = nullptr;
 }
 
-namespace {
-void desfaz(db::Transaction *tr) { db::rollbackQuietly(*tr, "health plan write failed"); }
-} // namespace
-
 int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Convenio,
                                 const QString &Convenio_Antigo, db::Transaction *Transacao)
 {
@@ -64,25 +60,23 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
     if (q.transaction() != tr)
         q.setTransaction(tr);
+    db::RowValues valores{{QStringLiteral("CONVENIO"), Convenio}};
+    if (Alterar)
+        valores.append({QStringLiteral("COD_CONVENIO"), Codigo});
     try {
-        q.close();
-        q.setParam(QStringLiteral("CONVENIO"), Convenio);
-        if (Alterar)
-            q.setParam(QStringLiteral("COD_CONVENIO"), Codigo);
-        q.execSql();
-        if (!Alterar)
-            Codigo = q.field(QStringLiteral("COD_CONVENIO")).asInteger();
-        q.close();
-        // The rename reaches the patients in the same unit of work.
-        if (Alterar)
+        db::commitOrRollback(*tr, Commit, "health plan write failed", [&] {
+            const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD_CONVENIO"), false);
+            if (!Alterar) {
+                Codigo = chave;
+                return;
+            }
+            // The rename reaches the patients in the same unit of work.
             FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), Convenio_Antigo,
                                       Convenio, tr);
-        if (Commit)
-            tr->commit();
-    } catch (const std::exception &) {
+        });
+    } catch (...) {
+        // A caller's larger unit goes on without this query left open.
         q.close();
-        if (Commit)
-            desfaz(tr);
         throw;
     }
     if (Atualizar)
@@ -123,7 +117,8 @@ void TDmConvenios::carregar_combo(QComboBox *Combo)
 void TDmConvenios::Corrige(int Errado, int Certo, bool Excluir)
 {
     db::Transaction *tr = &DmDB->Trans_Up;
-    try {
+    // The rollback closes Qy_trocar1 and Qy_trocar2 with the other queries of tr.
+    db::commitOrRollback(*tr, true, "health plan write failed", [&] {
         // The names as this unit of work sees them.
         auto nome = [tr](int codigo) {
             db::Query q(tr);
@@ -152,13 +147,7 @@ void TDmConvenios::Corrige(int Errado, int Certo, bool Excluir)
             del.setParam(QStringLiteral("c"), Errado);
             del.execSql();
         }
-        tr->commit();
-    } catch (const std::exception &) {
-        Qy_trocar1.close();
-        Qy_trocar2.close();
-        desfaz(tr);
-        throw;
-    }
+    });
     TFUtil_Frames::Clica_Atualizar();
     FUtil->Combo_Alterado(QStringLiteral("convenios"));
 }

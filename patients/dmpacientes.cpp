@@ -447,35 +447,31 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
     if (q.transaction() != tr)
         q.setTransaction(tr);
+    const QString textos[] = {Dados.CEP, Dados.FONES_ANTIGO, Dados.FONE, Dados.CELULAR, Dados.ESTADO_CIVIL,
+                              Dados.NOME, Dados.PROFISSAO, Dados.NATURALDE, Dados.ENDERECO, Dados.CONVENIO,
+                              Dados.MATRICULA_CONVENIO, Dados.ACOMODACAO, Dados.INDICACAO, Dados.BAIRRO,
+                              Dados.NUM_REGISTRO, Dados.CIDADE, Dados.EMAIL, Dados.ESTADO, Dados.RG, Dados.CPF,
+                              Dados.SEXO, Dados.COR, Dados.TIPO_SANGUINEO, Dados.LISTA_NEGRA, Dados.LISTA_NEGRA_OBS};
+    db::RowValues valores;
+    int i = 0;
+    for (const char *c : kColunas)
+        valores.append({QString::fromLatin1(c), textos[i++]});
+    for (size_t k = 0; k < Antecedentes.size(); ++k) {
+        valores.append({QStringLiteral("A_") + QString::fromLatin1(Antecedentes[k]), Dados.A[k]});
+        valores.append({QStringLiteral("B_") + QString::fromLatin1(Antecedentes[k]), Dados.B[k]});
+    }
+    valores.append({QStringLiteral("COD_MEDICO"), Cod_Medico});
+    valores.append({QStringLiteral("DATA_NASC"), Valor_Data(Data_Nasc)});
+    valores.append({QStringLiteral("VALIDADE"), Valor_Data(Validade)});
+    if (Alterar)
+        valores.append({QStringLiteral("COD"), Codigo});
     try {
-        q.close();
-        const QString textos[] = {Dados.CEP, Dados.FONES_ANTIGO, Dados.FONE, Dados.CELULAR, Dados.ESTADO_CIVIL,
-                                  Dados.NOME, Dados.PROFISSAO, Dados.NATURALDE, Dados.ENDERECO, Dados.CONVENIO,
-                                  Dados.MATRICULA_CONVENIO, Dados.ACOMODACAO, Dados.INDICACAO, Dados.BAIRRO,
-                                  Dados.NUM_REGISTRO, Dados.CIDADE, Dados.EMAIL, Dados.ESTADO, Dados.RG, Dados.CPF,
-                                  Dados.SEXO, Dados.COR, Dados.TIPO_SANGUINEO, Dados.LISTA_NEGRA, Dados.LISTA_NEGRA_OBS};
-        int i = 0;
-        for (const char *c : kColunas)
-            q.setParam(QString::fromLatin1(c), textos[i++]);
-        for (size_t k = 0; k < Antecedentes.size(); ++k) {
-            q.setParam(QStringLiteral("A_") + QString::fromLatin1(Antecedentes[k]), Dados.A[k]);
-            q.setParam(QStringLiteral("B_") + QString::fromLatin1(Antecedentes[k]), Dados.B[k]);
-        }
-        q.setParam(QStringLiteral("COD_MEDICO"), Cod_Medico);
-        q.setParam(QStringLiteral("DATA_NASC"), Valor_Data(Data_Nasc));
-        q.setParam(QStringLiteral("VALIDADE"), Valor_Data(Validade));
-        if (Alterar)
-            q.setParam(QStringLiteral("COD"), Codigo);
-        q.execSql();
+        const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), Commit);
         if (!Alterar)
-            Codigo = q.field(QStringLiteral("COD")).asInteger();
-        q.close();
-        if (Commit)
-            tr->commit();
+            Codigo = chave;
     } catch (const db::DbError &) {
+        // A caller's larger unit goes on without this query left open.
         q.close();
-        if (Commit)
-            db::rollbackQuietly(*tr, "patient write failed");
         throw;
     }
     if (Commit)
@@ -657,10 +653,7 @@ void TDmPacientes::deleta_arquivo(int Codigo, const QString &Extensao, bool Comm
         QFile::remove(Arquivo_Anexo(Codigo, Extensao));  // a file that cannot be deleted is left
         return;
     }
-    Qy_del_arquivo.close();
-    Qy_del_arquivo.setParam(QStringLiteral("COD_ARQUIVO"), Codigo);
-    Qy_del_arquivo.execSql();
-    Qy_del_arquivo.close();
+    writeChildRow(Qy_del_arquivo, true, Codigo, QStringLiteral("COD_ARQUIVO"), {});
     Apagar_Apos_Confirmar(Arquivo_Anexo(Codigo, Extensao));
 }
 

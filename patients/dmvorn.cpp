@@ -11,14 +11,6 @@
 
 TDmVorn *DmVorn = nullptr;
 
-namespace {
-
-// The rollback after a failed step: its own failure (a lost connection) must
-// not hide the error that caused it.
-void desfaz(db::Transaction &tr) { db::rollbackQuietly(tr, "sibling database write failed"); }
-
-} // namespace
-
 TDmVorn::TDmVorn(QObject *parent) : QObject(parent), Trans(&Db), Trans_Up(&Db)
 {
     setObjectName(QStringLiteral("DmVorn"));
@@ -131,17 +123,13 @@ bool TDmVorn::Conecta()
 template <typename F>
 auto TDmVorn::Escrita(const char *Operacao, F passo) -> decltype(passo())
 {
+    decltype(passo()) resultado{};
     try {
-        auto resultado = passo();
-        Trans_Up.commit();
-        return resultado;
+        db::commitOrRollback(Trans_Up, true, "sibling database write failed", [&] { resultado = passo(); });
     } catch (const db::DbError &e) {
-        desfaz(Trans_Up);
         throw EVornError(QStringLiteral("Vorn, %1: %2").arg(QString::fromLatin1(Operacao), e.message()));
-    } catch (...) {
-        desfaz(Trans_Up);
-        throw;
     }
+    return resultado;
 }
 
 int TDmVorn::insere_altera_paciente(int Codigo, const QString &Num_Registro, const QString &Nome,

@@ -12,6 +12,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/messages.h"
@@ -48,13 +49,7 @@ QVariant le(const QString &sql, const QList<QPair<QString, QVariant>> &params)
     db::Transaction t(&DmDB->Db);
     t.setReadOnly(true);
     t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&t);
-    q.setSql(sql);
-    for (const auto &p : params)
-        q.setParam(p.first, p.second);
-    q.open();
-    const QVariant v = q.isEmpty() ? QVariant() : q.field(0).value();
-    q.close();
+    const QVariant v = db::firstValue(t, sql, params);
     t.commit();
     return v;
 }

@@ -19,9 +19,6 @@ struct Linha_Alterada {};
 using Params = db::RowValues;
 using db::executeStatement;
 
-// The rollback after a failure must not hide that failure.
-void desfazSemFalhar(db::Transaction &t) { db::rollbackQuietly(t, "failed agenda command"); }
-
 } // namespace
 
 QString Registro_Log_Reserva(const Linha_Agenda &Linha)
@@ -54,25 +51,21 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
     t.setParams(kParametros);
     t.start();
     try {
-        trabalho(t);
-        if (Antes_Do_Commit)
-            Antes_Do_Commit(t);
-        t.commit();
+        db::commitOrRollback(t, true, "failed agenda command", [&] {
+            trabalho(t);
+            if (Antes_Do_Commit)
+                Antes_Do_Commit(t);
+        });
         return Resultado::Feito;
     } catch (const Linha_Alterada &) {
-        desfazSemFalhar(t);
         return Resultado::Alterada;
     } catch (const db::DbError &e) {
-        desfazSemFalhar(t);
         // Another workstation is writing the same row right now: as if it
         // had already changed it.
         if (e.isLockConflict())
             return Resultado::Alterada;
         if (e.isForeignKeyViolation())
             return Resultado::Associada;
-        throw;
-    } catch (...) {
-        desfazSemFalhar(t);
         throw;
     }
 }

@@ -51,21 +51,15 @@ void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
 {
     if (Cod_Agenda <= 0)
         return;
-    db::Query q(&Trans_Marca);
-    q.setSql(QStringLiteral("update agenda set ocupado = :o where cod_agenda = :k"));
-    q.setParam(QStringLiteral("o"), Ocupado ? QStringLiteral("S") : QStringLiteral("N"));
-    q.setParam(QStringLiteral("k"), Cod_Agenda);
-    try {
-        q.execSql();
-        Trans_Marca.commit();
-        if (Ocupado)
-            softlocks::held(softlocks::Table::Agenda, Cod_Agenda);
-        else
-            softlocks::released(softlocks::Table::Agenda, Cod_Agenda);
-    } catch (const db::DbError &) {
-        db::rollbackQuietly(Trans_Marca, "marking the appointment in use failed");
-        throw;
-    }
+    db::commitOrRollback(Trans_Marca, true, "marking the appointment in use failed", [&] {
+        db::executeStatement(Trans_Marca, QStringLiteral("update agenda set ocupado = :o where cod_agenda = :k"),
+                             {{QStringLiteral("o"), Ocupado ? QStringLiteral("S") : QStringLiteral("N")},
+                              {QStringLiteral("k"), Cod_Agenda}});
+    });
+    if (Ocupado)
+        softlocks::held(softlocks::Table::Agenda, Cod_Agenda);
+    else
+        softlocks::released(softlocks::Table::Agenda, Cod_Agenda);
 }
 
 void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,

@@ -37,12 +37,13 @@ int Gerador_Horarios::emTransacao(F trabalho)
         // failing at once; that one's work is short.
         t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")});
         try {
-            t.start();
-            const int n = trabalho(t);
-            t.commit();
+            int n = 0;
+            db::commitOrRollback(t, true, "slot generation failed", [&] {
+                t.start();
+                n = trabalho(t);
+            });
             return n;
         } catch (const db::DbError &e) {
-            db::rollbackQuietly(t, "slot generation failed");
             // The lock was released by a commit while this one waited: try
             // again, now seeing what the other wrote.
             if (!e.isLockConflict() || tentativa >= Tentativas)

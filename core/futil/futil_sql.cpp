@@ -141,15 +141,13 @@ bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Me
     const QString pk = requireSingleColumnPk(Tabela, Transacao);
     const QString table = tableName(Tabela);
     try {
-        db::Query own(Transacao);
-        own.setSql(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk + QStringLiteral(" = :codigo"));
-        own.setParam(QStringLiteral("codigo"), Codigo);
-        own.execSql();
-        if (Commit)
-            Transacao->commit();
+        db::commitOrRollback(*Transacao, Commit, "SQL_Del failed", [&] {
+            db::executeStatement(*Transacao,
+                                 QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk +
+                                     QStringLiteral(" = :codigo"),
+                                 {{QStringLiteral("codigo"), Codigo}});
+        });
     } catch (const db::DbError &e) {
-        if (Commit)
-            Transacao->rollback();
         if (!e.isForeignKeyViolation())
             throw;
         if (Mensagem)

@@ -64,23 +64,15 @@ void TDmRecados_Usuarios::Grava(int Cod_Usuario, const QString &Texto, const QDa
     const bool existe = FUtil->SQL_Check_Campo_Duplicado(
         QStringLiteral("RECADOS_USUARIOS"), {QStringLiteral("cod_usuario"), QStringLiteral("data")},
         {QString::number(Cod_Usuario), Dia.toString(QStringLiteral("MM/dd/yyyy"))}, -1, &DmDB->Trans);
-    db::Query &q = existe ? Qy_Up : Qy_Ins;
-    try {
-        q.close();
-        if (existe) {
-            q.setParam(QStringLiteral("cod"), FUtil->Codigo_Encontrado);
-        } else {
-            q.setParam(QStringLiteral("cod_usuario"), Cod_Usuario);
-            q.setParam(QStringLiteral("data"), Dia);
-        }
-        q.setParam(QStringLiteral("recado"), Texto);
-        q.execSql();
-        q.close();
-        Trans_Recados.commit();
-    } catch (const db::DbError &) {
-        db::rollbackQuietly(Trans_Recados, "message write failed");
-        throw;
+    db::RowValues valores{{QStringLiteral("recado"), Texto}};
+    if (existe) {
+        valores.append({QStringLiteral("cod"), FUtil->Codigo_Encontrado});
+    } else {
+        valores.append({QStringLiteral("cod_usuario"), Cod_Usuario});
+        valores.append({QStringLiteral("data"), Dia});
     }
+    // Both queries run on Trans_Recados: the row and its commit are one move.
+    db::writeRow(existe ? Qy_Up : Qy_Ins, valores, QString(), true);
 }
 
 QString TDmRecados_Usuarios::Get_Recado(int Cod_Usuario, const QDateTime &Data)

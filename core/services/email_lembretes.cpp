@@ -2,6 +2,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/os/process.h"
 #include "platform/ui/messages.h"
 #include "platform/os/newfile.h"
@@ -54,22 +55,22 @@ bool TEmail_Lembretes::Reserva_Dia()
 {
     if (!m_transUp->active())
         m_transUp->start();
-    db::Query q(m_transUp);
-    q.setSqlLines({QStringLiteral("update opcoes"), QStringLiteral("set ultima_verificacao = current_date"),
-                   QStringLiteral("where ultima_verificacao is null or ultima_verificacao < current_date")});
+    int changed = 0;
     try {
-        q.execSql();
-        const int changed = q.rowsAffected();
-        m_transUp->commit();
-        return changed > 0;
+        db::commitOrRollback(*m_transUp, true, "claiming the day's reminders failed", [&] {
+            changed = db::executeStatement(*m_transUp,
+                                           QStringLiteral("update opcoes set ultima_verificacao = current_date"
+                                                          " where ultima_verificacao is null"
+                                                          " or ultima_verificacao < current_date"),
+                                           {});
+        });
     } catch (const db::DbError &e) {
-        if (m_transUp->active())
-            m_transUp->rollback();
         // Another workstation is claiming the day at this very moment.
         if (e.isLockConflict())
             return false;
         throw;
     }
+    return changed > 0;
 }
 
 int TEmail_Lembretes::Envia_Lembretes_Do_Dia()

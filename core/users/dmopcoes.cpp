@@ -1,7 +1,6 @@
 #include "core/users/dmopcoes.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
-#include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 
@@ -26,7 +25,7 @@ void TDmOpcoes::Salva_Configuracoes(const Configuracoes &c)
 {
     db::Transaction *tr = &DmDB->Trans_Up;
     const QString tabela = QStringLiteral("opcoes");
-    try {
+    db::commitOrRollback(*tr, true, "doctor options write failed", [&] {
         FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("tempo_salvar_paciente"),
                                        QString::number(c.Tempo_Salvar_Paciente), TFUtil::TodosRegistros, tr);
         FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("tempo_atualizacao"),
@@ -38,9 +37,5 @@ void TDmOpcoes::Salva_Configuracoes(const Configuracoes &c)
         if (!c.Separar_Pacientes)
             FUtil->SQL_Up_Campo_Especifico(false, QStringLiteral("pacientes"), QStringLiteral("cod_medico"),
                                            QStringLiteral("-1"), TFUtil::TodosRegistrosPositivos, tr);
-        tr->commit();
-    } catch (...) {
-        db::rollbackQuietly(*tr, "doctor options write failed");
-        throw;
-    }
+    });
 }

@@ -188,17 +188,11 @@ bool TDmUsuarios::Confere_Senha(int Codigo, const QString &Senha)
 void TDmUsuarios::Altera_Senha(int Codigo, const QString &Senha)
 {
     const QString hash = crypto::hashPassword(Senha);
-    db::Query up(&DmDB->Trans_Up);
-    up.setSql(QStringLiteral("update usuarios set senha = :senha where cod_usuario = :cod_usuario"));
-    up.setParam(QStringLiteral("senha"), hash);
-    up.setParam(QStringLiteral("cod_usuario"), Codigo);
-    try {
-        up.execSql();
-        DmDB->Trans_Up.commit();
-    } catch (const db::DbError &) {
-        DmDB->Trans_Up.rollback();
-        throw;
-    }
+    db::Transaction &tr = DmDB->Trans_Up;
+    db::commitOrRollback(tr, true, "password change failed", [&] {
+        db::executeStatement(tr, QStringLiteral("update usuarios set senha = :senha where cod_usuario = :cod_usuario"),
+                             {{QStringLiteral("senha"), hash}, {QStringLiteral("cod_usuario"), Codigo}});
+    });
 }
 
 bool TDmUsuarios::Exclui_Usuario(int Codigo, QAction *Menu)
@@ -223,13 +217,10 @@ bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
         // The audit trail outlives the user: LOGS keeps his code.
     };
     try {
-        for (const Step &s : steps) {
-            db::Query q(&tr);
-            q.setSql(QString::fromUtf8(s.sql));
-            q.setParam(QStringLiteral("codigo"), Codigo);
-            q.execSql();
-        }
+        for (const Step &s : steps)
+            db::executeStatement(tr, QString::fromUtf8(s.sql), {{QStringLiteral("codigo"), Codigo}});
     } catch (const db::DbError &e) {
+        // Only rolled back here: the commit is the user row's own, in SQL_Del.
         db::rollbackQuietly(tr, "deleting a user's rows failed");
         if (!e.isForeignKeyViolation())
             throw;
