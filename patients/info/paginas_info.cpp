@@ -8,6 +8,7 @@
 #include "patients/info/acesso_info.h"
 #include "patients/info/dminfo.h"
 #include "patients/info/modelo_evolucao.h"
+#include "platform/os/quietly.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
@@ -140,12 +141,11 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
         }
         m_paginas.push_back(p);
     }
-    try {
+    // The transaction was only read on: ending it cannot lose anything.
+    quietly("ending the pages' reading transaction", [] {
         if (DmInformacoes_Adicionais->Trans_Info.active())
             DmInformacoes_Adicionais->Trans_Info.commit();
-    } catch (const std::exception &) {
-        // only read on it
-    }
+    });
     Atualiza_Nova_Entrada();
 }
 
