@@ -193,6 +193,8 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
             btalterar->setEnabled(manual);
             btexcluir->setEnabled(manual && !somenteLeitura());
         };
+    m_autoSaveInterval.setName(QStringLiteral("tempo_salvar_paciente"));
+    m_autoSaveInterval.setSql(QStringLiteral("select tempo_salvar_paciente from opcoes where cod_opcao = 0"));
     resize(1040, 820);
 }
 
@@ -626,10 +628,12 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
     // The automatic save, from the settings as they are now.
     int segundos = 0;
     if (DmDB) {
-        db::Query q(&DmDB->Trans);
-        q.setSql(QStringLiteral("select tempo_salvar_paciente from opcoes where cod_opcao = 0"));
+        db::Query &q = m_autoSaveInterval;
+        q.setTransaction(&DmDB->Trans);
+        q.close();
         TFUtil::Abre(&q);
         segundos = q.isEmpty() ? 0 : q.field(0).asInteger();
+        q.close();
     }
     FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
     Timer_Salvar->setInterval(segundos * 1000);

@@ -9,6 +9,7 @@
 // a new patient writes the patient, re-points those rows and commits, all in
 // that one transaction; a failure undoes the save's own writes (a savepoint)
 // and leaves the pending rows and the open form as they were.
+#include "platform/db/query.h"
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -168,6 +169,7 @@ private:
     bool m_fechar_sem_pergunta = false;
     bool m_salvando = false;
     bool m_listas_carregadas = false;  // the lists show Codigo_Registro's rows
+    db::Query m_autoSaveInterval{nullptr};  // read at each showing, prepared once
 };
 
 extern TFCad_Pacientes *FCad_Pacientes;

@@ -66,7 +66,10 @@ QList<int> TDmFotos::Lista(int Cod_Paciente)
 {
     Qy_Lista.close();
     // Code 0 is every unsaved patient's: only this unit of work's rows are ours.
-    Qy_Lista.setSqlLine(1, Cod_Paciente == 0 ? QStringLiteral("and rdb$record_version = current_transaction") : QString());
+    // Rewritten only when it changes, which prepares the statement again.
+    const QString propria = Cod_Paciente == 0 ? QStringLiteral("and rdb$record_version = current_transaction") : QString();
+    if (Qy_Lista.sqlLine(1) != propria)
+        Qy_Lista.setSqlLine(1, propria);
     Qy_Lista.setParam(QStringLiteral("cod_paciente"), Cod_Paciente);
     Qy_Lista.open();
     QList<int> out;

@@ -68,8 +68,18 @@ QString celula(const QTableWidget *g, int linha, int coluna)
 
 } // namespace
 
-TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai) : QObject(Pai), m_def(Def)
+TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
+    : QObject(Pai), m_def(Def), m_testes(nullptr), m_datas(nullptr), m_valores(nullptr)
 {
+    const QString catalogo = QString::fromLatin1(Def.Catalogo), chave = QString::fromLatin1(Def.Chave),
+                  tabela = QString::fromLatin1(Def.Tabela);
+    m_testes.setName(QStringLiteral("%1_testes").arg(catalogo));
+    m_testes.setSql(QStringLiteral("select %1, nome from %2 order by ordem").arg(chave, catalogo));
+    m_datas.setName(QStringLiteral("%1_datas").arg(tabela));
+    m_datas.setSql(QStringLiteral("select data from %1 where cod_paciente = :p group by data order by data").arg(tabela));
+    m_valores.setName(QStringLiteral("%1_valores").arg(tabela));
+    m_valores.setSql(QStringLiteral("select data, %1, valor from %2 where cod_paciente = :p").arg(chave, tabela));
+
     Grupo = new QGroupBox(QString::fromUtf8(Def.Titulo), Pai);
     Grupo->setObjectName(QString::fromLatin1(Def.Grupo));
     auto *v = new QVBoxLayout(Grupo);
@@ -126,40 +136,40 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
     BtExcluir->setEnabled(perfil.Escreve());
     if (!perfil.Ve() || !DmDB)
         return;
-    const QString catalogo = QString::fromLatin1(m_def.Catalogo), chave = QString::fromLatin1(m_def.Chave),
-                  tabela = QString::fromLatin1(m_def.Tabela);
-
-    db::Query testes(&DmDB->Trans);
-    testes.setSql(QStringLiteral("select %1, nome from %2 order by ordem").arg(chave, catalogo));
-    TFUtil::Abre(&testes);
-    testes.fetchAll();
-    Grade->setRowCount(testes.fetchedCount() + 1);
-    for (int r = 0; r < testes.fetchedCount(); ++r) {
-        QTableWidgetItem *nome = fixo(testes.valueAt(r, 1).toString());
-        nome->setData(kChave, testes.valueAt(r, 0).toInt());
+    m_testes.setTransaction(&DmDB->Trans);
+    m_testes.close();
+    TFUtil::Abre(&m_testes);
+    m_testes.fetchAll();
+    Grade->setRowCount(m_testes.fetchedCount() + 1);
+    for (int r = 0; r < m_testes.fetchedCount(); ++r) {
+        QTableWidgetItem *nome = fixo(m_testes.valueAt(r, 1).toString());
+        nome->setData(kChave, m_testes.valueAt(r, 0).toInt());
         Grade->setItem(r + 1, 0, nome);
     }
+    m_testes.close();
 
     // The form's own unit of work: what it holds pending shows too.
     db::Transaction *tr = DmPacientes ? &DmPacientes->Trans_Exames_Pacientes : &DmDB->Trans;
-    db::Query datas(tr);
-    datas.setSql(QStringLiteral("select data from %1 where cod_paciente = :p group by data order by data").arg(tabela));
-    datas.setParam(QStringLiteral("p"), Cod_Paciente);
-    TFUtil::Abre(&datas);
-    datas.fetchAll();
-    if (datas.fetchedCount() > 0)
-        Grade->setColumnCount(datas.fetchedCount() + 1);
-    for (int c = 0; c < datas.fetchedCount(); ++c)
-        Grade->setItem(0, c + 1, fixo(datas.valueAt(c, 0).toDate().toString(kFormato)));
+    m_datas.setTransaction(tr);
+    m_datas.close();
+    m_datas.setParam(QStringLiteral("p"), Cod_Paciente);
+    TFUtil::Abre(&m_datas);
+    m_datas.fetchAll();
+    if (m_datas.fetchedCount() > 0)
+        Grade->setColumnCount(m_datas.fetchedCount() + 1);
+    for (int c = 0; c < m_datas.fetchedCount(); ++c)
+        Grade->setItem(0, c + 1, fixo(m_datas.valueAt(c, 0).toDate().toString(kFormato)));
+    m_datas.close();
 
-    db::Query valores(tr);
-    valores.setSql(QStringLiteral("select data, %1, valor from %2 where cod_paciente = :p").arg(chave, tabela));
-    valores.setParam(QStringLiteral("p"), Cod_Paciente);
-    TFUtil::Abre(&valores);
-    valores.fetchAll();
-    for (int r = 0; r < valores.fetchedCount(); ++r)
-        preenche_grid(valores.valueAt(r, 0).toDate().toString(kFormato), valores.valueAt(r, 1).toInt(),
-                      valores.valueAt(r, 2).toString());
+    m_valores.setTransaction(tr);
+    m_valores.close();
+    m_valores.setParam(QStringLiteral("p"), Cod_Paciente);
+    TFUtil::Abre(&m_valores);
+    m_valores.fetchAll();
+    for (int r = 0; r < m_valores.fetchedCount(); ++r)
+        preenche_grid(m_valores.valueAt(r, 0).toDate().toString(kFormato), m_valores.valueAt(r, 1).toInt(),
+                      m_valores.valueAt(r, 2).toString());
+    m_valores.close();
     Grade->resizeColumnToContents(0);
     if (Tem_Data() && perfil.Escreve())
         habilita_grid(true);

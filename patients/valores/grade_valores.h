@@ -3,6 +3,7 @@
 // examination item) of its catalogue, a column per date, the value of the
 // test on that date in the cell. Edited in memory; the patient's save writes
 // it as a whole. Values are bound to the test's key, not to its name.
+#include "platform/db/query.h"
 #include <QObject>
 #include <QString>
 
@@ -56,4 +57,7 @@ public:
 private:
     void limpa();
     Definicao m_def;
+    // The catalogue, the patient's dates and values: prepared at the first
+    // patient and kept, each patient after it only binds its key.
+    db::Query m_testes, m_datas, m_valores;
 };

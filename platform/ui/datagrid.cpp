@@ -116,6 +116,25 @@ void DataGrid::resizeEvent(QResizeEvent *event)
     }
 }
 
+void DataGrid::fitWhenVisible()
+{
+    // A hidden grid has no panel width to size against (and no rows in
+    // sight to read): it sizes its columns once, when it is shown.
+    if (!isVisible()) {
+        m_fitPending = true;
+        return;
+    }
+    fitColumnsNow();
+    fillViewport();
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_fit && m_fitPending)
+        fitWhenVisible();
+}
+
 void DataGrid::fillViewport()
 {
     // Resizing the columns puts the view's own reading of the next rows off
@@ -138,6 +157,7 @@ void DataGrid::fitColumnsNow()
     if (columns == 0)
         return;
     m_fitting = true;
+    m_fitPending = false;
     const QFontMetrics fm(font());
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
     // Wide enough to show a long name whole, never wider than the panel.
@@ -153,8 +173,16 @@ void DataGrid::fitColumnsNow()
             // Room for the sort arrow a title may show.
             width = tm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + margin + 12;
         }
-        for (int r = 0; r < rows; ++r)
-            width = std::max(width, fm.horizontalAdvance(m_model->data(m_model->index(r, c), Qt::DisplayRole).toString()) + margin);
+        // Measuring a text is the costly part: a text the column repeats (a
+        // doctor, a date, a yes/no) is measured once.
+        QSet<QString> measured;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
+            if (measured.contains(text))
+                continue;
+            measured.insert(text);
+            width = std::max(width, fm.horizontalAdvance(text) + margin);
+        }
         h->resizeSection(c, std::min(std::max(width, h->minimumSectionSize()), panel));
     }
     m_fitting = false;
@@ -209,10 +237,8 @@ void DataGrid::reset()
     if (m_resetting) {
         // The model's reset arriving back here.
         QTableView::reset();
-        if (m_fit) {
-            fitColumnsNow();
-            fillViewport();
-        }
+        if (m_fit)
+            fitWhenVisible();
         return;
     }
     m_resetting = true;

@@ -77,8 +77,10 @@ public:
     // Each time its rows are read again, the grid sizes every column to its
     // title and its contents (up to the panel's width) and lets the last
     // column fill the rest of the panel, so nothing is cut while there is
-    // room. A column the user resized keeps his width. Off for grids whose
-    // widths are kept elsewhere (the day view's stored layout).
+    // room; a hidden grid does it when it is next shown, and the panel's
+    // width changing does it again. A column the user resized keeps his
+    // width. Off for grids whose widths are kept elsewhere (the day view's
+    // stored layout).
     void setFitColumns(bool on);
     bool fitColumns() const { return m_fit; }
     // Widens the columns as above now.
@@ -102,11 +104,13 @@ signals:
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void updateRowButtons();
     void fillViewport();
+    void fitWhenVisible();
 
     friend class GridModel;
     GridModel *m_model = nullptr;
@@ -120,6 +124,7 @@ private:
     QList<QPointer<QWidget>> m_rowButtons;
     bool m_fit = true;
     bool m_fitting = false;
+    bool m_fitPending = false;  // rows read again while hidden: sized when shown
     QSet<QString> m_userSized;  // fields whose column the user resized
 };
 

@@ -1,5 +1,6 @@
 // The data grid over a real query: row sync both ways, reopening, cell and
-// title styles, multi-row selection, title clicks and the font zoom.
+// title styles, multi-row selection, title clicks, the font zoom and columns
+// sized to rows read while the grid was hidden.
 #include "core/shell/dmdb.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
@@ -164,6 +165,34 @@ TEST_F(Grid, SeveralRowsCanBeChosen)
     grid->setMultiSelect(false);
     input::click(grid->viewport(), rowRect(3).center());
     EXPECT_EQ(grid->selectedRecNos(), QList<int>{4});
+}
+
+// A form hidden between two patients reads the next one's rows while hidden:
+// its columns are sized to them when it shows again, whether or not its
+// size changed meanwhile.
+TEST_F(Grid, RowsReadWhileHiddenAreSizedWhenShownAgain)
+{
+    struct Case
+    {
+        const char *name;
+        int width;
+    };
+    for (const Case &c : {Case{"same size", 400}, Case{"wider", 520}, Case{"same size again", 520}}) {
+        SCOPED_TRACE(c.name);
+        form.hide();
+        const QString text = QStringLiteral("%1: a text longer than the first width of a column").arg(QLatin1String(c.name));
+        numbers->close();
+        numbers->setSqlLine(0, QStringLiteral(
+            "with recursive n(i) as (select 1 from rdb$database union all select i + 1 from n where i < 5) "
+            "select '%1 ' || i as TEXTO, i as NUMERO from n order by i").arg(text));
+        numbers->open();
+        form.resize(c.width, 300);
+        input::activate(&form);
+        ASSERT_EQ(grid->model()->index(0, 0).data().toString(), text + QStringLiteral(" 1"));
+        // The text column is not the last one, which would stretch anyway.
+        EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(text + QStringLiteral(" 1")));
+        EXPECT_LT(grid->columnWidth(0), grid->viewport()->width());
+    }
 }
 
 TEST_F(Grid, CtrlShiftWheelZoomsBetween4And26)
