@@ -107,11 +107,6 @@ Linha le(const QString &sql, int chave)
     return l;
 }
 
-QString nomeSituacao(int cod)
-{
-    return le(QStringLiteral("select nome from agenda_situacoes where cod_situacao = :k"), cod)["nome"].toString();
-}
-
 } // namespace
 
 TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento(&DmDB->Db)

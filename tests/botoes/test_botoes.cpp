@@ -83,8 +83,9 @@ TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonS
         ++mostrados;
         // The frame, made on first use, keeps the read-only rule too.
         for (const ui::BitBtn *b : FPrincipal->Frame_Visivel()->findChildren<ui::BitBtn *>())
-            if (ui::tag(b) == 2)
+            if (ui::tag(b) == 2) {
                 EXPECT_FALSE(b->isEnabled()) << qPrintable(caminho(b));
+            }
         pressiona(FPrincipal->Frame_Visivel());
     }
     EXPECT_GE(mostrados, 10);

@@ -64,8 +64,9 @@ TEST_F(ClinicaTest, EachCatalogueDialogRefusesABlankNameThenADuplicateAndFocuses
             EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8(branco ? c.vazio : c.duplicado)});
             EXPECT_FALSE(d->Salvou);
             EXPECT_TRUE(d->isVisible());
-            if (branco)
+            if (branco) {
                 EXPECT_EQ(d->focusWidget(), nome);
+            }
             d->hide();
         }
     }

@@ -362,8 +362,9 @@ TEST_F(FotosTest, StoredExtensionsAreCheckedBeforeAnyPathIsBuilt)
         EXPECT_EQ(TDmPacientes::Extensao_Valida(e), c.valida);
         const QString caminho = TDmPacientes::Arquivo_Anexo(7, e);
         EXPECT_EQ(caminho.isEmpty(), !c.valida);
-        if (c.valida)
+        if (c.valida) {
             EXPECT_EQ(caminho, pasta + QStringLiteral("arquivos/7") + e);
+        }
     }
 
     // A row written elsewhere with a hostile extension: opening refuses it
@@ -415,8 +416,9 @@ TEST_F(FotosTest, OnlyDocumentsAndPicturesOpenWithoutAQuestion)
         pg->BtAbrirClick();
         EXPECT_EQ(responder.shown().size(), c.pergunta ? 1 : 0);
         EXPECT_EQ(abertos.size(), !c.pergunta || c.resposta ? 1 : 0);
-        if (!abertos.isEmpty())
+        if (!abertos.isEmpty()) {
             EXPECT_EQ(QFileInfo(abertos.first()).suffix(), QFileInfo(QString::fromLatin1(c.nome)).suffix());
+        }
     }
 }
 

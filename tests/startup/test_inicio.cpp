@@ -364,8 +364,9 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'N' and cod_usuario = %1").arg(usuario)), 1);
         EXPECT_EQ(colunasEm, porComputador(QStringLiteral("_tamanho.ini")));
         EXPECT_EQ(QFile::exists(marcador), c.notaVisivel);
-        if (c.notaVisivel)
+        if (c.notaVisivel) {
             EXPECT_EQ(QFileInfo(marcador).size(), 0);
+        }
         EXPECT_EQ(fechamentos, 1);
         EXPECT_EQ(le(porComputador(QStringLiteral("_fragenda.ini"))), QStringLiteral("3\ndesc\n"));
         // The placement is saved as the window goes.

@@ -488,9 +488,10 @@ TEST_F(InicioErros, ADatabaseFileDeletedOrReplacedUnderTheProgramIsALostConnecti
         FPrincipal->Timer_LembreteTimer();
         EXPECT_EQ(responder.texts(), c.mensagens);
         EXPECT_EQ(DmDB->Db.connected(), c.conectado);
-        if (c.conectado)
+        if (c.conectado) {
             EXPECT_EQ(linhasAntigas(), c.mensagens.isEmpty() ? 1 : 0);  // the file now at the name
         EXPECT_EQ(FWait, nullptr);
+        }
     }
 }
 

@@ -63,10 +63,11 @@ protected:
     {
         ASSERT_EQ(responder.shown().size(), questions);
         EXPECT_EQ(responder.shown().first().text, QStringLiteral("Você realmente deseja alterar as configurações?"));
-        if (questions == 2)
+        if (questions == 2) {
             EXPECT_EQ(responder.shown().at(1).text,
                       QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
                                      "Você realmente deseja continuar?"));
+        }
     }
     int medico = 0;
 };
