@@ -809,7 +809,17 @@ bool Query::fetchOne()
     auto *cursor = static_cast<IResultSet *>(m_cursor);
     const size_t at = size_t(m_rowCount) * im.msgLen;
     im.rows.resize(at + im.msgLen);
-    const int r = fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + at); });
+    int r = IStatus::RESULT_NO_DATA;
+    try {
+        r = fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + at); });
+    } catch (...) {
+        // A row the engine fails to produce (a lost connection, a value it
+        // cannot compute) ends the reading: the rows that came stay, and no
+        // later fetch asks the broken cursor again.
+        im.rows.resize(at);
+        closeCursor();
+        throw;
+    }
     if (r != IStatus::RESULT_OK) {
         im.rows.resize(at);
         closeCursor();

@@ -310,3 +310,20 @@ TEST_F(ScratchDb, TypedValuesAreStoredWholeOrRefusedInWords)
         tr.rollback();
     }
 }
+
+TEST_F(ScratchDb, ARowTheEngineFailsToProduceEndsTheReadingAndKeepsTheRowsThatCame)
+{
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral(
+        "with recursive n(i) as (select 1 from rdb$database union all select i + 1 from n where i < 10) "
+        "select i, 1 / (5 - i) as X from n order by i"));
+    q.open();
+    EXPECT_THROW(q.last(), DbError);
+    // Asked again, the broken cursor is not: the reading is over.
+    EXPECT_TRUE(q.allFetched());
+    EXPECT_EQ(q.fetchedCount(), 4);
+    EXPECT_NO_THROW(q.last());
+    EXPECT_EQ(q.recNo(), 4);
+    EXPECT_EQ(q.field(QStringLiteral("I")).asInteger(), 4);
+}
