@@ -54,7 +54,7 @@ struct LoadedRow
     QDateTime dateTime;
     // For a quick booking (-3): the name it held, checked too.
     bool checkName = false;
-    QString quickName;
+    QString quickName{};
 };
 
 // Slots are kept to the minute: seconds dropped.

@@ -50,8 +50,9 @@ TEST_F(BookingTest, TwoWorkstationsConfirmingTheSameFreeSlotAtOnceExactlyOneWins
         // One row at that time (the free slot kept its key), holding the
         // winner; the loser wrote nothing and keeps its pending exam.
         EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1 and data = '%2'").arg(medico).arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm")))), 1);
-        if (slot > 0)
+        if (slot > 0) {
             EXPECT_EQ(segundo.Codigo_Registro, slot);
+        }
         EXPECT_EQ(scalar(QStringLiteral("select p.nome from agenda a join pacientes p on p.cod = a.cod_paciente where a.cod_agenda = %1").arg(segundo.Codigo_Registro)).toString(),
                   QStringLiteral("PACIENTE %1 %2").arg(nomeSegundo).arg(rodada));
         EXPECT_EQ(exames(segundo.Codigo_Registro), (QStringList{QStringLiteral("HOLTER"), QStringLiteral("RAIO X")}));
@@ -117,8 +118,9 @@ TEST_F(BookingTest, BookingFillsAFreeSlotOrMakesOneAndRefusesATakenTime)
         ag.Inclui_Exame(raiox);
         EXPECT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, dados(c.quando, QString::fromLatin1(c.nome)), {}), c.esperado);
         if (c.esperado == Resultado::Gravado) {
-            if (c.chave > 0)
+            if (c.chave > 0) {
                 EXPECT_EQ(ag.Codigo_Registro, c.chave);
+            }
             EXPECT_EQ(linha(ag.Codigo_Registro), QStringLiteral("-3|%1|0|-1").arg(QString::fromLatin1(c.nome)));
             EXPECT_EQ(exames(ag.Codigo_Registro), QStringList{QStringLiteral("RAIO X")});
             EXPECT_EQ(scalar(QStringLiteral("select fone from agenda where cod_agenda = %1").arg(ag.Codigo_Registro)).toString(), QStringLiteral("(41)999998888"));
@@ -156,8 +158,9 @@ TEST_F(BookingTest, QuickAndCompleteBookingsNeverDuplicateAPatient)
             EXPECT_EQ(cod, -3);
         } else {
             EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(cod)).toString(), c.paciente);
-            if (c.paciente == QLatin1String("MARIA"))
+            if (c.paciente == QLatin1String("MARIA")) {
                 EXPECT_EQ(cod, maria);
+            }
             // The patient takes the phones and plan typed in the dialog; the
             // appointment keeps none of them.
             EXPECT_EQ(scalar(QStringLiteral("select fone || '|' || fones_antigo || '|' || convenio from pacientes where cod = %1").arg(cod)).toString(),

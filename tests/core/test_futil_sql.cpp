@@ -205,8 +205,9 @@ TEST_F(FUtilSql, UpdateOneColumnTypedByTheColumn)
         const QString pk = util->SQL_Get_PK(table, &dm->Trans);
         const QVariant v = scalar(QStringLiteral("select %1 from %2 where %3 = %4").arg(column, table, pk).arg(c.key));
         EXPECT_EQ(v.isNull(), c.expected.isNull()) << c.table << "." << c.column << " <- " << c.valor;
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(v, c.expected) << c.table << "." << c.column << " <- " << c.valor;
+        }
     }
     EXPECT_THROW(util->SQL_Up_Campo_Especifico(true, QStringLiteral("USUARIOS"), QStringLiteral("COD_ULTIMO_MODELO"),
                                                QStringLiteral("abc"), user, &dm->Trans_Up), std::exception);

@@ -318,8 +318,9 @@ TEST_F(Renderer, PdfWordsStandWhereThePageListPlacedThem)
         const QPointF onde = caixa(c.palavra);
         // The word's box starts at the item's left (the first word; "PAULO"
         // follows "DR.") and within a line's height below its top.
-        if (c.palavra != QLatin1String("PAULO"))
+        if (c.palavra != QLatin1String("PAULO")) {
             EXPECT_NEAR(onde.x(), i->rect.left(), 3);
+        }
         EXPECT_GE(onde.y(), i->rect.top() - 1);
         EXPECT_LE(onde.y(), i->rect.top() + 8);
     }

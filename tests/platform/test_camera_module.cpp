@@ -170,16 +170,18 @@ TEST_F(CameraModuleTest, AMissingOrBrokenModuleGivesASourceWithoutDevices)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.made)
+        if (c.made) {
             ASSERT_TRUE(QDir().mkpath(c.folder));
+        }
         const QString file = c.folder + QLatin1Char('/') + capture::cameraModuleName();
         if (!c.fileContents.isEmpty()) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.fileContents);
         }
-        if (!c.copyOf.isEmpty())
+        if (!c.copyOf.isEmpty()) {
             ASSERT_TRUE(QFile::copy(c.copyOf, file)) << qPrintable(c.copyOf);
+        }
         capture::setCameraModuleFolders({c.folder});
         WarningLog log;
         std::unique_ptr<capture::Source> s(capture::createSource(nullptr));

@@ -24,7 +24,8 @@ TEST(Cp1252, MapsTheWindowsRangeAndReplacesTheRest)
         bool lossless = !c.lossless;
         EXPECT_EQ(db::encodeCp1252(c.text, &lossless), c.bytes) << c.text.toStdString();
         EXPECT_EQ(lossless, c.lossless) << c.text.toStdString();
-        if (c.lossless)
+        if (c.lossless) {
             EXPECT_EQ(db::decodeCp1252(c.bytes), c.text);
+        }
     }
 }

@@ -304,8 +304,9 @@ TEST_F(ScratchDb, ACommitOnAReplacedOrDeletedFileIsALostConnection)
 
         // The lost-connection path: a new attachment on the file at the name.
         database.forceClose();
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
             ASSERT_TRUE(QFile::copy(copia, path));
+        }
         database.open();
         db::Transaction de_novo(&database);
         db::Query ins(&de_novo);

@@ -42,10 +42,12 @@ TEST(NewFile, ReplacingAFileNeverWritesThroughALinkAtItsName)
         const QString dangling = elsewhere.filePath(QStringLiteral("novo%1.ini").arg(int(c.before)));
         if (c.before == Case::Plain)
             writeAll(target, "old");
-        if (c.before == Case::Link)
+        if (c.before == Case::Link) {
             ASSERT_TRUE(QFile::link(outside, target));
-        if (c.before == Case::DanglingLink)
+        }
+        if (c.before == Case::DanglingLink) {
             ASSERT_TRUE(QFile::link(dangling, target));
+        }
 
         QString error;
         EXPECT_TRUE(os::replaceFileContents(target, "new", &error)) << error.toStdString();

@@ -230,8 +230,9 @@ TEST_F(ScratchDb, ErrorsNameTheQueryAndOperationBesideAnUnchangedText)
             ADD_FAILURE() << "no error";
         } catch (const DbError &e) {
             EXPECT_EQ(e.where(), c.where);
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(e.message(), c.message);
+            }
             EXPECT_FALSE(e.message().contains(QStringLiteral("Qy_Lista")));
             EXPECT_TRUE(e.logText().startsWith(c.where + QStringLiteral(": ")));
         }

@@ -45,8 +45,9 @@ TEST_F(Lembretes, WriterInsertsUnreadWithItsOwnKeyAndStoresOldDatesAsNull)
         EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
         const QVariant data = scalar(QStringLiteral("select data") + onde);
         EXPECT_EQ(data.isNull(), c.nulo);
-        if (!c.nulo)
+        if (!c.nulo) {
             EXPECT_EQ(data.toDateTime(), c.data);
+        }
     }
 }
 

@@ -92,9 +92,10 @@ TEST_F(UpdaterTest, TheVersionPageDecidesWhetherAnUpdateIsOffered)
         EXPECT_EQ(responder.texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
         EXPECT_EQ(janela.BtAtualizar->isVisibleTo(&janela), c.offered);
         EXPECT_EQ(janela.Fechado(), !c.offered);
-        if (c.offered)
+        if (c.offered) {
             EXPECT_TRUE(janela.LbStatus->text().startsWith(
                 QStringLiteral("Existe uma nova versão disponível na internet para você atualizar o programa.")));
+        }
     }
     // An unreachable page is the same error.
     config(QStringLiteral("http://127.0.0.1:%1/versao.html").arg(services_test::freePort()));

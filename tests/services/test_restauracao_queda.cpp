@@ -153,8 +153,9 @@ TEST_F(RestoreCrashTest, AfterACrashInAnyPhaseTheNextStartLeavesOnePracticeWhole
         });
         ASSERT_TRUE(chegou);
         ASSERT_TRUE(QFile::exists(diario()));
-        if (c.etapa == QLatin1String("troca") && c.movimentos == 1)
+        if (c.etapa == QLatin1String("troca") && c.movimentos == 1) {
             EXPECT_FALSE(QFile::exists(base()));  // the crash the start-up check alone would stop at
+        }
 
         const restauracao::Recuperacao r = restauracao::Recupera(pratica.path() + QLatin1Char('/'));
         EXPECT_EQ(r.resultado, c.esperado);

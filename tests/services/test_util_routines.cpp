@@ -111,10 +111,12 @@ TEST(UtilFiles, PictureIsFittedAndCentredOnAWhiteCanvas)
         EXPECT_LT(out.pixelColor(centre).lightness(), 60);
         // Just outside the picture the canvas is white.
         const int left = (100 - c.inner.width()) / 2, top = (80 - c.inner.height()) / 2;
-        if (left > 2)
+        if (left > 2) {
             EXPECT_GT(out.pixelColor(left - 3, 40).lightness(), 200);
-        if (top > 2)
+        }
+        if (top > 2) {
             EXPECT_GT(out.pixelColor(50, top - 3).lightness(), 200);
+        }
         EXPECT_LT(out.pixelColor(left + 2, 40).lightness(), 80);
     }
 }

@@ -129,8 +129,9 @@ TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
         EXPECT_FALSE(DmDB->Db.connected());
         // The connection error goes to the log; nothing else writes one.
         EXPECT_EQ(QFile::exists(arquivo(QStringLiteral("log_db.txt"))), caso.logDb);
-        if (caso.logDb)
+        if (caso.logDb) {
             EXPECT_FALSE(le(arquivo(QStringLiteral("log_db.txt"))).trimmed().isEmpty());
+        }
         destroi();
         if (outroPrograma) {
             outroPrograma->closeWriteChannel();

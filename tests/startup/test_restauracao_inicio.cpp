@@ -69,8 +69,9 @@ TEST_F(InicioRestauracao, AnInterruptedRestoreIsUndoneOrFinishedBeforeTheConnect
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         restauracaoInterrompida([&c](const QString &etapa, int n) { return etapa == c.etapa && n == c.movimentos; });
-        if (c.etapa == QLatin1String("troca"))
+        if (c.etapa == QLatin1String("troca")) {
             ASSERT_FALSE(QFile::exists(banco));
+        }
 
         cria();
         ASSERT_TRUE(FPrincipal->FormCreate());
