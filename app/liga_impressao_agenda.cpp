@@ -1,6 +1,7 @@
 #include "app/liga_impressao_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/impressao/comandos_impressao.h"
+#include "platform/ui/errorsink.h"
 #include <QCursor>
 #include <QMenu>
 
@@ -12,7 +13,7 @@ void Liga_Impressao_Agenda(TFrAgenda *Frame)
     auto item = [&](const char *nome, const char *texto, void (*acao)(TFrAgenda *)) {
         QAction *a = menu->addAction(QString::fromUtf8(texto));
         a->setObjectName(QString::fromLatin1(nome));
-        QObject::connect(a, &QAction::triggered, Frame, [Frame, acao] { acao(Frame); });
+        QObject::connect(a, &QAction::triggered, Frame, ui::guarded([Frame, acao] { acao(Frame); }));
     };
     item("BtImp_Agenda", "Agenda Campos da Tela", &BtImp_AgendaClick);
     item("BtImp_Agenda2", "Agenda Campos Fixos", &BtImp_Agenda2Click);

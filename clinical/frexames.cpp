@@ -4,6 +4,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QLineEdit>
 #include <QMetaObject>
@@ -19,8 +20,8 @@ TFrExames::TFrExames(QWidget *parent) : TFrLista(parent)
     ui::setTag(BtAlterar, 2);
     BtSelecoes = Adiciona_Botao(QStringLiteral("Seleções"), QStringLiteral("BtSelecoes"), false);
     BtGerar_Exame = Adiciona_Botao(QStringLiteral("Gerar Exame"), QStringLiteral("BtGerar_Exame"), false);
-    connect(BtSelecoes, &QPushButton::clicked, this, &TFrExames::BtSelecoesClick);
-    connect(BtGerar_Exame, &QPushButton::clicked, this, &TFrExames::BtGerar_ExameClick);
+    connect(BtSelecoes, &QPushButton::clicked, this, ui::guarded(this, &TFrExames::BtSelecoesClick));
+    connect(BtGerar_Exame, &QPushButton::clicked, this, ui::guarded(this, &TFrExames::BtGerar_ExameClick));
 }
 
 db::Query *TFrExames::Query_Lista() const { return &DmExames->Qy_Lista; }

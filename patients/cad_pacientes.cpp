@@ -24,6 +24,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
@@ -78,14 +79,14 @@ QLineEdit *edit(QWidget *pai, const char *nome, int max, bool maiusculo = true)
 
 void minusculas(QLineEdit *e)
 {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+    QObject::connect(e, &QLineEdit::textEdited, e, ui::guarded([e](const QString &t) {
         const QString l = t.toLower();
         if (l != t) {
             const int pos = e->cursorPosition();
             e->setText(l);
             e->setCursorPosition(pos);
         }
-    });
+    }));
 }
 
 } // namespace
@@ -163,29 +164,29 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(Timer_Retira_Mensagem, &TTimer::timeout, this, &TFCad_Pacientes::Timer_Retira_MensagemTimer);
     connect(Timer_Salvar2, &TTimer::timeout, this, &TFCad_Pacientes::Timer_Salvar2Timer);
 
-    connect(BtConfirmar, &QPushButton::clicked, this, &TFCad_Pacientes::BtConfirmarClick);
-    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtReceita, &QPushButton::clicked, this, [this] { if (Abre_Receita) Abre_Receita(this); });
-    connect(BtTexto, &QPushButton::clicked, this, [this] { if (Abre_Texto) Abre_Texto(this); });
-    connect(BtExames, &QPushButton::clicked, this, [this] { if (Abre_Exames) Abre_Exames(this); });
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFCad_Pacientes::BtConfirmarClick));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
+    connect(BtReceita, &QPushButton::clicked, this, ui::guarded([this] { if (Abre_Receita) Abre_Receita(this); }));
+    connect(BtTexto, &QPushButton::clicked, this, ui::guarded([this] { if (Abre_Texto) Abre_Texto(this); }));
+    connect(BtExames, &QPushButton::clicked, this, ui::guarded([this] { if (Abre_Exames) Abre_Exames(this); }));
     // Hidden: nothing shows it; the sheet is reachable only through it.
-    connect(BtFluxograma, &QPushButton::clicked, this, [this] {
+    connect(BtFluxograma, &QPushButton::clicked, this, ui::guarded([this] {
         TFFluxograma *f = Cria_FFluxograma();
         f->Cod_Paciente_Fluxograma = Codigo_Registro;
         Mostra_Modal(f);
-    });
-    connect(BtImprimir, &QPushButton::clicked, this, [this] { if (Abre_Impressao) Abre_Impressao(this); });
-    connect(BtLaudo_Vorn, &QPushButton::clicked, this, &TFCad_Pacientes::BtLaudo_VornClick);
+    }));
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded([this] { if (Abre_Impressao) Abre_Impressao(this); }));
+    connect(BtLaudo_Vorn, &QPushButton::clicked, this, ui::guarded(this, &TFCad_Pacientes::BtLaudo_VornClick));
     Cria_Paginas_Clinicas();
     Liga_Botoes_Linhas();
-    connect(Pcontrol, &QTabWidget::currentChanged, this, [this](int atual) {
+    connect(Pcontrol, &QTabWidget::currentChanged, this, ui::guarded([this](int atual) {
         // The active page's tab is the highlighted one.
         for (int i = 0; i < Pcontrol->count(); ++i) {
             QFont f = Pcontrol->tabBar()->font();
             f.setBold(i == atual);
             Pcontrol->tabBar()->setTabTextColor(i, i == atual ? QColor(Qt::darkBlue) : QColor());
         }
-    });
+    }));
     if (DmPacientes)
         DmPacientes->Ao_Mover_Exames = [this](bool manual, bool vorn) {
             BtLaudo_Vorn->setEnabled(vorn);
@@ -342,7 +343,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
         EdAntecedentes[i] = ed;
         ga->addWidget(ck, i % 4, (i / 4) * 2);
         ga->addWidget(ed, i % 4, (i / 4) * 2 + 1);
-        connect(ck, &QCheckBox::toggled, ed, &QWidget::setVisible);
+        connect(ck, &QCheckBox::toggled, ed, ui::guarded(ed, &QWidget::setVisible));
     }
     grAntecedentes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(grAntecedentes);
@@ -413,8 +414,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     FormStorage->addStoredProp(Ckmanual, QStringLiteral("Checked"));
     FormStorage->addStoredProp(CkAgenda, QStringLiteral("Checked"));
 
-    connect(EdData_Nasc, &QLineEdit::textChanged, this, [this] { Atualiza_Idade(); });
-    connect(ckLista_Negra, &QCheckBox::toggled, this, [this] { Mostra_Lista_Negra(); });
+    connect(EdData_Nasc, &QLineEdit::textChanged, this, ui::guarded([this] { Atualiza_Idade(); }));
+    connect(ckLista_Negra, &QCheckBox::toggled, this, ui::guarded([this] { Mostra_Lista_Negra(); }));
     EdLista_Negra->hide();
 }
 
@@ -593,54 +594,56 @@ void TFCad_Pacientes::Limpa_Campos()
 
 void TFCad_Pacientes::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    FormStorage->setIniFileName(Arquivo_Posicao());
-    FormStorage->restore(this);
-    LbErro->clear();
-    BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
-    BtConfirmar->setEnabled(true);
-    FUtil->Carrega_Local_Config(this);
-    const bool mostraMedico = !medico() && separar();
-    EdMedico->setVisible(mostraMedico);
-    lbmedico->setVisible(mostraMedico);
-    EdMedico->setEnabled(mostraMedico);
-    Salvou = false;
-    FUtil->Configura_Teclado_Form(this);
-    Atualiza_Botoes_Documentos();
-    if (Inserindo && Limpar_Ao_Mostrar)
-        Limpa_Campos();
-    else
-        Carrega_Paginas_Clinicas();
-    Pcontrol->setCurrentIndex(0);
-    BtNova_Evolucao->hide();
-    Mostra_Lista_Negra();
-    // Loading the patient has just read them.
-    if (!m_listas_carregadas)
-        Recarrega_Listas();
-    grAntecedentes->setVisible(FPrincipal && FPrincipal->Usuario_Acesso_Info_Adicional);
-    Pcontrol->setTabVisible(2, Acesso_Info());
-    for (int i = 0; i < 16; ++i)
-        EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
-    FUtil->Focus_Component(Pcontrol);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        FormStorage->setIniFileName(Arquivo_Posicao());
+        FormStorage->restore(this);
+        LbErro->clear();
+        BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
+        BtConfirmar->setEnabled(true);
+        FUtil->Carrega_Local_Config(this);
+        const bool mostraMedico = !medico() && separar();
+        EdMedico->setVisible(mostraMedico);
+        lbmedico->setVisible(mostraMedico);
+        EdMedico->setEnabled(mostraMedico);
+        Salvou = false;
+        FUtil->Configura_Teclado_Form(this);
+        Atualiza_Botoes_Documentos();
+        if (Inserindo && Limpar_Ao_Mostrar)
+            Limpa_Campos();
+        else
+            Carrega_Paginas_Clinicas();
+        Pcontrol->setCurrentIndex(0);
+        BtNova_Evolucao->hide();
+        Mostra_Lista_Negra();
+        // Loading the patient has just read them.
+        if (!m_listas_carregadas)
+            Recarrega_Listas();
+        grAntecedentes->setVisible(FPrincipal && FPrincipal->Usuario_Acesso_Info_Adicional);
+        Pcontrol->setTabVisible(2, Acesso_Info());
+        for (int i = 0; i < 16; ++i)
+            EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
+        FUtil->Focus_Component(Pcontrol);
 
-    // The automatic save, from the settings as they are now.
-    int segundos = 0;
-    if (DmDB) {
-        db::Query &q = m_autoSaveInterval;
-        q.setTransaction(&DmDB->Trans);
-        q.close();
-        TFUtil::Abre(&q);
-        segundos = q.isEmpty() ? 0 : q.field(0).asInteger();
-        q.close();
-    }
-    FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
-    Timer_Salvar->setInterval(segundos * 1000);
-    Timer_Salvar->setEnabled(segundos != 0);
-    PaErro->setVisible(segundos != 0);
-    const int intervalo = segundos * 1000;
-    Timer_Retira_Mensagem->setInterval(intervalo <= 4000 ? intervalo - 1000 : 4000);
+        // The automatic save, from the settings as they are now.
+        int segundos = 0;
+        if (DmDB) {
+            db::Query &q = m_autoSaveInterval;
+            q.setTransaction(&DmDB->Trans);
+            q.close();
+            TFUtil::Abre(&q);
+            segundos = q.isEmpty() ? 0 : q.field(0).asInteger();
+            q.close();
+        }
+        FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
+        Timer_Salvar->setInterval(segundos * 1000);
+        Timer_Salvar->setEnabled(segundos != 0);
+        PaErro->setVisible(segundos != 0);
+        const int intervalo = segundos * 1000;
+        Timer_Retira_Mensagem->setInterval(intervalo <= 4000 ? intervalo - 1000 : 4000);
+    });
 }
 
 bool TFCad_Pacientes::Dialogo_Filho_Aberto() const

@@ -1,5 +1,6 @@
 #include "patients/corrigir_convenios.h"
 #include "core/futil/futil.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include "core/family/forma_unica.h"
 #include "patients/dmconvenios.h"
@@ -73,8 +74,8 @@ TFCorrigir_Convenios::TFCorrigir_Convenios(QWidget *parent) : QDialog(parent)
     g->addLayout(botoes, 3, 0, 1, 2);
     g->setRowStretch(4, 1);
     PageControl->addTab(pagina, QString::fromUtf8("Corrigir Convênio"));
-    connect(BtConfirmar, &QPushButton::clicked, this, &TFCorrigir_Convenios::BtConfirmarClick);
-    connect(BtCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFCorrigir_Convenios::BtConfirmarClick));
+    connect(BtCancelar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
     resize(520, 300);
 }
 
@@ -86,11 +87,13 @@ TFCorrigir_Convenios::~TFCorrigir_Convenios()
 
 void TFCorrigir_Convenios::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    PageControl->setCurrentIndex(0);
-    FUtil->Carrega_Local_Config(this);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        PageControl->setCurrentIndex(0);
+        FUtil->Carrega_Local_Config(this);
+    });
 }
 
 void TFCorrigir_Convenios::keyPressEvent(QKeyEvent *event)

@@ -18,6 +18,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
@@ -155,7 +156,7 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     ckLista_negra->setObjectName(QStringLiteral("ckLista_negra"));
     ui::setTag(ckLista_negra, 0);
     g->addWidget(ckLista_negra, 4, 0, 1, 6);
-    connect(ckLista_negra, &QCheckBox::clicked, this, [this] { Atualiza_Lista(); });
+    connect(ckLista_negra, &QCheckBox::clicked, this, ui::guarded([this] { Atualiza_Lista(); }));
     ui::setHint(BtLimpar, QStringLiteral("Limpar Pesquisa e Listar Todos os Pacientes Cadastrados"));
 
     // The options in two rows under the search.
@@ -173,10 +174,10 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
     // The mailing labels come with the reports, and print the listed patients.
     ui::setOffFor(BtMala_Direta, ui::kOffNotWired, true);
     grid->addRowButton(BtMala_Direta);
-    connect(BtFicha, &QPushButton::clicked, this, [] {
+    connect(BtFicha, &QPushButton::clicked, this, ui::guarded([] {
         if (Imprime_Ficha)
             Imprime_Ficha();
-    });
+    }));
     botoes->addStretch(1);
     // The options in one row under the search, so the frame fits the window.
     auto *coluna = static_cast<QBoxLayout *>(layout());
@@ -190,20 +191,20 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
                        static_cast<QObject *>(BtExcluir), static_cast<QObject *>(BtLimpar)})
         disconnect(b, nullptr, this, nullptr);
     disconnect(grid, &QAbstractItemView::doubleClicked, this, nullptr);
-    connect(btinserir, &QPushButton::clicked, this, &TFrPacientes::Novo);
-    connect(BtAlterar, &QPushButton::clicked, this, &TFrPacientes::Abrir);
-    connect(BtExcluir, &QPushButton::clicked, this, &TFrPacientes::Excluir);
-    connect(BtLimpar, &QPushButton::clicked, this, &TFrPacientes::Limpar);
-    connect(grid, &QAbstractItemView::doubleClicked, this, &TFrPacientes::Abrir);
-    connect(BtExportar_CSV, &QPushButton::clicked, this, &TFrPacientes::Exportar);
+    connect(btinserir, &QPushButton::clicked, this, ui::guarded(this, &TFrPacientes::Novo));
+    connect(BtAlterar, &QPushButton::clicked, this, ui::guarded(this, &TFrPacientes::Abrir));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded(this, &TFrPacientes::Excluir));
+    connect(BtLimpar, &QPushButton::clicked, this, ui::guarded(this, &TFrPacientes::Limpar));
+    connect(grid, &QAbstractItemView::doubleClicked, this, ui::guarded(this, &TFrPacientes::Abrir));
+    connect(BtExportar_CSV, &QPushButton::clicked, this, ui::guarded(this, &TFrPacientes::Exportar));
     grid->horizontalHeader()->setStretchLastSection(true);
     // The list's own title; the field keeps "Nome" for the export.
     grid->queryModel()->setColumnTitle(QStringLiteral("NOME"), QStringLiteral("Nome do Paciente"));
     auto gera = [this](ui::BitBtn *b, std::function<void(int)> *hook) {
-        connect(b, &QPushButton::clicked, this, [this, hook] {
+        connect(b, &QPushButton::clicked, this, ui::guarded([this, hook] {
             if (*hook)
                 (*hook)(Tem_Registros() ? Codigo_Atual() : -1);
-        });
+        }));
     };
     gera(BtGerar_Texto, &Gera_Texto);
     gera(BtGerar_Exame, &Gera_Exame);
@@ -494,16 +495,18 @@ void TFrPacientes::Exportar()
 
 bool TFrPacientes::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Abrir();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (watched == grid && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Abrir();
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                Excluir();
+                return true;
+            }
         }
-        if (key == Qt::Key_Delete) {
-            Excluir();
-            return true;
-        }
-    }
-    return TFrLista::eventFilter(watched, event);
+        return TFrLista::eventFilter(watched, event);
+    });
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
@@ -280,7 +281,7 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     if (Ocultar_Novo_Paciente)
         BtNovo_Paciente->hide();
 
-    connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded([this] { BtConfirmarClick(); }));
     // A lost connection does not cost the user what he typed here: the
     // reconnection leaves this dialog open, to confirm again.
     setProperty(startup::Propriedade_Mantem_Na_Reconexao, true);
@@ -290,14 +291,14 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
         if (m_aberto && isVisible() && Modo() == kTransferir && Cod_Medico > 0)
             EdMedico->setKeyValue(Cod_Medico);
     });
-    connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
-    connect(Btincluir_Exame, &QPushButton::clicked, this, [this] { Btincluir_ExameClick(); });
-    connect(Btalterar_Exame, &QPushButton::clicked, this, [this] { Btalterar_ExameClick(); });
-    connect(BtExcluir_Exame, &QPushButton::clicked, this, [this] { BtExcluir_ExameClick(); });
-    connect(BtNovo_Paciente, &QPushButton::clicked, this, [this] { BtNovo_PacienteClick(); });
-    connect(BtAltera_Paciente, &QPushButton::clicked, this, [this] { BtAltera_PacienteClick(); });
-    connect(ckRapido, &QRadioButton::clicked, this, [this] { ckRapidoClick(); });
-    connect(ckCompleto, &QRadioButton::clicked, this, [this] { ckCompletoClick(); });
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded([this] { BtVoltarClick(); }));
+    connect(Btincluir_Exame, &QPushButton::clicked, this, ui::guarded([this] { Btincluir_ExameClick(); }));
+    connect(Btalterar_Exame, &QPushButton::clicked, this, ui::guarded([this] { Btalterar_ExameClick(); }));
+    connect(BtExcluir_Exame, &QPushButton::clicked, this, ui::guarded([this] { BtExcluir_ExameClick(); }));
+    connect(BtNovo_Paciente, &QPushButton::clicked, this, ui::guarded([this] { BtNovo_PacienteClick(); }));
+    connect(BtAltera_Paciente, &QPushButton::clicked, this, ui::guarded([this] { BtAltera_PacienteClick(); }));
+    connect(ckRapido, &QRadioButton::clicked, this, ui::guarded([this] { ckRapidoClick(); }));
+    connect(ckCompleto, &QRadioButton::clicked, this, ui::guarded([this] { ckCompletoClick(); }));
     connect(EdSituacao, &ui::LookupCombo::changed, this, [this] { EdSituacaoChange(); });
     // Moving in the exam list puts the row's exam in the lookup, so "Alterar"
     // replaces that row's exam.
@@ -543,31 +544,35 @@ void TFCad_Consultas::Limpa_Campos()
 
 void TFCad_Consultas::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    Salvou = false;
-    if (FUtil)
-        FUtil->Carrega_Local_Config(this);
-    if (Modo() == kLivre)
-        Limpa_Campos();
-    if (EdHora->isEmptyMasked())
-        EdHora->setFocus();
-    else if (Modo_Rapido())
-        EdPaciente_rapido->setFocus();
-    else
-        EdExame->setFocus();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        Salvou = false;
+        if (FUtil)
+            FUtil->Carrega_Local_Config(this);
+        if (Modo() == kLivre)
+            Limpa_Campos();
+        if (EdHora->isEmptyMasked())
+            EdHora->setFocus();
+        else if (Modo_Rapido())
+            EdPaciente_rapido->setFocus();
+        else
+            EdExame->setFocus();
+    });
 }
 
 void TFCad_Consultas::hideEvent(QHideEvent *event)
 {
-    // Closing, Esc and "Voltar" all end here.
-    QDialog::hideEvent(event);
-    if (m_aberto && !event->spontaneous()) {
-        try {
-            Fecha();
-        } catch (const db::DbError &e) {
-            ui::Messages::error(e.message(), this);
+    ui::deliverErrors([&] {
+        // Closing, Esc and "Voltar" all end here.
+        QDialog::hideEvent(event);
+        if (m_aberto && !event->spontaneous()) {
+            try {
+                Fecha();
+            } catch (const db::DbError &e) {
+                ui::Messages::error(e.message(), this);
+            }
         }
-    }
+    });
 }
 
 void TFCad_Consultas::Fecha()
@@ -619,15 +624,17 @@ bool TFCad_Consultas::teclaCampo(QWidget *Campo, QKeyEvent *k)
 
 bool TFCad_Consultas::eventFilter(QObject *watched, QEvent *event)
 {
-    for (QComboBox *c : {EdPaciente, Edconvenio})
-        if (watched == c || watched == c->lineEdit()) {
-            focoDigitacao(c, event);
-            return QDialog::eventFilter(watched, event);
-        }
-    if (event->type() == QEvent::KeyPress)
-        if (auto *w = qobject_cast<QWidget *>(watched); w && teclaCampo(w, static_cast<QKeyEvent *>(event)))
-            return true;
-    return QDialog::eventFilter(watched, event);
+    return ui::filterDeliveringErrors([&] {
+        for (QComboBox *c : {EdPaciente, Edconvenio})
+            if (watched == c || watched == c->lineEdit()) {
+                focoDigitacao(c, event);
+                return QDialog::eventFilter(watched, event);
+            }
+        if (event->type() == QEvent::KeyPress)
+            if (auto *w = qobject_cast<QWidget *>(watched); w && teclaCampo(w, static_cast<QKeyEvent *>(event)))
+                return true;
+        return QDialog::eventFilter(watched, event);
+    });
 }
 
 void TFCad_Consultas::EdPacienteEnter() { Paciente_Ao_Entrar = EdPaciente->currentText(); }

@@ -21,6 +21,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -398,10 +399,10 @@ void TFrAgenda::montaTela()
         m_botoes.insert(b->objectName(), b);
         b->setEnabled(false);
         const QString nome = b->objectName();
-        connect(b, &QPushButton::clicked, this, [this, nome] {
+        connect(b, &QPushButton::clicked, this, ui::guarded([this, nome] {
             if (const auto acao = m_acoes.value(nome))
                 acao();
-        });
+        }));
     }
 
     // ---- data
@@ -438,20 +439,20 @@ void TFrAgenda::montaTela()
 
     // ---- events
     grid->installEventFilter(this);
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(grid, &QAbstractItemView::doubleClicked, this, ui::guarded([this] {
         if (BtAlterar->isEnabled())
             BtAlterar->click();
-    });
+    }));
     connect(grid, &ui::DataGrid::titleClicked, this, [this](const QString &campo) {
         const int logica = grid->columnOfField(campo);
         if (logica >= 0)
             marca_order(grid->horizontalHeader()->visualIndex(logica));
     });
-    connect(BtPesquisar, &QPushButton::clicked, this, &TFrAgenda::BtPesquisarClick);
-    connect(BtLimpar, &QPushButton::clicked, this, &TFrAgenda::BtLimparClick);
-    connect(CkBranco, &QCheckBox::clicked, this, &TFrAgenda::BtPesquisarClick);
+    connect(BtPesquisar, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtPesquisarClick));
+    connect(BtLimpar, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtLimparClick));
+    connect(CkBranco, &QCheckBox::clicked, this, ui::guarded(this, &TFrAgenda::BtPesquisarClick));
     for (QRadioButton *b : {ckPago_Sim, ckPago_Nao, ckPago_Ambos})
-        connect(b, &QRadioButton::clicked, this, &TFrAgenda::BtPesquisarClick);
+        connect(b, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda::BtPesquisarClick));
     connect(EdConvenios, &ui::LookupCombo::changed, this, [this] {
         if (!m_sincronizando)
             BtPesquisarClick();
@@ -460,19 +461,19 @@ void TFrAgenda::montaTela()
         if (!m_sincronizando)
             BtPesquisarClick();
     });
-    connect(ckExames, &QListWidget::itemChanged, this, [this] {
+    connect(ckExames, &QListWidget::itemChanged, this, ui::guarded([this] {
         if (!m_sincronizando)
             Atualiza_Agenda();
-    });
-    connect(BtHoje, &QPushButton::clicked, this, &TFrAgenda::BtHojeClick);
-    connect(Calendario, &QCalendarWidget::selectionChanged, this, [this] {
+    }));
+    connect(BtHoje, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtHojeClick));
+    connect(Calendario, &QCalendarWidget::selectionChanged, this, ui::guarded([this] {
         if (m_sincronizando)
             return;
         m_sincronizando = true;
         Agenda_Estado()->Define_Data(Calendario->selectedDate());
         m_sincronizando = false;
         CalendarioClick();
-    });
+    }));
     connect(EdMedico, &ui::LookupCombo::changed, this, [this] {
         if (m_sincronizando)
             return;
@@ -496,19 +497,19 @@ void TFrAgenda::montaTela()
         m_sincronizando = false;
     });
     for (QRadioButton *b : {CkCalendario, CkPesquisa})
-        connect(b, &QRadioButton::clicked, this, &TFrAgenda::Troca_Modo);
-    connect(CkSemana, &QRadioButton::clicked, this, [this] {
+        connect(b, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda::Troca_Modo));
+    connect(CkSemana, &QRadioButton::clicked, this, ui::guarded([this] {
         // The week view's menu item is hidden, and a hidden action never
         // triggers: its handler is called directly.
         if (FPrincipal && FPrincipal->Frame(QStringLiteral("FrAgenda2")))
             FPrincipal->Agenda21Click();
         else
             CkDia->setChecked(true);
-    });
-    connect(BtObs, &QPushButton::clicked, this, &TFrAgenda::BtObsClick);
-    connect(BtGerar_Horarios_Dia, &QPushButton::clicked, this, &TFrAgenda::BtGerar_Horarios_DiaClick);
-    connect(BtRenovar_Dia, &QPushButton::clicked, this, &TFrAgenda::BtRenovar_DiaClick);
-    connect(BtConfiguracao_Horario, &QPushButton::clicked, this, &TFrAgenda::BtConfiguracao_HorarioClick);
+    }));
+    connect(BtObs, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtObsClick));
+    connect(BtGerar_Horarios_Dia, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtGerar_Horarios_DiaClick));
+    connect(BtRenovar_Dia, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtRenovar_DiaClick));
+    connect(BtConfiguracao_Horario, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtConfiguracao_HorarioClick));
     mostraModo();
 }
 
@@ -1132,41 +1133,43 @@ void TFrAgenda::BtConfiguracao_HorarioClick()
 
 bool TFrAgenda::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto *k = static_cast<QKeyEvent *>(event);
-    const int tecla = k->key();
-    if (watched == grid) {
-        if (tecla == Qt::Key_Delete && BtExcluir->isEnabled()) {
-            BtExcluir->click();
-            return true;
-        }
-        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && BtAlterar->isEnabled()) {
-            BtAlterar->click();
-            return true;
-        }
-        if (tecla == Qt::Key_F11) {
-            // A doctor clears the in-use mark of the selected appointment.
-            const Usuario u = usuario();
-            if (u.Medico && !u.Somente_Leitura && Tem_Registros()) {
-                FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"),
-                                               QStringLiteral("N"), Cod_Agenda_Atual(), &DmDB->Trans_Up);
-            }
-            return true;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (auto *combo = qobject_cast<ui::LookupCombo *>(watched)) {
-        if ((tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace) && !combo->isDroppedDown()) {
-            combo->clear();
-            return true;
-        }
-    }
-    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && watched != EdMedico) {
-        if (auto *combo = qobject_cast<ui::LookupCombo *>(watched); combo && combo->isDroppedDown())
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() != QEvent::KeyPress)
             return QWidget::eventFilter(watched, event);
-        Atualiza_Agenda();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+        auto *k = static_cast<QKeyEvent *>(event);
+        const int tecla = k->key();
+        if (watched == grid) {
+            if (tecla == Qt::Key_Delete && BtExcluir->isEnabled()) {
+                BtExcluir->click();
+                return true;
+            }
+            if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && BtAlterar->isEnabled()) {
+                BtAlterar->click();
+                return true;
+            }
+            if (tecla == Qt::Key_F11) {
+                // A doctor clears the in-use mark of the selected appointment.
+                const Usuario u = usuario();
+                if (u.Medico && !u.Somente_Leitura && Tem_Registros()) {
+                    FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"),
+                                                   QStringLiteral("N"), Cod_Agenda_Atual(), &DmDB->Trans_Up);
+                }
+                return true;
+            }
+            return QWidget::eventFilter(watched, event);
+        }
+        if (auto *combo = qobject_cast<ui::LookupCombo *>(watched)) {
+            if ((tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace) && !combo->isDroppedDown()) {
+                combo->clear();
+                return true;
+            }
+        }
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && watched != EdMedico) {
+            if (auto *combo = qobject_cast<ui::LookupCombo *>(watched); combo && combo->isDroppedDown())
+                return QWidget::eventFilter(watched, event);
+            Atualiza_Agenda();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    });
 }

@@ -4,6 +4,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/agendastate.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -31,15 +32,17 @@ TFObs::TFObs(QWidget *parent) : QDialog(parent)
     b->addWidget(btvoltar);
     l->addLayout(b);
     setFixedSize(420, 260);
-    connect(btconfirmar, &QPushButton::clicked, this, &TFObs::btconfirmarClick);
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFObs::btconfirmarClick));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFObs::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    Carrega();
-    MeObs->setFocus();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        Carrega();
+        MeObs->setFocus();
+    });
 }
 
 void TFObs::Carrega()

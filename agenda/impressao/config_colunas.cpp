@@ -4,6 +4,7 @@
 #include "core/family/forma_unica.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QFile>
 #include <QGridLayout>
@@ -120,13 +121,13 @@ TFConfig_Colunas::TFConfig_Colunas(QWidget *parent) : QDialog(parent)
     fim->addWidget(BtVoltar);
     raiz->addLayout(fim);
 
-    connect(BtAdicionar, &QPushButton::clicked, this, &TFConfig_Colunas::BtAdicionarClick);
-    connect(BtRemover, &QPushButton::clicked, this, &TFConfig_Colunas::BtRemoverClick);
-    connect(BtSubir, &QPushButton::clicked, this, &TFConfig_Colunas::BtSubirClick);
-    connect(BtDesce, &QPushButton::clicked, this, &TFConfig_Colunas::BtDesceClick);
-    connect(BtLimpar, &QPushButton::clicked, this, &TFConfig_Colunas::BtLimparClick);
-    connect(BtConfirmar, &QPushButton::clicked, this, &TFConfig_Colunas::BtConfirmarClick);
-    connect(BtVoltar, &QPushButton::clicked, this, &TFConfig_Colunas::BtVoltarClick);
+    connect(BtAdicionar, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtAdicionarClick));
+    connect(BtRemover, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtRemoverClick));
+    connect(BtSubir, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtSubirClick));
+    connect(BtDesce, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtDesceClick));
+    connect(BtLimpar, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtLimparClick));
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtConfirmarClick));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &TFConfig_Colunas::BtVoltarClick));
     resize(620, 460);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,15 +54,17 @@ TFAgenda_Medico::TFAgenda_Medico(QWidget *parent) : QDialog(parent)
 
     for (QWidget *w : {static_cast<QWidget *>(EdData1), static_cast<QWidget *>(EdData2)})
         w->installEventFilter(this);
-    connect(BtProcurar, &QPushButton::clicked, this, [this] { Lista(); });
-    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { Mostra_Data(); });
+    connect(BtProcurar, &QPushButton::clicked, this, ui::guarded([this] { Lista(); }));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
+    connect(grid, &QAbstractItemView::doubleClicked, this, ui::guarded([this] { Mostra_Data(); }));
 }
 
 void TFAgenda_Medico::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    Ao_Mostrar();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        Ao_Mostrar();
+    });
 }
 
 void TFAgenda_Medico::Ao_Mostrar()
@@ -111,12 +114,14 @@ void TFAgenda_Medico::Mostra_Data()
 
 bool TFAgenda_Medico::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent *>(event)->key();
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            Lista();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent *>(event)->key();
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+                Lista();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(watched, event);
+        return QDialog::eventFilter(watched, event);
+    });
 }

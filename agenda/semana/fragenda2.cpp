@@ -13,6 +13,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QApplication>
@@ -129,7 +130,7 @@ void TFrAgenda2::montaTela()
             const bool veio = g->valueAt(recNo, QStringLiteral("COMPARECEU")).toString() == QLatin1String("S");
             s.background = s.foreground = veio ? QColor(Qt::green) : QColor(Qt::red);
         });
-        connect(g, &QAbstractItemView::doubleClicked, this, [this, g] { Abrir(g); });
+        connect(g, &QAbstractItemView::doubleClicked, this, ui::guarded([this, g] { Abrir(g); }));
     }
     // The two rows share the height above the bottom strip.
     semana->setRowStretch(0, 1);
@@ -161,10 +162,10 @@ void TFrAgenda2::montaTela()
     base->addWidget(BtProximo);
     raiz->addLayout(base);
 
-    connect(BtAnterior, &QPushButton::clicked, this, &TFrAgenda2::BtAnteriorClick);
-    connect(BtProximo, &QPushButton::clicked, this, &TFrAgenda2::BtProximoClick);
-    connect(BtPesquisar, &QPushButton::clicked, this, &TFrAgenda2::BtPesquisarClick);
-    connect(CkDia, &QRadioButton::clicked, this, &TFrAgenda2::CkDiaClick);
+    connect(BtAnterior, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda2::BtAnteriorClick));
+    connect(BtProximo, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda2::BtProximoClick));
+    connect(BtPesquisar, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda2::BtPesquisarClick));
+    connect(CkDia, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda2::CkDiaClick));
 }
 
 TFrAgenda::Usuario TFrAgenda2::usuario() const { return Usuario_Logado ? Usuario_Logado() : TFrAgenda::Usuario(); }
@@ -335,35 +336,37 @@ void TFrAgenda2::Excluir(ui::DataGrid *Grade)
 
 bool TFrAgenda2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const int dia = Rotulos.indexOf(qobject_cast<QLabel *>(watched));
-        if (dia >= 0) {
-            Mostra_Dia(dia);
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const int dia = Rotulos.indexOf(qobject_cast<QLabel *>(watched));
+            if (dia >= 0) {
+                Mostra_Dia(dia);
+                return true;
+            }
+        }
+        if (event->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(watched, event);
+        auto *g = qobject_cast<ui::DataGrid *>(watched);
+        if (!g || !Grades.contains(g))
+            return QWidget::eventFilter(watched, event);
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        // The keys follow the day view's buttons: no Enter without "Abrir", no
+        // Delete without "Excluir" (so never on the read-only copy).
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && FrAgenda && FrAgenda->BtAlterar->isEnabled()) {
+            Abrir(g);
             return true;
         }
-    }
-    if (event->type() != QEvent::KeyPress)
+        if (tecla == Qt::Key_Delete && FrAgenda && FrAgenda->BtExcluir->isEnabled()) {
+            Excluir(g);
+            return true;
+        }
+        if (tecla == Qt::Key_F11) {
+            const TFrAgenda::Usuario u = usuario();
+            if (u.Medico && !u.Somente_Leitura && !lista_vazia(g))
+                FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"), QStringLiteral("N"),
+                                               g->query()->field(QStringLiteral("COD_AGENDA")).asInteger(), &DmDB->Trans_Up);
+            return true;
+        }
         return QWidget::eventFilter(watched, event);
-    auto *g = qobject_cast<ui::DataGrid *>(watched);
-    if (!g || !Grades.contains(g))
-        return QWidget::eventFilter(watched, event);
-    const int tecla = static_cast<QKeyEvent *>(event)->key();
-    // The keys follow the day view's buttons: no Enter without "Abrir", no
-    // Delete without "Excluir" (so never on the read-only copy).
-    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && FrAgenda && FrAgenda->BtAlterar->isEnabled()) {
-        Abrir(g);
-        return true;
-    }
-    if (tecla == Qt::Key_Delete && FrAgenda && FrAgenda->BtExcluir->isEnabled()) {
-        Excluir(g);
-        return true;
-    }
-    if (tecla == Qt::Key_F11) {
-        const TFrAgenda::Usuario u = usuario();
-        if (u.Medico && !u.Somente_Leitura && !lista_vazia(g))
-            FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"), QStringLiteral("N"),
-                                           g->query()->field(QStringLiteral("COD_AGENDA")).asInteger(), &DmDB->Trans_Up);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    });
 }

@@ -5,6 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include <QFormLayout>
@@ -59,30 +60,34 @@ TFGerar_Horarios::TFGerar_Horarios(QWidget *parent) : QDialog(parent)
     for (QWidget *w : {static_cast<QWidget *>(EdData), static_cast<QWidget *>(EdHora1),
                        static_cast<QWidget *>(EdHora2), static_cast<QWidget *>(EdIntervalo)})
         w->installEventFilter(this);
-    connect(BtConfirmar, &QPushButton::clicked, this, [this] {
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded([this] {
         if (gera_horarios())
             accept();
-    });
-    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
+    }));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFGerar_Horarios::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    EdData->setDate(Agenda_Estado()->Data());
-    EdData->setFocus();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        EdData->setDate(Agenda_Estado()->Data());
+        EdData->setFocus();
+    });
 }
 
 bool TFGerar_Horarios::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(event)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(watched, event);
+        return QDialog::eventFilter(watched, event);
+    });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -49,15 +50,15 @@ TFMensagem::TFMensagem(QWidget *parent) : QDialog(parent)
     l->addLayout(b);
     resize(420, 220);
 
-    connect(ck, &QCheckBox::toggled, BtSim, &QWidget::setEnabled);
-    connect(BtSim, &QPushButton::clicked, this, [this] {
+    connect(ck, &QCheckBox::toggled, BtSim, ui::guarded(BtSim, &QWidget::setEnabled));
+    connect(BtSim, &QPushButton::clicked, this, ui::guarded([this] {
         Resultado = ck->isChecked();
         accept();
-    });
-    connect(BtNao, &QPushButton::clicked, this, [this] {
+    }));
+    connect(BtNao, &QPushButton::clicked, this, ui::guarded([this] {
         Resultado = false;
         reject();
-    });
+    }));
 }
 
 void TFMensagem::showEvent(QShowEvent *event)

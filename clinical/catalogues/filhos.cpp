@@ -6,6 +6,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -44,14 +45,14 @@ void TFCad_Com_Filhos::Monta(const QString &Grupo, const QString &Rotulo_Filho, 
     GridFilhos = new ui::DataGrid(pai);
     GridFilhos->setObjectName(QStringLiteral("GridFilhos"));
     g->addWidget(GridFilhos, 3, 0, 1, 3);
-    connect(BtAdicionar, &QPushButton::clicked, this, [this] {
+    connect(BtAdicionar, &QPushButton::clicked, this, ui::guarded([this] {
         if (BtAdicionar->isEnabled())
             BtAdicionarClick();
-    });
-    connect(BtExcluir, &QPushButton::clicked, this, [this] {
+    }));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded([this] {
         if (BtExcluir->isEnabled())
             BtExcluirClick();
-    });
+    }));
     setTabOrder(EdNome, CbFilho);
     setTabOrder(CbFilho, BtAdicionar);
     setTabOrder(BtAdicionar, BtExcluir);
@@ -102,9 +103,11 @@ int TFCad_Com_Filhos::Grava_Protegido(const std::function<int()> &Escreve)
 
 void TFCad_Com_Filhos::hideEvent(QHideEvent *event)
 {
-    TFCad_Base::hideEvent(event);
-    if (event->spontaneous())
-        return;
-    // Rows added or removed without a confirmation are discarded.
-    Transacao().rollback();
+    ui::deliverErrors([&] {
+        TFCad_Base::hideEvent(event);
+        if (event->spontaneous())
+            return;
+        // Rows added or removed without a confirmation are discarded.
+        Transacao().rollback();
+    });
 }

@@ -9,6 +9,7 @@
 #include "core/shell/dmdb.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QBoxLayout>
@@ -60,7 +61,7 @@ TFCad_Remedio::TFCad_Remedio(QWidget *parent) : TFCad_Base(parent)
     BtNovo_Grupo->setToolTip(QStringLiteral("Insere Novo Grupo de Remédios"));
     BtNovo_Grupo->setAutoDefault(false);
     Barra_Botoes->addWidget(BtNovo_Grupo);
-    connect(BtNovo_Grupo, &QPushButton::clicked, this, &TFCad_Remedio::BtNovo_GrupoClick);
+    connect(BtNovo_Grupo, &QPushButton::clicked, this, ui::guarded(this, &TFCad_Remedio::BtNovo_GrupoClick));
 
     setTabOrder(EdNome, EdFarmaco);
     setTabOrder(EdFarmaco, CbGrupo);
@@ -143,8 +144,8 @@ TFrRemedios::TFrRemedios(QWidget *parent) : TFrLista(parent)
     });
     BtGrupos = Adiciona_Botao(QStringLiteral("Grupos"), QStringLiteral("BtGrupos"), false);
     BtGerar_Receita = Adiciona_Botao(QStringLiteral("Gerar Receita"), QStringLiteral("BtGerar_Receita"), false);
-    connect(BtGrupos, &QPushButton::clicked, this, &TFrRemedios::BtGruposClick);
-    connect(BtGerar_Receita, &QPushButton::clicked, this, &TFrRemedios::BtGerar_ReceitaClick);
+    connect(BtGrupos, &QPushButton::clicked, this, ui::guarded(this, &TFrRemedios::BtGruposClick));
+    connect(BtGerar_Receita, &QPushButton::clicked, this, ui::guarded(this, &TFrRemedios::BtGerar_ReceitaClick));
 }
 
 db::Query *TFrRemedios::Query_Lista() const { return &DmRemedios->Qy_Lista; }

@@ -7,6 +7,7 @@
 #include "core/shell/dmdb.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QGridLayout>
 #include <QLabel>
@@ -70,7 +71,7 @@ TFrTextos::TFrTextos(QWidget *parent) : TFrLista(parent)
     ui::setHint(this, QStringLiteral("Textos"));
     EdNome = Adiciona_Campo_Pesquisa(QStringLiteral("Nome:"), QStringLiteral("EdNome"), true);
     BtGerar_Texto = Adiciona_Botao(QStringLiteral("Gerar texto"), QStringLiteral("BtGerar_Texto"), false);
-    connect(BtGerar_Texto, &QPushButton::clicked, this, &TFrTextos::BtGerar_TextoClick);
+    connect(BtGerar_Texto, &QPushButton::clicked, this, ui::guarded(this, &TFrTextos::BtGerar_TextoClick));
 }
 
 db::Query *TFrTextos::Query_Lista() const { return &DmAtestados->Qy_Lista; }

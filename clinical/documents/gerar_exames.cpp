@@ -9,6 +9,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QApplication>
@@ -63,12 +64,12 @@ TFGerar_Exames::TFGerar_Exames(QWidget *parent) : QDialog(parent)
 
     paineis::Rodape(this, layout, &BtImprimir, QStringLiteral("Imprime Exames"), &BtVoltar);
 
-    connect(BtAdiciona_Exame, &QPushButton::clicked, this, &TFGerar_Exames::BtAdiciona_ExameClick);
-    connect(BtAdiciona_Selecao, &QPushButton::clicked, this, &TFGerar_Exames::BtAdiciona_SelecaoClick);
-    connect(BtExclui_Exame, &QPushButton::clicked, this, &TFGerar_Exames::BtExclui_ExameClick);
-    connect(BtNovo_Exame, &QPushButton::clicked, this, &TFGerar_Exames::BtNovo_ExameClick);
-    connect(BtImprimir, &QPushButton::clicked, this, &TFGerar_Exames::BtImprimirClick);
-    connect(BtPadrao, &QPushButton::clicked, this, &TFGerar_Exames::BtPadraoClick);
+    connect(BtAdiciona_Exame, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtAdiciona_ExameClick));
+    connect(BtAdiciona_Selecao, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtAdiciona_SelecaoClick));
+    connect(BtExclui_Exame, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtExclui_ExameClick));
+    connect(BtNovo_Exame, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtNovo_ExameClick));
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtImprimirClick));
+    connect(BtPadrao, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Exames::BtPadraoClick));
     resize(560, 520);
 }
 
@@ -158,38 +159,42 @@ void TFGerar_Exames::BtPadraoClick()
 
 void TFGerar_Exames::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Only the patients the patient list shows the logged user (the preset
-    // one stays chosen when he may pick it).
-    if (paineis::reopenPatientList)
-        paineis::reopenPatientList();
-    const documento::Usuario u = documento::Usuario_Logado();
-    CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
-    CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
-        .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
-    FUtil->Configura_Teclado_Form(this);
-    FUtil->Carrega_Local_Config(this);
-    CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_EXAME")));
-    FUtil->Focus_Component(CbModelo);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        // Only the patients the patient list shows the logged user (the preset
+        // one stays chosen when he may pick it).
+        if (paineis::reopenPatientList)
+            paineis::reopenPatientList();
+        const documento::Usuario u = documento::Usuario_Logado();
+        CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
+        CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
+        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
+            .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
+        FUtil->Configura_Teclado_Form(this);
+        FUtil->Carrega_Local_Config(this);
+        CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_EXAME")));
+        FUtil->Focus_Component(CbModelo);
+    });
 }
 
 void TFGerar_Exames::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
-    if (event->spontaneous())
-        return;
-    QStringList nomes;
-    for (int i = 0; i < LbExames->count(); ++i)
-        nomes << LbExames->item(i)->text();
-    Exames_Texto = nomes.join(QStringLiteral(", "));
-    if (CkClipboard->isChecked())
-        QApplication::clipboard()->setText(Exames_Texto);
-    const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
-    Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
-        .Salva(CkClipboard, CkCopiar_Aba, pode);
-    FUtil->Limpa_Form(this);
+    ui::deliverErrors([&] {
+        QDialog::hideEvent(event);
+        if (event->spontaneous())
+            return;
+        QStringList nomes;
+        for (int i = 0; i < LbExames->count(); ++i)
+            nomes << LbExames->item(i)->text();
+        Exames_Texto = nomes.join(QStringLiteral(", "));
+        if (CkClipboard->isChecked())
+            QApplication::clipboard()->setText(Exames_Texto);
+        const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
+        Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
+        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
+            .Salva(CkClipboard, CkCopiar_Aba, pode);
+        FUtil->Limpa_Form(this);
+    });
 }

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QApplication>
@@ -124,16 +125,16 @@ TFGerar_Receita_Remedio::TFGerar_Receita_Remedio(QWidget *parent) : QDialog(pare
         if (isVisible())
             Atualiza_Pesquisa();
     });
-    connect(GridRemedios, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(GridRemedios, &QAbstractItemView::doubleClicked, this, ui::guarded([this] {
         db::Query &q = DmRemedios->Qy_Lista_Pesquisa;
         if (q.active() && !q.isEmpty() && !q.field(QStringLiteral("NOME")).asString().isEmpty())
             Adiciona_Remedio(q.field(QStringLiteral("COD_REMEDIO")).asInteger());
-    });
-    connect(BtAdiciona_Tratamento, &QPushButton::clicked, this, &TFGerar_Receita_Remedio::BtAdiciona_TratamentoClick);
-    connect(BtImprimir, &QPushButton::clicked, this, &TFGerar_Receita_Remedio::BtImprimirClick);
-    connect(BtPadrao, &QPushButton::clicked, this, &TFGerar_Receita_Remedio::BtPadraoClick);
-    connect(BtNovo_Remedio, &QPushButton::clicked, this, &TFGerar_Receita_Remedio::BtNovo_RemedioClick);
-    connect(BtEditar_Remedio, &QPushButton::clicked, this, &TFGerar_Receita_Remedio::BtEditar_RemedioClick);
+    }));
+    connect(BtAdiciona_Tratamento, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Receita_Remedio::BtAdiciona_TratamentoClick));
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Receita_Remedio::BtImprimirClick));
+    connect(BtPadrao, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Receita_Remedio::BtPadraoClick));
+    connect(BtNovo_Remedio, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Receita_Remedio::BtNovo_RemedioClick));
+    connect(BtEditar_Remedio, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Receita_Remedio::BtEditar_RemedioClick));
     resize(980, 600);
 }
 
@@ -271,49 +272,55 @@ void TFGerar_Receita_Remedio::BtEditar_RemedioClick()
 
 bool TFGerar_Receita_Remedio::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Atualiza_Pesquisa();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Atualiza_Pesquisa();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(watched, event);
+        return QDialog::eventFilter(watched, event);
+    });
 }
 
 void TFGerar_Receita_Remedio::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Only the patients the patient list shows the logged user (the preset
-    // one stays chosen when he may pick it).
-    if (paineis::reopenPatientList)
-        paineis::reopenPatientList();
-    const documento::Usuario u = documento::Usuario_Logado();
-    CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("MEDICAÇÕES")));
-    CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
-        .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
-    CkFarmacologico->setChecked(false);
-    FUtil->Configura_Teclado_Form(this);
-    FUtil->Carrega_Local_Config(this);
-    CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_REMEDIO")));
-    Atualiza_Pesquisa();
-    FUtil->Focus_Component(CbModelo);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        // Only the patients the patient list shows the logged user (the preset
+        // one stays chosen when he may pick it).
+        if (paineis::reopenPatientList)
+            paineis::reopenPatientList();
+        const documento::Usuario u = documento::Usuario_Logado();
+        CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("MEDICAÇÕES")));
+        CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
+        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
+            .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
+        CkFarmacologico->setChecked(false);
+        FUtil->Configura_Teclado_Form(this);
+        FUtil->Carrega_Local_Config(this);
+        CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_REMEDIO")));
+        Atualiza_Pesquisa();
+        FUtil->Focus_Component(CbModelo);
+    });
 }
 
 void TFGerar_Receita_Remedio::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
-    if (event->spontaneous())
-        return;
-    if (CkClipboard->isChecked())
-        QApplication::clipboard()->setText(MeNomes->toPlainText());
-    Receita_Texto = Condensa(MeReceita->toPlainText().split(QLatin1Char('\n')));
-    const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
-    Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
-    documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
-        .Salva(CkClipboard, CkCopiar_Aba, pode);
-    FUtil->Limpa_Form(this);
+    ui::deliverErrors([&] {
+        QDialog::hideEvent(event);
+        if (event->spontaneous())
+            return;
+        if (CkClipboard->isChecked())
+            QApplication::clipboard()->setText(MeNomes->toPlainText());
+        Receita_Texto = Condensa(MeReceita->toPlainText().split(QLatin1Char('\n')));
+        const bool pode = documento::Pode_Copiar_Para_Aba(documento::Usuario_Logado());
+        Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
+        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
+            .Salva(CkClipboard, CkCopiar_Aba, pode);
+        FUtil->Limpa_Form(this);
+    });
 }

@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,8 +50,8 @@ TFGerar_Texto::TFGerar_Texto(QWidget *parent) : QDialog(parent)
     paineis::Rodape(this, layout, &BtImprimir, QStringLiteral("Imprimir Texto"), &BtVoltar);
 
     connect(CbTexto, &ui::LookupCombo::changed, this, &TFGerar_Texto::carregaTexto);
-    connect(BtImprimir, &QPushButton::clicked, this, &TFGerar_Texto::BtImprimirClick);
-    connect(BtPadrao, &QPushButton::clicked, this, &TFGerar_Texto::BtPadraoClick);
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Texto::BtImprimirClick));
+    connect(BtPadrao, &QPushButton::clicked, this, ui::guarded(this, &TFGerar_Texto::BtPadraoClick));
     resize(600, 520);
 }
 
@@ -110,23 +111,27 @@ void TFGerar_Texto::BtPadraoClick()
 
 void TFGerar_Texto::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Only the patients the patient list shows the logged user (the preset
-    // one stays chosen when he may pick it).
-    if (paineis::reopenPatientList)
-        paineis::reopenPatientList();
-    FUtil->Carrega_Local_Config(this);
-    FUtil->Configura_Teclado_Form(this);
-    CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_TEXTO")));
-    carregaTexto();
-    FUtil->Focus_Component(CbModelo);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        // Only the patients the patient list shows the logged user (the preset
+        // one stays chosen when he may pick it).
+        if (paineis::reopenPatientList)
+            paineis::reopenPatientList();
+        FUtil->Carrega_Local_Config(this);
+        FUtil->Configura_Teclado_Form(this);
+        CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_TEXTO")));
+        carregaTexto();
+        FUtil->Focus_Component(CbModelo);
+    });
 }
 
 void TFGerar_Texto::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
-    if (!event->spontaneous())
-        FUtil->Limpa_Form(this);
+    ui::deliverErrors([&] {
+        QDialog::hideEvent(event);
+        if (!event->spontaneous())
+            FUtil->Limpa_Form(this);
+    });
 }

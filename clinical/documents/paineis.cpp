@@ -1,6 +1,7 @@
 #include "clinical/documents/paineis.h"
 #include "documents/dmimpressao.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QBoxLayout>
@@ -68,7 +69,7 @@ void Rodape(QWidget *Dialogo, QBoxLayout *Layout, ui::BitBtn **Imprimir, const Q
     }
     Layout->addLayout(linha);
     if (auto *d = qobject_cast<QDialog *>(Dialogo))
-        QObject::connect(*Voltar, &QPushButton::clicked, d, &QDialog::reject);
+        QObject::connect(*Voltar, &QPushButton::clicked, d, ui::guarded(d, &QDialog::reject));
 }
 
 } // namespace paineis

@@ -1,4 +1,5 @@
 #include "core/controls/checkdocedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QFocusEvent>
 #include <QPointer>
@@ -19,7 +20,7 @@ int checkDigit(int sum)
 
 TCustomCheckDocEdit::TCustomCheckDocEdit(QWidget *parent) : ui::MaskEdit(parent)
 {
-    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdited = true; });
+    connect(this, &QLineEdit::textEdited, this, ui::guarded([this] { m_userEdited = true; }));
     UpdateEditMask();
 }
 
@@ -112,11 +113,13 @@ bool TCustomCheckDocEdit::ValidateText() { return runCheck(true); }
 
 void TCustomCheckDocEdit::focusOutEvent(QFocusEvent *event)
 {
-    // A value loaded by the program is not the user's: in automatic mode it
-    // is checked (and possibly emptied) only once the user has typed in it.
-    if (m_mode != moAutoDetect || m_userEdited)
-        runCheck(true);
-    ui::MaskEdit::focusOutEvent(event);
+    ui::deliverErrors([&] {
+        // A value loaded by the program is not the user's: in automatic mode it
+        // is checked (and possibly emptied) only once the user has typed in it.
+        if (m_mode != moAutoDetect || m_userEdited)
+            runCheck(true);
+        ui::MaskEdit::focusOutEvent(event);
+    });
 }
 
 bool TCustomCheckDocEdit::runCheck(bool onExit)
@@ -165,7 +168,7 @@ bool TCustomCheckDocEdit::runCheck(bool onExit)
         // Taking the focus back and reporting happen once the focus change
         // that got us here is over, never from inside it.
         QPointer<TCustomCheckDocEdit> self(this);
-        QTimer::singleShot(0, this, [self, message, onExit] {
+        QTimer::singleShot(0, this, ui::guarded([self, message, onExit] {
             if (!self)
                 return;
             if (onExit && self->isVisible() && self->isEnabled()) {
@@ -179,7 +182,7 @@ bool TCustomCheckDocEdit::runCheck(bool onExit)
                 else
                     ui::Messages::error(error.message(), self);
             }
-        });
+        }));
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,14 +12,14 @@
 
 void Maiusculas(QLineEdit *Edit)
 {
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &text) {
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, ui::guarded([Edit](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)
             return;
         const int pos = Edit->cursorPosition();
         Edit->setText(upper);
         Edit->setCursorPosition(pos);
-    });
+    }));
 }
 
 TFCad_Base::TFCad_Base(QWidget *parent) : QDialog(parent)
@@ -42,8 +43,8 @@ TFCad_Base::TFCad_Base(QWidget *parent) : QDialog(parent)
     Barra_Botoes->addWidget(btconfirmar);
     Barra_Botoes->addWidget(btvoltar);
     m_layout->addLayout(Barra_Botoes);
-    connect(btconfirmar, &QPushButton::clicked, this, [this] { Confirma(); });
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded([this] { Confirma(); }));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFCad_Base::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Inserindo_, int Codigo_Registro_,
@@ -71,17 +72,19 @@ void TFCad_Base::Limpa_Campos()
 
 void TFCad_Base::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    Prepara_Exibicao();
-    FUtil->Carrega_Local_Config(this);
-    FUtil->Configura_Teclado_Form(this);
-    Salvou = false;
-    if (Inserindo && Limpar_Ao_Mostrar)
-        Limpa_Campos();
-    if (QWidget *w = Primeiro_Campo())
-        FUtil->Focus_Component(w);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        Prepara_Exibicao();
+        FUtil->Carrega_Local_Config(this);
+        FUtil->Configura_Teclado_Form(this);
+        Salvou = false;
+        if (Inserindo && Limpar_Ao_Mostrar)
+            Limpa_Campos();
+        if (QWidget *w = Primeiro_Campo())
+            FUtil->Focus_Component(w);
+    });
 }
 
 void TFCad_Base::Confirma()

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QApplication>
 #include <QFrame>
@@ -118,17 +119,17 @@ TFrLista::TFrLista(QWidget *parent) : QWidget(parent)
     Timer_Grid = new QTimer(this);
     Timer_Grid->setObjectName(QStringLiteral("Timer_Grid"));
     Timer_Grid->setInterval(1000);
-    connect(Timer_Grid, &QTimer::timeout, this, &TFrLista::Timer_GridTimer);
+    connect(Timer_Grid, &QTimer::timeout, this, ui::guarded(this, &TFrLista::Timer_GridTimer));
 
-    connect(BtPesquisar, &QPushButton::clicked, this, &TFrLista::BtPesquisarClick);
-    connect(BtLimpar, &QPushButton::clicked, this, &TFrLista::BtLimparClick);
-    connect(btinserir, &QPushButton::clicked, this, &TFrLista::btinserirClick);
-    connect(BtAlterar, &QPushButton::clicked, this, &TFrLista::BtAlterarClick);
-    connect(BtExcluir, &QPushButton::clicked, this, &TFrLista::BtExcluirClick);
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(BtPesquisar, &QPushButton::clicked, this, ui::guarded(this, &TFrLista::BtPesquisarClick));
+    connect(BtLimpar, &QPushButton::clicked, this, ui::guarded(this, &TFrLista::BtLimparClick));
+    connect(btinserir, &QPushButton::clicked, this, ui::guarded(this, &TFrLista::btinserirClick));
+    connect(BtAlterar, &QPushButton::clicked, this, ui::guarded(this, &TFrLista::BtAlterarClick));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded(this, &TFrLista::BtExcluirClick));
+    connect(grid, &QAbstractItemView::doubleClicked, this, ui::guarded([this] {
         if (BtAlterar->isEnabled())
             BtAlterarClick();
-    });
+    }));
     grid->installEventFilter(this);
     // "Abrir" and "Excluir" act on the current row: off while the list is empty.
     grid->addRowButton(BtAlterar);
@@ -327,36 +328,38 @@ void TFrLista::Tecla_Grid(const QString &Texto)
 
 bool TFrLista::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto *ke = static_cast<QKeyEvent *>(event);
-    const int key = ke->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == grid) {
-        if (key == Qt::Key_Delete) {
-            if (BtExcluir->isEnabled())
-                BtExcluirClick();
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(watched, event);
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == grid) {
+            if (key == Qt::Key_Delete) {
+                if (BtExcluir->isEnabled())
+                    BtExcluirClick();
+                return true;
+            }
+            if (enter) {
+                if (BtAlterar->isEnabled())
+                    BtAlterarClick();
+                return true;
+            }
+            const QString text = ke->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                Tecla_Grid(text);
+                return true;
+            }
+            if (key == Qt::Key_Backspace)
+                FUtil->Fecha_Combos(grid);
+            return false;
+        }
+        if (enter && watched->property("CampoPesquisa").toBool()) {
+            Atualiza_Lista();
             return true;
         }
-        if (enter) {
-            if (BtAlterar->isEnabled())
-                BtAlterarClick();
-            return true;
-        }
-        const QString text = ke->text();
-        if (!text.isEmpty() && text.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            Tecla_Grid(text);
-            return true;
-        }
-        if (key == Qt::Key_Backspace)
-            FUtil->Fecha_Combos(grid);
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+            FUtil->Fecha_Combos(qobject_cast<QWidget *>(watched));
         return false;
-    }
-    if (enter && watched->property("CampoPesquisa").toBool()) {
-        Atualiza_Lista();
-        return true;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
-        FUtil->Fecha_Combos(qobject_cast<QWidget *>(watched));
-    return false;
+    });
 }

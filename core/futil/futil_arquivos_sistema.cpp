@@ -2,6 +2,7 @@
 // associations, barcodes, the clock, the firewall, mail, the instance check,
 // chart ranges and MDI children.
 #include "core/futil/futil_arquivos.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QApplication>
 #include <QChart>
@@ -365,10 +366,10 @@ bool TFUtil_Arquivos::Verifica_Sistema_Rodando(const QString &Titulo, QWidget *F
         servidor->server.listen(nome);
     }
     InstanceServer *s = servidor.get();
-    QObject::connect(&s->server, &QLocalServer::newConnection, &s->server, [s] {
+    QObject::connect(&s->server, &QLocalServer::newConnection, &s->server, ui::guarded([s] {
         while (QLocalSocket *c = s->server.nextPendingConnection()) {
             QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
-            QObject::connect(c, &QLocalSocket::readyRead, c, [s, c] {
+            QObject::connect(c, &QLocalSocket::readyRead, c, ui::guarded([s, c] {
                 if (!c->readAll().contains("mostrar") || !s->form)
                     return;
                 QWidget *w = s->form;
@@ -377,9 +378,9 @@ bool TFUtil_Arquivos::Verifica_Sistema_Rodando(const QString &Titulo, QWidget *F
                 w->show();
                 w->raise();
                 w->activateWindow();
-            });
+            }));
         }
-    });
+    }));
     m_instanceServer = servidor;
     restaura();
     return false;

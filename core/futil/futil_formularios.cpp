@@ -127,10 +127,10 @@ public:
         if (QObject *combo = watched->property("FUtilComboOfView").value<QObject *>()) {
             if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && isLookup(combo)) {
                 QPointer<QWidget> target = qobject_cast<QWidget *>(combo);
-                QTimer::singleShot(0, [target] {
+                QTimer::singleShot(0, ui::guarded([target] {
                     if (target)
                         TFUtil_Formularios::Foca_Proximo(target);
-                });
+                }));
             }
             return false;
         }

@@ -126,7 +126,7 @@ TFUtil_Frames::TFUtil_Frames() : m_grids(std::make_unique<GridFilter>(this))
 {
     m_grids->timer.setInterval(1000);
     m_grids->timer.setSingleShot(false);
-    QObject::connect(&m_grids->timer, &QTimer::timeout, [this] { Timer_BuscaTimer(); });
+    QObject::connect(&m_grids->timer, &QTimer::timeout, ui::guarded([this] { Timer_BuscaTimer(); }));
 }
 
 TFUtil_Frames::~TFUtil_Frames() = default;

@@ -9,6 +9,7 @@
 #include "platform/db/querymodel.h"
 #include "platform/sheet/xlswriter.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -235,8 +236,8 @@ QString TFUtil_Arquivos::PasswordInputBox(const QString &Caption, const QString 
     auto *botoes = new QDialogButtonBox(&dlg);
     botoes->addButton(ok, QDialogButtonBox::AcceptRole);
     botoes->addButton(cancel, QDialogButtonBox::RejectRole);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, ui::guarded(&dlg, &QDialog::accept));
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, ui::guarded(&dlg, &QDialog::reject));
     layout->addWidget(rotulo);
     layout->addWidget(edit);
     layout->addWidget(botoes);

@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ TFrLembretes::TFrLembretes(QWidget *parent) : TFrLista(parent)
     for (QRadioButton *rb : {RbNao, RbSim, RbAmbos}) {
         lidoLayout->addWidget(rb);
         Registra_Campo_Pesquisa(rb);
-        connect(rb, &QRadioButton::clicked, this, [this] { Atualiza_Lista(); });
+        connect(rb, &QRadioButton::clicked, this, ui::guarded([this] { Atualiza_Lista(); }));
     }
     // The group sits among the search fields, before the two buttons.
     if (auto *pesquisa = qobject_cast<QHBoxLayout *>(GbPesquisa->layout()))
@@ -46,11 +47,11 @@ TFrLembretes::TFrLembretes(QWidget *parent) : TFrLista(parent)
     // Every button here changes data, "Abrir" included.
     ui::setTag(BtAlterar, 2);
     BtLido = Adiciona_Botao(QStringLiteral("Modificar Lido"), QStringLiteral("BtLido"), true);
-    connect(BtLido, &QPushButton::clicked, this, &TFrLembretes::BtLidoClick);
+    connect(BtLido, &QPushButton::clicked, this, ui::guarded(this, &TFrLembretes::BtLidoClick));
 
     // The delete of this frame recounts the unread messages afterwards.
     disconnect(BtExcluir, &QPushButton::clicked, this, nullptr);
-    connect(BtExcluir, &QPushButton::clicked, this, &TFrLembretes::BtExcluirClick);
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded(this, &TFrLembretes::BtExcluirClick));
 }
 
 TFrLembretes::~TFrLembretes()
@@ -102,11 +103,13 @@ void TFrLembretes::BtLidoClick()
 
 bool TFrLembretes::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == grid && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        if (BtExcluir->isEnabled())
-            BtExcluirClick();
-        return true;
-    }
-    return TFrLista::eventFilter(watched, event);
+    return ui::filterDeliveringErrors([&] {
+        if (watched == grid && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            if (BtExcluir->isEnabled())
+                BtExcluirClick();
+            return true;
+        }
+        return TFrLista::eventFilter(watched, event);
+    });
 }

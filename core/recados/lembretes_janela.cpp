@@ -4,6 +4,7 @@
 #include "core/shell/principal.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include <QHideEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -81,8 +82,8 @@ TFLembretes::TFLembretes(QWidget *parent)
     botoes->addWidget(BtLido);
     botoes->addWidget(BtNao_Lido);
     layout->addLayout(botoes, 3, 0, 1, 4);
-    connect(BtLido, &QPushButton::clicked, this, &TFLembretes::BtLidoClick);
-    connect(BtNao_Lido, &QPushButton::clicked, this, &TFLembretes::BtNao_LidoClick);
+    connect(BtLido, &QPushButton::clicked, this, ui::guarded(this, &TFLembretes::BtLidoClick));
+    connect(BtNao_Lido, &QPushButton::clicked, this, ui::guarded(this, &TFLembretes::BtNao_LidoClick));
 
     setFixedSize(420, 260);
 }
@@ -100,9 +101,11 @@ int TFLembretes::Codigo_Atual() const
 
 void TFLembretes::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (!event->spontaneous())
+            FormShow();
+    });
 }
 
 void TFLembretes::FormShow()
@@ -166,10 +169,12 @@ void TFLembretes::BtNao_LidoClick() { Marca(false); }
 
 void TFLembretes::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
-    // The close box, Esc and the last message all end here.
-    if (!event->spontaneous())
-        FormClose();
+    ui::deliverErrors([&] {
+        QDialog::hideEvent(event);
+        // The close box, Esc and the last message all end here.
+        if (!event->spontaneous())
+            FormClose();
+    });
 }
 
 void TFLembretes::FormClose()

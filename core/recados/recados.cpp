@@ -1,9 +1,9 @@
 #include "core/recados/recados.h"
 #include "core/shell/agendastate.h"
-#include "core/shell/application.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/shell/principal.h"
 #include "platform/os/newfile.h"
+#include "platform/ui/errorsink.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -117,9 +117,11 @@ QString TFRecados::Arquivo_Posicao()
 
 void TFRecados::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QWidget::showEvent(event);
+        if (!event->spontaneous())
+            FormShow();
+    });
 }
 
 void TFRecados::FormShow()
@@ -155,16 +157,20 @@ void TFRecados::FormDeactivate()
 
 bool TFRecados::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == eddescricao && event->type() == QEvent::FocusOut)
-        eddescricaoExit();
-    return QWidget::eventFilter(watched, event);
+    return ui::filterDeliveringErrors([&] {
+        if (watched == eddescricao && event->type() == QEvent::FocusOut)
+            eddescricaoExit();
+        return QWidget::eventFilter(watched, event);
+    });
 }
 
 void TFRecados::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        FormDeactivate();
+    ui::deliverErrors([&] {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+            FormDeactivate();
+    });
 }
 
 void TFRecados::closeEvent(QCloseEvent *event)
@@ -174,7 +180,7 @@ void TFRecados::closeEvent(QCloseEvent *event)
         // the error is handed to the handler here, not thrown through Qt's
         // closing code, and the close is refused.
         bool salvo = false;
-        TApplication::Protegido([&] {
+        ui::deliverErrors([&] {
             FormClose();
             salvo = true;
         });

@@ -2,6 +2,7 @@
 #include "platform/net/transfer.h"
 #include "platform/os/newfile.h"
 #include "platform/os/process.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -83,9 +84,9 @@ TFAtualizador::TFAtualizador(QWidget *parent) : QDialog(parent)
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(100);
     Timer->setSingleShot(true);
-    connect(Timer, &QTimer::timeout, this, &TFAtualizador::TimerTimer);
-    connect(BtAtualizar, &QPushButton::clicked, this, &TFAtualizador::BtAtualizarClick);
-    connect(BtVoltar, &QPushButton::clicked, this, &TFAtualizador::BtVoltarClick);
+    connect(Timer, &QTimer::timeout, this, ui::guarded(this, &TFAtualizador::TimerTimer));
+    connect(BtAtualizar, &QPushButton::clicked, this, ui::guarded(this, &TFAtualizador::BtAtualizarClick));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &TFAtualizador::BtVoltarClick));
     Inicia_Programa = [](const QString &programa) {
         return os::startDetached(programa, {}, QFileInfo(programa).absolutePath());
     };
@@ -94,8 +95,10 @@ TFAtualizador::TFAtualizador(QWidget *parent) : QDialog(parent)
 
 void TFAtualizador::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        FormShow();
+    });
 }
 
 void TFAtualizador::status(QLabel *label, const QString &texto)

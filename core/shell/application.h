@@ -16,20 +16,6 @@ public:
     // What the handler does with one caught error (also used where an error
     // escapes outside event delivery).
     static void Trata_Erro(std::exception_ptr erro);
-
-    // Runs a handler Qt called (a click, a timer) and hands its error to
-    // Trata_Erro right here. Thrown on, the error would unwind Qt's own
-    // frames, which are built without exception support: their clean-up
-    // would be skipped.
-    template <typename F>
-    static void Protegido(F &&acao)
-    {
-        try {
-            acao();
-        } catch (...) {
-            Trata_Erro(std::current_exception());
-        }
-    }
-    // (Layers below the shell reach the same handler through
-    // ui::deliverErrors, which the constructor points here.)
+    // (Layers below the shell reach it through ui::deliverErrors and
+    // ui::guarded, which the constructor points here.)
 };

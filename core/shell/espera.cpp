@@ -1,4 +1,5 @@
 #include "core/shell/espera.h"
+#include "platform/ui/errorsink.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,10 +16,10 @@ TAnimacaoEspera::TAnimacaoEspera(QWidget *parent) : QWidget(parent), m_timer(new
     setObjectName(QStringLiteral("Animate1"));
     setFixedSize(50, 50);
     m_timer->setInterval(120);
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    connect(m_timer, &QTimer::timeout, this, ui::guarded([this] {
         m_passo = (m_passo + 1) % 16;
         update();
-    });
+    }));
 }
 
 void TAnimacaoEspera::Inicia() { m_timer->start(); }

@@ -1,13 +1,13 @@
 // The main window shell: menus, toolbar, title band, hosted frames, status
 // bar, timers and the handler of errors nobody else caught.
 #include "core/shell/principal.h"
-#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/espera.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_frames.h"
 #include "core/shell/sobre.h"
 #include "core/shell/startup.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/pictures.h"
@@ -41,7 +41,7 @@ bool Primeiro_Layout = false;
 
 TTimer::TTimer(QObject *parent) : QObject(parent)
 {
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::timeout);
+    connect(&m_timer, &QTimer::timeout, this, ui::guarded(this, &TTimer::timeout));
 }
 
 void TTimer::setEnabled(bool enabled)
@@ -121,10 +121,12 @@ void TStatusPaineis::paintEvent(QPaintEvent *)
 
 void TStatusPaineis::mouseReleaseEvent(QMouseEvent *e)
 {
-    const int painel = panelAt(int(e->position().x()));
-    if (painel >= 0 && clicked)
-        clicked(painel);
-    QStatusBar::mouseReleaseEvent(e);
+    ui::deliverErrors([&] {
+        const int painel = panelAt(int(e->position().x()));
+        if (painel >= 0 && clicked)
+            clicked(painel);
+        QStatusBar::mouseReleaseEvent(e);
+    });
 }
 
 // ---------------------------------------------------------------- main window
@@ -284,23 +286,23 @@ void TFPrincipal::criaBarra()
     };
     for (const auto &[botao, acao] : acoes) {
         QToolButton *b = botao;
-        connect(b, &QToolButton::toggled, this, [this, b, acao = acao](bool marcado) {
+        connect(b, &QToolButton::toggled, this, ui::guarded([this, b, acao = acao](bool marcado) {
             if (!marcado || m_mostrandoFrame)
                 return;
             // The click that may follow belongs to this same press.
             m_alternado = b;
             QTimer::singleShot(0, this, [this] { m_alternado = nullptr; });
-            TApplication::Protegido(acao);
-        });
-        connect(b, &QToolButton::clicked, this, [this, b, acao = acao] {
+            acao();
+        }));
+        connect(b, &QToolButton::clicked, this, ui::guarded([this, b, acao = acao] {
             if (m_alternado == b) {
                 m_alternado = nullptr;
                 return;
             }
-            TApplication::Protegido(acao);
-        });
+            acao();
+        }));
     }
-    connect(BtSair, &QToolButton::clicked, this, &QWidget::close);
+    connect(BtSair, &QToolButton::clicked, this, ui::guarded(this, &QWidget::close));
 
     // The fifteen hosted frames: name, title, the menu item that shows it and
     // the button pressed while it shows.
@@ -351,12 +353,8 @@ void TFPrincipal::criaMenus()
         return m;
     };
     auto frame = [this](const QString &nome) { return [this, nome] { Mostra_Frame(nome); }; };
-    // A menu item runs its command through the application's error handling
-    // right here: Qt's menu code between the trigger and the command is built
-    // without exception support, and an error thrown through it (a lost
-    // connection while a screen opens) would skip its clean-up.
     auto liga = [this](QAction *acao, std::function<void()> comando) {
-        connect(acao, &QAction::triggered, this, [comando = std::move(comando)] { TApplication::Protegido(comando); });
+        connect(acao, &QAction::triggered, this, ui::guarded(std::move(comando)));
     };
 
     MenuAbrir = menu(QStringLiteral("Abrir1"), QStringLiteral("Abrir"));

@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -360,7 +361,8 @@ void TFPrincipal::AtualizarDadosLocaiscomoServidor1Click()
 
 void TFPrincipal::closeEvent(QCloseEvent *e)
 {
-    FormClose();
+    // A failure while closing is shown, and the program closes all the same.
+    ui::deliverErrors([&] { FormClose(); });
     QMainWindow::closeEvent(e);
     // Only a running message loop is asked to end: asked with none running,
     // the request would stay pending and end the next loop at once.

@@ -1,6 +1,7 @@
 #include "core/shell/sinais.h"
 #include "core/shell/principal.h"
 #include "platform/os/shutdownsignals.h"
+#include "platform/ui/errorsink.h"
 #include <QPointer>
 
 void Liga_Sinais_Encerramento(TFPrincipal *Principal)
@@ -13,9 +14,11 @@ void Liga_Sinais_Encerramento(TFPrincipal *Principal)
     }
     QPointer<TFPrincipal> principal(Principal);
     new os::ShutdownSignals(
-        [principal](int) {
+        // The request comes from the event loop: a failure closing the
+        // program is shown like any other.
+        ui::guarded([principal] {
             if (principal)
                 principal->Sair3Click();
-        },
+        }),
         Principal);
 }

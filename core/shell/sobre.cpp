@@ -1,6 +1,7 @@
 #include "core/shell/sobre.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/pictures.h"
 #include <QFile>
 #include <QDesktopServices>
@@ -84,7 +85,7 @@ TFSobre::TFSobre(QWidget *parent) : QDialog(parent)
     BtOk = new QPushButton(QStringLiteral("Ok"), this);
     BtOk->setObjectName(QStringLiteral("BtOk"));
     BtOk->setGeometry(318, 300, 85, 28);
-    connect(BtOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtOk, &QPushButton::clicked, this, ui::guarded(this, &QDialog::accept));
     FSobre = this;
 }
 

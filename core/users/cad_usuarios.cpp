@@ -12,6 +12,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -266,17 +267,17 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
         GridExames->setQuery(&Horarios_Medico->Exames());
     }
 
-    connect(RbMedico, &QRadioButton::clicked, this, &TFCad_usuarios::Aplica_Funcao);
-    connect(RbOutro, &QRadioButton::clicked, this, &TFCad_usuarios::Aplica_Funcao);
-    connect(BtInserir_Horario, &QPushButton::clicked, this, &TFCad_usuarios::BtInserir_HorarioClick);
-    connect(BtAlterar_Horario, &QPushButton::clicked, this, &TFCad_usuarios::BtAlterar_HorarioClick);
-    connect(BtExcluir_Horario, &QPushButton::clicked, this, &TFCad_usuarios::BtExcluir_HorarioClick);
-    connect(BtMais_Informacoes, &QPushButton::clicked, this, &TFCad_usuarios::BtMais_InformacoesClick);
-    connect(CkTodos, &QCheckBox::clicked, this, &TFCad_usuarios::CkTodosClick);
-    connect(BtAdicionar_Exame, &QPushButton::clicked, this, [this] { Grava_Exame(false); });
-    connect(BtAlterar_Exame, &QPushButton::clicked, this, [this] { Grava_Exame(true); });
-    connect(BtExcluir_Exame, &QPushButton::clicked, this, &TFCad_usuarios::BtExcluir_ExameClick);
-    connect(GridHorarios, &QAbstractItemView::clicked, this, [this] { Mostra_Horario(); });
+    connect(RbMedico, &QRadioButton::clicked, this, ui::guarded(this, &TFCad_usuarios::Aplica_Funcao));
+    connect(RbOutro, &QRadioButton::clicked, this, ui::guarded(this, &TFCad_usuarios::Aplica_Funcao));
+    connect(BtInserir_Horario, &QPushButton::clicked, this, ui::guarded(this, &TFCad_usuarios::BtInserir_HorarioClick));
+    connect(BtAlterar_Horario, &QPushButton::clicked, this, ui::guarded(this, &TFCad_usuarios::BtAlterar_HorarioClick));
+    connect(BtExcluir_Horario, &QPushButton::clicked, this, ui::guarded(this, &TFCad_usuarios::BtExcluir_HorarioClick));
+    connect(BtMais_Informacoes, &QPushButton::clicked, this, ui::guarded(this, &TFCad_usuarios::BtMais_InformacoesClick));
+    connect(CkTodos, &QCheckBox::clicked, this, ui::guarded(this, &TFCad_usuarios::CkTodosClick));
+    connect(BtAdicionar_Exame, &QPushButton::clicked, this, ui::guarded([this] { Grava_Exame(false); }));
+    connect(BtAlterar_Exame, &QPushButton::clicked, this, ui::guarded([this] { Grava_Exame(true); }));
+    connect(BtExcluir_Exame, &QPushButton::clicked, this, ui::guarded(this, &TFCad_usuarios::BtExcluir_ExameClick));
+    connect(GridHorarios, &QAbstractItemView::clicked, this, ui::guarded([this] { Mostra_Horario(); }));
     EdExame->installEventFilter(this);
     MeObs->installEventFilter(this);
 }
@@ -435,16 +436,18 @@ void TFCad_usuarios::done(int r)
 
 bool TFCad_usuarios::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdExame && event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !EdExame->isDroppedDown()) {
-            Grava_Exame(false);
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (watched == EdExame && event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !EdExame->isDroppedDown()) {
+                Grava_Exame(false);
+                return true;
+            }
         }
-    }
-    if (watched == MeObs && event->type() == QEvent::FocusOut)
-        Grava_Obs();
-    return TFCad_Base::eventFilter(watched, event);
+        if (watched == MeObs && event->type() == QEvent::FocusOut)
+            Grava_Obs();
+        return TFCad_Base::eventFilter(watched, event);
+    });
 }
 
 // ---------------------------------------------------------------- "Agenda" tab

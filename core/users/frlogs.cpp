@@ -6,6 +6,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
@@ -118,11 +119,11 @@ TFrLogs::TFrLogs(QWidget *parent) : QWidget(parent)
                        static_cast<QWidget *>(Grid)})
         w->installEventFilter(this);
 
-    connect(BtPesquisar, &QPushButton::clicked, this, &TFrLogs::Atualiza_Lista);
-    connect(BtLimpar, &QPushButton::clicked, this, &TFrLogs::BtLimparClick);
-    connect(BtSalvar_XLS, &QPushButton::clicked, this, &TFrLogs::BtSalvar_XLSClick);
+    connect(BtPesquisar, &QPushButton::clicked, this, ui::guarded(this, &TFrLogs::Atualiza_Lista));
+    connect(BtLimpar, &QPushButton::clicked, this, ui::guarded(this, &TFrLogs::BtLimparClick));
+    connect(BtSalvar_XLS, &QPushButton::clicked, this, ui::guarded(this, &TFrLogs::BtSalvar_XLSClick));
     connect(Grid, &ui::DataGrid::titleClicked, this, &TFrLogs::GridTitleClick);
-    connect(EdTabela, QOverload<int>::of(&QComboBox::activated), this, [this] { Atualiza_Lista(); });
+    connect(EdTabela, QOverload<int>::of(&QComboBox::activated), this, ui::guarded([this] { Atualiza_Lista(); }));
 }
 
 int TFrLogs::colunaOrdem() const
@@ -229,19 +230,21 @@ void TFrLogs::BtLimparClick()
 
 bool TFrLogs::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (enter && watched != Grid) {
-            Atualiza_Lista();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            if (enter && watched != Grid) {
+                Atualiza_Lista();
+                return true;
+            }
+            if ((k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) && watched == EdTabela) {
+                FUtil->Fecha_Combos(EdTabela);
+                return true;
+            }
         }
-        if ((k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) && watched == EdTabela) {
-            FUtil->Fecha_Combos(EdTabela);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
+    });
 }
 
 void TFrLogs::BtSalvar_XLSClick()

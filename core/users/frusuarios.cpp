@@ -4,6 +4,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/principal.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QKeyEvent>
@@ -64,9 +65,11 @@ void TFrUsuarios::Marca_Deslogado()
 
 bool TFrUsuarios::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == grid && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F11) {
-        Marca_Deslogado();
-        return true;
-    }
-    return TFrLista::eventFilter(watched, event);
+    return ui::filterDeliveringErrors([&] {
+        if (watched == grid && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F11) {
+            Marca_Deslogado();
+            return true;
+        }
+        return TFrLista::eventFilter(watched, event);
+    });
 }

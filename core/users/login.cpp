@@ -1,7 +1,6 @@
 #include "core/users/login.h"
 #include "core/family/forma_unica.h"
 #include "core/shell/agendastate.h"
-#include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmusuarios.h"
 #include "core/family/editdialog.h"
@@ -10,6 +9,7 @@
 #include "core/shell/startup.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -198,8 +198,8 @@ TFLogin::TFLogin(QWidget *parent) : QDialog(parent)
     botoes->addWidget(btcancelar);
     layout->addLayout(botoes);
 
-    connect(btok, &QPushButton::clicked, this, &TFLogin::btokClick);
-    connect(btcancelar, &QPushButton::clicked, this, &TFLogin::btcancelarClick);
+    connect(btok, &QPushButton::clicked, this, ui::guarded(this, &TFLogin::btokClick));
+    connect(btcancelar, &QPushButton::clicked, this, ui::guarded(this, &TFLogin::btcancelarClick));
 }
 
 namespace {
@@ -209,52 +209,56 @@ Q_LOGGING_CATEGORY(lcStartup, "salvora.startup", QtWarningMsg)
 
 void TFLogin::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    QTimer::singleShot(0, this, [] { qCInfo(lcStartup, "log-in dialog shown"); });
-    if (DmUsuarios && !DmUsuarios->Qy_Usuarios.active())
-        FUtil->Reabre_Query(&DmUsuarios->Qy_Usuarios);
-    EdNome->refresh();
-    FUtil->Limpa_Form(this);
-    EdNome->clear();
-    EdSenha->clear();
-    FUtil->Configura_Teclado_Form(this);
-    FUtil->Focus_Component(EdNome);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        QTimer::singleShot(0, this, [] { qCInfo(lcStartup, "log-in dialog shown"); });
+        if (DmUsuarios && !DmUsuarios->Qy_Usuarios.active())
+            FUtil->Reabre_Query(&DmUsuarios->Qy_Usuarios);
+        EdNome->refresh();
+        FUtil->Limpa_Form(this);
+        EdNome->clear();
+        EdSenha->clear();
+        FUtil->Configura_Teclado_Form(this);
+        FUtil->Focus_Component(EdNome);
+    });
 }
 
 bool TFLogin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdSenha && event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            btok->click();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (watched == EdSenha && event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                btok->click();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(watched, event);
+        return QDialog::eventFilter(watched, event);
+    });
 }
 
 void TFLogin::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        btcancelarClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    ui::deliverErrors([&] {
+        if (event->key() == Qt::Key_Escape) {
+            btcancelarClick();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 void TFLogin::btokClick()
 {
     // A connection lost meanwhile is the likeliest error here: the
     // application's handler reconnects, and the log-in comes back.
-    TApplication::Protegido([this] {
-        if (!login::Efetua_Login(EdNome->keyValue().toInt(), EdNome->displayText(), EdSenha->text(), EdNome, EdSenha))
-            return;
-        m_fechandoPorLogin = true;
-        accept();
-        m_fechandoPorLogin = false;
-    });
+    if (!login::Efetua_Login(EdNome->keyValue().toInt(), EdNome->displayText(), EdSenha->text(), EdNome, EdSenha))
+        return;
+    m_fechandoPorLogin = true;
+    accept();
+    m_fechandoPorLogin = false;
 }
 
 bool TFLogin::podeFechar()
@@ -278,8 +282,12 @@ void TFLogin::btcancelarClick()
 
 void TFLogin::closeEvent(QCloseEvent *event)
 {
-    if (m_fechandoPorLogin || podeFechar())
-        event->accept();
-    else
+    // A close that fails keeps the window, and what it holds, open.
+    if (!ui::deliverErrors([&] {
+            if (m_fechandoPorLogin || podeFechar())
+                event->accept();
+            else
+                event->ignore();
+        }))
         event->ignore();
 }

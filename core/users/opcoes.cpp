@@ -4,6 +4,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/principal.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include "platform/ui/spinedit.h"
@@ -71,17 +72,19 @@ TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)
     botoes->addWidget(btvoltar);
     layout->addLayout(botoes);
 
-    connect(CkAtualizar, &QCheckBox::clicked, this, &TFOpcoes::CkAtualizarClick);
-    connect(CkSalvar_Paciente, &QCheckBox::clicked, this, &TFOpcoes::CkSalvar_PacienteClick);
-    connect(btconfirmar, &QPushButton::clicked, this, &TFOpcoes::btconfirmarClick);
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CkAtualizar, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkAtualizarClick));
+    connect(CkSalvar_Paciente, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkSalvar_PacienteClick));
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFOpcoes::btconfirmarClick));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFOpcoes::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (!event->spontaneous())
+            FormShow();
+    });
 }
 
 void TFOpcoes::FormShow()

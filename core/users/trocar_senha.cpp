@@ -5,6 +5,7 @@
 #include "core/shell/principal.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QApplication>
@@ -51,18 +52,20 @@ TFTrocar_Senha::TFTrocar_Senha(QWidget *parent) : QDialog(parent)
     botoes->addWidget(btconfirmar);
     botoes->addWidget(btvoltar);
     layout->addLayout(botoes);
-    connect(btconfirmar, &QPushButton::clicked, this, &TFTrocar_Senha::btconfirmarClick);
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFTrocar_Senha::btconfirmarClick));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFTrocar_Senha::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    FUtil->Limpa_Form(this);
-    FUtil->Configura_Teclado_Form(this);
-    FUtil->Focus_Component(EdAtual);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        FUtil->Limpa_Form(this);
+        FUtil->Configura_Teclado_Form(this);
+        FUtil->Focus_Component(EdAtual);
+    });
 }
 
 void TFTrocar_Senha::btconfirmarClick()

@@ -6,6 +6,7 @@
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,16 +65,18 @@ TFAbrir_Modelo::TFAbrir_Modelo(QWidget *parent) : QDialog(parent)
     q.fieldMeta(QStringLiteral("SOMENTE_LEITURA")).visible = false;
     grid->setQuery(&q);
     grid->installEventFilter(this);
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { BtAbrirClick(); });
-    connect(BtAbrir, &QPushButton::clicked, this, [this] { BtAbrirClick(); });
-    connect(BtExcluir, &QPushButton::clicked, this, [this] { BtExcluirClick(); });
-    connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, ui::guarded([this] { BtAbrirClick(); }));
+    connect(BtAbrir, &QPushButton::clicked, this, ui::guarded([this] { BtAbrirClick(); }));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded([this] { BtExcluirClick(); }));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded([this] { BtVoltarClick(); }));
 }
 
 void TFAbrir_Modelo::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        FormShow();
+    });
 }
 
 void TFAbrir_Modelo::FormShow()
@@ -137,22 +140,24 @@ void TFAbrir_Modelo::BtVoltarClick() { reject(); }
 
 bool TFAbrir_Modelo::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == grid && e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            BtAbrirClick();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (o == grid && e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                BtAbrirClick();
+                return true;
+            }
+            if (k == Qt::Key_Delete) {
+                BtExcluirClick();
+                return true;
+            }
+            if (k == Qt::Key_Escape) {
+                BtVoltarClick();
+                return true;
+            }
         }
-        if (k == Qt::Key_Delete) {
-            BtExcluirClick();
-            return true;
-        }
-        if (k == Qt::Key_Escape) {
-            BtVoltarClick();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
+        return QDialog::eventFilter(o, e);
+    });
 }
 
 // ---------------------------------------------------------------- save as
@@ -178,14 +183,16 @@ TFSalvar_Como::TFSalvar_Como(QWidget *parent) : QDialog(parent)
     b->addWidget(BtVoltar);
     lay->addLayout(b);
     resize(360, 90);
-    connect(BtSalvar, &QPushButton::clicked, this, [this] { BtSalvarClick(); });
-    connect(BtVoltar, &QPushButton::clicked, this, [this] { BtVoltarClick(); });
+    connect(BtSalvar, &QPushButton::clicked, this, ui::guarded([this] { BtSalvarClick(); }));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded([this] { BtVoltarClick(); }));
 }
 
 void TFSalvar_Como::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        FormShow();
+    });
 }
 
 void TFSalvar_Como::FormShow()

@@ -13,6 +13,7 @@
 #include "platform/db/dberror.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/speedbutton.h"
@@ -150,7 +151,7 @@ void TFConfig_Modelos_Impressao::montaBarra()
         b->setToolTip(dica);
         if (ferramenta) {
             b->setCheckable(true);
-            connect(b, &QToolButton::clicked, this, [this, b] { BtSelecionarClick(b); });
+            connect(b, &QToolButton::clicked, this, ui::guarded([this, b] { BtSelecionarClick(b); }));
         }
         h->addWidget(b);
         return b;
@@ -175,15 +176,15 @@ void TFConfig_Modelos_Impressao::montaBarra()
     h->addStretch(1);
     BtSair = botao("BtSair", QStringLiteral("Sair"), QStringLiteral("Sair"), false);
 
-    connect(BtNovo, &QToolButton::clicked, this, [this] { BtNovoClick(); });
-    connect(BtAbrir, &QToolButton::clicked, this, [this] { BtAbrirClick(); });
-    connect(BtSalvar, &QToolButton::clicked, this, [this] { BtSalvarClick(); });
-    connect(BtVisualizar, &QToolButton::clicked, this, [this] { BtVisualizarClick(); });
-    connect(BtEsq, &QToolButton::clicked, this, [this] { BtEsqClick(); });
-    connect(BtMeio, &QToolButton::clicked, this, [this] { BtMeioClick(); });
-    connect(BtDir, &QToolButton::clicked, this, [this] { BtDirClick(); });
-    connect(BtExcluir, &QToolButton::clicked, this, [this] { BtExcluirClick(); });
-    connect(BtSair, &QToolButton::clicked, this, [this] { BtSairClick(); });
+    connect(BtNovo, &QToolButton::clicked, this, ui::guarded([this] { BtNovoClick(); }));
+    connect(BtAbrir, &QToolButton::clicked, this, ui::guarded([this] { BtAbrirClick(); }));
+    connect(BtSalvar, &QToolButton::clicked, this, ui::guarded([this] { BtSalvarClick(); }));
+    connect(BtVisualizar, &QToolButton::clicked, this, ui::guarded([this] { BtVisualizarClick(); }));
+    connect(BtEsq, &QToolButton::clicked, this, ui::guarded([this] { BtEsqClick(); }));
+    connect(BtMeio, &QToolButton::clicked, this, ui::guarded([this] { BtMeioClick(); }));
+    connect(BtDir, &QToolButton::clicked, this, ui::guarded([this] { BtDirClick(); }));
+    connect(BtExcluir, &QToolButton::clicked, this, ui::guarded([this] { BtExcluirClick(); }));
+    connect(BtSair, &QToolButton::clicked, this, ui::guarded([this] { BtSairClick(); }));
     static_cast<QVBoxLayout *>(layout())->addWidget(barra);
 }
 
@@ -223,22 +224,22 @@ void TFConfig_Modelos_Impressao::montaMenus()
     miCopiar = item(editar, "miCopiar", QStringLiteral("Copiar"), QKeySequence(Qt::CTRL | Qt::Key_C));
     miColar = item(editar, "miColar", QStringLiteral("Colar"), QKeySequence(Qt::CTRL | Qt::Key_V));
 
-    connect(miNovo, &QAction::triggered, this, [this] { BtNovo->click(); });
-    connect(miAbrir, &QAction::triggered, this, [this] { BtAbrirClick(); });
-    connect(miSalvar, &QAction::triggered, this, [this] { BtSalvarClick(); });
-    connect(miSalvar_Como, &QAction::triggered, this, [this] { salva_como(); });
-    connect(miVisualizar, &QAction::triggered, this, [this] { BtVisualizarClick(); });
-    connect(miSair, &QAction::triggered, this, [this] { BtSairClick(); });
-    connect(mibanco, &QAction::triggered, this, [this] { BtBanco->click(); });
-    connect(miTexto, &QAction::triggered, this, [this] { BtTexto->click(); });
-    connect(miLinha, &QAction::triggered, this, [this] { BtLinha->click(); });
-    connect(miFigura, &QAction::triggered, this, [this] { BtFigura->click(); });
-    connect(miEsq, &QAction::triggered, this, [this] { BtEsqClick(); });
-    connect(miMeio, &QAction::triggered, this, [this] { BtMeioClick(); });
-    connect(miDir, &QAction::triggered, this, [this] { BtDirClick(); });
-    connect(miExcluir, &QAction::triggered, this, [this] { BtExcluirClick(); });
-    connect(miCopiar, &QAction::triggered, this, [this] { miCopiarClick(); });
-    connect(miColar, &QAction::triggered, this, [this] { miColarClick(); });
+    connect(miNovo, &QAction::triggered, this, ui::guarded([this] { BtNovo->click(); }));
+    connect(miAbrir, &QAction::triggered, this, ui::guarded([this] { BtAbrirClick(); }));
+    connect(miSalvar, &QAction::triggered, this, ui::guarded([this] { BtSalvarClick(); }));
+    connect(miSalvar_Como, &QAction::triggered, this, ui::guarded([this] { salva_como(); }));
+    connect(miVisualizar, &QAction::triggered, this, ui::guarded([this] { BtVisualizarClick(); }));
+    connect(miSair, &QAction::triggered, this, ui::guarded([this] { BtSairClick(); }));
+    connect(mibanco, &QAction::triggered, this, ui::guarded([this] { BtBanco->click(); }));
+    connect(miTexto, &QAction::triggered, this, ui::guarded([this] { BtTexto->click(); }));
+    connect(miLinha, &QAction::triggered, this, ui::guarded([this] { BtLinha->click(); }));
+    connect(miFigura, &QAction::triggered, this, ui::guarded([this] { BtFigura->click(); }));
+    connect(miEsq, &QAction::triggered, this, ui::guarded([this] { BtEsqClick(); }));
+    connect(miMeio, &QAction::triggered, this, ui::guarded([this] { BtMeioClick(); }));
+    connect(miDir, &QAction::triggered, this, ui::guarded([this] { BtDirClick(); }));
+    connect(miExcluir, &QAction::triggered, this, ui::guarded([this] { BtExcluirClick(); }));
+    connect(miCopiar, &QAction::triggered, this, ui::guarded([this] { miCopiarClick(); }));
+    connect(miColar, &QAction::triggered, this, ui::guarded([this] { miColarClick(); }));
 }
 
 void TFConfig_Modelos_Impressao::montaPaineis()
@@ -296,10 +297,10 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addStretch(1);
         for (ui::SpinEdit *s : {EdMargem_Folha_Esq, EdMargem_Folha_Sup, EdMargem_Folha_Dir, EdMargem_Folha_Inf, EdVias}) {
             s->setValue(s == EdVias ? 1 : 10);
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { EdMargem_Folha_EsqChange(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { EdMargem_Folha_EsqChange(); }));
         }
         for (QRadioButton *r : {rbinteira, rbmeia})
-            connect(r, &QRadioButton::clicked, this, [this] { EdMargem_Folha_EsqChange(); });
+            connect(r, &QRadioButton::clicked, this, ui::guarded([this] { EdMargem_Folha_EsqChange(); }));
     }
     // TEXTO.
     {
@@ -315,9 +316,9 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         BtFormata_Texto = formato("BtFormata_Texto");
         h->addWidget(BtFormata_Texto);
         for (ui::SpinEdit *s : {EdX_Texto, EdY_Texto})
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ajusta_Texto(); });
-        connect(EdTexto, &QLineEdit::textChanged, this, [this] { ajusta_Texto(); });
-        connect(BtFormata_Texto, &QPushButton::clicked, this, [this] { BtFormata_TextoClick(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { ajusta_Texto(); }));
+        connect(EdTexto, &QLineEdit::textChanged, this, ui::guarded([this] { ajusta_Texto(); }));
+        connect(BtFormata_Texto, &QPushButton::clicked, this, ui::guarded([this] { BtFormata_TextoClick(); }));
     }
     // BANCO.
     {
@@ -335,9 +336,9 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addWidget(BtFormata_Banco);
         h->addStretch(1);
         for (ui::SpinEdit *s : {EdX_banco, EdY_banco})
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ajusta_banco(); });
-        connect(CbCampo, &QComboBox::currentIndexChanged, this, [this] { ajusta_banco(); });
-        connect(BtFormata_Banco, &QPushButton::clicked, this, [this] { BtFormata_BancoClick(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { ajusta_banco(); }));
+        connect(CbCampo, &QComboBox::currentIndexChanged, this, ui::guarded([this] { ajusta_banco(); }));
+        connect(BtFormata_Banco, &QPushButton::clicked, this, ui::guarded([this] { BtFormata_BancoClick(); }));
     }
     // LINHA.
     {
@@ -351,7 +352,7 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addWidget(EdTamanho_Linha);
         h->addStretch(1);
         for (ui::SpinEdit *s : {EdX_Linha, EdY_Linha, EdTamanho_Linha})
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ajusta_linha(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { ajusta_linha(); }));
     }
     // FIGURA.
     {
@@ -368,8 +369,8 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addWidget(BtAbrir_Figura);
         h->addStretch(1);
         for (ui::SpinEdit *s : {EdX_Figura, EdY_Figura, EdTamanho_Figura})
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ajusta_figura(); });
-        connect(BtAbrir_Figura, &QPushButton::clicked, this, [this] { BtAbrir_FiguraClick(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { ajusta_figura(); }));
+        connect(BtAbrir_Figura, &QPushButton::clicked, this, ui::guarded([this] { BtAbrir_FiguraClick(); }));
     }
     // ESPAÇO.
     {
@@ -388,8 +389,8 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addWidget(BtFormato_Laudo);
         h->addStretch(1);
         for (ui::SpinEdit *s : {EdX_Laudo, EdY_Laudo, EdLargura_Laudo, EdAltura_Laudo})
-            connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ajusta_laudo(); });
-        connect(BtFormato_Laudo, &QPushButton::clicked, this, [this] { BtFormato_LaudoClick(); });
+            connect(s, &QDoubleSpinBox::valueChanged, this, ui::guarded([this] { ajusta_laudo(); }));
+        connect(BtFormato_Laudo, &QPushButton::clicked, this, ui::guarded([this] { BtFormato_LaudoClick(); }));
     }
 }
 
@@ -742,9 +743,11 @@ void TFConfig_Modelos_Impressao::Preenche_Campos()
 
 void TFConfig_Modelos_Impressao::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (!m_mostrado)
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        if (!m_mostrado)
+            FormShow();
+    });
 }
 
 void TFConfig_Modelos_Impressao::FormShow()
@@ -960,21 +963,27 @@ bool TFConfig_Modelos_Impressao::FormClose()
 
 void TFConfig_Modelos_Impressao::closeEvent(QCloseEvent *e)
 {
-    if (!FormClose()) {
+    // A close that fails keeps the window, and what it holds, open.
+    if (!ui::deliverErrors([&] {
+            if (!FormClose()) {
+                e->ignore();
+                return;
+            }
+            QDialog::closeEvent(e);
+        }))
         e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
 }
 
 void TFConfig_Modelos_Impressao::keyPressEvent(QKeyEvent *e)
 {
-    // Esc closes through the same question as the close box.
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    ui::deliverErrors([&] {
+        // Esc closes through the same question as the close box.
+        if (e->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    });
 }
 
 void Abre_Designer_Modelos()

@@ -1,6 +1,7 @@
 #include "documents/designer/objeto_folha.h"
 #include "documents/designer/frimpressao.h"
 #include "platform/report/bandreport.h"
+#include "platform/ui/errorsink.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -134,8 +135,10 @@ void TObjetoFolha::paintEvent(QPaintEvent *)
 
 void TObjetoFolha::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton)
-        m_folha->myMouseDown(this, e->position().toPoint());
+    ui::deliverErrors([&] {
+        if (e->button() == Qt::LeftButton)
+            m_folha->myMouseDown(this, e->position().toPoint());
+    });
 }
 
 void TObjetoFolha::mouseMoveEvent(QMouseEvent *e) { m_folha->myMouseMove(this, e->position().toPoint()); }

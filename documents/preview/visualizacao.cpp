@@ -1,5 +1,6 @@
 #include "documents/preview/visualizacao.h"
 #include "platform/report/output.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include <QApplication>
@@ -122,15 +123,15 @@ TFVisualizacao::TFVisualizacao(const report::Document &Documento, QWidget *paren
     layout->addWidget(m_area, 1);
     layout->addWidget(status);
 
-    connect(EdZoom, &QComboBox::currentTextChanged, this, [this] { EdZoomChange(); });
-    connect(BtPrimeira, &QToolButton::clicked, this, [this] { Vai_Para(1); });
-    connect(BtAnterior, &QToolButton::clicked, this, [this] { Vai_Para(m_pagina - 1); });
-    connect(BtProxima, &QToolButton::clicked, this, [this] { Vai_Para(m_pagina + 1); });
-    connect(BtUltima, &QToolButton::clicked, this, [this] { Vai_Para(m_doc->pageCount()); });
-    connect(BtConfig, &QToolButton::clicked, this, [this] { configurar(); });
-    connect(BtImprimir, &QToolButton::clicked, this, [this] { Imprimir(); });
-    connect(BtSalvar, &QToolButton::clicked, this, [this] { salvar(); });
-    connect(BtFechar, &QToolButton::clicked, this, &QWidget::close);
+    connect(EdZoom, &QComboBox::currentTextChanged, this, ui::guarded([this] { EdZoomChange(); }));
+    connect(BtPrimeira, &QToolButton::clicked, this, ui::guarded([this] { Vai_Para(1); }));
+    connect(BtAnterior, &QToolButton::clicked, this, ui::guarded([this] { Vai_Para(m_pagina - 1); }));
+    connect(BtProxima, &QToolButton::clicked, this, ui::guarded([this] { Vai_Para(m_pagina + 1); }));
+    connect(BtUltima, &QToolButton::clicked, this, ui::guarded([this] { Vai_Para(m_doc->pageCount()); }));
+    connect(BtConfig, &QToolButton::clicked, this, ui::guarded([this] { configurar(); }));
+    connect(BtImprimir, &QToolButton::clicked, this, ui::guarded([this] { Imprimir(); }));
+    connect(BtSalvar, &QToolButton::clicked, this, ui::guarded([this] { salvar(); }));
+    connect(BtFechar, &QToolButton::clicked, this, ui::guarded(this, &QWidget::close));
 
     resize(900, 700);
     atualizaPagina();
@@ -150,9 +151,11 @@ QStringList TFVisualizacao::Filtros_Padrao()
 
 void TFVisualizacao::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
-    FormShow();
-    EdZoomChange();
+    ui::deliverErrors([&] {
+        QWidget::showEvent(e);
+        FormShow();
+        EdZoomChange();
+    });
 }
 
 void TFVisualizacao::FormShow()

@@ -11,6 +11,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QGridLayout>
@@ -105,7 +106,7 @@ TFCad_Recibos::TFCad_Recibos(QWidget *parent) : TFCad_Base(parent)
     ui::setTag(BtImprimir, 2);
     BtImprimir->hide();
     Barra_Botoes->insertWidget(Barra_Botoes->indexOf(btconfirmar), BtImprimir);
-    connect(BtImprimir, &QPushButton::clicked, this, [this] { Confirma(); });
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded([this] { Confirma(); }));
     connect(EdMedico, &ui::LookupCombo::changed, this, [this] {
         if (!m_carregando)
             EdMedicoChange();
@@ -244,19 +245,21 @@ QWidget *TFCad_Recibos::Primeiro_Campo() const { return EdData; }
 
 void TFCad_Recibos::showEvent(QShowEvent *event)
 {
-    TFCad_Base::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // In print mode the print button takes the confirm's place, and stays
-    // usable on the read-only copy: there the receipt prints without being
-    // stored.
-    const bool imprimir = Modo_Impressao();
-    BtImprimir->setVisible(imprimir);
-    btconfirmar->setVisible(!imprimir);
-    if (imprimir) {
-        BtImprimir->setEnabled(true);
-        BtImprimir->raise();
-    }
+    ui::deliverErrors([&] {
+        TFCad_Base::showEvent(event);
+        if (event->spontaneous())
+            return;
+        // In print mode the print button takes the confirm's place, and stays
+        // usable on the read-only copy: there the receipt prints without being
+        // stored.
+        const bool imprimir = Modo_Impressao();
+        BtImprimir->setVisible(imprimir);
+        btconfirmar->setVisible(!imprimir);
+        if (imprimir) {
+            BtImprimir->setEnabled(true);
+            BtImprimir->raise();
+        }
+    });
 }
 
 bool TFCad_Recibos::Valida()

@@ -10,6 +10,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QGroupBox>
@@ -70,8 +71,8 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
     BtImprimir = Adiciona_Botao(QStringLiteral("Imprimir"), QStringLiteral("BtImprimir"), false);
     BtListagem = Adiciona_Botao(QStringLiteral("Imprimir Listagem"), QStringLiteral("BtListagem"), false);
     grid->addRowButton(BtImprimir);
-    connect(BtImprimir, &QPushButton::clicked, this, &TFrRecibos::BtImprimirClick);
-    connect(BtListagem, &QPushButton::clicked, this, &TFrRecibos::BtListagemClick);
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded(this, &TFrRecibos::BtImprimirClick));
+    connect(BtListagem, &QPushButton::clicked, this, ui::guarded(this, &TFrRecibos::BtListagemClick));
 }
 
 db::Query *TFrRecibos::Query_Lista() const { return &DmRecibos->Qy_Lista; }

@@ -1,6 +1,7 @@
 #include "documents/relatorios/destino_relatorios.h"
 #include "documents/preview/visualizacao.h"
 #include "platform/db/query.h"
+#include "platform/ui/errorsink.h"
 #include <QComboBox>
 
 namespace relatorios {
@@ -27,7 +28,7 @@ void Visualiza(const report::Document &Documento, std::function<void()> Ao_Fecha
     // Zoomed to fit the whole page, as the reports open.
     v->EdZoom->setCurrentText(QStringLiteral("Caber na Tela"));
     if (Ao_Fechar)
-        QObject::connect(v, &QObject::destroyed, [Ao_Fechar] { Ao_Fechar(); });
+        QObject::connect(v, &QObject::destroyed, ui::guarded([Ao_Fechar] { Ao_Fechar(); }));
 }
 
 QList<Linha> Le_Linhas(db::Query &Consulta)

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/switches.h"
@@ -79,8 +80,8 @@ TFImp_Base::TFImp_Base(bool ComMedico, QWidget *parent) : QDialog(parent)
     fim->addWidget(BtImprimir);
     fim->addWidget(BtVoltar);
     raiz->addLayout(fim);
-    connect(BtImprimir, &QPushButton::clicked, this, &TFImp_Base::BtImprimirClick);
-    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded(this, &TFImp_Base::BtImprimirClick));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
 
 void TFImp_Base::FormShow()
@@ -190,7 +191,7 @@ void Liga_Relatorios(TFPrincipal *Principal)
     Principal->Ao_Criar_Frame(QStringLiteral("FrPacientes"), [](QWidget *) {
         if (FrPacientes && FrPacientes->BtMala_Direta) {
             ui::BitBtn *b = FrPacientes->BtMala_Direta;
-            QObject::connect(b, &QPushButton::clicked, b, [] { Imprime_Mala_Direta(); });
+            QObject::connect(b, &QPushButton::clicked, b, ui::guarded([] { Imprime_Mala_Direta(); }));
             ui::setOffFor(b, ui::kOffNotWired, false);
         }
     });

@@ -12,6 +12,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
@@ -76,8 +77,8 @@ TFImp_Evolucao::TFImp_Evolucao(QWidget *parent) : QDialog(parent)
         barra->addWidget(b);
     }
     layout->addLayout(barra);
-    connect(BtImprimir, &QPushButton::clicked, this, [this] { BtImprimirClick(); });
-    connect(BtCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtImprimir, &QPushButton::clicked, this, ui::guarded([this] { BtImprimirClick(); }));
+    connect(BtCancelar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
     resize(280, 420);
 }
 
@@ -95,9 +96,11 @@ QString TFImp_Evolucao::arquivoOpcoes() const
 
 void TFImp_Evolucao::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        if (!e->spontaneous())
+            FormShow();
+    });
 }
 
 void TFImp_Evolucao::FormShow()

@@ -10,6 +10,7 @@
 #include "platform/sheet/xlswriter.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -119,14 +120,14 @@ TFFluxograma::TFFluxograma(QWidget *parent) : QDialog(parent)
     opcoes->addStretch(1);
     layout->addLayout(opcoes);
 
-    connect(BtAdiciona_Exame, &QToolButton::clicked, this, &TFFluxograma::BtAdiciona_ExameClick);
-    connect(BtAdiciona_Data, &QToolButton::clicked, this, &TFFluxograma::BtAdiciona_DataClick);
-    connect(BtNovo_Exame, &QToolButton::clicked, this, &TFFluxograma::BtNovo_ExameClick);
-    connect(BtConfirmar, &QPushButton::clicked, this, [this] { BtConfirmarClick(); });
-    connect(BtVoltar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(eddata, &QLineEdit::returnPressed, this, &TFFluxograma::BtAdiciona_DataClick);
+    connect(BtAdiciona_Exame, &QToolButton::clicked, this, ui::guarded(this, &TFFluxograma::BtAdiciona_ExameClick));
+    connect(BtAdiciona_Data, &QToolButton::clicked, this, ui::guarded(this, &TFFluxograma::BtAdiciona_DataClick));
+    connect(BtNovo_Exame, &QToolButton::clicked, this, ui::guarded(this, &TFFluxograma::BtNovo_ExameClick));
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded([this] { BtConfirmarClick(); }));
+    connect(BtVoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
+    connect(eddata, &QLineEdit::returnPressed, this, ui::guarded(this, &TFFluxograma::BtAdiciona_DataClick));
     edexame->installEventFilter(this);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connect(grid, &QWidget::customContextMenuRequested, this, ui::guarded([this](const QPoint &pos) {
         const QModelIndex i = grid->indexAt(pos);
         if (!i.isValid())
             return;
@@ -139,13 +140,13 @@ TFFluxograma::TFFluxograma(QWidget *parent) : QDialog(parent)
             Remover_Coluna(i.column());
         else if (escolha == lin)
             Remover_Linha(i.row());
-    });
+    }));
     // A dragged row or column takes its cells along; the first row and
     // column (dates and exam names) stay where they are.
     connect(grid->verticalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int, int de, int para) { movePartes(true, de, para); });
+            ui::guarded([this](int, int de, int para) { movePartes(true, de, para); }));
     connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int, int de, int para) { movePartes(false, de, para); });
+            ui::guarded([this](int, int de, int para) { movePartes(false, de, para); }));
 
     // Placement of this computer, or centred.
     QFile f(arquivoPosicao());
@@ -272,9 +273,11 @@ void TFFluxograma::movePartes(bool linhas, int de, int para)
 
 void TFFluxograma::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        if (!e->spontaneous())
+            FormShow();
+    });
 }
 
 void TFFluxograma::FormShow()
@@ -476,16 +479,18 @@ void TFFluxograma::done(int r)
 
 bool TFFluxograma::eventFilter(QObject *o, QEvent *e)
 {
-    // Enter in the exam lookup presses its "+", as Enter in the date does;
-    // with the list dropped down Enter first chooses the highlighted row.
-    if (o == edexame && e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            if (edexame->isDroppedDown())
-                edexame->closeUpAccepting();
-            BtAdiciona_Exame->click();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        // Enter in the exam lookup presses its "+", as Enter in the date does;
+        // with the list dropped down Enter first chooses the highlighted row.
+        if (o == edexame && e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                if (edexame->isDroppedDown())
+                    edexame->closeUpAccepting();
+                BtAdiciona_Exame->click();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(o, e);
+        return QDialog::eventFilter(o, e);
+    });
 }

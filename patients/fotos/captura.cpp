@@ -1,4 +1,5 @@
 #include "patients/fotos/captura.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QComboBox>
 #include <QEvent>
@@ -31,14 +32,14 @@ TFCaptura::TFCaptura(std::function<bool(const QString &)> Destino, QWidget *pare
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(200);
-    connect(Timer, &QTimer::timeout, this, &TFCaptura::TimerTimer);
-    connect(Fonte, &capture::Source::deviceSelected, this, &TFCaptura::Dispositivo_Selecionado);
-    connect(Fonte, &capture::Source::frameCaptured, this, &TFCaptura::Frame_Capturado);
-    connect(Fonte, &capture::Source::captureFailed, this, [this](const QString &texto) {
+    connect(Timer, &QTimer::timeout, this, ui::guarded(this, &TFCaptura::TimerTimer));
+    connect(Fonte, &capture::Source::deviceSelected, this, ui::guarded(this, &TFCaptura::Dispositivo_Selecionado));
+    connect(Fonte, &capture::Source::frameCaptured, this, ui::guarded(this, &TFCaptura::Frame_Capturado));
+    connect(Fonte, &capture::Source::captureFailed, this, ui::guarded([this](const QString &texto) {
         LbSalvando->hide();
         Capturando = false;
         ui::Messages::error(texto, this);
-    });
+    }));
     setFixedSize(345, 264);
 }
 
@@ -50,9 +51,11 @@ TFCaptura::~TFCaptura()
 
 void TFCaptura::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        if (!e->spontaneous())
+            FormShow();
+    });
 }
 
 void TFCaptura::FormShow()
@@ -96,11 +99,13 @@ void TFCaptura::Dispositivo_Selecionado()
 
 bool TFCaptura::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == Video && e->type() == QEvent::MouseButtonPress) {
-        VideoMouseDown();
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
+    return ui::filterDeliveringErrors([&] {
+        if (o == Video && e->type() == QEvent::MouseButtonPress) {
+            VideoMouseDown();
+            return true;
+        }
+        return QDialog::eventFilter(o, e);
+    });
 }
 
 void TFCaptura::VideoMouseDown()

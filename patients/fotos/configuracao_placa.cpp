@@ -1,6 +1,7 @@
 #include "patients/fotos/configuracao_placa.h"
 #include "core/family/forma_unica.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include "platform/ui/speedbutton.h"
@@ -77,20 +78,20 @@ TFConfiguracao_Placa::TFConfiguracao_Placa(QWidget *parent) : QDialog(parent)
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(200);
-    connect(Timer, &QTimer::timeout, this, &TFConfiguracao_Placa::TimerTimer);
-    connect(Fonte, &capture::Source::deviceSelected, this, &TFConfiguracao_Placa::Dispositivo_Selecionado);
-    connect(BtOpcoes, &QToolButton::clicked, this, &TFConfiguracao_Placa::BtOpcoesClick);
-    connect(BtConfirmar, &QPushButton::clicked, this, &TFConfiguracao_Placa::BtConfirmarClick);
-    connect(BtCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Timer, &QTimer::timeout, this, ui::guarded(this, &TFConfiguracao_Placa::TimerTimer));
+    connect(Fonte, &capture::Source::deviceSelected, this, ui::guarded(this, &TFConfiguracao_Placa::Dispositivo_Selecionado));
+    connect(BtOpcoes, &QToolButton::clicked, this, ui::guarded(this, &TFConfiguracao_Placa::BtOpcoesClick));
+    connect(BtConfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFConfiguracao_Placa::BtConfirmarClick));
+    connect(BtCancelar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
     // A change of a list goes to the device at once.
-    connect(Listas.Dispositivo, &QComboBox::currentIndexChanged, this, [this](int i) {
+    connect(Listas.Dispositivo, &QComboBox::currentIndexChanged, this, ui::guarded([this](int i) {
         if (i >= 0)
             Fonte->setDevice(i);
-    });
-    connect(Listas.Entrada, &QComboBox::currentIndexChanged, this, [this](int i) { if (i >= 0) Fonte->setInput(i); });
-    connect(Listas.Padrao, &QComboBox::currentIndexChanged, this, [this](int i) { if (i >= 0) Fonte->setStandard(i); });
-    connect(Listas.Cor, &QComboBox::currentIndexChanged, this, [this](int i) { if (i >= 0) Fonte->setColorFormat(i); });
-    connect(Listas.Resolucao, &QComboBox::currentIndexChanged, this, [this](int i) { if (i >= 0) Fonte->setSize(i); });
+    }));
+    connect(Listas.Entrada, &QComboBox::currentIndexChanged, this, ui::guarded([this](int i) { if (i >= 0) Fonte->setInput(i); }));
+    connect(Listas.Padrao, &QComboBox::currentIndexChanged, this, ui::guarded([this](int i) { if (i >= 0) Fonte->setStandard(i); }));
+    connect(Listas.Cor, &QComboBox::currentIndexChanged, this, ui::guarded([this](int i) { if (i >= 0) Fonte->setColorFormat(i); }));
+    connect(Listas.Resolucao, &QComboBox::currentIndexChanged, this, ui::guarded([this](int i) { if (i >= 0) Fonte->setSize(i); }));
     for (QComboBox *c : {Listas.Dispositivo, Listas.Entrada, Listas.Padrao, Listas.Cor, Listas.Resolucao})
         c->installEventFilter(this);
 }
@@ -103,9 +104,11 @@ TFConfiguracao_Placa::~TFConfiguracao_Placa()
 
 void TFConfiguracao_Placa::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(e);
+        if (!e->spontaneous())
+            FormShow();
+    });
 }
 
 void TFConfiguracao_Placa::FormShow()
@@ -178,15 +181,17 @@ void TFConfiguracao_Placa::BtConfirmarClick()
 
 bool TFConfiguracao_Placa::eventFilter(QObject *o, QEvent *e)
 {
-    // Enter in a closed list moves to the next control.
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && qobject_cast<QComboBox *>(o)) {
-            focusNextChild();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        // Enter in a closed list moves to the next control.
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && qobject_cast<QComboBox *>(o)) {
+                focusNextChild();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(o, e);
+        return QDialog::eventFilter(o, e);
+    });
 }
 
 void TFConfiguracao_Placa::done(int r)

@@ -9,6 +9,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -108,11 +109,11 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     vf->addLayout(barra);
     vf->addStretch(1);
     layout->addWidget(gf);
-    connect(BtAnterior, &QPushButton::clicked, this, &TFotos_Arquivos::BtAnteriorClick);
-    connect(BtProximo, &QPushButton::clicked, this, &TFotos_Arquivos::BtProximoClick);
-    connect(BtAdicionar, &QPushButton::clicked, this, &TFotos_Arquivos::BtAdicionarClick);
-    connect(BtExcluir_Foto, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluir_FotoClick);
-    connect(BtCapturar, &QPushButton::clicked, this, &TFotos_Arquivos::BtCapturarClick);
+    connect(BtAnterior, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtAnteriorClick));
+    connect(BtProximo, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtProximoClick));
+    connect(BtAdicionar, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtAdicionarClick));
+    connect(BtExcluir_Foto, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtExcluir_FotoClick));
+    connect(BtCapturar, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtCapturarClick));
     Atualiza_Label();
 
     // ---- " Arquivos "
@@ -153,17 +154,17 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     grid_arquivos->installEventFilter(this);
     g->addWidget(grid_arquivos, 2, 0, 1, 4);
     layout->addWidget(ga, 1);
-    connect(BtIncluir, &QPushButton::clicked, this, [this] { Incluir_Alterar(false); });
-    connect(BtAlterar, &QPushButton::clicked, this, [this] { Incluir_Alterar(true); });
-    connect(BtExcluir, &QPushButton::clicked, this, &TFotos_Arquivos::BtExcluirClick);
-    connect(BtAbrir, &QPushButton::clicked, this, &TFotos_Arquivos::BtAbrirClick);
-    connect(grid_arquivos, &QAbstractItemView::clicked, this, &TFotos_Arquivos::grid_arquivosClick);
-    connect(grid_arquivos, &QAbstractItemView::doubleClicked, this, &TFotos_Arquivos::BtAbrirClick);
+    connect(BtIncluir, &QPushButton::clicked, this, ui::guarded([this] { Incluir_Alterar(false); }));
+    connect(BtAlterar, &QPushButton::clicked, this, ui::guarded([this] { Incluir_Alterar(true); }));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtExcluirClick));
+    connect(BtAbrir, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtAbrirClick));
+    connect(grid_arquivos, &QAbstractItemView::clicked, this, ui::guarded(this, &TFotos_Arquivos::grid_arquivosClick));
+    connect(grid_arquivos, &QAbstractItemView::doubleClicked, this, ui::guarded(this, &TFotos_Arquivos::BtAbrirClick));
     auto *del = new QAction(grid_arquivos);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetShortcut);
     grid_arquivos->addAction(del);
-    connect(del, &QAction::triggered, this, &TFotos_Arquivos::BtExcluirClick);
+    connect(del, &QAction::triggered, this, ui::guarded(this, &TFotos_Arquivos::BtExcluirClick));
 }
 
 // ---- photographs

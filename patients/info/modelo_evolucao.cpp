@@ -3,6 +3,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/query.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ TFModelo_Evolucao::TFModelo_Evolucao(QWidget *parent) : QDialog(parent)
     Grid = new ui::DataGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     v->addWidget(Grid);
-    connect(Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { Escolhe(i.row() + 1); });
+    connect(Grid, &QAbstractItemView::doubleClicked, this, ui::guarded([this](const QModelIndex &i) { Escolhe(i.row() + 1); }));
     resize(420, 360);
 }
 
@@ -29,30 +30,34 @@ TFModelo_Evolucao::~TFModelo_Evolucao()
 
 void TFModelo_Evolucao::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    Escolheu = false;
-    Texto.clear();
-    if (!DmModelos_Evolucoes)
-        return;
-    db::Query &q = DmModelos_Evolucoes->Qy_modelos;
-    if (!q.active())
-        TFUtil::Abre(&q);
-    if (Grid->query() != &q)
-        Grid->setQuery(&q);
-    Grid->reset();
-    Grid->setFocus();
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        Escolheu = false;
+        Texto.clear();
+        if (!DmModelos_Evolucoes)
+            return;
+        db::Query &q = DmModelos_Evolucoes->Qy_modelos;
+        if (!q.active())
+            TFUtil::Abre(&q);
+        if (Grid->query() != &q)
+            Grid->setQuery(&q);
+        Grid->reset();
+        Grid->setFocus();
+    });
 }
 
 void TFModelo_Evolucao::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const QModelIndex i = Grid->currentIndex();
-        Escolhe(i.isValid() ? i.row() + 1 : 1);
-        return;
-    }
-    QDialog::keyPressEvent(event);  // Esc rejects
+    ui::deliverErrors([&] {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            const QModelIndex i = Grid->currentIndex();
+            Escolhe(i.isValid() ? i.row() + 1 : 1);
+            return;
+        }
+        QDialog::keyPressEvent(event);  // Esc rejects
+    });
 }
 
 void TFModelo_Evolucao::Escolhe(int RecNo)

@@ -6,6 +6,7 @@
 #include "platform/db/dberror.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ TFOpcoes_Informacoes_Adicionais::TFOpcoes_Informacoes_Adicionais(QWidget *parent
     mais->setObjectName(QStringLiteral("LbMais_Informacoes"));
     ui::setHint(mais, QStringLiteral("O que é?"));
     mais->setToolTip(QStringLiteral("O que é?"));
-    connect(mais, &QLabel::linkActivated, this, [this] { Mais_Informacoes(); });
+    connect(mais, &QLabel::linkActivated, this, ui::guarded([this] { Mais_Informacoes(); }));
     baixo->addWidget(mais);
     baixo->addStretch(1);
     btconfirmar = botao("Confirmar", "btconfirmar", true);
@@ -70,10 +71,10 @@ TFOpcoes_Informacoes_Adicionais::TFOpcoes_Informacoes_Adicionais(QWidget *parent
     baixo->addWidget(btconfirmar);
     baixo->addWidget(btvoltar);
     v->addLayout(baixo);
-    connect(btmais, &QPushButton::clicked, this, [this] { btmaisClick(); });
-    connect(btmenos, &QPushButton::clicked, this, [this] { btmenosClick(); });
-    connect(btconfirmar, &QPushButton::clicked, this, [this] { btconfirmarClick(); });
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btmais, &QPushButton::clicked, this, ui::guarded([this] { btmaisClick(); }));
+    connect(btmenos, &QPushButton::clicked, this, ui::guarded([this] { btmenosClick(); }));
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded([this] { btconfirmarClick(); }));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
     resize(420, 420);
 }
 
@@ -95,15 +96,17 @@ void TFOpcoes_Informacoes_Adicionais::reabre()
 
 void TFOpcoes_Informacoes_Adicionais::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    Salvou = false;
-    FUtil->Configura_Teclado_Form(this);
-    FUtil->Carrega_Local_Config(this);
-    reabre();
-    FUtil->Limpa_Form(this);
-    FUtil->Focus_Component(EdDescricao);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        Salvou = false;
+        FUtil->Configura_Teclado_Form(this);
+        FUtil->Carrega_Local_Config(this);
+        reabre();
+        FUtil->Limpa_Form(this);
+        FUtil->Focus_Component(EdDescricao);
+    });
 }
 
 void TFOpcoes_Informacoes_Adicionais::btmaisClick()

@@ -12,6 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include <QDate>
 #include <QFile>
@@ -50,8 +51,8 @@ TPaginas_Info::TPaginas_Info(QTabWidget *Abas, QWidget *Estacionamento, QWidget 
     : QObject(parent), m_abas(Abas), m_estacionamento(Estacionamento), m_fisicos(Grupo_Fisicos), m_nova(BtNova_Evolucao)
 {
     if (m_nova)
-        connect(m_nova, &QPushButton::clicked, this, [this] { BtNova_EvolucaoClick(); });
-    connect(m_abas, &QTabWidget::currentChanged, this, [this] { Atualiza_Nova_Entrada(); });
+        connect(m_nova, &QPushButton::clicked, this, ui::guarded([this] { BtNova_EvolucaoClick(); }));
+    connect(m_abas, &QTabWidget::currentChanged, this, ui::guarded([this] { Atualiza_Nova_Entrada(); }));
 }
 
 TPaginas_Info::~TPaginas_Info() = default;
@@ -179,16 +180,18 @@ void TPaginas_Info::Atualiza_Nova_Entrada()
 
 bool TPaginas_Info::eventFilter(QObject *Objeto, QEvent *Evento)
 {
-    if (Evento->type() == QEvent::KeyPress) {
-        auto *entrada = qobject_cast<QPlainTextEdit *>(Objeto);
-        auto *tecla = static_cast<QKeyEvent *>(Evento);
-        if (entrada && paginaDe(entrada) &&
-            (tecla->key() == Qt::Key_F1 || (tecla->key() == Qt::Key_Insert && tecla->modifiers() == Qt::ControlModifier))) {
-            MemoKeyDown(entrada, tecla->key(), tecla->modifiers());
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (Evento->type() == QEvent::KeyPress) {
+            auto *entrada = qobject_cast<QPlainTextEdit *>(Objeto);
+            auto *tecla = static_cast<QKeyEvent *>(Evento);
+            if (entrada && paginaDe(entrada) &&
+                (tecla->key() == Qt::Key_F1 || (tecla->key() == Qt::Key_Insert && tecla->modifiers() == Qt::ControlModifier))) {
+                MemoKeyDown(entrada, tecla->key(), tecla->modifiers());
+                return true;
+            }
         }
-    }
-    return QObject::eventFilter(Objeto, Evento);
+        return QObject::eventFilter(Objeto, Evento);
+    });
 }
 
 void TPaginas_Info::MemoKeyDown(QPlainTextEdit *Entrada, int Key, Qt::KeyboardModifiers Shift)

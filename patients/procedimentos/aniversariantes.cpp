@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QGroupBox>
@@ -68,7 +69,7 @@ TFAniversariantes::TFAniversariantes(QWidget *parent) : QDialog(parent)
     barra->addWidget(BtMarcar);
     gll->addLayout(barra);
     v->addWidget(gl, 1);
-    connect(BtMarcar, &QPushButton::clicked, this, [this] { BtMarcarClick(); });
+    connect(BtMarcar, &QPushButton::clicked, this, ui::guarded([this] { BtMarcarClick(); }));
     resize(640, 520);
 }
 
@@ -102,11 +103,13 @@ bool TFAniversariantes::Abre_Listas()
 
 void TFAniversariantes::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    FUtil->Configura_Teclado_Form(this);
-    BtMarcar->setEnabled(!(FPrincipal && FPrincipal->Somente_Leitura));
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        FUtil->Configura_Teclado_Form(this);
+        BtMarcar->setEnabled(!(FPrincipal && FPrincipal->Somente_Leitura));
+    });
 }
 
 void TFAniversariantes::BtMarcarClick()

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include <QCheckBox>
 #include <QKeyEvent>
 
@@ -134,12 +135,12 @@ void TFCad_Pacientes::Atualiza_Lembretes() { reabre(DmPacientes->Qy_lista_lembre
 
 void TFCad_Pacientes::Liga_Botoes_Linhas()
 {
-    connect(Ckmanual, &QCheckBox::clicked, this, [this] { Atualiza_Exames(); });
-    connect(CkAgenda, &QCheckBox::clicked, this, [this] { Atualiza_Exames(); });
-    connect(btinserir, &QPushButton::clicked, this, [this] {
+    connect(Ckmanual, &QCheckBox::clicked, this, ui::guarded([this] { Atualiza_Exames(); }));
+    connect(CkAgenda, &QCheckBox::clicked, this, ui::guarded([this] { Atualiza_Exames(); }));
+    connect(btinserir, &QPushButton::clicked, this, ui::guarded([this] {
         if (abreDialogo(this, Cria_FProcedimentos(), true, -1))
             Atualiza_Exames();
-    });
+    }));
     auto abrir = [this] {
         db::Query &q = DmPacientes->Qy_Lista_Exames;
         if (!btalterar->isEnabled() || codAtual(q) < 0)
@@ -147,25 +148,25 @@ void TFCad_Pacientes::Liga_Botoes_Linhas()
         if (abreDialogo(this, Cria_FProcedimentos(), false, codAtual(q)))
             Atualiza_Exames();
     };
-    connect(btalterar, &QPushButton::clicked, this, abrir);
-    connect(GridExames, &QAbstractItemView::doubleClicked, this, abrir);
-    connect(btexcluir, &QPushButton::clicked, this, [this] {
+    connect(btalterar, &QPushButton::clicked, this, ui::guarded(abrir));
+    connect(GridExames, &QAbstractItemView::doubleClicked, this, ui::guarded(abrir));
+    connect(btexcluir, &QPushButton::clicked, this, ui::guarded([this] {
         if (exclui("exames_pacientes", codAtual(DmPacientes->Qy_Lista_Exames)))
             Atualiza_Exames();
-    });
-    connect(Btinserir_Lembrete, &QPushButton::clicked, this, [this] {
+    }));
+    connect(Btinserir_Lembrete, &QPushButton::clicked, this, ui::guarded([this] {
         if (abreDialogo(this, Cria_FCad_Lembretes_Pacientes(), true, -1))
             Atualiza_Lembretes();
-    });
-    connect(GridLembretes, &QAbstractItemView::doubleClicked, this, [this] {
+    }));
+    connect(GridLembretes, &QAbstractItemView::doubleClicked, this, ui::guarded([this] {
         const int cod = codAtual(DmPacientes->Qy_lista_lembretes);
         if (cod >= 0 && abreDialogo(this, Cria_FCad_Lembretes_Pacientes(), false, cod))
             Atualiza_Lembretes();
-    });
-    connect(BtExcluir_Lembrete, &QPushButton::clicked, this, [this] {
+    }));
+    connect(BtExcluir_Lembrete, &QPushButton::clicked, this, ui::guarded([this] {
         exclui("lembretes_pacientes", codAtual(DmPacientes->Qy_lista_lembretes));
         Atualiza_Lembretes();
-    });
+    }));
     GridExames->installEventFilter(new Tecla_Excluir(btexcluir, GridExames));
     GridLembretes->installEventFilter(new Tecla_Excluir(BtExcluir_Lembrete, GridLembretes));
 }

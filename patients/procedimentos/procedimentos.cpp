@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/props.h"
 #include <QDate>
@@ -142,7 +143,7 @@ TFProcedimentos::TFProcedimentos(QWidget *parent) : TFPaciente_Filho(parent)
     fh->addWidget(ckNao);
     fh->addStretch(1);
     campo(g, 4, "Faturado:", fat);
-    connect(btnovo, &QPushButton::clicked, this, [this] { btnovoClick(); });
+    connect(btnovo, &QPushButton::clicked, this, ui::guarded([this] { btnovoClick(); }));
     resize(460, 340);
 }
 
@@ -226,10 +227,10 @@ TFCad_Lembretes_Pacientes::TFCad_Lembretes_Pacientes(QWidget *parent) : TFPacien
     Maiusculas(EdMotivo);
     campo(g, 2, "Motivo:", EdMotivo);
     g->addWidget(EdMotivo, 2, 1, 1, 3);
-    connect(EdMeses, qOverload<int>(&QSpinBox::valueChanged), this, [this](int meses) {
+    connect(EdMeses, qOverload<int>(&QSpinBox::valueChanged), this, ui::guarded([this](int meses) {
         // Calendar months: the day is clipped to the month's end.
         EdData->setDate(QDate::currentDate().addMonths(meses));
-    });
+    }));
     resize(520, 200);
 }
 

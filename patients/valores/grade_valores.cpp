@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -106,8 +107,8 @@ TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
     Grade->horizontalHeader()->setDefaultSectionSize(80);
     Grade->setItemDelegate(new Delegado_Valor(Grade));
     v->addWidget(Grade, 1);
-    connect(BtIncluir, &QPushButton::clicked, this, [this] { Incluir(); });
-    connect(BtExcluir, &QPushButton::clicked, this, [this] { Excluir(); });
+    connect(BtIncluir, &QPushButton::clicked, this, ui::guarded([this] { Incluir(); }));
+    connect(BtExcluir, &QPushButton::clicked, this, ui::guarded([this] { Excluir(); }));
     limpa();
 }
 

@@ -4,6 +4,7 @@
 #include "patients/valores/dmlaboratoriais.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QHBoxLayout>
@@ -76,12 +77,12 @@ TFLaboratoriais::TFLaboratoriais(QWidget *parent) : QDialog(parent)
     baixo->addWidget(btconfirmar);
     baixo->addWidget(btvoltar);
     v->addLayout(baixo);
-    connect(btmais, &QPushButton::clicked, this, [this] { btmaisClick(); });
-    connect(btmenos, &QPushButton::clicked, this, [this] { btmenosClick(); });
-    connect(BtSubir, &QToolButton::clicked, this, [this] { Move(-1); });
-    connect(BtDesce, &QToolButton::clicked, this, [this] { Move(+1); });
-    connect(btconfirmar, &QPushButton::clicked, this, [this] { btconfirmarClick(); });
-    connect(btvoltar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btmais, &QPushButton::clicked, this, ui::guarded([this] { btmaisClick(); }));
+    connect(btmenos, &QPushButton::clicked, this, ui::guarded([this] { btmenosClick(); }));
+    connect(BtSubir, &QToolButton::clicked, this, ui::guarded([this] { Move(-1); }));
+    connect(BtDesce, &QToolButton::clicked, this, ui::guarded([this] { Move(+1); }));
+    connect(btconfirmar, &QPushButton::clicked, this, ui::guarded([this] { btconfirmarClick(); }));
+    connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
     resize(380, 420);
 }
 
@@ -102,31 +103,35 @@ void TFLaboratoriais::reabre(int Linha)
 
 void TFLaboratoriais::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    const db::Query &q = DmLaboratoriais->Qy_Lista;
-    reabre(q.active() ? q.recNo() : 1);
-    // On the read-only copy nothing here may change: "+", "-" and
-    // "Confirmar" (Tag 2) are disabled, and the arrows, which reorder the
-    // tests, go with them.
-    FUtil->Carrega_Local_Config(this);
-    BtSubir->setEnabled(btconfirmar->isEnabled());
-    BtDesce->setEnabled(btconfirmar->isEnabled());
-    FUtil->Limpa_Form(this);
-    FUtil->Focus_Component(EdNome);
+    ui::deliverErrors([&] {
+        QDialog::showEvent(event);
+        if (event->spontaneous())
+            return;
+        const db::Query &q = DmLaboratoriais->Qy_Lista;
+        reabre(q.active() ? q.recNo() : 1);
+        // On the read-only copy nothing here may change: "+", "-" and
+        // "Confirmar" (Tag 2) are disabled, and the arrows, which reorder the
+        // tests, go with them.
+        FUtil->Carrega_Local_Config(this);
+        BtSubir->setEnabled(btconfirmar->isEnabled());
+        BtDesce->setEnabled(btconfirmar->isEnabled());
+        FUtil->Limpa_Form(this);
+        FUtil->Focus_Component(EdNome);
+    });
 }
 
 bool TFLaboratoriais::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == EdNome && e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            btmais->click();
-            return true;
+    return ui::filterDeliveringErrors([&] {
+        if (o == EdNome && e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                btmais->click();
+                return true;
+            }
         }
-    }
-    return QDialog::eventFilter(o, e);
+        return QDialog::eventFilter(o, e);
+    });
 }
 
 void TFLaboratoriais::btmaisClick()

@@ -1,4 +1,5 @@
 #include "platform/ui/calcedit.h"
+#include "platform/ui/errorsink.h"
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <cmath>
@@ -12,7 +13,7 @@ const QString kPattern = QStringLiteral("#0,.");
 CalcEdit::CalcEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(this, &QLineEdit::textChanged, this, &CalcEdit::textWasChanged);
+    connect(this, &QLineEdit::textChanged, this, ui::guarded(this, &CalcEdit::textWasChanged));
 }
 
 QString CalcEdit::formatFloat(const QString &format, double value)

@@ -1,6 +1,7 @@
 #include "platform/ui/datagrid.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/switches.h"
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -46,6 +47,14 @@ public:
         }
     }
 
+    // Qt's view asks for the next page while it scrolls: a row that fails
+    // to arrive (a lost connection, a value the engine cannot compute) is
+    // the program's to show, not an error thrown through the view.
+    void fetchMore(const QModelIndex &parent) override
+    {
+        deliverErrors([&] { db::QueryModel::fetchMore(parent); });
+    }
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && !usable())
@@ -80,22 +89,22 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(m_fit);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, ui::guarded([this](int section) {
         const QString name = fieldNameOfColumn(section);
         if (!name.isEmpty())
             emit titleClicked(name);
-    });
+    }));
     // Every way the rows change passes through the model: a reopened query,
     // a grid detached while its list reloads, another query.
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowButtons);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateRowButtons);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateRowButtons);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+    connect(m_model, &QAbstractItemModel::modelReset, this, ui::guarded(this, &DataGrid::updateRowButtons));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, ui::guarded(this, &DataGrid::updateRowButtons));
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, ui::guarded(this, &DataGrid::updateRowButtons));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, ui::guarded([this](int logical, int, int) {
         if (!m_fitting && horizontalHeader()->stretchLastSection() && logical == horizontalHeader()->count() - 1)
             return;  // the stretched last column following the panel
         if (!m_fitting && !m_resetting)
             m_userSized.insert(fieldNameOfColumn(logical).toUpper());
-    });
+    }));
 }
 
 void DataGrid::setFitColumns(bool on)

@@ -1,4 +1,5 @@
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
@@ -16,9 +17,9 @@ DateEdit::DateEdit(QWidget *parent) : MaskEdit(QStringLiteral("!99/99/9999;1; ")
     m_button->setCursor(Qt::ArrowCursor);
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setAutoRaise(true);
-    connect(m_button, &QToolButton::clicked, this, [this] { isPopupVisible() ? hidePopup() : showPopup(); });
+    connect(m_button, &QToolButton::clicked, this, ui::guarded([this] { isPopupVisible() ? hidePopup() : showPopup(); }));
     setTextMargins(0, 0, 20, 0);
-    connect(this, &QLineEdit::textChanged, this, [this] { emit dateChanged(date()); });
+    connect(this, &QLineEdit::textChanged, this, ui::guarded([this] { emit dateChanged(date()); }));
 }
 
 QDate DateEdit::date() const
@@ -45,14 +46,14 @@ void DateEdit::ensurePopup()
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setGridVisible(true);
     layout->addWidget(m_calendar);
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+    connect(m_calendar, &QCalendarWidget::clicked, this, ui::guarded([this](const QDate &d) {
         setDate(d);
         hidePopup();
-    });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate &d) {
+    }));
+    connect(m_calendar, &QCalendarWidget::activated, this, ui::guarded([this](const QDate &d) {
         setDate(d);
         hidePopup();
-    });
+    }));
 }
 
 void DateEdit::showPopup()

@@ -1,6 +1,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/errorsink.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>
@@ -24,7 +25,7 @@ LookupCombo::LookupCombo(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     setCurrentIndex(-1);
-    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+    connect(this, &QComboBox::currentIndexChanged, this, ui::guarded([this] {
         if (m_loading)
             return;
         const QVariant k = keyValue();
@@ -32,7 +33,7 @@ LookupCombo::LookupCombo(QWidget *parent) : QComboBox(parent)
             m_lastKey = k;
             emit changed();
         }
-    });
+    }));
 }
 
 void LookupCombo::setLookupSource(db::Query *query, const QString &keyField, const QString &displayField)

@@ -6,9 +6,13 @@
 #include "patients/frpacientes.h"
 #include "app/liga_pacientes.h"
 #include "platform/db/cp1252.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include <QCheckBox>
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 class ListaPacientesTest : public PacientesTest
 {
@@ -296,4 +301,42 @@ TEST_F(ListaPacientesTest, TheGridTitlesTheNameColumnAsTheListWhileTheExportKeep
         EXPECT_EQ(titulos(), c.titulos);
     }
     EXPECT_EQ(DmPacientes->Qy_Lista.field(QStringLiteral("NOME")).displayLabel(), QStringLiteral("Nome"));
+}
+
+TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWritingHandsTheErrorToTheProgram)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    exec(QStringLiteral("insert into fotos (cod_paciente) values (%1)").arg(p));
+    mostra();
+    // Another workstation changes the photo's row and has not committed yet.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("update fotos set cod_paciente = cod_paciente where cod_paciente = %1").arg(p));
+    q.execSql();
+
+    QStringList erros;
+    ui::setErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const db::DbError &x) {
+            erros << x.message();
+        }
+    });
+    responder.answerYes();
+    responder.answerYes();
+    // The key reaches the list through Qt's own event delivery.
+    QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
+    ui::setErrorHandler({});
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros.first().contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << erros.first().toStdString();
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 1);
+    EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
+
+    // Once the other workstation is done, the same key deletes the patient.
+    tr.commit();
+    responder.answerYes();
+    responder.answerYes();
+    QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 0);
 }

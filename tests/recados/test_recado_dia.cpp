@@ -2,7 +2,9 @@
 // agenda's day, its position file and the marker that reopens it at the
 // next log-in.
 #include "recados_fixture.h"
+#include "core/shell/application.h"
 #include "platform/db/dberror.h"
+#include "platform/ui/errorsink.h"
 #include <QFile>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -94,6 +96,14 @@ protected:
         bia = usuario(QStringLiteral("BIA"));
         entra(ana, QStringLiteral("ANA"));
         Agenda_Estado()->Define_Data(kDia);
+        // As in the program: errors raised inside Qt's event delivery go to
+        // the application's handler.
+        ui::setErrorHandler(&TApplication::Trata_Erro);
+    }
+    void TearDown() override
+    {
+        ui::setErrorHandler({});
+        RecadosTest::TearDown();
     }
     QString marcador(int cod) const { return principal->Arquivo_Por_Usuario(cod, QStringLiteral("_mostrar_recado.ini")); }
     void digita(const QString &texto) { FRecados->eddescricao->setPlainText(texto); }

@@ -8,6 +8,7 @@
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
+#include "core/shell/application.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "agenda/dmagenda.h"
@@ -25,6 +26,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include "tests/support/testenv.h"
 #include <QDir>
@@ -48,6 +50,9 @@ protected:
                 aoPausar(pausas.size());
         });
         Primeiro_Layout = false;
+        // What the program's application object sets up: errors raised inside
+        // Qt's event delivery go to its handler.
+        ui::setErrorHandler(&TApplication::Trata_Erro);
         banco = testenv::freshDatabase(dados.path());
         pastaDados = dados.path() + QLatin1Char('/');
         pastaFluxo = dados.path() + QStringLiteral("/fluxo/");
@@ -60,6 +65,7 @@ protected:
         startup::Define_Pausa_Reconexao({});
         startup::Limpa_Encerramento();
         Primeiro_Layout = false;
+        ui::setErrorHandler({});
     }
 
     // The singletons in the program's order (those that exist).
