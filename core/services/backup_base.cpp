@@ -43,19 +43,19 @@ bool Normaliza_Cabecalho_Copia(const QString &arquivo, QString *error)
             *error = f.errorString();
         return false;
     }
-    QByteArray header = f.read(64);
-    if (header.size() < 64 || static_cast<quint8>(header.at(kOffsetPageType)) != 1) {
+    char header[64];
+    if (f.read(header, sizeof header) != qint64(sizeof header) || static_cast<quint8>(header[kOffsetPageType]) != 1) {
         if (error)
             *error = QStringLiteral("not a database file");
         return false;
     }
-    const quint16 ods = qFromLittleEndian<quint16>(header.constData() + kOffsetOds) & kOdsMask;
+    const quint16 ods = qFromLittleEndian<quint16>(header + kOffsetOds) & kOdsMask;
     if (ods != kOds12) {
         if (error)
             *error = QStringLiteral("unknown on-disk structure %1").arg(ods);
         return false;
     }
-    quint16 flags = qFromLittleEndian<quint16>(header.constData() + kOffsetFlags);
+    quint16 flags = qFromLittleEndian<quint16>(header + kOffsetFlags);
     if ((flags & kBackupStateMask) == 0)
         return true;
     flags &= static_cast<quint16>(~kBackupStateMask);

@@ -1,4 +1,5 @@
 #include "platform/stream/componentstream.h"
+#include <QDataStream>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -145,8 +146,11 @@ static double fromExtended(const QByteArray &b)
 {
     if (b.size() != 10)
         return 0;
-    const quint64 mant = qFromLittleEndian<quint64>(b.constData());
-    const quint16 se = qFromLittleEndian<quint16>(b.constData() + 8);
+    QDataStream in(b);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint64 mant = 0;
+    quint16 se = 0;
+    in >> mant >> se;
     const int e = se & 0x7FFF;
     if (mant == 0 && e == 0)
         return 0;
