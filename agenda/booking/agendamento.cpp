@@ -49,7 +49,7 @@ void TAgendamento::exec(const QString &Sql, const QList<QPair<QString, QVariant>
 
 void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
 {
-    if (Cod_Agenda <= 0)
+    if (Cod_Agenda <= 0 || Somente_Leitura)
         return;
     db::commitOrRollback(Trans_Marca, true, "marking the appointment in use failed", [&] {
         db::executeStatement(Trans_Marca, QStringLiteral("update agenda set ocupado = :o where cod_agenda = :k"),

@@ -97,8 +97,10 @@ public:
     // another workstation's booking there).
     std::function<void()> Antes_De_Gravar;
 
-    // Sets or clears an appointment's in-use mark, committed at once.
+    // Sets or clears an appointment's in-use mark, committed at once; on the
+    // read-only copy an appointment is only read, and no mark is written.
     void Marca_Ocupado(int Cod_Agenda, bool Ocupado);
+    bool Somente_Leitura = false;
 
 private:
     int resolvePaciente(const TDados_Consulta &Dados);

@@ -435,6 +435,9 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
     Inserindo = inserindo;
     Codigo_Registro = codigo;
     BtConfirmar->setText(Caption);
+    // On the read-only copy the appointment is opened to be read: no in-use
+    // mark is set now nor cleared on leaving.
+    Agendamento.Somente_Leitura = Somente_Leitura && Somente_Leitura();
     m_aberto = true;
     try {
         EdMedico->setKeyValue(Cod_Medico);
@@ -988,6 +991,7 @@ void Liga_Consultas(TFPrincipal *Principal)
     TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
     TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
     TFCad_Consultas::Usuario_Logado = [Principal] { return Principal->Usuario_Cod; };
+    TFCad_Consultas::Somente_Leitura = [Principal] { return Principal->Somente_Leitura; };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
                                             const QString &Fone, const QString &Celular) {

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -444,7 +445,9 @@ bool TFCad_usuarios::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-        if (watched == MeObs && event->type() == QEvent::FocusOut)
+        // Only what was typed is stored: walking through the memo writes
+        // nothing (on the read-only copy it would only bring a refusal).
+        if (watched == MeObs && event->type() == QEvent::FocusOut && MeObs->document()->isModified())
             Grava_Obs();
         return TFCad_Base::eventFilter(watched, event);
     });
@@ -600,6 +603,7 @@ void TFCad_usuarios::Grava_Obs()
     u.setParam(QStringLiteral("obs"), MeObs->toPlainText());
     u.setParam(QStringLiteral("cod"), cod);
     u.execSql();
+    MeObs->document()->setModified(false);
 }
 
 void TFCad_usuarios::BtMais_InformacoesClick()

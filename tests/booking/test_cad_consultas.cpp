@@ -6,6 +6,7 @@
 #include "agenda/dmagenda.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
+#include "core/futil/futil.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/startup.h"
 #include "platform/db/dberror.h"
@@ -69,6 +70,7 @@ protected:
         TFCad_Consultas::Acesso_Agendar = {};
         TFCad_Consultas::Usuario_Logado = {};
         TFCad_Consultas::Vorn_Configurado = {};
+        TFCad_Consultas::Somente_Leitura = {};
         TFCad_Consultas::Cadastro_Paciente = {};
         Agenda_Estado()->Reinicia();
         DmExames = nullptr;
@@ -150,6 +152,47 @@ TEST_F(DialogoTest, OpeningShowsTheSlotOrTheAppointmentInItsMode)
         EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c.cod)).toString(), QStringLiteral("N"));
     }
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+}
+
+// On the read-only copy an appointment opens to be read: no in-use mark is
+// written on opening nor cleared on leaving, and on the copy itself (whose
+// every write the engine refuses) opening and leaving show nothing at all.
+TEST_F(DialogoTest, OnTheReadOnlyCopyAnAppointmentOpensToBeReadWithoutMarkingIt)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    TFCad_Consultas::Somente_Leitura = [] { return true; };
+    FUtil->Tratamento_Somente_Leitura = [](QWidget *f) { TFUtil_Frames::Desabilita_Botoes_Alteracao(f); };
+    for (bool bancoSomenteLeitura : {false, true}) {
+        SCOPED_TRACE(bancoSomenteLeitura ? "the copy refuses writes" : "the copy takes writes");
+        const int c = livre(as(bancoSomenteLeitura ? 11 : 10));
+        exec(QStringLiteral("update agenda set cod_paciente = %1, valor_consulta = 99 where cod_agenda = %2").arg(maria).arg(c));
+        DmDB->Db.setReadOnly(bancoSomenteLeitura);
+        TFCad_Consultas *f = nullptr;
+        try {
+            f = abre(c, QStringLiteral("Alterar"));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "opening failed: " << e.what();
+        }
+        if (!f) {
+            DmDB->Db.setReadOnly(false);
+            continue;
+        }
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->EdPaciente->currentText(), QStringLiteral("MARIA"));
+        EXPECT_DOUBLE_EQ(f->EdValor->value(), 99);
+        EXPECT_FALSE(f->BtConfirmar->isEnabled());
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c)).toString(), QStringLiteral("N"));
+        try {
+            f->BtVoltarClick();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "leaving failed: " << e.what();
+        }
+        EXPECT_FALSE(f->isVisible());
+        DmDB->Db.setReadOnly(false);
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c)).toString(), QStringLiteral("N"));
+        EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+        responder.clear();
+    }
 }
 
 TEST_F(DialogoTest, TheConfirmationChecksRunInOrderAndStopAtTheFirst)

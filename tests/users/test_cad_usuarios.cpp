@@ -8,6 +8,8 @@
 #include "platform/ui/lookupcombo.h"
 #include "core/controls/checkdocedit.h"
 #include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -432,6 +435,47 @@ TEST_F(UsersForm, TheTemplateListShowsItsSearchPanelWhileItLoads)
     ASSERT_NE(painel, nullptr);
     EXPECT_TRUE(painel->isHidden());
     f->btvoltar->click();
+}
+
+// On the read-only copy a doctor's form is opened to be read: walking out of
+// the schedule's observation without changing it tries no write, so no
+// refusal comes up; an observation typed there is refused in plain words.
+TEST_F(UsersForm, OnTheReadOnlyCopyLeavingAnUntouchedObservationShowsNoRefusal)
+{
+    const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), true);
+    exec(QStringLiteral("update usuarios set crm = '77' where cod_usuario = %1").arg(dr));
+    TFCad_usuarios *f = abre(false, dr);
+    horario(f, 2, 8, 9);
+    f->MeObs->setPlainText(QStringLiteral("só retornos"));
+    f->Grava_Obs();
+    f->btconfirmar->click();
+    ASSERT_TRUE(f->Salvou);
+    DmDB->Db.setReadOnly(true);
+    f = abre(false, dr);
+    f->PageControl->setCurrentWidget(f->TsAgenda);
+    EXPECT_EQ(f->MeObs->toPlainText(), QStringLiteral("só retornos"));
+    responder.clear();
+    // What the program's error handler would show.
+    QStringList erros;
+    auto sai = [&] {
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        try {
+            QApplication::sendEvent(f->MeObs, &saida);
+        } catch (const std::exception &e) {
+            erros << QString::fromUtf8(e.what());
+        }
+    };
+    sai();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QStringLiteral(" | ")).toStdString();
+    f->MeObs->setFocus();
+    QTest::keyClicks(f->MeObs, QStringLiteral(" e exames"));
+    sai();
+    EXPECT_EQ(erros, QStringList{db::DbError::readOnlyMessage()});
+    f->btvoltar->click();
+    DmDB->Db.setReadOnly(false);
+    EXPECT_EQ(scalar(QStringLiteral("select obs from opcoes_agenda where cod_medico = %1").arg(dr)).toString(),
+              QStringLiteral("só retornos"));
 }
 
 TEST_F(UsersForm, TemplateExamsTodosAndObservation)
