@@ -13,7 +13,22 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     db::RowValues valores = Valores;
     if (Alterar)
         valores.append({Chave, Codigo});
-    const int chave = db::writeRow(Alterar ? Qy_Up : Qy_Ins, valores, Alterar ? QString() : Chave, Commit);
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    int chave = 0;
+    auto grava = [&] {
+        chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
+        // Another workstation deleted the row while it was open here: the
+        // update touched nothing, and closing as if saved would drop the
+        // user's changes without a word.
+        if (Alterar && q.rowsAffected() == 0)
+            throw db::DbError(Texto_Registro_Excluido());
+    };
+    if (db::Transaction *tr = q.transaction()) {
+        const QByteArray why = (q.name() + QStringLiteral(": the row was not written")).toLocal8Bit();
+        db::commitOrRollback(*tr, Commit, why.constData(), grava);
+    } else {
+        grava();
+    }
     if (!Alterar)
         Codigo = chave;
     if (Atualizar)
@@ -23,6 +38,11 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     else if (FUtil)
         FUtil->SQL_Open_Combos(Tabela);
     return Codigo;
+}
+
+QString Texto_Registro_Excluido()
+{
+    return QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas.");
 }
 
 QVariant Valor_Data(const QDateTime &Data)

@@ -16,9 +16,14 @@ using Valores_Registro = QList<QPair<QString, QVariant>>;
 // 0 (nothing written). Qy_Ins never names the key column and ends with
 // "returning " + Chave, so the key of an insert is the one the server gave
 // this very statement. On an error the statement's transaction is rolled back
-// when Commit was asked, and the error goes on to the caller.
+// when Commit was asked, and the error goes on to the caller. An update whose
+// row is gone (deleted at another workstation) is such an error, with
+// Texto_Registro_Excluido as its message.
 int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &Tabela, const QString &Chave,
                            bool Atualizar, bool Commit, bool Alterar, int Codigo, const Valores_Registro &Valores);
+
+// What the user reads when the row being altered no longer exists.
+QString Texto_Registro_Excluido();
 
 // A date as the writers store it: NULL for an invalid date and for any date
 // on or before 01/01/1900.

@@ -1,4 +1,7 @@
 #include "clinica_fixture.h"
+#include "core/family/insere_altera.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/switches.h"
@@ -302,4 +305,57 @@ TEST_F(ClinicaTest, FrameButtonsReachTheirScreensAndReadOnlyModeLeavesOnlyAbrir)
     FrTextos->BtAlterar->click();
     EXPECT_EQ(modais, 1);
     FUtil->Tratamento_Somente_Leitura = {};
+}
+
+// ---------------------------------------------------------------- two workstations
+
+TEST_F(ClinicaTest, AlteringARowAnotherWorkstationDeletedFailsAndBringsNothingBack)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    struct Caso
+    {
+        const char *tabela;
+        const char *chave;
+        std::function<int(bool Alterar, int Codigo)> grava;
+    };
+    const Caso casos[] = {
+        {"grupo_remedios", "cod_grupo",
+         [](bool a, int c) { return Dm_Grupos->Insere_Altera(false, true, a, c, QStringLiteral("ANTIBIOTICOS")); }},
+        {"remedios", "cod_remedio",
+         [g](bool a, int c) {
+             return DmRemedios->Insere_Altera(false, true, a, c, g, QStringLiteral("DIPIRONA"), QString(), QString(),
+                                              QStringLiteral("ORAL"), QString(), QStringLiteral("1 cp"));
+         }},
+        {"atestados", "cod_atestado",
+         [](bool a, int c) { return DmAtestados->Insere_Altera(false, true, a, c, QStringLiteral("REPOUSO"), QStringLiteral("3 dias")); }},
+        {"modelos_evolucoes", "cod_modelo",
+         [](bool a, int c) {
+             return DmModelos_Evolucoes->Insere_Altera(false, true, a, c, QStringLiteral("RETORNO"), QStringLiteral("bem"));
+         }},
+        {"exames", "cod_exame",
+         [](bool a, int c) { return DmExames->Insere_Altera(false, true, a, c, QStringLiteral("HEMOGRAMA"), 0, false, false); }},
+        {"selecao_exames", "cod_selecao",
+         [](bool a, int c) { return DmSelecao_Exames->Insere_Altera(false, true, a, c, QStringLiteral("ROTINA")); }},
+    };
+    auto outra = testenv::secondConnection(path);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabela);
+        const int key = c.grava(false, -1);
+        ASSERT_GT(key, 0);
+        // Open at this workstation, deleted at the other one.
+        db::Transaction tr(outra.get());
+        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("delete from %1 where %2 = %3").arg(QLatin1String(c.tabela), QLatin1String(c.chave)).arg(key));
+        q.execSql();
+        tr.commit();
+        try {
+            c.grava(true, key);
+            ADD_FAILURE() << "the alteration of a deleted row was taken as saved";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), Texto_Registro_Excluido());
+        }
+        EXPECT_FALSE(DmDB->Trans_Up.active());
+        EXPECT_EQ(count(QStringLiteral("%1 where %2 = %3").arg(QLatin1String(c.tabela), QLatin1String(c.chave)).arg(key)), 0);
+    }
 }

@@ -1,4 +1,5 @@
 #include "clinica_fixture.h"
+#include "core/family/insere_altera.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
@@ -306,3 +307,45 @@ TEST_P(FilhosFalhaTest, AnotherWorkstationCreatingAtTheSameTimeKeepsItsOwnRows)
 
 INSTANTIATE_TEST_SUITE_P(SelecaoETratamento, FilhosFalhaTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param == 0 ? "Selecao" : "Tratamento"; });
+
+TEST_P(FilhosFalhaTest, ARecordAnotherWorkstationDeletedIsNotSavedAsAlteredAndGetsNoChildren)
+{
+    const CasoFilhos &c = caso(GetParam());
+    const QString pai = QString::fromLatin1(c.pai);
+    const QString filhos_ = QString::fromLatin1(c.filhos);
+    TFCad_Com_Filhos *d = novo(c.cria());
+    adiciona(d, filhos().at(0));
+    d->EdNome->setText(QStringLiteral("ANTIGO"));
+    d->btconfirmar->click();
+    const int key = scalar(QStringLiteral("select %1 from %2 where %3 = 'ANTIGO'")
+                               .arg(QLatin1String(c.chave_pai), pai, QLatin1String(c.nome_pai))).toInt();
+    ASSERT_GT(key, 0);
+    d->hide();
+    responder.clear();
+
+    // Opened here, then deleted with its children at another workstation.
+    d->Carrega_Campos(false, false, false, key, QStringLiteral("Alterar"));
+    d->show();
+    auto outra = testenv::secondConnection(path);
+    db::Transaction trOutra(outra.get());
+    trOutra.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&trOutra);
+    q.setSql(QStringLiteral("delete from %1 where %2 = %3").arg(filhos_, QLatin1String(c.chave_filho)).arg(key));
+    q.execSql();
+    q.setSql(QStringLiteral("delete from %1 where %2 = %3").arg(pai, QLatin1String(c.chave_pai)).arg(key));
+    q.execSql();
+    trOutra.commit();
+
+    // A treatment's medicines have no tie to their treatment in the table:
+    // one added now would stay behind under the deleted key.
+    if (GetParam() == 1)
+        adiciona(d, filhos().at(1));
+    d->EdNome->setText(QStringLiteral("NOVO"));
+    d->btconfirmar->click();
+    EXPECT_EQ(responder.texts().join(QLatin1Char('|')), QStringLiteral("Não foi possível salvar: ") + Texto_Registro_Excluido());
+    EXPECT_FALSE(d->Salvou);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(count(pai + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_pai)).arg(key)), 0);
+    d->hide();  // closing drops what was pending
+    EXPECT_EQ(count(filhos_ + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_filho)).arg(key)), 0);
+}

@@ -1,5 +1,8 @@
 #include "recibos_fixture.h"
 #include "core/controls/checkdocedit.h"
+#include "core/family/insere_altera.h"
+#include "core/shell/application.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/dateedit.h"
@@ -249,4 +252,34 @@ TEST_F(RecibosTest, ListCommandsNeverTakeASlotPatientAsThePayer)
         EXPECT_TRUE(d->EdPara->text().isEmpty());
         EXPECT_TRUE(d->EdCPF->isEmptyMasked());
     }
+}
+
+TEST_F(RecibosTest, AlteringAReceiptAnotherWorkstationDeletedIsToldAndKeepsTheDialogOpen)
+{
+    logIn(drJoao);
+    const int key = recibo(drJoao, QDate(2019, 2, 10), 80, QStringLiteral("PAGADOR"));
+    TFCad_Recibos *d = Cria_FCad_Recibos();
+    d->Carrega_Campos(false, true, false, key, QStringLiteral("Alterar"));
+    // While the receipt is open here, another workstation deletes it.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("delete from recibos where cod_recibo = %1").arg(key));
+    q.execSql();
+    tr.commit();
+    // As in the program: the confirm's error reaches the application's handler.
+    ui::setErrorHandler(&TApplication::Trata_Erro);
+    roteiro = [&](QDialog *) {
+        d->EdPara->setText(QStringLiteral("PAGADOR CORRIGIDO"));
+        d->btconfirmar->click();
+        return d->result();
+    };
+    const int resultado = Mostra_Modal(d);
+    ui::setErrorHandler({});
+    EXPECT_NE(resultado, int(QDialog::Accepted));
+    EXPECT_FALSE(d->Salvou);
+    EXPECT_EQ(responder.texts().join(QLatin1Char('|')), Texto_Registro_Excluido());
+    EXPECT_EQ(recibos_gravados(), 0);
+    EXPECT_FALSE(DmDB->Trans_Up.active());
 }
