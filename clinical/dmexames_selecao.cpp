@@ -3,7 +3,6 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
 
 TDmExames_Selecao *DmExames_Selecao = nullptr;
@@ -80,9 +79,7 @@ int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, c
             q.setParam(QStringLiteral("EXAME"), Nome);
             q.setParam(QStringLiteral("COD_SELECAO"), Codigo);
             q.execSql();
-            // Deleted at another workstation meanwhile: nothing was saved.
-            if (q.rowsAffected() == 0)
-                throw db::DbError(Texto_Registro_Excluido());
+            Confirma_Alteracao(q);
             return;
         }
         q.setSql(QStringLiteral("insert into SELECAO_EXAMES (EXAME) values (:EXAME) returning COD_SELECAO"));

@@ -3,7 +3,6 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
 TDmTratamentos *DmTratamentos = nullptr;
@@ -66,10 +65,7 @@ int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int
             Qy_Up.setParam(QStringLiteral("nome"), Nome);
             Qy_Up.setParam(QStringLiteral("cod_tratamento"), Codigo);
             Qy_Up.execSql();
-            // Deleted at another workstation meanwhile: the medicines added
-            // here would be committed under a treatment that is gone.
-            if (Qy_Up.rowsAffected() == 0)
-                throw db::DbError(Texto_Registro_Excluido());
+            Confirma_Alteracao(Qy_Up);
             return;
         }
         Qy_Ins.close();

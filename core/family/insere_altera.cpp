@@ -17,11 +17,9 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     int chave = 0;
     auto grava = [&] {
         chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
-        // Another workstation deleted the row while it was open here: the
-        // update touched nothing, and closing as if saved would drop the
-        // user's changes without a word.
-        if (Alterar && q.rowsAffected() == 0)
-            throw db::DbError(Texto_Registro_Excluido());
+        // Closing as if saved would drop the user's changes without a word.
+        if (Alterar)
+            Confirma_Alteracao(q);
     };
     if (db::Transaction *tr = q.transaction()) {
         const QByteArray why = (q.name() + QStringLiteral(": the row was not written")).toLocal8Bit();
@@ -43,6 +41,12 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
 QString Texto_Registro_Excluido()
 {
     return QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas.");
+}
+
+void Confirma_Alteracao(const db::Query &Qy_Up)
+{
+    if (Qy_Up.rowsAffected() == 0)
+        throw db::DbError(Texto_Registro_Excluido());
 }
 
 QVariant Valor_Data(const QDateTime &Data)

@@ -25,6 +25,11 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
 // What the user reads when the row being altered no longer exists.
 QString Texto_Registro_Excluido();
 
+// After an update of one row by its key: a row another workstation deleted
+// meanwhile was not touched, and that is an error (Texto_Registro_Excluido),
+// never a save.
+void Confirma_Alteracao(const db::Query &Qy_Up);
+
 // A date as the writers store it: NULL for an invalid date and for any date
 // on or before 01/01/1900.
 QVariant Valor_Data(const QDateTime &Data);
