@@ -117,6 +117,15 @@ void Marcas::Salva(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar
         s.saveProps(nullptr, intocados);
 }
 
+void Mostra_Marcas(QWidget *Janela, const QString &Sufixo, const QString &Palavra, QCheckBox *Clipboard,
+                   QCheckBox *Copiar_Aba)
+{
+    const bool pode = Pode_Copiar_Para_Aba(Usuario_Logado());
+    Copiar_Aba->setVisible(Existe_Opcao_Info(Palavra));
+    Copiar_Aba->setEnabled(pode);
+    Marcas{Arquivo_Por_Computador(Sufixo), Janela->objectName(), Janela}.Restaura(Clipboard, Copiar_Aba, pode);
+}
+
 bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const Usuario &U,
                       const std::function<void(QPlainTextEdit *)> &Carimbo)
 {

@@ -72,6 +72,13 @@ struct Marcas
 // main window or without a data folder.
 QString Arquivo_Por_Computador(const QString &Sufixo);
 
+// A document dialog with a copy-to-tab box, as it shows: the box is there
+// when some option's name holds Palavra and can be ticked by who may copy;
+// both boxes (and the dialog's placement) come back from the per-computer
+// file named by Sufixo.
+void Mostra_Marcas(QWidget *Janela, const QString &Sufixo, const QString &Palavra, QCheckBox *Clipboard,
+                   QCheckBox *Copiar_Aba);
+
 // The hand-back into the patient form: the last tab whose caption, in upper
 // case, holds Palavra gets Texto at its entry box's caret, after the entry
 // stamp (Carimbo). Nothing is written when the box was not ticked, when the

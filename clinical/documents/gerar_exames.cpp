@@ -167,11 +167,7 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
         // one stays chosen when he may pick it).
         if (paineis::reopenPatientList)
             paineis::reopenPatientList();
-        const documento::Usuario u = documento::Usuario_Logado();
-        CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("EXAMES SOLICITADOS")));
-        CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
-            .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
+        documento::Mostra_Marcas(this, QStringLiteral("_form_gerar_exames.ini"), QStringLiteral("EXAMES SOLICITADOS"), CkClipboard, CkCopiar_Aba);
         FUtil->Configura_Teclado_Form(this);
         FUtil->Carrega_Local_Config(this);
         CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_EXAME")));

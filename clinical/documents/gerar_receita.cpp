@@ -294,11 +294,7 @@ void TFGerar_Receita_Remedio::showEvent(QShowEvent *event)
         // one stays chosen when he may pick it).
         if (paineis::reopenPatientList)
             paineis::reopenPatientList();
-        const documento::Usuario u = documento::Usuario_Logado();
-        CkCopiar_Aba->setVisible(documento::Existe_Opcao_Info(QStringLiteral("MEDICAÇÕES")));
-        CkCopiar_Aba->setEnabled(documento::Pode_Copiar_Para_Aba(u));
-        documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
-            .Restaura(CkClipboard, CkCopiar_Aba, documento::Pode_Copiar_Para_Aba(u));
+        documento::Mostra_Marcas(this, QStringLiteral("_form_receita.ini"), QStringLiteral("MEDICAÇÕES"), CkClipboard, CkCopiar_Aba);
         CkFarmacologico->setChecked(false);
         FUtil->Configura_Teclado_Form(this);
         FUtil->Carrega_Local_Config(this);
