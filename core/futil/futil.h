@@ -126,6 +126,10 @@ public:
 
     // Opens a query; on an error opens once more and lets a second error through.
     static void Abre(db::Query *Query);
+    // The single key column of `Table` (a name already checked to be a plain
+    // identifier, in upper case). A table keyed by several columns, or none,
+    // is refused: a condition on one of them would reach many rows.
+    static QString singleColumnPk(const QString &Table, db::Transaction *Transacao);
     // Prepares when not prepared, ignoring errors (the open reports them).
     static void Prepara(db::Query *Query);
 

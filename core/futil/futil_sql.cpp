@@ -88,17 +88,21 @@ QString TFUtil::SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao)
 // column: without it, their condition would reach every row.
 QString TFUtil::requireSingleColumnPk(const QString &Tabela, db::Transaction *Transacao)
 {
-    const QString table = tableName(Tabela);
+    return singleColumnPk(tableName(Tabela), Transacao);
+}
+
+QString TFUtil::singleColumnPk(const QString &Table, db::Transaction *Transacao)
+{
     db::Query own(Transacao);
     own.setSql(QStringLiteral(
         " select S.RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
         " where C.RDB$RELATION_NAME = :tabela and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
         "  and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
-    own.setParam(QStringLiteral("tabela"), table);
+    own.setParam(QStringLiteral("tabela"), Table);
     Abre(&own);
     own.fetchAll();
     if (own.fetchedCount() != 1)
-        throw db::DbError(QStringLiteral("A tabela %1 não possui chave primária de uma só coluna.").arg(table));
+        throw db::DbError(QStringLiteral("A tabela %1 não possui chave primária de uma só coluna.").arg(Table));
     return own.field(QStringLiteral("pk")).asString().trimmed();
 }
 

@@ -24,23 +24,6 @@ QString identificador(const QString &nome)
     return n;
 }
 
-// The single key column of a table; a table keyed by several columns (or
-// none) is refused, since a condition on one of them would reach many rows.
-QString chave(const QString &tabela, db::Transaction *tr)
-{
-    db::Query q(tr);
-    q.setSql(QStringLiteral(
-        "select S.RDB$FIELD_NAME as pk from RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS S"
-        " where C.RDB$RELATION_NAME = :tabela and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
-        " and S.RDB$INDEX_NAME = C.RDB$INDEX_NAME"));
-    q.setParam(QStringLiteral("tabela"), tabela);
-    TFUtil::Abre(&q);
-    q.fetchAll();
-    if (q.fetchedCount() != 1)
-        throw db::DbError(QStringLiteral("A tabela %1 não possui chave primária de uma só coluna.").arg(tabela));
-    return q.field(QStringLiteral("pk")).asString().trimmed();
-}
-
 void inicia(db::Transaction *tr)
 {
     if (!tr->active())
@@ -56,7 +39,7 @@ int TFUtil_Arquivos::SQL_Get_Codigo_PK(const QString &Tabela, const QString &Cam
     const QString campo = identificador(Campo);
     inicia(Transacao);
     db::Query q(Transacao);
-    q.setSql(QStringLiteral("select ") + chave(tabela, Transacao) + QStringLiteral(" as pk from ") + tabela +
+    q.setSql(QStringLiteral("select ") + TFUtil::singleColumnPk(tabela, Transacao) + QStringLiteral(" as pk from ") + tabela +
              QStringLiteral(" where ") + campo + QStringLiteral(" = :valor"));
     q.setParam(QStringLiteral("valor"), Valor);
     TFUtil::Abre(&q);
@@ -81,7 +64,7 @@ void TFUtil_Arquivos::SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tab
     db::Query q(Transacao);
     q.setSql(QStringLiteral("update ") + tabela + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + campo +
              (Somar ? QStringLiteral(" + :quantidade") : QStringLiteral(" - :quantidade")) + QStringLiteral(" where ") +
-             chave(tabela, Transacao) + QStringLiteral(" = :codigo"));
+             TFUtil::singleColumnPk(tabela, Transacao) + QStringLiteral(" = :codigo"));
     q.setParam(QStringLiteral("quantidade"), Quantidade);
     q.setParam(QStringLiteral("codigo"), Codigo);
     q.execSql();
@@ -97,7 +80,7 @@ bool TFUtil_Arquivos::SQL_Check_Estoque(const QString &Tabela, const QString &Ca
     inicia(Transacao);
     db::Query q(Transacao);
     q.setSql(QStringLiteral(" select ") + campo + QStringLiteral(" as valor from ") + tabela + QStringLiteral(" where  ") +
-             chave(tabela, Transacao) + QStringLiteral(" = :codigo"));
+             TFUtil::singleColumnPk(tabela, Transacao) + QStringLiteral(" = :codigo"));
     q.setParam(QStringLiteral("codigo"), Codigo);
     TFUtil::Abre(&q);
     return !q.isEmpty() && q.field(QStringLiteral("VALOR")).asFloat() > Quantidade;
