@@ -163,10 +163,7 @@ void TFGerar_Exames::showEvent(QShowEvent *event)
         QDialog::showEvent(event);
         if (event->spontaneous())
             return;
-        // Only the patients the patient list shows the logged user (the preset
-        // one stays chosen when he may pick it).
-        if (paineis::reopenPatientList)
-            paineis::reopenPatientList();
+        paineis::Reabre_Pacientes();
         documento::Mostra_Marcas(this, QStringLiteral("_form_gerar_exames.ini"), QStringLiteral("EXAMES SOLICITADOS"), CkClipboard, CkCopiar_Aba);
         FUtil->Configura_Teclado_Form(this);
         FUtil->Carrega_Local_Config(this);

@@ -290,10 +290,7 @@ void TFGerar_Receita_Remedio::showEvent(QShowEvent *event)
         QDialog::showEvent(event);
         if (event->spontaneous())
             return;
-        // Only the patients the patient list shows the logged user (the preset
-        // one stays chosen when he may pick it).
-        if (paineis::reopenPatientList)
-            paineis::reopenPatientList();
+        paineis::Reabre_Pacientes();
         documento::Mostra_Marcas(this, QStringLiteral("_form_receita.ini"), QStringLiteral("MEDICAÇÕES"), CkClipboard, CkCopiar_Aba);
         CkFarmacologico->setChecked(false);
         FUtil->Configura_Teclado_Form(this);

@@ -115,10 +115,7 @@ void TFGerar_Texto::showEvent(QShowEvent *event)
         QDialog::showEvent(event);
         if (event->spontaneous())
             return;
-        // Only the patients the patient list shows the logged user (the preset
-        // one stays chosen when he may pick it).
-        if (paineis::reopenPatientList)
-            paineis::reopenPatientList();
+        paineis::Reabre_Pacientes();
         FUtil->Carrega_Local_Config(this);
         FUtil->Configura_Teclado_Form(this);
         CbModelo->setKeyValue(documento::Modelo_Padrao(QStringLiteral("COD_MODELO_PADRAO_TEXTO")));

@@ -11,6 +11,12 @@
 
 namespace paineis {
 
+void Reabre_Pacientes()
+{
+    if (reopenPatientList)
+        reopenPatientList();
+}
+
 ui::LookupCombo *Combo(QGridLayout *Grade, int Linha, const QString &Rotulo, const QString &Nome)
 {
     QWidget *pai = Grade->parentWidget();

@@ -18,6 +18,10 @@ inline std::function<db::Query *()> patientList;
 // Opens that list afresh, on the patients the patient list shows the logged
 // user; set by app/ with patientList.
 inline std::function<void()> reopenPatientList;
+// As a document dialog shows: the "Paciente:" picker offers only the
+// patients the patient list shows the logged user (a preset patient stays
+// chosen when he may pick it). Nothing without reopenPatientList.
+void Reabre_Pacientes();
 // "Paciente:" over the saved patients, by name.
 ui::LookupCombo *Paciente(QGridLayout *Grade, int Linha);
 // "Modelo:" over the print models, with the default-model button (Tag 2).
