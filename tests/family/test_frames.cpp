@@ -5,7 +5,6 @@
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
-#include "platform/ui/errorsink.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/props.h"
 #include "tests/support/testenv.h"
@@ -151,20 +150,11 @@ TEST_F(FramesTest, ATypeAheadWhoseFetchFailsHandsTheErrorToTheHandler)
     grid->setQuery(&q);
     ui::setHint(grid, QStringLiteral("keypress"));
     FUtil->Grid_Upgrade(grid);
-    QStringList erros;
-    ui::setErrorHandler([&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const db::DbError &d) {
-            erros << d.message();
-        }
-    });
+    testenv::CaughtErrors erros;
     QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-    const bool tomada = QCoreApplication::sendEvent(grid, &tecla);
-    ui::setErrorHandler({});
-    EXPECT_TRUE(tomada);
-    ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << erros.first().toStdString();
+    EXPECT_TRUE(QCoreApplication::sendEvent(grid, &tecla));
+    ASSERT_EQ(erros.texts.size(), 1);
+    EXPECT_TRUE(erros.texts.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << erros.texts.first().toStdString();
 }
 
 TEST_F(FramesTest, ColumnsComeFromTheFileOrElseFromTheFieldTags)

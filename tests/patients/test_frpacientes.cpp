@@ -12,7 +12,6 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
-#include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include <QCheckBox>
@@ -315,21 +314,16 @@ TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWriting
     q.setSql(QStringLiteral("update fotos set cod_paciente = cod_paciente where cod_paciente = %1").arg(p));
     q.execSql();
 
-    QStringList erros;
-    ui::setErrorHandler([&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const db::DbError &x) {
-            erros << x.message();
-        }
-    });
-    responder.answerYes();
-    responder.answerYes();
-    // The key reaches the list through Qt's own event delivery.
-    QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
-    ui::setErrorHandler({});
-    ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros.first().contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << erros.first().toStdString();
+    {
+        testenv::CaughtErrors erros;
+        responder.answerYes();
+        responder.answerYes();
+        // The key reaches the list through Qt's own event delivery.
+        QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
+        ASSERT_EQ(erros.texts.size(), 1);
+        EXPECT_TRUE(erros.texts.first().contains(QStringLiteral("conflict"), Qt::CaseInsensitive))
+            << erros.texts.first().toStdString();
+    }
     EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 1);
     EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
 

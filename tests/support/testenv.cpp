@@ -4,6 +4,8 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/dberror.h"
+#include "platform/ui/errorsink.h"
 #include "schema/schema.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -135,5 +137,20 @@ void DbTest::TearDown()
     DmDB = nullptr;
     FUtil = nullptr;
 }
+
+CaughtErrors::CaughtErrors()
+{
+    ui::setErrorHandler([this](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const db::DbError &d) {
+            texts << d.message();
+        } catch (const std::exception &x) {
+            texts << QString::fromUtf8(x.what());
+        }
+    });
+}
+
+CaughtErrors::~CaughtErrors() { ui::setErrorHandler({}); }
 
 } // namespace testenv

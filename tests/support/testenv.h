@@ -3,6 +3,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -34,6 +35,19 @@ std::unique_ptr<db::Database> secondConnection(const QString &path);
 // committed transaction of its own on `database`; returns the key. Fixtures
 // write the rows a test starts from this way, straight into the tables.
 int insertReturningKey(db::Database &database, const QString &sql, const QVariantMap &params = {});
+
+// While it lives, what reaches the program's error handler (an error raised
+// inside Qt's event delivery) is kept here, a database error by its message,
+// any other by its text, instead of being thrown on.
+class CaughtErrors
+{
+public:
+    CaughtErrors();
+    ~CaughtErrors();
+    CaughtErrors(const CaughtErrors &) = delete;
+    CaughtErrors &operator=(const CaughtErrors &) = delete;
+    QStringList texts;
+};
 
 // A practice database of the test's own, with DmDB and FUtil on it and the
 // scripted responder answering for the user.

@@ -94,22 +94,25 @@ TEST_F(Settings, ShowingReadsTheRowAndTheBoxRule)
     EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("45"));
 }
 
+// A confirm of the settings: SEPARAR_PACIENTES stored before, the box at the
+// confirm, and the answers given to its questions in order.
+struct ConfirmCase
+{
+    const char *name;
+    QString stored;
+    bool separar;
+    QList<ui::ModalResult> answers;
+};
+using R = ui::ModalResult;
+
 // The confirm asks first; sharing the patients again asks a second time.
 TEST_F(Settings, AnAnswerOfNoWritesNothingAndKeepsTheFormOpen)
 {
-    struct Case
-    {
-        const char *name;
-        QString stored;                 // SEPARAR_PACIENTES before
-        bool separar;                   // box at confirm
-        QList<ui::ModalResult> answers; // in order
-    };
-    using R = ui::ModalResult;
-    const QList<Case> cases{
+    const QList<ConfirmCase> cases{
         {"first question no", QStringLiteral("N"), true, {R::No}},
         {"unlinking warning no", QStringLiteral("S"), false, {R::Yes, R::No}},
     };
-    for (const Case &c : cases) {
+    for (const ConfirmCase &c : cases) {
         SCOPED_TRACE(c.name);
         TFOpcoes *f = confirmChanges(c.stored, c.separar, c.answers);
         expectQuestions(int(c.answers.size()));
@@ -124,20 +127,12 @@ TEST_F(Settings, AnAnswerOfNoWritesNothingAndKeepsTheFormOpen)
 
 TEST_F(Settings, AConfirmedChangeWritesTheColumnsStopsTheTimerAndSharingUnlinksTheDoctors)
 {
-    struct Case
-    {
-        const char *name;
-        QString stored;                 // SEPARAR_PACIENTES before
-        bool separar;                   // box at confirm
-        QList<ui::ModalResult> answers; // in order
-    };
-    using R = ui::ModalResult;
-    const QList<Case> cases{
+    const QList<ConfirmCase> cases{
         {"unlinking warning yes", QStringLiteral("S"), false, {R::Yes, R::Yes}},
         {"already shared: asked once, doctors reset again", QStringLiteral("N"), false, {R::Yes}},
         {"separated stays separated", QStringLiteral("S"), true, {R::Yes}},
     };
-    for (const Case &c : cases) {
+    for (const ConfirmCase &c : cases) {
         SCOPED_TRACE(c.name);
         TFOpcoes *f = confirmChanges(c.stored, c.separar, c.answers);
         expectQuestions(int(c.answers.size()));

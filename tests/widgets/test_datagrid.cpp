@@ -7,8 +7,6 @@
 #include "input.h"
 #include "tests/support/testenv.h"
 #include "platform/ui/datagrid.h"
-#include "platform/ui/errorsink.h"
-#include "platform/db/dberror.h"
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -233,21 +231,13 @@ TEST_F(Grid, ARowThatFailsToArriveWhileScrollingReachesTheProgramsHandler)
         "with recursive n(i) as (select 1 from rdb$database union all select i + 1 from n where i < 600) "
         "select i as NUMERO, 1 / (400 - i) as TEXTO from n order by i"));
     numbers->open();
-    QStringList errors;
-    ui::setErrorHandler([&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const db::DbError &d) {
-            errors << d.message();
-        }
-    });
-    for (int i = 0; i < 5 && errors.isEmpty(); ++i) {
+    testenv::CaughtErrors errors;
+    for (int i = 0; i < 5 && errors.texts.isEmpty(); ++i) {
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
     }
-    ui::setErrorHandler({});
-    ASSERT_FALSE(errors.isEmpty());
-    EXPECT_TRUE(errors.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << errors.first().toStdString();
+    ASSERT_FALSE(errors.texts.isEmpty());
+    EXPECT_TRUE(errors.texts.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << errors.texts.first().toStdString();
     // The rows that arrived stay on the grid.
     EXPECT_GE(grid->model()->rowCount(), 256);
 }

@@ -1,6 +1,7 @@
 // A handler that Qt calls from its own event delivery keeps its error away
 // from Qt's frames: the error reaches the program's handler right there.
 #include "platform/ui/errorsink.h"
+#include "tests/support/testenv.h"
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
@@ -9,23 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Collects what reaches the program's handler while it lives.
-struct CaughtErrors
-{
-    QStringList texts;
-    CaughtErrors()
-    {
-        ui::setErrorHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception &x) {
-                texts << QString::fromUtf8(x.what());
-            }
-        });
-    }
-    ~CaughtErrors() { ui::setErrorHandler({}); }
-};
 
 struct Receiver : QObject
 {
@@ -66,7 +50,7 @@ TEST(Guarded, ACommandThatFailsFromAClickAMenuOrATimerReachesTheHandler)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CaughtErrors caught;
+        testenv::CaughtErrors caught;
         EXPECT_NO_THROW(c.fire([] { throw std::runtime_error("lost"); }));
         EXPECT_EQ(caught.texts, QStringList{QStringLiteral("lost")});
     }
@@ -74,7 +58,7 @@ TEST(Guarded, ACommandThatFailsFromAClickAMenuOrATimerReachesTheHandler)
 
 TEST(Guarded, TheSignalsArgumentsReachACommandThatTakesThemAndAMemberSlotIsGuardedToo)
 {
-    CaughtErrors caught;
+    testenv::CaughtErrors caught;
     QPushButton button;
     button.setCheckable(true);
     QList<bool> seen;
