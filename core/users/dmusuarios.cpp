@@ -110,6 +110,15 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
     // Hash first: a refused password writes nothing. On an alteration an
     // empty password keeps the stored one (a NULL :senha).
     const QVariant senha = Alterar && Senha.isEmpty() ? QVariant() : QVariant(crypto::hashPassword(Senha));
+    if (Alterar && Codigo > 0 && Administrador != QLatin1String("S")) {
+        try {
+            Trava_Administradores(Codigo);
+        } catch (const db::DbError &) {
+            if (Commit)
+                db::rollbackQuietly(*Qy_Up.transaction(), "a user's alteration was refused");
+            throw;
+        }
+    }
     // The key comes from the insert itself: another workstation inserting at
     // the same moment cannot hand us its row.
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("usuarios"), QStringLiteral("cod_usuario"), Atualizar,
@@ -125,6 +134,39 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
                                    {QStringLiteral("administrador"), Administrador},
                                    {QStringLiteral("acesso_info_adicional"), Acesso_Info_Adicional},
                                    {QStringLiteral("acesso_agendar"), Acesso_Agendar}});
+}
+
+void TDmUsuarios::Trava_Administradores(int Codigo)
+{
+    db::Query q(&DmDB->Trans_Up);
+    q.setName(QStringLiteral("Qy_trava_administradores"));
+    q.setSqlLines({
+        QStringLiteral("select cod_usuario, administrador"),
+        QStringLiteral("from usuarios"),
+        QStringLiteral("where cod_usuario > 0 and (administrador = 'S' or cod_usuario = :cod_usuario)"),
+        QStringLiteral("with lock"),
+    });
+    q.setParam(QStringLiteral("cod_usuario"), Codigo);
+    bool eraAdministrador = false;
+    bool outroAdministrador = false;
+    try {
+        // Every row is locked as it is fetched: all of them are read.
+        for (q.open(); !q.eof(); q.next()) {
+            const bool administrador = q.field(QStringLiteral("ADMINISTRADOR")).asString() == QLatin1String("S");
+            if (q.field(QStringLiteral("COD_USUARIO")).asInteger() == Codigo)
+                eraAdministrador = administrador;
+            else
+                outroAdministrador = outroAdministrador || administrador;
+        }
+    } catch (const db::DbError &e) {
+        if (!e.isLockConflict())
+            throw;
+        throw db::DbError(QStringLiteral("Os usuários administradores estão sendo alterados em outro computador; "
+                                         "nada foi gravado. Tente novamente."),
+                          e.codes(), e.sqlCode());
+    }
+    if (eraAdministrador && !outroAdministrador)
+        throw db::DbError(QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador."));
 }
 
 bool TDmUsuarios::existe_administrador(int Codigo)
@@ -217,6 +259,7 @@ bool TDmUsuarios::Exclui_Dependentes_Usuario(int Codigo)
         // The audit trail outlives the user: LOGS keeps his code.
     };
     try {
+        Trava_Administradores(Codigo);
         for (const Step &s : steps)
             db::executeStatement(tr, QString::fromUtf8(s.sql), {{QStringLiteral("codigo"), Codigo}});
     } catch (const db::DbError &e) {

@@ -1,7 +1,10 @@
 // The users form and list frame.
 #include "screensfixture.h"
 #include "platform/crypto/password.h"
+#include "platform/db/database.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
@@ -49,6 +52,32 @@ protected:
         f->CbHora_Final->setCurrentIndex(hf);
         f->CbMin_Final->setCurrentIndex(0);
         f->BtInserir_Horario->click();
+    }
+    // Another workstation that has taken the administrator right from `cod`
+    // and not committed yet; tr->commit() finishes it.
+    struct Pendente
+    {
+        std::unique_ptr<db::Database> banco;
+        std::unique_ptr<db::Transaction> tr;
+    };
+    Pendente tiraAdministradorEmOutraEstacao(int cod)
+    {
+        Pendente p;
+        p.banco = testenv::secondConnection(path);
+        p.tr = std::make_unique<db::Transaction>(p.banco.get());
+        p.tr->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::executeStatement(*p.tr, QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = :c"),
+                             {{QStringLiteral("c"), cod}});
+        return p;
+    }
+    QString administrador(int cod)
+    {
+        return scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(cod)).toString();
+    }
+    static QString emOutroComputador()
+    {
+        return QStringLiteral("Os usuários administradores estão sendo alterados em outro computador; "
+                              "nada foi gravado. Tente novamente.");
     }
     int codigoDe(const QString &nome)
     {
@@ -109,6 +138,32 @@ TEST_F(UsersForm, AdministratorRuleThroughTheForm)
     EXPECT_TRUE(f->Salvou);
     EXPECT_EQ(scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(primeiro)).toString(),
               QStringLiteral("N"));
+}
+
+TEST_F(UsersForm, TwoWorkstationsCannotEachTakeAwayTheAdministratorTheOtherCountsOn)
+{
+    const int a = writeUser(QStringLiteral("ADM A"), QStringLiteral("S"), true);
+    const int b = writeUser(QStringLiteral("ADM B"), QStringLiteral("S"), true);
+    TFCad_usuarios *f = abre(false, a);
+    f->CkAdministrador->setChecked(false);
+    // B's right is being taken at another workstation, not yet committed:
+    // here B still looks like an administrator.
+    Pendente outra = tiraAdministradorEmOutraEstacao(b);
+    {
+        testenv::CaughtErrors erros;
+        f->btconfirmar->click();
+        EXPECT_EQ(erros.texts, QStringList{emOutroComputador()});
+    }
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_FALSE(DmDB->Trans_Up.active());
+    outra.tr->commit();
+    EXPECT_EQ(administrador(a), QStringLiteral("S")) << "the system kept an administrator";
+    // Pressed again, the other workstation's change is seen.
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador.")});
+    EXPECT_EQ(administrador(a), QStringLiteral("S"));
 }
 
 TEST_F(UsersForm, ChecksRunInOrder)
@@ -599,6 +654,26 @@ TEST_F(UsersFrame, DeleteRefusalsQuestionsAndCascade)
     EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 0);
     EXPECT_EQ(count(QStringLiteral("pacientes where cod_medico = %1").arg(dr)), 0);
     EXPECT_EQ(count(QStringLiteral("logs where registro = 'NOME: P' and cod_usuario = %1").arg(dr)), 1);
+}
+
+TEST_F(UsersFrame, DeletingAnAdministratorWhileAnotherWorkstationTakesTheLastOtherOneAwayIsRefused)
+{
+    const int a = writeUser(QStringLiteral("ADM A"), QStringLiteral("S"), true);
+    const int b = writeUser(QStringLiteral("ADM B"), QStringLiteral("S"), true);
+    const int c = writeUser(QStringLiteral("RECEPCAO"), QStringLiteral("S"), false);
+    logIn(c, QStringLiteral("RECEPCAO"));
+    seleciona(a);
+    Pendente outra = tiraAdministradorEmOutraEstacao(b);
+    responder.answerYes();
+    responder.answerYes();
+    {
+        testenv::CaughtErrors erros;
+        FrUsuarios->BtExcluir->click();
+        EXPECT_EQ(erros.texts, QStringList{emOutroComputador()});
+    }
+    EXPECT_FALSE(DmDB->Trans_Up.active());
+    outra.tr->commit();
+    EXPECT_EQ(administrador(a), QStringLiteral("S")) << "the system kept an administrator";
 }
 
 TEST_F(UsersFrame, F11MarksTheSelectedUserLoggedOutOnlyForDoctors)

@@ -39,6 +39,76 @@ TEST_F(UsersData, AdministratorRuleCountsOnlyOtherRealAdministrators)
     }
 }
 
+TEST_F(UsersData, TheWriterAndTheDeleteKeepTheLastAdministratorWhateverTheScreenChecked)
+{
+    // The screens check the rule first; the writer and the delete check it
+    // again on what is committed when they write. Each case alters (takes the
+    // right away) or deletes the first user.
+    struct Case
+    {
+        const char *name;
+        QList<QPair<QString, QString>> users;  // name, ADMINISTRADOR
+        bool deletes;
+        bool refused;
+    };
+    const QList<Case> cases{
+        {"the last administrator loses the right", {{"ANA", "S"}, {"BIA", "N"}}, false, true},
+        {"another administrator remains", {{"ANA", "S"}, {"BIA", "S"}}, false, false},
+        {"a system with no administrator keeps its users editable", {{"ANA", "N"}}, false, false},
+        {"the last administrator is deleted", {{"ANA", "S"}, {"BIA", "N"}}, true, true},
+        {"an administrator is deleted while another remains", {{"ANA", "S"}, {"BIA", "S"}}, true, false},
+    };
+    const QString regra = QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador.");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from usuarios where cod_usuario > 0"));
+        QList<int> keys;
+        for (const auto &u : c.users)
+            keys << addUser(u.first, QStringLiteral("S"), u.second);
+        const int ana = keys.first();
+        const QString antes = scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(ana))
+                                  .toString();
+        QString erro;
+        try {
+            if (c.deletes)
+                DmUsuarios->Exclui_Usuario(ana, nullptr);
+            else
+                DmUsuarios->Insere_Altera(false, true, true, ana, 0, {}, {}, {}, {}, QStringLiteral("ANA"),
+                                          QStringLiteral("S"), {}, QStringLiteral("N"), QStringLiteral("N"),
+                                          QStringLiteral("N"));
+        } catch (const db::DbError &e) {
+            erro = e.message();
+        }
+        EXPECT_EQ(erro, c.refused ? regra : QString());
+        EXPECT_FALSE(DmDB->Trans_Up.active());
+        const QVariant depois = scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(ana));
+        if (c.refused)
+            EXPECT_EQ(depois.toString(), antes);
+        else if (c.deletes)
+            EXPECT_TRUE(depois.isNull());
+        else
+            EXPECT_EQ(depois.toString(), QStringLiteral("N"));
+    }
+}
+
+TEST_F(UsersData, OnTheReadOnlyCopyTakingTheRightAwayIsRefusedAsAnyWrite)
+{
+    const int ana = addUser(QStringLiteral("ANA"), QStringLiteral("S"), QStringLiteral("S"));
+    addUser(QStringLiteral("BIA"), QStringLiteral("S"), QStringLiteral("S"));
+    DmDB->Db.setReadOnly(true);
+    QString erro;
+    try {
+        DmUsuarios->Insere_Altera(false, true, true, ana, 0, {}, {}, {}, {}, QStringLiteral("ANA"), QStringLiteral("S"),
+                                  {}, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"));
+    } catch (const db::DbError &e) {
+        erro = e.message();
+    }
+    DmDB->Db.setReadOnly(false);
+    EXPECT_EQ(erro, db::DbError::readOnlyMessage());
+    EXPECT_EQ(scalar(QStringLiteral("select administrador from usuarios where cod_usuario = %1").arg(ana)).toString(),
+              QStringLiteral("S"));
+}
+
 TEST_F(UsersData, InsertTakesItsKeyFromTheInsertNotTheHighestKey)
 {
     // Another workstation has written a user with a far higher key.
