@@ -138,26 +138,24 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
 
 void TDmUsuarios::Trava_Administradores(int Codigo)
 {
-    db::Query q(&DmDB->Trans_Up);
-    q.setName(QStringLiteral("Qy_trava_administradores"));
-    q.setSqlLines({
-        QStringLiteral("select cod_usuario, administrador"),
-        QStringLiteral("from usuarios"),
-        QStringLiteral("where cod_usuario > 0 and (administrador = 'S' or cod_usuario = :cod_usuario)"),
-        QStringLiteral("with lock"),
-    });
-    q.setParam(QStringLiteral("cod_usuario"), Codigo);
-    bool eraAdministrador = false;
-    bool outroAdministrador = false;
+    // Locks every row the condition selects (a row is locked as it is
+    // fetched, so all of them are read) and counts the administrators.
+    auto trava = [Codigo](const QString &Condicao) {
+        db::Query q(&DmDB->Trans_Up);
+        q.setName(QStringLiteral("Qy_trava_administradores"));
+        q.setSql(QStringLiteral("select administrador from usuarios where ") + Condicao + QStringLiteral(" with lock"));
+        q.setParam(QStringLiteral("cod_usuario"), Codigo);
+        int administradores = 0;
+        for (q.open(); !q.eof(); q.next())
+            administradores += q.field(0).asString() == QLatin1String("S");
+        return administradores;
+    };
     try {
-        // Every row is locked as it is fetched: all of them are read.
-        for (q.open(); !q.eof(); q.next()) {
-            const bool administrador = q.field(QStringLiteral("ADMINISTRADOR")).asString() == QLatin1String("S");
-            if (q.field(QStringLiteral("COD_USUARIO")).asInteger() == Codigo)
-                eraAdministrador = administrador;
-            else
-                outroAdministrador = outroAdministrador || administrador;
-        }
+        // A user who is no administrator takes nothing away.
+        if (trava(QStringLiteral("cod_usuario = :cod_usuario")) == 0)
+            return;
+        if (trava(QStringLiteral("administrador = 'S' and cod_usuario <> :cod_usuario and cod_usuario > 0")) > 0)
+            return;
     } catch (const db::DbError &e) {
         if (!e.isLockConflict())
             throw;
@@ -165,8 +163,7 @@ void TDmUsuarios::Trava_Administradores(int Codigo)
                                          "nada foi gravado. Tente novamente."),
                           e.codes(), e.sqlCode());
     }
-    if (eraAdministrador && !outroAdministrador)
-        throw db::DbError(QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador."));
+    throw db::DbError(QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador."));
 }
 
 bool TDmUsuarios::existe_administrador(int Codigo)

@@ -66,11 +66,11 @@ private:
     // Run on Trans_Up before a write that may take an administrator away (an
     // alteration without the right, a delete). The checks the screens make
     // read what was committed before the user pressed the button; here the
-    // user's row and every other administrator's stay locked until the unit
-    // ends, so two workstations cannot each take away the administrator the
-    // other counted on. Throws the rule's refusal when the user is the last
-    // administrator, and a "try again" when another workstation holds one
-    // of those rows.
+    // user's row and, when he is an administrator, every other
+    // administrator's stay locked until the unit ends, so two workstations
+    // cannot each take away the administrator the other counted on. Throws
+    // the rule's refusal when the user is the last administrator, and a "try
+    // again" when another workstation holds one of those rows.
     void Trava_Administradores(int Codigo);
 };
 

@@ -1,6 +1,9 @@
 // The users' data module: writer, administrator rule, passwords, delete.
 #include "usersfixture.h"
+#include "platform/db/database.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/crypto/password.h"
 
 namespace {
@@ -89,6 +92,25 @@ TEST_F(UsersData, TheWriterAndTheDeleteKeepTheLastAdministratorWhateverTheScreen
         else
             EXPECT_EQ(depois.toString(), QStringLiteral("N"));
     }
+}
+
+TEST_F(UsersData, AlteringAUserWhoIsNoAdministratorDoesNotWaitOnTheAdministrators)
+{
+    const int ana = addUser(QStringLiteral("ANA"), QStringLiteral("M"), QStringLiteral("S"));
+    const int bia = addUser(QStringLiteral("BIA"), QStringLiteral("S"), QStringLiteral("N"));
+    // Another workstation is writing the administrator's row right now.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::executeStatement(tr, QStringLiteral("update usuarios set email = 'ana@x' where cod_usuario = :c"),
+                         {{QStringLiteral("c"), ana}});
+    EXPECT_EQ(DmUsuarios->Insere_Altera(false, true, true, bia, 0, {}, {}, {}, {}, QStringLiteral("BIA SOUZA"),
+                                        QStringLiteral("S"), {}, QStringLiteral("N"), QStringLiteral("N"),
+                                        QStringLiteral("N")),
+              bia);
+    EXPECT_EQ(scalar(QStringLiteral("select nome from usuarios where cod_usuario = %1").arg(bia)).toString(),
+              QStringLiteral("BIA SOUZA"));
+    tr.rollback();
 }
 
 TEST_F(UsersData, OnTheReadOnlyCopyTakingTheRightAwayIsRefusedAsAnyWrite)
