@@ -139,30 +139,33 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
 void TDmUsuarios::Trava_Administradores(int Codigo)
 {
     // Locks every row the condition selects (a row is locked as it is
-    // fetched, so all of them are read) and counts the administrators.
-    auto trava = [Codigo](const QString &Condicao) {
+    // fetched, so all of them are read) and counts the administrators. A row
+    // another workstation holds refuses the whole write with `Ocupado`.
+    auto trava = [Codigo](const QString &Condicao, const QString &Ocupado) {
         db::Query q(&DmDB->Trans_Up);
         q.setName(QStringLiteral("Qy_trava_administradores"));
         q.setSql(QStringLiteral("select administrador from usuarios where ") + Condicao + QStringLiteral(" with lock"));
         q.setParam(QStringLiteral("cod_usuario"), Codigo);
         int administradores = 0;
-        for (q.open(); !q.eof(); q.next())
-            administradores += q.field(0).asString() == QLatin1String("S");
+        try {
+            for (q.open(); !q.eof(); q.next())
+                administradores += q.field(0).asString() == QLatin1String("S");
+        } catch (const db::DbError &e) {
+            if (!e.isLockConflict())
+                throw;
+            throw db::DbError(Ocupado, e.codes(), e.sqlCode());
+        }
         return administradores;
     };
-    try {
-        // A user who is no administrator takes nothing away.
-        if (trava(QStringLiteral("cod_usuario = :cod_usuario")) == 0)
-            return;
-        if (trava(QStringLiteral("administrador = 'S' and cod_usuario <> :cod_usuario and cod_usuario > 0")) > 0)
-            return;
-    } catch (const db::DbError &e) {
-        if (!e.isLockConflict())
-            throw;
-        throw db::DbError(QStringLiteral("Os usuários administradores estão sendo alterados em outro computador; "
-                                         "nada foi gravado. Tente novamente."),
-                          e.codes(), e.sqlCode());
-    }
+    // A user who is no administrator takes nothing away. His row is locked
+    // all the same: the write that follows needs it.
+    if (trava(QStringLiteral("cod_usuario = :cod_usuario"),
+              QStringLiteral("Este usuário está sendo gravado em outro computador; nada foi gravado. Tente novamente.")) == 0)
+        return;
+    if (trava(QStringLiteral("administrador = 'S' and cod_usuario <> :cod_usuario and cod_usuario > 0"),
+              QStringLiteral("Os usuários administradores estão sendo alterados em outro computador; nada foi gravado. "
+                             "Tente novamente.")) > 0)
+        return;
     throw db::DbError(QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador."));
 }
 

@@ -676,6 +676,34 @@ TEST_F(UsersFrame, DeletingAnAdministratorWhileAnotherWorkstationTakesTheLastOth
     EXPECT_EQ(administrador(a), QStringLiteral("S")) << "the system kept an administrator";
 }
 
+TEST_F(UsersFrame, DeletingADoctorWhoseAgendaAnotherWorkstationIsWritingSaysSoAndDeletesNothing)
+{
+    const int adm = writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    const int dr = writeUser(QStringLiteral("DR"), QStringLiteral("M"), false);
+    exec(QStringLiteral("insert into pacientes (nome, cod_medico) values ('P', %1)").arg(dr));
+    logIn(adm, QStringLiteral("ADM"));
+    seleciona(dr);
+    // The agenda's writers hold the doctor's row while they write his day.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction tr(outra.get());
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query trava(&tr);
+    trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(dr));
+    trava.open();
+    responder.answerYes();
+    responder.answerYes();
+    {
+        testenv::CaughtErrors erros;
+        FrUsuarios->BtExcluir->click();
+        EXPECT_EQ(erros.texts, QStringList{QStringLiteral(
+                                   "Este usuário está sendo gravado em outro computador; nada foi gravado. Tente novamente.")});
+    }
+    EXPECT_FALSE(DmDB->Trans_Up.active());
+    tr.rollback();
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 1);
+    EXPECT_EQ(count(QStringLiteral("pacientes where cod_medico = %1").arg(dr)), 1);
+}
+
 TEST_F(UsersFrame, F11MarksTheSelectedUserLoggedOutOnlyForDoctors)
 {
     const int adm = writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
