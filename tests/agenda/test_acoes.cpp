@@ -71,14 +71,10 @@ TEST_F(AcoesTest, ReservingNeverOverwritesWhatAnotherWorkstationBooked)
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         // The list shows three free livres; the second one is booked elsewhere now.
-        auto outra = testenv::secondConnection(path);
-        db::Transaction t(outra.get());
-        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::Query q(&t);
-        q.setSql(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(p).arg(livres[1]));
-        q.execSql();
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(p).arg(livres[1]));
         if (c.commitOutra)
-            t.commit();
+            outra.transaction.commit();
         responder.clear();
         responder.answerYes();
         frame->BtReservar->click();
@@ -86,7 +82,7 @@ TEST_F(AcoesTest, ReservingNeverOverwritesWhatAnotherWorkstationBooked)
         EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = -2")), 0) << "all or nothing";
         EXPECT_EQ(logs(QStringLiteral("RESERVA")), 0);
         if (!c.commitOutra)
-            t.commit();
+            outra.transaction.commit();
         EXPECT_EQ(scalar(QStringLiteral("select cod_paciente from agenda where cod_agenda = %1").arg(livres[1])).toInt(), p);
     }
 }
@@ -143,23 +139,14 @@ TEST_F(AcoesTest, AFailedDeleteChangesNothingHereOrInVorn)
         std::function<void()> desfaz;
         QString mensagem;                // how the message starts
     };
-    std::unique_ptr<db::Database> outra;
-    std::unique_ptr<db::Transaction> pendente;
+    std::unique_ptr<testenv::OtherWorkstation> outra;
     const Caso casos[] = {
         {"another workstation is writing the row",
          [&](int c) {
-             outra = testenv::secondConnection(path);
-             pendente = std::make_unique<db::Transaction>(outra.get());
-             pendente->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-             db::Query q(pendente.get());
-             q.setSql(QStringLiteral("update agenda set descricao = 'x' where cod_agenda = %1").arg(c));
-             q.execSql();
+             outra = std::make_unique<testenv::OtherWorkstation>(path);
+             outra->execute(QStringLiteral("update agenda set descricao = 'x' where cod_agenda = %1").arg(c));
          },
-         [&] {
-             pendente->rollback();
-             pendente.reset();
-             outra.reset();
-         },
+         [&] { outra.reset(); },
          kAlterado},
         {"the database refuses the delete",
          [&](int) {

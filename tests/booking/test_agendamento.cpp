@@ -608,14 +608,12 @@ TEST_F(BookingTest, ARefusedConfirmLetsGoOfTheDoctorsLock)
     ASSERT_EQ(recusado.Confirma(Modo_Consulta::Inserir, false, dados(as(8), QStringLiteral("RECUSADO")), {}), Resultado::Horario_Ocupado);
     ASSERT_TRUE(recusado.Trans.active());  // still open, with its pending exam
 
-    auto outro = testenv::secondConnection(path);
-    db::Transaction t(outro.get());
-    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&t);
+    testenv::OtherWorkstation outro(path);
+    db::Query q(&outro.transaction);
     q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(medico));
     EXPECT_NO_THROW(q.open());
-    t.rollback();
-    TAgendamento outra(outro.get());
+    outro.transaction.rollback();
+    TAgendamento outra(outro.database.get());
     outra.Inicia(-1, medico, QDateTime(), 0, 0);
     EXPECT_EQ(outra.Confirma(Modo_Consulta::Inserir, false, dados(as(9), QStringLiteral("OUTRA")), {}), Resultado::Gravado);
     EXPECT_EQ(recusado.Exames_Pendentes(), 1);

@@ -267,13 +267,9 @@ TEST_P(FilhosFalhaTest, AnotherWorkstationCreatingAtTheSameTimeKeepsItsOwnRows)
     const QString coluna_item = GetParam() == 0 ? QStringLiteral("cod_exame") : QStringLiteral("cod_remedio");
     // The other workstation has begun its own record: one child pending
     // under 0 in its open transaction.
-    auto outra = testenv::secondConnection(path);
-    db::Transaction trOutra(outra.get());
-    trOutra.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&trOutra);
-    q.setSql(QStringLiteral("insert into %1 (%2, %3) values (:item, 0)").arg(filhos_, coluna_item, QLatin1String(c.chave_filho)));
-    q.setParam(QStringLiteral("item"), filhos().at(2));
-    q.execSql();
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("insert into %1 (%2, %3) values (:item, 0)").arg(filhos_, coluna_item, QLatin1String(c.chave_filho)),
+                  {{QStringLiteral("item"), filhos().at(2)}});
 
     TFCad_Com_Filhos *d = novo(c.cria());
     adiciona(d, filhos().at(0));
@@ -283,6 +279,7 @@ TEST_P(FilhosFalhaTest, AnotherWorkstationCreatingAtTheSameTimeKeepsItsOwnRows)
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
 
     // The other one confirms its own.
+    db::Query q(&outra.transaction);
     q.setSql(QStringLiteral("insert into %1 (%2) values ('DELE') returning %3")
                  .arg(QLatin1String(c.pai), QLatin1String(c.nome_pai), QLatin1String(c.chave_pai)));
     q.execSql();
@@ -292,7 +289,7 @@ TEST_P(FilhosFalhaTest, AnotherWorkstationCreatingAtTheSameTimeKeepsItsOwnRows)
     q.setParam(QStringLiteral("k"), dele);
     q.execSql();
     EXPECT_EQ(q.rowsAffected(), 1);
-    trOutra.commit();
+    outra.transaction.commit();
 
     auto itens = [&](const char *nome) {
         return scalar(QStringLiteral("select list(f.%1) from %2 f join %3 p on p.%4 = f.%5 where p.%6 = '%7'")
@@ -326,15 +323,10 @@ TEST_P(FilhosFalhaTest, ARecordAnotherWorkstationDeletedIsNotSavedAsAlteredAndGe
     // Opened here, then deleted with its children at another workstation.
     d->Carrega_Campos(false, false, false, key, QStringLiteral("Alterar"));
     d->show();
-    auto outra = testenv::secondConnection(path);
-    db::Transaction trOutra(outra.get());
-    trOutra.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&trOutra);
-    q.setSql(QStringLiteral("delete from %1 where %2 = %3").arg(filhos_, QLatin1String(c.chave_filho)).arg(key));
-    q.execSql();
-    q.setSql(QStringLiteral("delete from %1 where %2 = %3").arg(pai, QLatin1String(c.chave_pai)).arg(key));
-    q.execSql();
-    trOutra.commit();
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(filhos_, QLatin1String(c.chave_filho)).arg(key));
+    outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(pai, QLatin1String(c.chave_pai)).arg(key));
+    outra.transaction.commit();
 
     // A treatment's medicines have no tie to their treatment in the table:
     // one added now would stay behind under the deleted key.

@@ -254,12 +254,8 @@ TEST_F(FUtilSql, ForeignKeyRewriteSparesSeedRows)
 TEST_F(FUtilSql, NowaitConflictWithAnotherWorkstation)
 {
     const int user = write(QStringLiteral("insert into USUARIOS (NOME) values ('ANA') returning COD_USUARIO"));
-    auto other = testenv::secondConnection(path);
-    db::Transaction theirs(other.get());
-    theirs.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&theirs);
-    q.setSql(QStringLiteral("update USUARIOS set NOME = 'OUTRA' where COD_USUARIO = %1").arg(user));
-    q.execSql();
+    testenv::OtherWorkstation other(path);
+    other.execute(QStringLiteral("update USUARIOS set NOME = 'OUTRA' where COD_USUARIO = %1").arg(user));
 
     try {
         util->SQL_Up_Campo_Especifico(true, QStringLiteral("USUARIOS"), QStringLiteral("NOME"), QStringLiteral("MINHA"),
@@ -269,7 +265,7 @@ TEST_F(FUtilSql, NowaitConflictWithAnotherWorkstation)
         EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
     }
     dm->Trans_Up.rollback();
-    theirs.commit();
+    other.transaction.commit();
     EXPECT_EQ(scalar(QStringLiteral("select NOME from USUARIOS where COD_USUARIO = %1").arg(user)).toString(),
               QStringLiteral("OUTRA"));
 }

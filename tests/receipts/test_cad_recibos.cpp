@@ -261,13 +261,9 @@ TEST_F(RecibosTest, AlteringAReceiptAnotherWorkstationDeletedIsToldAndKeepsTheDi
     TFCad_Recibos *d = Cria_FCad_Recibos();
     d->Carrega_Campos(false, true, false, key, QStringLiteral("Alterar"));
     // While the receipt is open here, another workstation deletes it.
-    auto outra = testenv::secondConnection(path);
-    db::Transaction tr(outra.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("delete from recibos where cod_recibo = %1").arg(key));
-    q.execSql();
-    tr.commit();
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("delete from recibos where cod_recibo = %1").arg(key));
+    outra.transaction.commit();
     // As in the program: the confirm's error reaches the application's handler.
     ui::setErrorHandler(&TApplication::Trata_Erro);
     roteiro = [&](QDialog *) {

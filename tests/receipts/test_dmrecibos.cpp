@@ -76,13 +76,9 @@ TEST_F(RecibosTest, TheKeyOfAnInsertIsItsOwnWhileAnotherWorkstationInsertsToo)
                                                QStringLiteral("DESTA ESTACAO"), QStringLiteral("R"),
                                                QStringLiteral("S"), QString());
     // Another workstation inserts and commits a receipt meanwhile.
-    auto outra = testenv::secondConnection(path);
-    db::Transaction tr(outra.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("insert into recibos (para, cod_medico, valor) values ('DA OUTRA', %1, 5)").arg(drAna));
-    q.execSql();
-    tr.commit();
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("insert into recibos (para, cod_medico, valor) values ('DA OUTRA', %1, 5)").arg(drAna));
+    outra.transaction.commit();
     DmDB->Trans_Up.commit();
     EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(nosso)).toString(),
               QStringLiteral("DESTA ESTACAO"));

@@ -81,15 +81,37 @@ std::unique_ptr<db::Database> secondConnection(const QString &path)
     return d;
 }
 
+namespace {
+
+// Runs `sql` through `q` with its named parameters.
+void run(db::Query &q, const QString &sql, const QVariantMap &params)
+{
+    q.setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+}
+
+} // namespace
+
+OtherWorkstation::OtherWorkstation(const QString &path)
+    : database(secondConnection(path)), transaction(database.get())
+{
+    transaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+}
+
+void OtherWorkstation::execute(const QString &sql, const QVariantMap &params)
+{
+    db::Query q(&transaction);
+    run(q, sql, params);
+}
+
 int insertReturningKey(db::Database &database, const QString &sql, const QVariantMap &params)
 {
     db::Transaction tr(&database);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
     db::Query q(&tr);
-    q.setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
+    run(q, sql, params);
     const int key = q.field(0).asInteger();
     q.close();
     tr.commit();

@@ -2,6 +2,7 @@
 #include "tests/support/responder.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
+#include "platform/db/transaction.h"
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +31,20 @@ QString templateDatabase();
 QString freshDatabase(const QString &dir);
 // Opens a second connection to the same file: another workstation.
 std::unique_ptr<db::Database> secondConnection(const QString &path);
+
+// Another workstation: a connection of its own to the database at `path`
+// and a transaction on it as the program's writers open theirs (read
+// committed, no wait). What it writes holds its rows until it commits; it is
+// rolled back when it goes.
+struct OtherWorkstation
+{
+    explicit OtherWorkstation(const QString &path);
+    // Runs `sql` with its named parameters in the transaction, uncommitted.
+    void execute(const QString &sql, const QVariantMap &params = {});
+
+    std::unique_ptr<db::Database> database;
+    db::Transaction transaction;
+};
 
 // Runs `sql`, an "insert ... returning <key>", with its named parameters in a
 // committed transaction of its own on `database`; returns the key. Fixtures

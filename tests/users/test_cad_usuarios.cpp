@@ -1,10 +1,7 @@
 // The users form and list frame.
 #include "screensfixture.h"
 #include "platform/crypto/password.h"
-#include "platform/db/database.h"
 #include "platform/db/dberror.h"
-#include "platform/db/transaction.h"
-#include "platform/db/unitofwork.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
@@ -54,21 +51,13 @@ protected:
         f->BtInserir_Horario->click();
     }
     // Another workstation that has taken the administrator right from `cod`
-    // and not committed yet; tr->commit() finishes it.
-    struct Pendente
+    // and not committed yet.
+    std::unique_ptr<testenv::OtherWorkstation> tiraAdministradorEmOutraEstacao(int cod)
     {
-        std::unique_ptr<db::Database> banco;
-        std::unique_ptr<db::Transaction> tr;
-    };
-    Pendente tiraAdministradorEmOutraEstacao(int cod)
-    {
-        Pendente p;
-        p.banco = testenv::secondConnection(path);
-        p.tr = std::make_unique<db::Transaction>(p.banco.get());
-        p.tr->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        db::executeStatement(*p.tr, QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = :c"),
-                             {{QStringLiteral("c"), cod}});
-        return p;
+        auto outra = std::make_unique<testenv::OtherWorkstation>(path);
+        outra->execute(QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = :c"),
+                       {{QStringLiteral("c"), cod}});
+        return outra;
     }
     QString administrador(int cod)
     {
@@ -148,7 +137,7 @@ TEST_F(UsersForm, TwoWorkstationsCannotEachTakeAwayTheAdministratorTheOtherCount
     f->CkAdministrador->setChecked(false);
     // B's right is being taken at another workstation, not yet committed:
     // here B still looks like an administrator.
-    Pendente outra = tiraAdministradorEmOutraEstacao(b);
+    auto outra = tiraAdministradorEmOutraEstacao(b);
     {
         testenv::CaughtErrors erros;
         f->btconfirmar->click();
@@ -156,7 +145,7 @@ TEST_F(UsersForm, TwoWorkstationsCannotEachTakeAwayTheAdministratorTheOtherCount
     }
     EXPECT_FALSE(f->Salvou);
     EXPECT_FALSE(DmDB->Trans_Up.active());
-    outra.tr->commit();
+    outra->transaction.commit();
     EXPECT_EQ(administrador(a), QStringLiteral("S")) << "the system kept an administrator";
     // Pressed again, the other workstation's change is seen.
     responder.clear();
@@ -663,7 +652,7 @@ TEST_F(UsersFrame, DeletingAnAdministratorWhileAnotherWorkstationTakesTheLastOth
     const int c = writeUser(QStringLiteral("RECEPCAO"), QStringLiteral("S"), false);
     logIn(c, QStringLiteral("RECEPCAO"));
     seleciona(a);
-    Pendente outra = tiraAdministradorEmOutraEstacao(b);
+    auto outra = tiraAdministradorEmOutraEstacao(b);
     responder.answerYes();
     responder.answerYes();
     {
@@ -672,7 +661,7 @@ TEST_F(UsersFrame, DeletingAnAdministratorWhileAnotherWorkstationTakesTheLastOth
         EXPECT_EQ(erros.texts, QStringList{emOutroComputador()});
     }
     EXPECT_FALSE(DmDB->Trans_Up.active());
-    outra.tr->commit();
+    outra->transaction.commit();
     EXPECT_EQ(administrador(a), QStringLiteral("S")) << "the system kept an administrator";
 }
 
@@ -684,10 +673,8 @@ TEST_F(UsersFrame, DeletingADoctorWhoseAgendaAnotherWorkstationIsWritingSaysSoAn
     logIn(adm, QStringLiteral("ADM"));
     seleciona(dr);
     // The agenda's writers hold the doctor's row while they write his day.
-    auto outra = testenv::secondConnection(path);
-    db::Transaction tr(outra.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query trava(&tr);
+    testenv::OtherWorkstation outra(path);
+    db::Query trava(&outra.transaction);
     trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(dr));
     trava.open();
     responder.answerYes();
@@ -699,7 +686,7 @@ TEST_F(UsersFrame, DeletingADoctorWhoseAgendaAnotherWorkstationIsWritingSaysSoAn
                                    "Este usuário está sendo gravado em outro computador; nada foi gravado. Tente novamente.")});
     }
     EXPECT_FALSE(DmDB->Trans_Up.active());
-    tr.rollback();
+    outra.transaction.rollback();
     EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(dr)), 1);
     EXPECT_EQ(count(QStringLiteral("pacientes where cod_medico = %1").arg(dr)), 1);
 }

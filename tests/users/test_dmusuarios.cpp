@@ -1,9 +1,6 @@
 // The users' data module: writer, administrator rule, passwords, delete.
 #include "usersfixture.h"
-#include "platform/db/database.h"
 #include "platform/db/dberror.h"
-#include "platform/db/transaction.h"
-#include "platform/db/unitofwork.h"
 #include "platform/crypto/password.h"
 
 namespace {
@@ -99,18 +96,14 @@ TEST_F(UsersData, AlteringAUserWhoIsNoAdministratorDoesNotWaitOnTheAdministrator
     const int ana = addUser(QStringLiteral("ANA"), QStringLiteral("M"), QStringLiteral("S"));
     const int bia = addUser(QStringLiteral("BIA"), QStringLiteral("S"), QStringLiteral("N"));
     // Another workstation is writing the administrator's row right now.
-    auto outra = testenv::secondConnection(path);
-    db::Transaction tr(outra.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::executeStatement(tr, QStringLiteral("update usuarios set email = 'ana@x' where cod_usuario = :c"),
-                         {{QStringLiteral("c"), ana}});
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("update usuarios set email = 'ana@x' where cod_usuario = %1").arg(ana));
     EXPECT_EQ(DmUsuarios->Insere_Altera(false, true, true, bia, 0, {}, {}, {}, {}, QStringLiteral("BIA SOUZA"),
                                         QStringLiteral("S"), {}, QStringLiteral("N"), QStringLiteral("N"),
                                         QStringLiteral("N")),
               bia);
     EXPECT_EQ(scalar(QStringLiteral("select nome from usuarios where cod_usuario = %1").arg(bia)).toString(),
               QStringLiteral("BIA SOUZA"));
-    tr.rollback();
 }
 
 TEST_F(UsersData, OnTheReadOnlyCopyTakingTheRightAwayIsRefusedAsAnyWrite)
@@ -335,15 +328,11 @@ TEST_F(UserDelete, ALockHeldByAnotherWorkstationIsReportedAndRolledBack)
 {
     // Another workstation is editing the doctor's daily note: the delete meets
     // its lock (nowait) and must neither half-delete nor pretend success.
-    auto other = testenv::secondConnection(path);
-    db::Transaction tr(other.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("update recados_usuarios set recado = 'x' where cod_usuario = %1").arg(doctor));
-    q.execSql();
+    testenv::OtherWorkstation other(path);
+    other.execute(QStringLiteral("update recados_usuarios set recado = 'x' where cod_usuario = %1").arg(doctor));
     const QList<int> before = rowsOf(doctor);
     EXPECT_THROW(DmUsuarios->Exclui_Usuario(doctor, nullptr), db::DbError);
-    tr.rollback();
+    other.transaction.rollback();
     EXPECT_EQ(rowsOf(doctor), before);
     EXPECT_FALSE(DmDB->Trans_Up.active());
 }

@@ -154,12 +154,8 @@ TEST_F(Settings, ConfirmIsAllOrNothing)
     exec(QStringLiteral("update opcoes set separar_pacientes = 'N', tempo_atualizacao = 30, tempo_salvar_paciente = 10"));
     // Another workstation holds a patient row: the doctors' reset, the last
     // step, meets its lock after the settings columns were written.
-    auto other = testenv::secondConnection(path);
-    db::Transaction tr(other.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("update pacientes set nome = 'EDITANDO' where nome = 'P1'"));
-    q.execSql();
+    testenv::OtherWorkstation other(path);
+    other.execute(QStringLiteral("update pacientes set nome = 'EDITANDO' where nome = 'P1'"));
     TFOpcoes *f = Cria_FOpcoes();
     f->show();
     f->CkAtualizar->click();
@@ -168,7 +164,7 @@ TEST_F(Settings, ConfirmIsAllOrNothing)
     // The handler itself: thrown through click(), the error would unwind Qt's
     // own frames, which are built without exception support.
     EXPECT_THROW(f->btconfirmarClick(), db::DbError);
-    tr.rollback();
+    other.transaction.rollback();
     EXPECT_EQ(opcao("tempo_atualizacao"), QStringLiteral("30"));
     EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("10"));
     EXPECT_TRUE(f->isVisible());
