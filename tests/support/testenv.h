@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/printers.h"
 #include "tests/support/responder.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"

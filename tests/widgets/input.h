@@ -6,10 +6,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
-#include <ostream>
-
-// Readable failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/printers.h"
 
 namespace input {
 
