@@ -51,6 +51,19 @@ TFCad_Pacientes *FCad_Pacientes = nullptr;
 
 TFCad_Pacientes *Cria_FCad_Pacientes() { return Cria_Forma_Unica(FCad_Pacientes); }
 
+bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai)
+{
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select ocupado from pacientes where cod = :cod"));
+    q.setParam(QStringLiteral("cod"), Codigo);
+    TFUtil::Abre(&q);
+    if (q.isEmpty() || q.field(0).asString() != QLatin1String("S"))
+        return true;
+    return ui::Messages::show(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja "
+                                             "continuar com esta operação?"),
+                              ui::MsgType::Information, ui::BtnYes | ui::BtnNo, Pai) == ui::ModalResult::Yes;
+}
+
 namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }

@@ -174,3 +174,7 @@ private:
 
 extern TFCad_Pacientes *FCad_Pacientes;
 TFCad_Pacientes *Cria_FCad_Pacientes();
+
+// The patient's in-use mark, which this form sets while it shows him: when
+// another workstation has him open, asks whether to go on. True to go on.
+bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai = nullptr);

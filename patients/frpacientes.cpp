@@ -325,13 +325,7 @@ void TFrPacientes::Abrir()
     if (!Tem_Registros() || !BtAlterar->isEnabled())
         return;
     const int codigo = Codigo_Atual();
-    db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select ocupado from pacientes where cod = :cod"));
-    q.setParam(QStringLiteral("cod"), codigo);
-    TFUtil::Abre(&q);
-    if (!q.isEmpty() && q.field(0).asString() == QLatin1String("S") &&
-        ui::Messages::show(U("Esta paciente já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
-                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo, window()) != ui::ModalResult::Yes)
+    if (!Pergunta_Paciente_Em_Uso(codigo, window()))
         return;
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
     f->Carrega_Campos(false, false, false, codigo, QStringLiteral("Alterar"));

@@ -116,11 +116,7 @@ void abrePaciente(TFrAgenda *A)
     const int paciente = A->Cod_Paciente_Atual();
     if (paciente <= 0)
         return;
-    if (le(QStringLiteral("select ocupado from pacientes where cod = :p"), {{QStringLiteral("p"), paciente}}).toString() ==
-            QLatin1String("S") &&
-        ui::Messages::show(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja continuar "
-                                          "com esta operação?"),
-                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+    if (!Pergunta_Paciente_Em_Uso(paciente))
         return;
     if (FPrincipal && FPrincipal->Opcao_Separar_Pacientes) {
         const int medicoDoPaciente =

@@ -1,4 +1,5 @@
 #include "agenda/booking/cad_consultas.h"
+#include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/gravacao_agenda.h"
 #include "clinical/dmexames.h"
@@ -740,9 +741,7 @@ void TFCad_Consultas::BtAltera_PacienteClick()
     const int cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
     if (cod == TDmPacientes::Sem_Paciente)
         return;
-    if (le(QStringLiteral("select ocupado from pacientes where cod = :k"), cod)["ocupado"].toString() == QLatin1String("S") &&
-        !FUtil->Confirmar(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja continuar "
-                                         "com esta operação?")))
+    if (!Pergunta_Paciente_Em_Uso(cod, this))
         return;
     const QString nome = EdPaciente->currentText();
     const QString fonesAntigo = EdFones_Antigo->text(), fone = EdFone->text(), celular = EdCelular->text();
@@ -950,9 +949,7 @@ void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
             return;
         }
     }
-    if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
-        ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
-                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Cod_Agenda))
         return;
     TFCad_Consultas *f = Cria_FCad_Consultas();
     f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kAlterar);
@@ -963,9 +960,7 @@ void Consultas_Transferir(int Cod_Agenda, int Cod_Medico)
 {
     if (Cod_Agenda <= 0 || mostrando())
         return;
-    if (le(QStringLiteral("select ocupado from agenda where cod_agenda = :k"), Cod_Agenda)["ocupado"].toString() == QLatin1String("S") &&
-        ui::Messages::show(QStringLiteral("Esta consulta já está sendo visualizada em outro computador. Deseja continuar com esta operação?"),
-                           ui::MsgType::Information, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Cod_Agenda))
         return;
     TFCad_Consultas *f = Cria_FCad_Consultas();
     f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kTransferir);

@@ -4,6 +4,7 @@
 // every path to a slot.
 #include "acoes_fixture.h"
 #include "agenda/acoes/comandos_agenda.h"
+#include "patients/cad_pacientes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/props.h"
 #include <QRadioButton>
@@ -506,6 +507,20 @@ TEST_F(AcoesTest, TheBookingRightAndTheReadOnlyCopyGuardEveryPathToASlot)
         }
     }
     EXPECT_EQ(count(QStringLiteral("logs")), 0);
+}
+
+TEST_F(AcoesTest, ThePatientButtonAsksFirstWhenThePatientIsOpenElsewhereAndNoLeavesIt)
+{
+    const int ze = paciente(QStringLiteral("ZE"));
+    const int c = consulta(as(9), ze);
+    exec(QStringLiteral("update pacientes set ocupado = 'S' where cod = %1").arg(ze));
+    mostra(dia);
+    seleciona(c);
+    responder.answerNo();
+    frame->BtPaciente->click();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Esta paciente já está sendo visualizada em outro computador. "
+                                                            "Deseja continuar com esta operação?")});
+    EXPECT_TRUE(!FCad_Pacientes || !FCad_Pacientes->isVisible());
 }
 
 TEST_F(AcoesTest, WriteCommandsAreDisabledOnTheReadOnlyCopy)
