@@ -99,7 +99,12 @@ void TFCad_Base::Confirma()
         return;
     Codigo_Registro = codigo;
     Salvou = true;
-    if (inserindo) {
+    Depois_De_Gravar(inserindo);
+}
+
+void TFCad_Base::Depois_De_Gravar(bool Inseriu)
+{
+    if (Inseriu) {
         ui::Messages::information(QStringLiteral("Cadastrado efetuado com sucesso."), this);
         if (Externo)
             accept();

@@ -59,6 +59,10 @@ protected:
     // the dialog then stays as it was, nothing counted as saved.
     virtual int Grava() = 0;
     static constexpr int Gravacao_Falhou = -2147483647 - 1;
+    // What the dialog does once Confirma has saved: an insert says so and
+    // clears for the next one (or closes, opened from another screen); an
+    // alteration closes.
+    virtual void Depois_De_Gravar(bool Inseriu);
     // Member defaults after the form was cleared.
     virtual void Valores_Padrao() {}
     // Member preparations at the start of the show event.

@@ -85,17 +85,9 @@ void TFPaciente_Filho::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bo
     }
 }
 
-void TFPaciente_Filho::Confirma()
+void TFPaciente_Filho::Depois_De_Gravar(bool Inseriu)
 {
-    if (!btconfirmar->isEnabled() || !Valida())
-        return;
-    const bool inserindo = Inserindo;
-    const int codigo = Grava();
-    if (codigo == Gravacao_Falhou)
-        return;
-    Codigo_Registro = codigo;
-    Salvou = true;
-    if (inserindo && !Externo)
+    if (Inseriu && !Externo)
         Limpa_Campos();
     else
         accept();

@@ -30,9 +30,11 @@ public:
 
     void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Paciente,
                         const QString &Caption);
-    void Confirma() override;
 
 protected:
+    // The patient's rows save without a word: an insert clears for the next
+    // row, anything else closes.
+    void Depois_De_Gravar(bool Inseriu) override;
     int paciente() const { return Paciente_Atual ? Paciente_Atual() : Cod_Paciente; }
 };
 
