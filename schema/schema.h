@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,21 @@ QString scriptText(const QString &name);
 // The tables the definition creates, in upper case: what makes a database a
 // practice database of this program.
 QStringList tableNames();
+
+// A column as the definition declares it. `kind` is one of INTEGER, SMALLINT,
+// BIGINT, NUMERIC, FLOAT, DOUBLE, DATE, TIME, TIMESTAMP, CHAR, VARCHAR, TEXT
+// (a text blob) and BLOB (a binary one); `length` is the characters of CHAR
+// and VARCHAR, 0 otherwise.
+struct Column
+{
+    QString name;
+    QString kind;
+    int length = 0;
+};
+
+// The columns of every table the definition creates, read from its scripts,
+// by table name (upper case), in the order declared.
+QMap<QString, QList<Column>> tableColumns();
 
 // Creates a new, empty practice database (embedded path or "host:/path") and
 // runs the whole definition into it: tables, keys, defaults, seed rows and

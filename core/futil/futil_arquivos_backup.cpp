@@ -13,9 +13,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +197,15 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
         ui::Messages::information(QStringLiteral("Cópia de segurança realizada com sucesso."));
         return 2;
     }
+    if (motivo.isEmpty() && !temBase) {
+        for (const QString &l : std::as_const(links))
+            if (ehBase(l))
+                motivo = QStringLiteral("Na pasta de dados, a base de dados \"%1\" é um atalho (link). A cópia de "
+                                        "segurança não segue atalhos, para não copiar arquivos de fora da pasta: "
+                                        "coloque na pasta de dados o próprio arquivo da base de dados e faça a cópia "
+                                        "novamente.")
+                             .arg(l);
+    }
     ui::Messages::error(QStringLiteral("Erro ao realizar a cópia de segurança.") +
                         (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
@@ -311,8 +325,69 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     // named as the live database is, with the file name replaced.
     const QString relativa = QFileInfo(novos.path()).fileName() + QLatin1Char('/') + NomeBase;
     QFile::setPermissions(novos.path(), QFileInfo(raiz).permissions());
+    // The restored database takes the place of the live one: a server running
+    // under its own account reads and writes it through the live file's
+    // group and mode, which a file this user just extracted does not have.
+    {
+        struct stat vivo;
+        const QByteArray extraida = QFile::encodeName(novos.filePath(NomeBase));
+        if (::lstat(QFile::encodeName(QDir(raiz).filePath(NomeBase)).constData(), &vivo) == 0 && S_ISREG(vivo.st_mode)) {
+            if (::chown(extraida.constData(), uid_t(-1), vivo.st_gid) != 0)
+                qWarning("restore: the restored database cannot take the group of the live one: %s", strerror(errno));
+            if (::chmod(extraida.constData(), vivo.st_mode & 07777) != 0)
+                qWarning("restore: the restored database cannot take the mode of the live one: %s", strerror(errno));
+        }
+    }
     if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo))
         return recusa();
+
+    // What is in the data folder must be of the kind the archive says at
+    // every name it holds: a file never takes the place of a folder (which
+    // would go with everything in it), nor a folder that of a file. Checked
+    // before anything moves; the folders the swap makes are listed.
+    QStringList pastasNovas;
+    {
+        QSet<QString> vistas;
+        for (const QString &nome : std::as_const(arquivos)) {
+            const QString pasta = QFileInfo(nome).path();
+            if (pasta != QLatin1String(".")) {
+                const QStringList partes = pasta.split(QLatin1Char('/'));
+                bool falta = false;
+                for (int i = 1; i <= partes.size(); ++i) {
+                    const QString sub = partes.mid(0, i).join(QLatin1Char('/'));
+                    if (vistas.contains(sub) || falta) {
+                        if (!vistas.contains(sub)) {
+                            vistas.insert(sub);
+                            pastasNovas << sub;
+                        }
+                        continue;
+                    }
+                    vistas.insert(sub);
+                    const QFileInfo info(QDir(raiz).filePath(sub));
+                    if (!info.exists() && !info.isSymLink()) {
+                        falta = true;
+                        pastasNovas << sub;
+                    } else if (!info.isDir()) {
+                        if (Motivo)
+                            *Motivo = QStringLiteral("A cópia de segurança tem a pasta \"%1\", mas na pasta de dados "
+                                                     "\"%1\" é um arquivo. Nada foi alterado.")
+                                          .arg(sub);
+                        return recusa();
+                    } else if (!info.canonicalFilePath().startsWith(raiz + QLatin1Char('/'))) {
+                        return recusa();  // a linked folder leading elsewhere
+                    }
+                }
+            }
+            const QFileInfo info(QDir(raiz).filePath(nome));
+            if (info.isDir() && !info.isSymLink()) {
+                if (Motivo)
+                    *Motivo = QStringLiteral("A cópia de segurança tem o arquivo \"%1\", mas na pasta de dados "
+                                             "\"%1\" é uma pasta, que não seria mantida. Nada foi alterado.")
+                                  .arg(nome);
+                return recusa();
+            }
+        }
+    }
 
     if (Banco && Banco->connected()) {
         try {
@@ -330,81 +405,56 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     // The database first: nothing else is worth swapping when it cannot be.
     arquivos.removeAll(NomeBase);
     arquivos.prepend(NomeBase);
-    if (!diario.iniciaTroca(QFileInfo(novos.path()).fileName(), QFileInfo(guardados.path()).fileName(), arquivos)) {
+    if (!diario.iniciaTroca(QFileInfo(novos.path()).fileName(), QFileInfo(guardados.path()).fileName(), arquivos,
+                            pastasNovas)) {
         QDir(guardados.path()).removeRecursively();
         return recusa();
     }
+    // From here on the journal says what to undo and the extraction folder
+    // holds restored copies: both go only by the journal's own steps.
+    novos.setAutoRemove(false);
 
-    struct Passo
-    {
-        QString nome;
-        bool guardado = false;  // the file it replaces is kept aside
-        bool trocado = false;   // the new file is in place
-    };
-    QList<Passo> passos;
-    QStringList pastasCriadas;
-    const QDir destino(raiz);
+    const QString nomeGuardados = QFileInfo(guardados.path()).fileName();
     auto desfaz = [&]() {
-        bool tudo = true;
-        for (int i = passos.size() - 1; i >= 0; --i) {
-            const Passo &p = passos.at(i);
-            const QByteArray atual = QFile::encodeName(destino.filePath(p.nome));
-            if (p.trocado && ::rename(atual.constData(), QFile::encodeName(novos.filePath(p.nome)).constData()) != 0)
-                tudo = false;
-            if (p.guardado && ::rename(QFile::encodeName(guardados.filePath(p.nome)).constData(), atual.constData()) != 0)
-                tudo = false;
-        }
-        for (int i = pastasCriadas.size() - 1; i >= 0; --i)
-            destino.rmdir(pastasCriadas.at(i));
-        // What could not go back stays in the kept folder, never deleted, and
-        // the journal stays for the next start to try again.
-        if (tudo) {
-            QDir(guardados.path()).removeRecursively();
-            diario.remove();
-        } else {
-            diario.abandona();
-        }
+        const restauracao::Recuperacao r = diario.desfaz();
+        if (r.resultado == restauracao::Resultado::Falhou && Motivo)
+            *Motivo = QStringLiteral("Não foi possível recolocar todos os dados de antes da restauração. Nenhum "
+                                     "arquivo foi apagado: os que não voltaram ao lugar estão na pasta \"%1\" da pasta "
+                                     "de dados. Feche o sistema e abra-o novamente; se esta mensagem voltar, não use "
+                                     "o sistema antes de chamar o suporte técnico.")
+                          .arg(nomeGuardados);
         return false;
     };
 
+    const QDir destino(raiz);
     int movimentos = 0;
-    for (const QString &nome : std::as_const(arquivos)) {
+    for (int i = 0; i < arquivos.size(); ++i) {
+        const QString &nome = arquivos.at(i);
         if (Antes_De_Trocar && !Antes_De_Trocar(nome))
             return desfaz();
         const QString pasta = QFileInfo(nome).path();
         if (pasta != QLatin1String(".")) {
             const QStringList partes = pasta.split(QLatin1Char('/'));
-            for (int i = 1; i <= partes.size(); ++i) {
-                const QString sub = partes.mid(0, i).join(QLatin1Char('/'));
-                if (QFileInfo(destino.filePath(sub)).isDir())
-                    continue;
-                if (!destino.mkdir(sub))
+            for (int j = 1; j <= partes.size(); ++j) {
+                const QString sub = partes.mid(0, j).join(QLatin1Char('/'));
+                if (pastasNovas.contains(sub) && !QFileInfo(destino.filePath(sub)).isDir() && !destino.mkdir(sub))
                     return desfaz();
-                pastasCriadas << sub;
             }
-            const QString c = QFileInfo(destino.filePath(pasta)).canonicalFilePath();
-            if (!c.startsWith(raiz + QLatin1Char('/')))
-                return desfaz();  // a linked folder leading elsewhere
         }
-        Passo passo{nome};
         const QString atual = destino.filePath(nome);
-        const QFileInfo info(atual);
-        if (info.exists() || info.isSymLink()) {
+        if (diario.temAntigo(i)) {
             if (cai(QStringLiteral("troca"), movimentos))
                 return false;
-            if (!QDir(guardados.path()).mkpath(QFileInfo(nome).path()) ||
-                ::rename(QFile::encodeName(atual).constData(), QFile::encodeName(guardados.filePath(nome)).constData()) != 0)
+            if (!QDir(guardados.path()).mkpath(QFileInfo(nome).path()) || !diario.antigoIntacto(i) ||
+                !restauracao::Move(atual, guardados.filePath(nome)))
                 return desfaz();
             ++movimentos;
-            passo.guardado = true;
         }
-        passos << passo;
         if (cai(QStringLiteral("troca"), movimentos))
             return false;
-        if (::rename(QFile::encodeName(novos.filePath(nome)).constData(), QFile::encodeName(atual).constData()) != 0)
+        if (!restauracao::Move(novos.filePath(nome), atual))
             return desfaz();
         ++movimentos;
-        passos.last().trocado = true;
     }
     if (cai(QStringLiteral("troca"), movimentos))
         return false;
@@ -415,7 +465,8 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
         try {
             Banco->open();
             aberta = true;
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            qWarning("restore: the restored database does not open in place: %s", qPrintable(e.logText()));
             aberta = false;
         }
     } else {
@@ -433,9 +484,9 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     }
     if (cai(QStringLiteral("concluida"), movimentos))
         return false;
-    QDir(guardados.path()).removeRecursively();
-    novos.remove();
-    diario.remove();
+    // The restore stands; what it replaced goes (a failure here leaves the
+    // journal for the next start to finish).
+    diario.finaliza();
     return true;
 }
 
@@ -470,16 +521,58 @@ bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString
             tr.setReadOnly(true);
             tr.start();
             db::Query q(&tr);
-            q.setSql(QStringLiteral("select trim(rdb$relation_name) as nome from rdb$relations "
-                                    "where coalesce(rdb$system_flag, 0) = 0"));
+            // Every column the program reads, by name and type: a database
+            // with the right table names and other columns would answer the
+            // program's first query with an engine error.
+            q.setSqlLines({QStringLiteral("select trim(rf.rdb$relation_name) as tabela, trim(rf.rdb$field_name) as coluna,"),
+                           QStringLiteral("  f.rdb$field_type as tipo, coalesce(f.rdb$field_sub_type, 0) as subtipo,"),
+                           QStringLiteral("  coalesce(f.rdb$field_scale, 0) as escala, coalesce(f.rdb$character_length, 0) as tamanho"),
+                           QStringLiteral("from rdb$relation_fields rf"),
+                           QStringLiteral("join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"),
+                           QStringLiteral("join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"),
+                           QStringLiteral("where coalesce(r.rdb$system_flag, 0) = 0")});
             q.open();
-            QSet<QString> tabelas;
-            for (; !q.eof(); q.next())
-                tabelas.insert(q.field(QStringLiteral("NOME")).asString().toUpper());
+            QHash<QString, QPair<QString, int>> colunas;  // "TABELA.COLUNA" -> kind, length
+            for (; !q.eof(); q.next()) {
+                const int escala = q.field(QStringLiteral("ESCALA")).asInteger();
+                QString tipo;
+                switch (q.field(QStringLiteral("TIPO")).asInteger()) {
+                case 7: tipo = escala < 0 ? QStringLiteral("NUMERIC") : QStringLiteral("SMALLINT"); break;
+                case 8: tipo = escala < 0 ? QStringLiteral("NUMERIC") : QStringLiteral("INTEGER"); break;
+                case 16: tipo = escala < 0 ? QStringLiteral("NUMERIC") : QStringLiteral("BIGINT"); break;
+                case 10: tipo = QStringLiteral("FLOAT"); break;
+                case 27: tipo = QStringLiteral("DOUBLE"); break;
+                case 12: tipo = QStringLiteral("DATE"); break;
+                case 13: tipo = QStringLiteral("TIME"); break;
+                case 35: tipo = QStringLiteral("TIMESTAMP"); break;
+                case 14: tipo = QStringLiteral("CHAR"); break;
+                case 37: tipo = QStringLiteral("VARCHAR"); break;
+                case 261:
+                    tipo = q.field(QStringLiteral("SUBTIPO")).asInteger() == 1 ? QStringLiteral("TEXT") : QStringLiteral("BLOB");
+                    break;
+                default: tipo = QStringLiteral("?"); break;
+                }
+                colunas.insert(q.field(QStringLiteral("TABELA")).asString().toUpper() + QLatin1Char('.') +
+                                   q.field(QStringLiteral("COLUNA")).asString().toUpper(),
+                               {tipo, q.field(QStringLiteral("TAMANHO")).asInteger()});
+            }
             q.close();
-            for (const QString &t : schema::tableNames())
-                if (!tabelas.contains(t))
-                    faltam << t;
+            const QMap<QString, QList<schema::Column>> esperadas = schema::tableColumns();
+            for (auto t = esperadas.cbegin(); t != esperadas.cend(); ++t) {
+                for (const schema::Column &c : t.value()) {
+                    const auto achada = colunas.constFind(t.key() + QLatin1Char('.') + c.name);
+                    // Text may be wider than declared, never narrower; a
+                    // fixed-width text must be exactly as wide.
+                    const bool serve = achada != colunas.cend() && achada->first == c.kind &&
+                                       (c.kind == QLatin1String("VARCHAR") ? achada->second >= c.length
+                                                                           : achada->second == c.length || c.length == 0);
+                    if (!serve)
+                        faltam << t.key() + QLatin1Char('.') + c.name;
+                }
+            }
+            if (!faltam.isEmpty())
+                qWarning("restore: the archive's database lacks or differs in %s",
+                         qPrintable(faltam.mid(0, 20).join(QStringLiteral(", "))));
             // The options row the whole program reads at start.
             if (faltam.isEmpty()) {
                 q.setSql(QStringLiteral("select count(*) as n from opcoes"));
@@ -497,7 +590,20 @@ bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString
             return false;
         }
         return true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        qWarning("restore: the archive's database does not open: %s", qPrintable(e.logText()));
+        const int doisPontos = Nome.indexOf(QLatin1Char(':'));
+        if (Motivo && doisPontos > 1) {
+            // Through a server the file is opened by the server's own account.
+            constexpr long kErroDeEntradaSaida = 335544344;
+            *Motivo = e.codes().contains(kErroDeEntradaSaida)
+                          ? QStringLiteral("O servidor do banco de dados não conseguiu abrir a base de dados extraída da "
+                                           "cópia de segurança: verifique se o servidor tem permissão de leitura e "
+                                           "escrita na pasta de dados e nos arquivos dela. Nada foi alterado.")
+                          : QStringLiteral("O servidor do banco de dados não conseguiu abrir a base de dados da cópia de "
+                                           "segurança: o arquivo está danificado ou não é uma base de dados que ele "
+                                           "possa abrir. Nada foi alterado.");
+        }
         return false;
     }
 }

@@ -176,8 +176,19 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
         }
         banco->executeImmediate(QStringLiteral("alter database begin backup"));
     } catch (const db::DbError &e) {
+        qWarning("backup: the database cannot be held for its copy: %s", qPrintable(e.logText()));
         if (error)
             *error = e.message();
+        if (motivo)
+            *motivo = servidor && QFileInfo::exists(lateral)
+                          ? QStringLiteral("Na pasta de dados existe o arquivo \"%1\", deixado por uma cópia de "
+                                           "segurança interrompida ou de uma cópia em andamento em outro computador, "
+                                           "e o banco de dados não começa outra enquanto ele existir. Se nenhuma cópia "
+                                           "estiver em andamento, feche o sistema em todos os computadores, remova "
+                                           "\"%1\" da pasta de dados e faça a cópia novamente.")
+                                .arg(QFileInfo(lateral).fileName())
+                          : QStringLiteral("O banco de dados não permitiu fazer a cópia da base de dados neste "
+                                           "momento; o motivo foi registrado no log do sistema.");
         if (!diferencial.isEmpty())
             quietly("dropping the backup side file", [banco] {
                 banco->executeImmediate(QStringLiteral("alter database drop difference file"));

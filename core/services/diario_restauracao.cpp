@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,15 +110,70 @@ void removeSobras(const QString &raiz)
         else
             ::unlink(nativo(caminho).constData());
     }
+    // A kept folder that a restore made and never used (it holds nothing)
+    // goes too; one that holds anything stays.
+    const QStringList guardadas = QDir(raiz).entryList({QLatin1String(Prefixo_Anteriores) + QLatin1Char('*')},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &nome : guardadas)
+        ::rmdir(nativo(raiz + QLatin1Char('/') + nome).constData());
 }
+
+struct Identidade
+{
+    bool existe = false;
+    bool pasta = false;
+    quint64 dev = 0, ino = 0;
+};
+
+Identidade identidade(const QString &caminho)
+{
+    struct stat st;
+    Identidade id;
+    if (::lstat(nativo(caminho).constData(), &st) != 0)
+        return id;
+    id.existe = true;
+    id.pasta = S_ISDIR(st.st_mode);
+    id.dev = quint64(st.st_dev);
+    id.ino = quint64(st.st_ino);
+    return id;
+}
+
+bool mesma(const Identidade &id, quint64 dev, quint64 ino)
+{
+    return id.existe && !id.pasta && id.dev == dev && id.ino == ino;
+}
+
+struct Item
+{
+    QString nome;
+    quint64 novoDev = 0, novoIno = 0;
+    bool antigo = false;
+    quint64 antigoDev = 0, antigoIno = 0;
+};
 
 struct Conteudo
 {
     char fase = kExtracao;
     QString novos;
     QString anteriores;
-    QStringList nomes;
+    QList<Item> itens;
+    QStringList pastasNovas;
 };
+
+QByteArray linhaId(quint64 dev, quint64 ino) { return QByteArray::number(dev) + ':' + QByteArray::number(ino); }
+
+bool leId(const QByteArray &texto, quint64 *dev, quint64 *ino)
+{
+    const int dois = texto.indexOf(':');
+    bool ok1 = false, ok2 = false;
+    if (dois <= 0)
+        return false;
+    *dev = texto.left(dois).toULongLong(&ok1);
+    *ino = texto.mid(dois + 1).toULongLong(&ok2);
+    return ok1 && ok2;
+}
+
+bool nomeSeguro(const QString &nome) { return ziparchive::isSafeEntryName(nome) && !nome.endsWith(QLatin1Char('/')); }
 
 bool le(int fd, Conteudo *c)
 {
@@ -152,49 +208,170 @@ bool le(int fd, Conteudo *c)
     c->anteriores = QString::fromUtf8(linhas.at(2).mid(11));
     if (!nomeDePasta(c->novos, Prefixo_Novos) || !nomeDePasta(c->anteriores, Prefixo_Anteriores))
         return false;
+    // "f <restored copy> <replaced file or -> <name>" and "d <folder made>".
     for (int i = 3; i < linhas.size(); ++i) {
-        if (linhas.at(i).isEmpty())
+        const QByteArray &l = linhas.at(i);
+        if (l.isEmpty())
             continue;
-        const QString nome = QString::fromUtf8(linhas.at(i));
-        if (!ziparchive::isSafeEntryName(nome) || nome.endsWith(QLatin1Char('/')))
+        if (l.startsWith("d ")) {
+            const QString nome = QString::fromUtf8(l.mid(2));
+            if (!nomeSeguro(nome))
+                return false;
+            c->pastasNovas << nome;
+            continue;
+        }
+        const QList<QByteArray> partes = l.split(' ');
+        if (!l.startsWith("f ") || partes.size() < 4)
             return false;
-        c->nomes << nome;
+        Item item;
+        if (!leId(partes.at(1), &item.novoDev, &item.novoIno))
+            return false;
+        item.antigo = partes.at(2) != "-";
+        if (item.antigo && !leId(partes.at(2), &item.antigoDev, &item.antigoIno))
+            return false;
+        const int inicio = partes.at(0).size() + partes.at(1).size() + partes.at(2).size() + 3;
+        item.nome = QString::fromUtf8(l.mid(inicio));
+        if (!nomeSeguro(item.nome))
+            return false;
+        c->itens << item;
     }
     return true;
 }
 
-// Puts every replaced file back and takes every restored one out again. A
-// name tells its own state: its old file still kept aside goes back over
-// whatever is in place; with no old file, a restored file no longer in the
-// extraction folder is the one in place and goes back there.
-bool desfaz(const QString &raiz, const Conteudo &c)
+// One run of a recovery: counts its steps for a test that ends the process
+// between two of them.
+struct Passos
+{
+    const std::function<void(int)> &antes;
+    int n = 0;
+    void operator()()
+    {
+        if (antes)
+            antes(n);
+        ++n;
+    }
+};
+
+bool moveContando(Passos &passo, const QString &de, const QString &para)
+{
+    passo();
+    return Move(de, para);
+}
+
+// Puts the previous practice back, name by name, from what is found where:
+// a restored copy (known by its identity) in a file's place goes back to the
+// extraction folder; then a replaced file kept aside goes back into its
+// place, which is empty by then. Nothing is ever renamed over anything, so a
+// file that is neither of the two is left where it is and the name is
+// reported as not put back. Running it again after any interruption goes on
+// from there.
+bool desfazItens(const QString &raiz, const Conteudo &c, Passos &passo)
 {
     const QDir destino(raiz), novos(raiz + QLatin1Char('/') + c.novos), anteriores(raiz + QLatin1Char('/') + c.anteriores);
     bool tudo = true;
-    QStringList pastas;
-    for (int i = c.nomes.size() - 1; i >= 0; --i) {
-        const QString &nome = c.nomes.at(i);
-        const QString lugar = destino.filePath(nome);
-        if (existe(anteriores.filePath(nome))) {
-            if (::rename(nativo(anteriores.filePath(nome)).constData(), nativo(lugar).constData()) != 0)
+    for (int i = c.itens.size() - 1; i >= 0; --i) {
+        const Item &item = c.itens.at(i);
+        const QString lugar = destino.filePath(item.nome);
+        if (mesma(identidade(lugar), item.novoDev, item.novoIno)) {
+            if (!pastaReal(novos.path()) && !QDir().mkdir(novos.path()))
                 tudo = false;
+            if (!novos.mkpath(QFileInfo(item.nome).path()) || !moveContando(passo, lugar, novos.filePath(item.nome))) {
+                tudo = false;
+                continue;
+            }
+        }
+        if (!item.antigo)
+            continue;
+        const Identidade agora = identidade(lugar);
+        if (mesma(agora, item.antigoDev, item.antigoIno))
+            continue;
+        const QString guardado = anteriores.filePath(item.nome);
+        if (agora.existe || !mesma(identidade(guardado), item.antigoDev, item.antigoIno) ||
+            !moveContando(passo, guardado, lugar))
+            tudo = false;
+    }
+    // The folders the restore made for files that had none before (a crash
+    // can come between making one and moving a file in), deepest first; one
+    // that holds anything stays.
+    QStringList pastas = c.pastasNovas;
+    std::sort(pastas.begin(), pastas.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &p : std::as_const(pastas))
+        if (pastaReal(destino.filePath(p)))
+            destino.rmdir(p);
+    return tudo;
+}
+
+// Every name holds what it held before the restore began.
+bool anteriorInteira(const QString &raiz, const Conteudo &c)
+{
+    const QDir destino(raiz);
+    for (const Item &item : c.itens) {
+        const Identidade agora = identidade(destino.filePath(item.nome));
+        if (item.antigo ? !mesma(agora, item.antigoDev, item.antigoIno) : mesma(agora, item.novoDev, item.novoIno))
+            return false;
+    }
+    return true;
+}
+
+// Every name holds its restored copy.
+bool restauradaInteira(const QString &raiz, const Conteudo &c)
+{
+    const QDir destino(raiz);
+    for (const Item &item : c.itens)
+        if (!mesma(identidade(destino.filePath(item.nome)), item.novoDev, item.novoIno))
+            return false;
+    return true;
+}
+
+// Deletes, in a working folder, the files whose identity is one of `ids`,
+// then its empty folders. A file not among them is kept, and so is the
+// folder: false.
+bool apagaProvados(const QString &pasta, const QSet<QPair<quint64, quint64>> &ids, Passos &passo)
+{
+    if (!existe(pasta))
+        return true;
+    if (!pastaReal(pasta))
+        return false;
+    bool tudo = true;
+    QStringList pastas{pasta};
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString caminho = it.next();
+        const Identidade id = identidade(caminho);
+        if (id.pasta) {
+            pastas << caminho;
             continue;
         }
-        if (!existe(novos.filePath(nome)) && existe(lugar) &&
-            (!novos.mkpath(QFileInfo(nome).path()) ||
-             ::rename(nativo(lugar).constData(), nativo(novos.filePath(nome)).constData()) != 0))
+        if (!ids.contains({id.dev, id.ino})) {
             tudo = false;
-        for (QString p = QFileInfo(nome).path(); p != QLatin1String("."); p = QFileInfo(p).path())
-            pastas << p;
+            continue;
+        }
+        passo();
+        if (::unlink(nativo(caminho).constData()) != 0 && errno != ENOENT)
+            tudo = false;
     }
-    // The folders the restore may have made for files that had none before
-    // (a crash can come between making one and moving a file in), deepest
-    // first; one that holds anything of the practice stays.
     std::sort(pastas.begin(), pastas.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    pastas.removeDuplicates();
     for (const QString &p : std::as_const(pastas))
-        destino.rmdir(p);
-    return tudo;
+        ::rmdir(nativo(p).constData());
+    return tudo && !existe(pasta);
+}
+
+QSet<QPair<quint64, quint64>> idsNovos(const Conteudo &c)
+{
+    QSet<QPair<quint64, quint64>> ids;
+    for (const Item &item : c.itens)
+        ids.insert({item.novoDev, item.novoIno});
+    return ids;
+}
+
+QSet<QPair<quint64, quint64>> idsAntigos(const Conteudo &c)
+{
+    QSet<QPair<quint64, quint64>> ids;
+    for (const Item &item : c.itens)
+        if (item.antigo)
+            ids.insert({item.antigoDev, item.antigoIno});
+    return ids;
 }
 
 QString texto(Resultado r, const QString &anteriores)
@@ -263,15 +440,40 @@ bool Diario::gravaFase(char fase)
     return m_fd >= 0 && ::pwrite(m_fd, &fase, 1, kOffsetFase) == 1 && ::fsync(m_fd) == 0;
 }
 
-bool Diario::iniciaTroca(const QString &novos, const QString &anteriores, const QStringList &nomes)
+bool Diario::iniciaTroca(const QString &novos, const QString &anteriores, const QStringList &nomes,
+                         const QStringList &pastasNovas)
 {
     if (m_fd < 0)
         return false;
+    m_novos = novos;
+    m_anteriores = anteriores;
+    m_pastasNovas = pastasNovas;
+    m_itens.clear();
     QByteArray bytes = "novos=" + novos.toUtf8() + "\nanteriores=" + anteriores.toUtf8() + '\n';
-    for (const QString &n : nomes)
-        bytes += n.toUtf8() + '\n';
+    const QDir raiz(m_pasta), extraidos(m_pasta + QLatin1Char('/') + novos);
+    for (const QString &n : nomes) {
+        const Identidade novo = identidade(extraidos.filePath(n));
+        const Identidade antigo = identidade(raiz.filePath(n));
+        if (!novo.existe || novo.pasta || antigo.pasta)
+            return false;
+        Item item{n, novo.dev, novo.ino, antigo.existe, antigo.dev, antigo.ino};
+        m_itens << item;
+        bytes += "f " + linhaId(novo.dev, novo.ino) + ' ' + (antigo.existe ? linhaId(antigo.dev, antigo.ino) : "-") +
+                 ' ' + n.toUtf8() + '\n';
+    }
+    for (const QString &p : pastasNovas)
+        bytes += "d " + p.toUtf8() + '\n';
     // The list is on disk before the phase says it counts.
     return ::lseek(m_fd, 0, SEEK_END) >= 0 && escreveTudo(m_fd, bytes) && ::fsync(m_fd) == 0 && gravaFase(kTroca);
+}
+
+bool Diario::temAntigo(int i) const { return m_itens.value(i).antigo; }
+
+bool Diario::antigoIntacto(int i) const
+{
+    const Item item = m_itens.value(i);
+    const Identidade agora = identidade(m_pasta + QLatin1Char('/') + item.nome);
+    return item.antigo ? mesma(agora, item.antigoDev, item.antigoIno) : !agora.existe;
 }
 
 bool Diario::conclui()
@@ -296,7 +498,105 @@ void Diario::abandona()
     m_fd = -1;
 }
 
-Recuperacao Recupera(const QString &pasta)
+bool Move(const QString &de, const QString &para)
+{
+    const QByteArray a = nativo(de), b = nativo(para);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename (some network shares):
+    // the same, checked just before.
+    if (existe(para)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+namespace {
+
+// Ends a recovery whose journal is read and locked (`fd`), for the phase it
+// is in: proven copies go, the journal goes last, once the practice is
+// proven whole.
+Recuperacao encerra(const QString &raiz, const QString &caminho, const Conteudo &c,
+                    const std::function<void(int)> &antesDeMover)
+{
+    Passos passo{antesDeMover};
+    auto termina = [&](Resultado r) {
+        removeSobras(raiz);
+        passo();
+        ::unlink(nativo(caminho).constData());
+        sincronizaPasta(raiz);
+        return resultado(r);
+    };
+    if (c.fase == kExtracao)
+        return termina(Resultado::Extracao);
+
+    const QString novos = raiz + QLatin1Char('/') + c.novos;
+    const QString anteriores = raiz + QLatin1Char('/') + c.anteriores;
+    if ((existe(anteriores) && !pastaReal(anteriores)) || (existe(novos) && !pastaReal(novos)))
+        return resultado(Resultado::Falhou, c.anteriores);
+    if (c.fase == kConcluida) {
+        // Finished only when every restored file is proven in its place;
+        // only then are the files it replaced deleted.
+        if (!restauradaInteira(raiz, c) || !apagaProvados(anteriores, idsAntigos(c), passo) ||
+            !apagaProvados(novos, idsNovos(c), passo))
+            return resultado(Resultado::Falhou, c.anteriores);
+        return termina(Resultado::Concluida);
+    }
+    if (!desfazItens(raiz, c, passo) || !sincronizaTudo(raiz) || !anteriorInteira(raiz, c))
+        return resultado(Resultado::Falhou, c.anteriores);
+    // Nothing of the practice is left in the kept folder (only its empty
+    // folders go); the extraction folder loses only restored copies.
+    if (!apagaProvados(anteriores, {}, passo) || !apagaProvados(novos, idsNovos(c), passo))
+        return resultado(Resultado::Falhou, c.anteriores);
+    return termina(Resultado::Desfeita);
+}
+
+} // namespace
+
+Recuperacao Diario::desfaz()
+{
+    if (m_fd < 0)
+        return resultado(Resultado::Falhou, m_anteriores);
+    Conteudo c;
+    c.fase = m_itens.isEmpty() && m_novos.isEmpty() ? kExtracao : kTroca;
+    c.novos = m_novos;
+    c.anteriores = m_anteriores;
+    c.pastasNovas = m_pastasNovas;
+    for (const Item &i : std::as_const(m_itens))
+        c.itens << restauracao::Item{i.nome, i.novoDev, i.novoIno, i.antigo, i.antigoDev, i.antigoIno};
+    const Recuperacao r = encerra(m_pasta, m_caminho, c, {});
+    if (r.resultado == Resultado::Falhou) {
+        abandona();  // the next start tries again
+    } else {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return r;
+}
+
+Recuperacao Diario::finaliza()
+{
+    Conteudo c;
+    c.fase = kConcluida;
+    c.novos = m_novos;
+    c.anteriores = m_anteriores;
+    c.pastasNovas = m_pastasNovas;
+    for (const Item &i : std::as_const(m_itens))
+        c.itens << restauracao::Item{i.nome, i.novoDev, i.novoIno, i.antigo, i.antigoDev, i.antigoIno};
+    const Recuperacao r = encerra(m_pasta, m_caminho, c, {});
+    if (r.resultado == Resultado::Falhou) {
+        abandona();
+    } else {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return r;
+}
+
+Recuperacao Recupera(const QString &pasta, const std::function<void(int)> &antesDeMover)
 {
     const QString raiz = QFileInfo(pasta).canonicalFilePath();
     if (raiz.isEmpty())
@@ -326,26 +626,7 @@ Recuperacao Recupera(const QString &pasta)
     Conteudo c;
     if (!le(fd, &c))
         return resultado(Resultado::Falhou);
-    auto termina = [&](Resultado r) {
-        ::unlink(nativo(caminho).constData());
-        sincronizaPasta(raiz);
-        removeSobras(raiz);
-        return resultado(r);
-    };
-    if (c.fase == kExtracao)
-        return termina(Resultado::Extracao);
-
-    const QString anteriores = raiz + QLatin1Char('/') + c.anteriores;
-    if (!pastaReal(anteriores) || (existe(raiz + QLatin1Char('/') + c.novos) && !pastaReal(raiz + QLatin1Char('/') + c.novos)))
-        return resultado(Resultado::Falhou, c.anteriores);
-    if (c.fase == kConcluida) {
-        QDir(anteriores).removeRecursively();
-        return termina(Resultado::Concluida);
-    }
-    if (!desfaz(raiz, c) || !sincronizaTudo(raiz))
-        return resultado(Resultado::Falhou, c.anteriores);
-    QDir(anteriores).removeRecursively();
-    return termina(Resultado::Desfeita);
+    return encerra(raiz, caminho, c, antesDeMover);
 }
 
 } // namespace restauracao

@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/zip/archive.h"
+#include "schema/schema.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -483,13 +485,13 @@ TEST_F(FailedRestoreTest, AFailureDuringTheSwapPutsEveryFileBack)
     {
         const char *name;
         QString failAt;  // the step the swap breaks at; "" after the database opened
-        QString blocked; // an entry whose folder is a file in the data folder
     };
+    // (A folder of the archive that is a file here is refused before the
+    // swap: AnEntryOfAnotherKindIsRefusedAndWhatTheArchiveLacksIsKept.)
     const Case cases[] = {
-        {"at a later file", QStringLiteral("fotos/1/foto.jpg"), QString()},
-        {"at the last file", QStringLiteral("novo.txt"), QString()},
-        {"after the restored database opened", QString(), QString()},
-        {"a folder that is a file here", QStringLiteral("-"), QStringLiteral("pc1_agenda.ini/x.txt")},
+        {"at a later file", QStringLiteral("fotos/1/foto.jpg")},
+        {"at the last file", QStringLiteral("novo.txt")},
+        {"after the restored database opened", QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,8 +499,6 @@ TEST_F(FailedRestoreTest, AFailureDuringTheSwapPutsEveryFileBack)
                                       {src(QStringLiteral("fotos/1/foto.jpg")), QStringLiteral("fotos/1/foto.jpg")},
                                       {src(QStringLiteral("pc1_agenda.ini")), QStringLiteral("pc1_agenda.ini")},
                                       {src(QStringLiteral("novo.txt")), QStringLiteral("novo.txt")}};
-        if (!c.blocked.isEmpty())
-            e = {e[0], e[1], {src(QStringLiteral("x.txt")), c.blocked}};
         ASSERT_TRUE(ziparchive::create(arquivo, e).ok);
         QStringList steps;
         util->Antes_De_Trocar = [&](const QString &nome) {
@@ -540,6 +540,145 @@ TEST_F(FailedRestoreTest, ALinkPlantedAtAnOldTemporaryNameIsNeverFollowed)
     EXPECT_EQ(readFile(alvo), QByteArray("original"));
     EXPECT_EQ(countLogs(&dm->Db), 0);
     EXPECT_EQ(leftovers(pasta), QStringList());
+}
+
+// A restore writes the archive's files and nothing else: a folder or file the
+// archive does not name stays, and an entry of another kind than what is at
+// its name (a file for a folder, a folder for a file) is refused first.
+TEST_F(FailedRestoreTest, AnEntryOfAnotherKindIsRefusedAndWhatTheArchiveLacksIsKept)
+{
+    unpackGood();
+    for (int i = 0; i < 50; ++i)
+        writeFile(pasta + QStringLiteral("arquivos/%1.pdf").arg(i), QByteArray::number(i));
+    writeFile(src(QStringLiteral("arquivos")), "um arquivo comum");
+    writeFile(src(QStringLiteral("x.txt")), "x");
+    const QString db = src(QStringLiteral("base.fdb"));
+    const QString arquivo = fora.filePath(QStringLiteral("tipos.zip"));
+    struct Case
+    {
+        const char *name;
+        QList<ziparchive::Entry> entries;
+        QString motivo;
+    };
+    const Case cases[] = {
+        {"a file where the folder has a folder",
+         {{db, QStringLiteral("base.fdb")}, {src(QStringLiteral("arquivos")), QStringLiteral("arquivos")}},
+         QStringLiteral("A cópia de segurança tem o arquivo \"arquivos\", mas na pasta de dados \"arquivos\" é uma "
+                        "pasta, que não seria mantida. Nada foi alterado.")},
+        {"a folder where the folder has a file",
+         {{db, QStringLiteral("base.fdb")}, {src(QStringLiteral("x.txt")), QStringLiteral("pc1_agenda.ini/x.txt")}},
+         QStringLiteral("A cópia de segurança tem a pasta \"pc1_agenda.ini\", mas na pasta de dados "
+                        "\"pc1_agenda.ini\" é um arquivo. Nada foi alterado.")},
+    };
+    auto anexos = [&] {
+        return QDir(pasta + QStringLiteral("arquivos")).entryList(QDir::Files).size();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, c.entries).ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\n") + c.motivo);
+        nothingChanged();
+        EXPECT_EQ(anexos(), 50);
+    }
+    // An archive of the database alone restores it and keeps every other file.
+    ASSERT_TRUE(ziparchive::create(arquivo, {{db, QStringLiteral("base.fdb")}}).ok);
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+    EXPECT_EQ(countLogs(&dm->Db), 0);
+    EXPECT_EQ(anexos(), 50);
+    EXPECT_EQ(readFile(pasta + QStringLiteral("fotos/1/foto.jpg")), QByteArray("changed"));
+    EXPECT_EQ(readFile(pasta + QStringLiteral("pc1_agenda.ini")), QByteArray("[x]\n"));
+    EXPECT_EQ(leftovers(pasta), QStringList());
+}
+
+// The practice's tables with the right names are not enough: every column the
+// program reads must be there, of its type.
+TEST_F(FailedRestoreTest, ADatabaseWithThePracticesTableNamesButOtherColumnsIsRefused)
+{
+    unpackGood();
+    auto copia = [&](const QString &nome, const QStringList &comandos) {
+        const QString f = fora.filePath(nome);
+        EXPECT_TRUE(QFile::copy(src(QStringLiteral("base.fdb")), f));
+        auto c = testenv::secondConnection(f);
+        for (const QString &sql : comandos)
+            c->executeImmediate(sql);
+        return f;
+    };
+    const QString soNomes = fora.filePath(QStringLiteral("so_nomes.fdb"));
+    db::Database::createDatabase(soNomes, testenv::kUser, testenv::kPassword);
+    {
+        auto c = testenv::secondConnection(soNomes);
+        for (const QString &t : schema::tableNames())
+            c->executeImmediate(QStringLiteral("create table %1 (x integer)").arg(t));
+        c->executeImmediate(QStringLiteral("insert into opcoes (x) values (1)"));
+    }
+    struct Case
+    {
+        const char *name;
+        QString database;
+    };
+    const Case cases[] = {
+        {"every table with one dummy column", soNomes},
+        {"one column missing", copia(QStringLiteral("sem_coluna.fdb"), {QStringLiteral("alter table logs drop registro")})},
+        {"one column of another type",
+         copia(QStringLiteral("outro_tipo.fdb"),
+               {QStringLiteral("alter table opcoes drop smtp"), QStringLiteral("alter table opcoes add smtp integer")})},
+        {"a text column narrower",
+         copia(QStringLiteral("estreita.fdb"), {QStringLiteral("alter table logs drop registro"),
+                                                QStringLiteral("alter table logs add registro varchar(5)")})},
+    };
+    const QString arquivo = fora.filePath(QStringLiteral("colunas.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ziparchive::create(arquivo, {{c.database, QStringLiteral("base.fdb")}}).ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\n"
+                                                   "O arquivo escolhido não é uma cópia de segurança deste sistema: a "
+                                                   "base de dados que ele contém não é a de um consultório. Nada foi "
+                                                   "alterado."));
+        nothingChanged();
+    }
+}
+
+// The restored database takes the live one's group and mode: a server that
+// runs under its own account reaches it as it reached the one it replaces.
+TEST_F(BackupTest, TheRestoredDatabaseKeepsTheGroupAndModeOfTheOneItReplaces)
+{
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
+    const QByteArray base = QFile::encodeName(pasta + QStringLiteral("base.fdb"));
+    constexpr gid_t kGrupoDoServidor = 4321;
+    ASSERT_EQ(::chown(base.constData(), uid_t(-1), kGrupoDoServidor), 0);
+    ASSERT_EQ(::chmod(base.constData(), 0660), 0);
+    responder.clear();
+    responder.answerYes();
+    ASSERT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+    struct stat st;
+    ASSERT_EQ(::stat(base.constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, kGrupoDoServidor);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// The database of the data folder as a link is not copied (a link may lead
+// out of the folder): the backup says so instead of a bare failure.
+TEST_F(BackupTest, ADatabaseThatIsALinkFailsTheBackupWithTheReason)
+{
+    QTemporaryDir ligada;
+    ASSERT_TRUE(QFile::link(path, ligada.filePath(QStringLiteral("base.fdb"))));
+    writeFile(ligada.filePath(QStringLiteral("a.txt")), "a");
+    const QString alvo = fora.filePath(QStringLiteral("x.zip"));
+    EXPECT_EQ(util->Faz_Backup(&dm->Db, ligada.path() + QLatin1Char('/'), false, alvo), 1);
+    EXPECT_EQ(responder.last(), QStringLiteral("Erro ao realizar a cópia de segurança.\n\nNa pasta de dados, a base de "
+                                               "dados \"base.fdb\" é um atalho (link). A cópia de segurança não segue "
+                                               "atalhos, para não copiar arquivos de fora da pasta: coloque na pasta de "
+                                               "dados o próprio arquivo da base de dados e faça a cópia novamente."));
+    EXPECT_FALSE(QFile::exists(alvo));
 }
 
 TEST_F(BackupTest, RestoreKeepsTheCurrentFolderAndRefusesWhileAnotherWorkstationIsConnected)

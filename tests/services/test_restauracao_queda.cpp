@@ -251,6 +251,156 @@ TEST_F(RestoreCrashTest, AProcessKilledInAnyPhaseIsPutRightAtTheNextStart)
     }
 }
 
+// A recovery that cannot put one file back (something is in the way of it):
+// it moves nothing over anything and deletes nothing, says it could not; once
+// the obstacle is gone the next start ends with the old practice whole,
+// every file that went back before included.
+TEST_F(RestoreCrashTest, ARecoveryThatFailsOnceLeavesEverythingAndTheNextOneEndsWithTheOldPractice)
+{
+    struct Case
+    {
+        const char *name;
+        QString bloqueado;  // a folder with a file stands where this file goes back
+    };
+    const Case cases[] = {
+        {"the database set aside", QStringLiteral("base.fdb")},
+        {"the database swapped, the photograph set aside", QStringLiteral("fotos/1/foto.jpg")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The restore ends just after the file was set aside, before the
+        // restored one is in its place.
+        restoreEndsAt([&](const QString &etapa, int) {
+            return etapa == QLatin1String("troca") && !QFileInfo::exists(pratica.filePath(c.bloqueado));
+        });
+        ASSERT_FALSE(QFile::exists(pratica.filePath(c.bloqueado)));
+        writeFile(pratica.filePath(c.bloqueado + QStringLiteral("/obstaculo.txt")), "o");
+
+        const restauracao::Recuperacao falhou = restauracao::Recupera(pratica.path());
+        EXPECT_EQ(falhou.resultado, restauracao::Resultado::Falhou);
+        EXPECT_TRUE(falhou.mensagem.contains(QStringLiteral("Nenhum arquivo foi apagado")));
+        EXPECT_TRUE(QFile::exists(diario()));
+        EXPECT_EQ(tree(pratica.filePath(c.bloqueado)), QStringList({QStringLiteral("obstaculo.txt=o")}));
+
+        QDir(pratica.filePath(c.bloqueado)).removeRecursively();
+        const restauracao::Recuperacao r = restauracao::Recupera(pratica.path());
+        EXPECT_EQ(r.resultado, restauracao::Resultado::Desfeita);
+        EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Os dados de antes dela foram recolocados")));
+        isOld();
+        EXPECT_EQ(restauracao::Recupera(pratica.path()).resultado, restauracao::Resultado::Nada);
+        EXPECT_EQ(QDir(pratica.path()).entryList({QStringLiteral(".salvora-*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The undo the restore runs itself when it gives up half-way, failing on one
+// file: what it could not put back is left for the next start, which finishes
+// the undo with nothing of the old practice lost.
+TEST_F(RestoreCrashTest, AnUndoThatFailsHalfWayIsFinishedByTheNextStart)
+{
+    // Every file swapped; then the restore gives up, and the restored
+    // photograph cannot go back into the extraction folder.
+    QString extraida;
+    util->Antes_De_Trocar = [&](const QString &nome) {
+        if (!nome.isEmpty())
+            return true;
+        const QStringList pastas = QDir(pratica.path()).entryList({QStringLiteral(".salvora-restauracao-*")},
+                                                                  QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(pastas.size(), 1);
+        extraida = pratica.filePath(pastas.value(0) + QStringLiteral("/fotos/1/foto.jpg"));
+        writeFile(extraida + QStringLiteral("/obstaculo.txt"), "o");
+        return false;
+    };
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(nullptr, pratica.path(), nova()), 1);
+    util->Antes_De_Trocar = nullptr;
+    EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Erro ao realizar a restauração da cópia de segurança.")));
+    EXPECT_TRUE(QFile::exists(diario()));
+    EXPECT_EQ(countLogs(base()), 0);  // the database went back at once
+
+    QDir(extraida).removeRecursively();
+    const restauracao::Recuperacao r = restauracao::Recupera(pratica.path());
+    EXPECT_EQ(r.resultado, restauracao::Resultado::Desfeita);
+    isOld();
+    EXPECT_EQ(restauracao::Recupera(pratica.path()).resultado, restauracao::Resultado::Nada);
+}
+
+// The recovery itself, run by this test program started again, killed
+// (SIGKILL) before its step number SALVORA_RECUPERA_PASSO.
+TEST(RecoveryKilledChild, RecoversUntilKilled)
+{
+    const QString pasta = qEnvironmentVariable("SALVORA_RECUPERA_PASTA");
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "started only by RestoreCrashTest.ARecoveryKilledAgainAndAgainEndsWithOnePracticeWhole";
+    const int passo = qEnvironmentVariableIntValue("SALVORA_RECUPERA_PASSO");
+    restauracao::Recupera(pasta, [passo](int n) {
+        if (n == passo)
+            std::raise(SIGKILL);
+    });
+}
+
+TEST_F(RestoreCrashTest, ARecoveryKilledAgainAndAgainEndsWithOnePracticeWhole)
+{
+    struct Case
+    {
+        QString etapa;
+        int movimentos;
+        restauracao::Resultado esperado;
+    };
+    const Case cases[] = {
+        {QStringLiteral("troca"), 1, restauracao::Resultado::Desfeita},
+        {QStringLiteral("troca"), 3, restauracao::Resultado::Desfeita},
+        {QStringLiteral("troca"), 5, restauracao::Resultado::Desfeita},
+        {QStringLiteral("concluida"), 6, restauracao::Resultado::Concluida},
+    };
+    // True when the recovery was killed, false when it ran to its end.
+    auto recuperaAte = [&](int passo) {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SALVORA_RECUPERA_PASTA"), pratica.path());
+        env.insert(QStringLiteral("SALVORA_RECUPERA_PASSO"), QString::number(passo));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecoveryKilledChild.*")});
+        EXPECT_TRUE(filho.waitForFinished(120000));
+        EXPECT_TRUE(filho.exitStatus() == QProcess::CrashExit || filho.exitCode() == 0) << filho.readAll().toStdString();
+        return filho.exitStatus() == QProcess::CrashExit;
+    };
+    for (const Case &c : cases) {
+        bool morreu = true;
+        for (int passo = 0; morreu; ++passo) {
+            SCOPED_TRACE((c.etapa + QLatin1Char(' ') + QString::number(c.movimentos) + QStringLiteral(", recovery killed at step ") +
+                          QString::number(passo))
+                             .toStdString());
+            restoreEndsAt([&c](const QString &etapa, int n) { return etapa == c.etapa && n == c.movimentos; });
+            ASSERT_TRUE(QFile::exists(diario()));
+            // Killed, and killed again at the same step of its own next run.
+            morreu = recuperaAte(passo);
+            if (morreu)
+                recuperaAte(passo);
+
+            // The run that ends the journal is the one that says which.
+            const bool pendente = QFile::exists(diario());
+            const restauracao::Recuperacao r = restauracao::Recupera(pratica.path());
+            if (pendente) {
+                EXPECT_EQ(r.resultado, c.esperado);
+            }
+            if (c.esperado == restauracao::Resultado::Concluida) {
+                isNew();
+                responder.answerYes();
+                ASSERT_EQ(util->Restaurar_Backup(nullptr, pratica.path(), velha()), 2);
+                QDir(pratica.filePath(QStringLiteral("fotos/2"))).removeRecursively();
+                QFile::remove(pratica.filePath(QStringLiteral("novo.txt")));
+                responder.clear();
+            } else {
+                isOld();
+            }
+            EXPECT_EQ(restauracao::Recupera(pratica.path()).resultado, restauracao::Resultado::Nada);
+            ASSERT_LT(passo, 100);
+        }
+    }
+}
+
 TEST_F(RestoreCrashTest, ARestoreRunningElsewhereIsLeftAloneAndASecondOneRefused)
 {
     restauracao::Diario emCurso;
