@@ -291,3 +291,30 @@ TEST_F(ServidorInicio, ABackupThroughTheServerRefusesALinkAtTheSideFileName)
     EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
     banco.close();
 }
+
+// A plain file at the side file's name that the server's account cannot
+// write (left by another account) keeps the server from holding the
+// database: the backup says why.
+TEST_F(ServidorInicio, ABackupThroughTheServerNamesASideFileLeftBehind)
+{
+    QTemporaryDir fora;
+    {
+        QFile f(caminho + QStringLiteral(".delta"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("sobra");
+    }
+    QFile::setPermissions(caminho + QStringLiteral(".delta"), QFileDevice::Permissions(0x6444));
+    db::Database banco;
+    banco.setDatabaseName(QStringLiteral("localhost:") + caminho);
+    banco.setUserName(testenv::kUser);
+    banco.setPassword(testenv::kPassword);
+    banco.open();
+    TFUtil util;
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    EXPECT_EQ(util.Faz_Backup(&banco, pastaServidor.path() + QLatin1Char('/'), false, arquivo), 1);
+    EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Erro ao realizar a cópia de segurança.\n\nNa pasta de dados "
+                                                           "existe o arquivo \"base.fdb.delta\"")))
+        << responder.last().toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    banco.close();
+}
