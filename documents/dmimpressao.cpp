@@ -39,7 +39,13 @@ TdmImpressao::TdmImpressao(QObject *parent)
     Qy_Ins_objeto.setSqlLines({QStringLiteral("insert into OBEJETOS_MODELOS (cod_modelo, tipo, ini)"),
                                QStringLiteral("values (:cod_modelo, :tipo, :ini)"), QStringLiteral("returning cod_objeto")});
     qy_lista_objeto.setName(QStringLiteral("qy_lista_objeto"));
-    qy_lista_objeto.setSqlLines({QStringLiteral("select *"), QStringLiteral("from obejetos_modelos"),
+    // A state's size is asked of the database before the state itself: one
+    // beyond what a state may be is never fetched (it would be refused after
+    // costing its whole size in memory and time).
+    const QString limite = QString::number(Limite_Estado);
+    qy_lista_objeto.setSqlLines({QStringLiteral("select cod_objeto, cod_modelo, tipo, octet_length(ini) as tamanho_ini,"),
+                                 QStringLiteral("case when octet_length(ini) <= %1 then ini end as ini").arg(limite),
+                                 QStringLiteral("from obejetos_modelos"),
                                  QStringLiteral("where cod_modelo=:cod_modelo"), QStringLiteral("and tipo=:tipo"),
                                  QStringLiteral("order by cod_objeto")});
     qy_modelos.setName(QStringLiteral("qy_modelos"));
@@ -208,7 +214,8 @@ std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_
     qy_lista_objeto.open();
     for (qy_lista_objeto.first(); !qy_lista_objeto.eof(); qy_lista_objeto.next())
         out.push_back({qy_lista_objeto.field(QStringLiteral("COD_OBJETO")).asInteger(),
-                       qy_lista_objeto.field(QStringLiteral("INI")).asBytes()});
+                       qy_lista_objeto.field(QStringLiteral("INI")).asBytes(),
+                       qy_lista_objeto.field(QStringLiteral("TAMANHO_INI")).asLargeInt()});
     qy_lista_objeto.close();
     return out;
 }
@@ -222,15 +229,18 @@ void TdmImpressao::Copiar_Objeto(const QByteArray &Ini, const QString &Tipo)
     });
 }
 
-bool TdmImpressao::Le_Copia(QByteArray *Ini, QString *Tipo)
+bool TdmImpressao::Le_Copia(QByteArray *Ini, QString *Tipo, qint64 *Tamanho)
 {
     db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select copiar, obejeto_copia from opcoes where cod_opcao = 0"));
+    q.setSql(QStringLiteral("select case when octet_length(copiar) <= %1 then copiar end, obejeto_copia, "
+                            "octet_length(copiar) from opcoes where cod_opcao = 0").arg(Limite_Estado));
     q.open();
     if (q.isEmpty())
         return false;
     *Ini = q.field(0).asBytes();
     *Tipo = q.field(1).asString();
+    if (Tamanho)
+        *Tamanho = q.field(2).asLargeInt();
     q.close();
     return true;
 }
@@ -281,3 +291,10 @@ void TdmImpressao::Abre_Paginas(int Cod_Usuario)
     Qy_paginas.open();
     Qy_paginas.fetchAll();
 }
+
+QString TdmImpressao::Recusa_Tamanho(qint64 Tamanho)
+{
+    return QStringLiteral("estado de %1 bytes, acima do limite de %2 bytes").arg(Tamanho).arg(Limite_Estado);
+}
+
+QString TdmImpressao::Linha_Objeto::recusa() const { return Recusa_Tamanho(tamanho); }

@@ -68,13 +68,28 @@ public:
     // The model a user saved last (the designer opens it first), committed.
     void Grava_Ultimo_Modelo(int Cod_Usuario, int Cod_Modelo);
 
-    // The stored states of one kind of a model, in COD_OBJETO order.
-    struct Linha_Objeto { int cod_objeto; QByteArray ini; };
+    // The most a stored state may be, in bytes (what the state reader takes).
+    static constexpr qint64 Limite_Estado = 16 * 1024 * 1024;
+    // The stored states of one kind of a model, in COD_OBJETO order. A state
+    // larger than Limite_Estado is not read: `ini` stays empty and `tamanho`
+    // says how large it is.
+    struct Linha_Objeto
+    {
+        int cod_objeto;
+        QByteArray ini;
+        qint64 tamanho = 0;
+        bool grande() const { return tamanho > Limite_Estado; }
+        // The refusal of a state too large to read.
+        QString recusa() const;
+    };
     std::vector<Linha_Objeto> Objetos_Do_Modelo(int Cod_Modelo, const QString &Tipo);
 
     // The practice-wide copy buffer (settings row 0).
     void Copiar_Objeto(const QByteArray &Ini, const QString &Tipo);
-    bool Le_Copia(QByteArray *Ini, QString *Tipo);
+    // A state larger than Limite_Estado is not read: Ini stays empty and
+    // Tamanho (when given) says how large it is.
+    bool Le_Copia(QByteArray *Ini, QString *Tipo, qint64 *Tamanho = nullptr);
+    static QString Recusa_Tamanho(qint64 Tamanho);
 
     // The logged user's copy rows 1..Vias (at least one), committed on
     // Trans_paginas; false when the commit failed (the old rows then stay).

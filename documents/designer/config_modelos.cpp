@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtDebug>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -312,6 +313,9 @@ void TFConfig_Modelos_Impressao::montaPaineis()
         h->addWidget(rotulo(QStringLiteral("Texto:")));
         EdTexto = new QLineEdit;
         EdTexto->setObjectName(QStringLiteral("EdTexto"));
+        // What a stored object may hold: a longer text could not be opened
+        // again.
+        EdTexto->setMaxLength(Limite_Texto_Objeto);
         h->addWidget(EdTexto, 1);
         BtFormata_Texto = formato("BtFormata_Texto");
         h->addWidget(BtFormata_Texto);
@@ -563,7 +567,14 @@ void TFConfig_Modelos_Impressao::BtAbrir_FiguraClick()
     if (arquivo.isEmpty())
         return;
     try {
-        o->dados.defineFigura(Figura_Do_Arquivo(arquivo));
+        const QByteArray figura = Figura_Do_Arquivo(arquivo);
+        // Within the pictures' budget with this one in place of the old.
+        ObjetoModelo nova = o->dados;
+        nova.defineFigura(figura);
+        const QString recusa = Recusa_Pixels_Figuras(Frimpressao1->Pixels_Figuras(o) + nova.pixelsImpressao());
+        if (!recusa.isEmpty())
+            throw ErroEstado(recusa);
+        o->dados.defineFigura(figura);
     } catch (const ErroEstado &e) {
         // The figure keeps the picture it had.
         ui::Messages::error(e.texto());
@@ -648,8 +659,9 @@ void TFConfig_Modelos_Impressao::miColarClick()
         return;
     QByteArray estado;
     QString palavra;
+    qint64 tamanho = 0;
     try {
-        if (!dmImpressao->Le_Copia(&estado, &palavra))
+        if (!dmImpressao->Le_Copia(&estado, &palavra, &tamanho))
             return;
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
@@ -658,6 +670,10 @@ void TFConfig_Modelos_Impressao::miColarClick()
     TipoObjeto tipo;
     if (!Tipo_Da_Palavra(palavra.trimmed(), &tipo))
         return;  // nothing copied yet
+    if (tamanho > TdmImpressao::Limite_Estado) {
+        ui::Messages::error(QStringLiteral("Não foi possível colar o objeto: %1.").arg(TdmImpressao::Recusa_Tamanho(tamanho)));
+        return;
+    }
     if (tipo == TipoObjeto::Espaco && Frimpressao1->Qtd_Laudo > 0) {
         ui::Messages::error(QStringLiteral("Não é permitido utilizar mais de um espaço em um mesmo modelo."));
         return;
@@ -793,6 +809,36 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     Nome_Modelo_Aberto = existe ? q.field(QStringLiteral("NOME")).asString() : QString();
     Modelo_Somente_Leitura = existe && q.field(QStringLiteral("SOMENTE_LEITURA")).asString().trimmed() == QLatin1String("S");
     q.close();
+
+    // What the pictures cost decoded is known from their headers before any
+    // is decoded: a model beyond the budget is not opened (the sheet stays
+    // a new, empty one), never opened with pictures missing that a save
+    // would then lose.
+    const auto figuras = dmImpressao->Objetos_Do_Modelo(Cod_Modelo, Palavra_Tipo(TipoObjeto::Figura));
+    qint64 pixels = 0;
+    for (const auto &linha : figuras) {
+        if (linha.grande())
+            continue;
+        ObjetoModelo f = ObjetoModelo::Novo(TipoObjeto::Figura);
+        try {
+            Carrega_Objeto(linha.ini, f);
+        } catch (const ErroEstado &) {
+            continue;  // left out below, and told
+        }
+        pixels += f.pixelsImpressao();
+    }
+    const QString recusa = Recusa_Pixels_Figuras(pixels);
+    if (!recusa.isEmpty()) {
+        ui::Messages::error(QStringLiteral("O modelo \"%1\" não pode ser aberto. %2").arg(Nome_Modelo_Aberto.trimmed(), recusa));
+        Cod_Modelo_Aberto = -1;
+        Nome_Modelo_Aberto = QStringLiteral("NOVO");
+        Modelo_Somente_Leitura = false;
+        nome_status(Nome_Modelo_Aberto);
+        EdMargem_Folha_EsqChange();
+        Frimpressao1->Alterado = false;
+        return;
+    }
+
     nome_status(Nome_Modelo_Aberto);
     EdMargem_Folha_EsqChange();
 
@@ -800,9 +846,16 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     // user is told once.
     int ignorados = 0;
     for (TipoObjeto tipo : {TipoObjeto::Texto, TipoObjeto::Espaco, TipoObjeto::Banco, TipoObjeto::Linha, TipoObjeto::Figura}) {
-        for (const auto &linha : dmImpressao->Objetos_Do_Modelo(Cod_Modelo, Palavra_Tipo(tipo))) {
+        for (const auto &linha : tipo == TipoObjeto::Figura ? figuras
+                                                             : dmImpressao->Objetos_Do_Modelo(Cod_Modelo, Palavra_Tipo(tipo))) {
             if (tipo == TipoObjeto::Espaco && Frimpressao1->Qtd_Laudo > 0)
                 break;  // the first block only
+            if (linha.grande()) {
+                qWarning().noquote() << QStringLiteral("Modelo %1, objeto %2 deixado de fora: %3")
+                                            .arg(Cod_Modelo).arg(linha.cod_objeto).arg(linha.recusa());
+                ++ignorados;
+                continue;
+            }
             TObjetoFolha *o = Frimpressao1->Cria_Objeto(tipo, false);
             if (!o) {
                 ++ignorados;

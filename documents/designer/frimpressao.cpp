@@ -312,6 +312,16 @@ TObjetoFolha *TFrImpressao::Insere_Figura(int X, int Y, const QString &Arquivo, 
         Cria_Objeto(TipoObjeto::Figura, true);  // tells the user
         return nullptr;
     }
+    // The model's pictures keep within their budget with this one, known
+    // from its header before it is decoded.
+    ObjetoModelo nova = ObjetoModelo::Novo(TipoObjeto::Figura);
+    nova.helpContext = Escala;
+    nova.defineFigura(figura);
+    const QString recusa = Recusa_Pixels_Figuras(Pixels_Figuras() + nova.pixelsImpressao());
+    if (!recusa.isEmpty()) {
+        ui::Messages::error(recusa);
+        return nullptr;
+    }
     TObjetoFolha *o = Cria_Objeto(TipoObjeto::Figura, true);
     o->dados.defineFigura(figura);
     o->dados.helpKeyword = Arquivo;
@@ -364,12 +374,31 @@ void TFrImpressao::Ajusta_Linha(int Indice, int Left, int Top, int Tamanho)
     }
 }
 
+qint64 TFrImpressao::Pixels_Figuras(const TObjetoFolha *Sem) const
+{
+    qint64 total = 0;
+    for (int i = 0; i < Qtd_Figuras; ++i)
+        if (Figuras[i] && Figuras[i] != Sem)
+            total += Figuras[i]->dados.pixelsImpressao();
+    return total;
+}
+
 void TFrImpressao::Ajusta_Figura(int Indice, int Left, int Top, int Escala)
 {
     if (TObjetoFolha *o = Objeto(TipoObjeto::Figura, Indice)) {
         o->dados.left = Left;
         o->dados.top = Top;
-        o->dados.helpContext = Escala;
+        // A larger scale that would take the pictures beyond their budget
+        // is refused; the figure keeps the scale it had.
+        ObjetoModelo escalada = o->dados;
+        escalada.helpContext = Escala;
+        const QString recusa = Escala > o->dados.helpContext
+                                   ? Recusa_Pixels_Figuras(Pixels_Figuras(o) + escalada.pixelsImpressao())
+                                   : QString();
+        if (!recusa.isEmpty())
+            ui::Messages::error(recusa);
+        else
+            o->dados.helpContext = Escala;
         o->dados.esticar = true;
         o->aplica();
         Alterado = true;

@@ -97,6 +97,9 @@ public:
     void Limpa();
 
     int Quantidade(TipoObjeto Tipo) const;
+    // What the sheet's pictures cost decoded for print (pixelsImpressao
+    // summed), leaving `Sem` out when given.
+    qint64 Pixels_Figuras(const TObjetoFolha *Sem = nullptr) const;
     TObjetoFolha *Objeto(TipoObjeto Tipo, int Indice) const;
     // The objects in the order a save stores them: the block, then every
     // TEXTO, BANCO, LINHA and FIGURA, each kind in index order.

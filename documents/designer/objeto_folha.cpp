@@ -26,21 +26,36 @@ QByteArray Figura_Do_Arquivo(const QString &Arquivo)
     QFile f(Arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw ErroEstado(QStringLiteral("Não foi possível abrir a figura \"%1\".").arg(Arquivo));
-    // Pictures come from anywhere the user points: a bounded read, and the
-    // decoder limited like the one that reads stored states.
-    const QByteArray bytes = f.read(64 * 1024 * 1024);
+    // Pictures come from anywhere the user points: the file's size and the
+    // picture's are checked before either is read whole, and the decoder is
+    // limited like the one that reads stored states.
+    constexpr qint64 maximo = 64 * 1024 * 1024;
+    if (f.size() > maximo)
+        throw ErroEstado(QStringLiteral("A figura \"%1\" tem %2 MB, acima do limite de %3 MB.")
+                             .arg(Arquivo).arg(f.size() / (1024 * 1024)).arg(maximo / (1024 * 1024)));
+    const QByteArray bytes = f.read(maximo);
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader leitor(&buf);
     leitor.setAllocationLimit(256);
     const QByteArray formato = leitor.format();
+    const QSize natural = leitor.size();
+    if (natural.isValid() && qint64(natural.width()) * natural.height() > Limite_Pixels_Figuras)
+        throw ErroEstado(QStringLiteral("A figura \"%1\" tem %2 x %3 pixels, acima do limite de %4 milhões de pixels "
+                                        "das figuras de um modelo. Use uma figura menor.")
+                             .arg(Arquivo).arg(natural.width()).arg(natural.height()).arg(Limite_Pixels_Figuras / 1000000));
+    const bool guarda = formato == "jpeg" || formato == "jpg" || formato == "bmp";
+    // A file kept as it is only needs to decode: where the format allows,
+    // at an eighth of its size.
+    if (guarda && natural.isValid() && leitor.supportsOption(QImageIOHandler::ScaledSize))
+        leitor.setScaledSize(QSize(std::max(1, natural.width() / 8), std::max(1, natural.height() / 8)));
     QImage img = leitor.read();
     if (img.isNull())
         throw ErroEstado(QStringLiteral("O arquivo \"%1\" não é uma figura que possa ser aberta.").arg(Arquivo));
     // A stored figure is a JPEG or a bitmap, the two kinds every reader of
     // the models knows.
-    if (formato == "jpeg" || formato == "jpg" || formato == "bmp")
+    if (guarda)
         return bytes;
     QImage fundo(img.size(), QImage::Format_RGB32);
     fundo.fill(Qt::white);
@@ -83,16 +98,34 @@ void TObjetoFolha::aplica()
         dados.height = int(std::ceil(t.height()));
         break;
     }
-    case TipoObjeto::Figura:
-        if (m_figuraDe != dados.figura) {
+    case TipoObjeto::Figura: {
+        // Sized from the picture's header; decoded once at the size the
+        // sheet shows it (never larger than the picture), and again only
+        // when the picture or that size changes, not at every move.
+        const bool mesma = m_figuraDe.size() == dados.figura.size()
+                           && (m_figuraDe.constData() == dados.figura.constData() || m_figuraDe == dados.figura);
+        if (!mesma) {
             m_figuraDe = dados.figura;
-            m_figura = QPixmap::fromImage(dados.imagem());
+            m_natural = dados.tamanhoFigura();
+            m_figura = QPixmap();
+            m_figuraTamanho = QSize();
         }
-        if (!m_figura.isNull()) {
-            dados.width = int(std::trunc(double(m_figura.width()) * dados.helpContext / 100.0));
-            dados.height = int(std::trunc(double(m_figura.height()) * dados.helpContext / 100.0));
+        if (m_natural.isValid()) {
+            const QSize desenho = dados.tamanhoDesenho();
+            dados.width = desenho.width();
+            dados.height = desenho.height();
+            const double dpr = devicePixelRatioF();
+            QSize alvo(int(std::ceil(desenho.width() * dpr)), int(std::ceil(desenho.height() * dpr)));
+            if (alvo.width() >= m_natural.width() || alvo.height() >= m_natural.height())
+                alvo = m_natural;
+            alvo = alvo.expandedTo(QSize(1, 1));
+            if (m_figuraTamanho != alvo) {
+                m_figuraTamanho = alvo;
+                m_figura = QPixmap::fromImage(dados.imagem(alvo));
+            }
         }
         break;
+    }
     default:
         break;
     }

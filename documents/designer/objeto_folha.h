@@ -25,8 +25,10 @@ public:
     // (prefix + index; the ESPAÇO block has no name).
     void defineIndice(int indice);
 
-    // The picture's natural size (empty when it cannot be decoded).
-    QSize tamanhoNatural() const { return m_figura.size(); }
+    // The picture's natural size (empty when its header cannot be read).
+    QSize tamanhoNatural() const { return m_natural; }
+    // The picture as the sheet shows it, decoded at that size.
+    const QPixmap &figura() const { return m_figura; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -38,6 +40,8 @@ private:
     TFrImpressao *m_folha;
     QPixmap m_figura;
     QByteArray m_figuraDe;  // the picture bytes m_figura was decoded from
+    QSize m_natural;        // their picture's own size, from its header
+    QSize m_figuraTamanho;  // the size m_figura was decoded at
 };
 
 // The prefix of an object's name ("Texto", "Banco", "Linha", "Figura"; none

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <atomic>
 #include <cmath>
 
 using stream::Value;
@@ -76,7 +77,14 @@ QByteArray ObjetoModelo::classeFigura() const
     return figura.mid(1, n);
 }
 
-QByteArray ObjetoModelo::arquivoFigura() const
+namespace {
+
+std::atomic<quint64> g_figuras{0};
+std::atomic<quint64> g_pixels{0};
+
+// The picture file inside the stored picture: its class name, a 32-bit size,
+// the file. Empty when the sizes do not agree.
+QByteArray arquivoDe(const QByteArray &figura, bool copia)
 {
     if (figura.isEmpty())
         return QByteArray();
@@ -86,23 +94,105 @@ QByteArray ObjetoModelo::arquivoFigura() const
     const qint32 size = qFromLittleEndian<qint32>(figura.constData() + 1 + n);
     if (size < 0 || size > figura.size() - (1 + n + 4))
         return QByteArray();
-    return figura.mid(1 + n + 4, size);
+    return copia ? figura.mid(1 + n + 4, size) : QByteArray::fromRawData(figura.constData() + 1 + n + 4, size);
 }
 
-QImage ObjetoModelo::imagem() const
+// A reader over the picture file, limited like every reader of stored
+// states: a forged header must not make it allocate without bound.
+struct Leitor
 {
-    const QByteArray file = arquivoFigura();
+    explicit Leitor(const QByteArray &arquivo) : buf()
+    {
+        buf.setData(arquivo);
+        buf.open(QIODevice::ReadOnly);
+        reader.setDevice(&buf);
+        reader.setAllocationLimit(256);
+    }
+    QBuffer buf;
+    QImageReader reader;
+};
+
+} // namespace
+
+QByteArray ObjetoModelo::arquivoFigura() const { return arquivoDe(figura, true); }
+
+QImage ObjetoModelo::imagem() const { return imagem(QSize()); }
+
+QImage ObjetoModelo::imagem(const QSize &tamanho) const
+{
+    const QByteArray file = arquivoDe(figura, false);
     if (file.isEmpty())
         return QImage();
-    QBuffer buf;
-    buf.setData(file);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    // A stored picture is untrusted like the rest of the state: a forged
-    // header must not make the reader allocate without bound.
-    reader.setAllocationLimit(256);
-    return reader.read();
+    Leitor l(file);
+    const QSize natural = l.reader.size();
+    const bool reduz = tamanho.isValid() && !tamanho.isEmpty() && natural.isValid() && tamanho != natural;
+    if (reduz && l.reader.supportsOption(QImageIOHandler::ScaledSize))
+        l.reader.setScaledSize(tamanho);
+    QImage img = l.reader.read();
+    ++g_figuras;
+    g_pixels += quint64(img.width()) * quint64(img.height());
+    if (reduz && !img.isNull() && img.size() != tamanho)
+        img = img.scaled(tamanho, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img;
 }
+
+QSize ObjetoModelo::tamanhoFigura() const
+{
+    const QByteArray file = arquivoDe(figura, false);
+    if (file.isEmpty())
+        return QSize();
+    Leitor l(file);
+    const QSize s = l.reader.size();
+    return s.isValid() && !s.isEmpty() ? s : QSize();
+}
+
+QSize ObjetoModelo::tamanhoDesenho() const
+{
+    const QSize n = tamanhoFigura();
+    if (!n.isValid())
+        return QSize();
+    return QSize(int(std::trunc(double(n.width()) * helpContext / 100.0)),
+                 int(std::trunc(double(n.height()) * helpContext / 100.0)));
+}
+
+QSize ObjetoModelo::tamanhoImpressao() const
+{
+    const QSize n = tamanhoFigura();
+    if (!n.isValid())
+        return QSize();
+    const double k = Resolucao_Figuras_Impressao / report::PxPerInch;
+    const double w = std::ceil(std::trunc(double(n.width()) * helpContext / 100.0) * k);
+    const double h = std::ceil(std::trunc(double(n.height()) * helpContext / 100.0) * k);
+    if (w >= n.width() || h >= n.height())
+        return n;
+    return QSize(std::max(1, int(w)), std::max(1, int(h)));
+}
+
+qint64 ObjetoModelo::pixelsImpressao() const
+{
+    const QByteArray file = arquivoDe(figura, false);
+    if (file.isEmpty())
+        return 0;
+    Leitor l(file);
+    const QSize n = l.reader.size();
+    if (!n.isValid() || n.isEmpty())
+        return 0;
+    const QSize s = l.reader.supportsOption(QImageIOHandler::ScaledSize) ? tamanhoImpressao() : n;
+    return qint64(s.width()) * s.height();
+}
+
+QString Recusa_Pixels_Figuras(qint64 Pixels)
+{
+    if (Pixels <= Limite_Pixels_Figuras)
+        return QString();
+    return QStringLiteral("As figuras deste modelo somam %1 milhões de pixels na impressão, acima do limite de %2 "
+                          "milhões. Use figuras menores ou em escala menor.")
+        .arg(QString::number(double(Pixels) / 1e6, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')))
+        .arg(Limite_Pixels_Figuras / 1000000);
+}
+
+quint64 Figuras_Decodificadas() { return g_figuras.load(); }
+quint64 Pixels_Decodificados() { return g_pixels.load(); }
 
 void ObjetoModelo::defineFigura(const QByteArray &arquivo)
 {
@@ -188,7 +278,25 @@ QString texto(const stream::Property &p)
 {
     if (!p.value.isText())
         falha(p.name, "um texto");
-    return p.value.toText();
+    const QString t = p.value.toText();
+    if (t.size() > Limite_Texto_Objeto)
+        throw ErroEstado(QStringLiteral("Propriedade %1: texto de %2 caracteres, acima do limite de %3.")
+                             .arg(stream::decodeAnsi(p.name)).arg(t.size()).arg(Limite_Texto_Objeto));
+    return t;
+}
+
+// A font's size in points from its stored height (pixels at 96 dpi,
+// negative for the character height) or size (points). A value beyond the
+// largest font is refused, the most negative integer included (its
+// magnitude is no int).
+double pontosFonte(const stream::Property &p, double pontosPorUnidade)
+{
+    const qint64 v = inteiro(p);
+    const double pontos = double(v < 0 ? -v : v) * pontosPorUnidade;
+    if (v == INT32_MIN || pontos > Limite_Fonte_Pontos)
+        throw ErroEstado(QStringLiteral("Propriedade %1: tamanho de fonte fora do intervalo (%2).")
+                             .arg(stream::decodeAnsi(p.name)).arg(v));
+    return pontos;
 }
 
 bool logico(const stream::Property &p)
@@ -386,10 +494,9 @@ void Carrega_Objeto(const QByteArray &estado, ObjetoModelo &alvo)
         else if (n == "borderstyle") o.borda = QString::fromLatin1(ident(p));
         else if (n == "font.name") { o.fonte.family = texto(p); o.fonteEscolhida = true; }
         else if (n == "font.height") {
-            const int h = inteiro(p);
-            o.fonte.pointSize = std::abs(h) * 72.0 / 96.0;
+            o.fonte.pointSize = pontosFonte(p, 72.0 / 96.0);
             o.fonteEscolhida = true;
-        } else if (n == "font.size") { o.fonte.pointSize = std::abs(inteiro(p)); o.fonteEscolhida = true; }
+        } else if (n == "font.size") { o.fonte.pointSize = pontosFonte(p, 1.0); o.fonteEscolhida = true; }
         else if (n == "font.color") { o.fonte.color = corDe(p); o.fonteEscolhida = true; }
         else if (n == "font.style") {
             if (p.value.type != ValueType::Set)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <stdexcept>
 
@@ -28,6 +29,14 @@ public:
 private:
     QString m_texto;
 };
+
+// What one text of an object (caption, hint, font name, picture path) may
+// hold, in characters. A label is a line or a few: a caption of megabytes
+// takes the designer seconds to draw at every repaint and is measured wrong
+// for print, so a state that carries one is refused.
+constexpr int Limite_Texto_Objeto = 10000;
+// The largest font an object may use, in points (what the font dialogs offer).
+constexpr int Limite_Fonte_Pontos = 1638;
 
 struct ObjetoModelo
 {
@@ -65,7 +74,39 @@ struct ObjetoModelo
     QByteArray arquivoFigura() const;
     QImage imagem() const;        // null when the picture cannot be decoded
     void defineFigura(const QByteArray &arquivo);  // kind from the file's magic
+
+    // The picture's own size, read from its header without decoding it
+    // (empty when the header cannot be read).
+    QSize tamanhoFigura() const;
+    // The size it is drawn at on the sheet (px at 96 dpi): its own size at
+    // the object's scale, each side truncated.
+    QSize tamanhoDesenho() const;
+    // The size it is kept at for print: the drawn size at
+    // Resolucao_Figuras_Impressao, never more than its own size.
+    QSize tamanhoImpressao() const;
+    // The pixels it costs decoded for print: its print size where the
+    // format decodes scaled (JPEG), its own size where it decodes whole.
+    qint64 pixelsImpressao() const;
+    // The picture decoded once at `tamanho` (scaled while decoding where the
+    // format allows, else right after); null when it cannot be decoded.
+    QImage imagem(const QSize &tamanho) const;
 };
+
+// Pictures are decoded once, at the size they are drawn: the designer's at
+// the sheet's, the renderer's at this resolution (dots per inch), which
+// prints sharp and costs a sixteenth of the PDF writer's 1200.
+constexpr double Resolucao_Figuras_Impressao = 300;
+// The most pixels the pictures of one model may cost decoded for print
+// (pixelsImpressao summed): about 128 MB. A model beyond it is refused when
+// opened or printed, and the designer refuses a picture that would take it
+// there.
+constexpr qint64 Limite_Pixels_Figuras = 32000000;
+// The pictures' cost beyond the budget, in words; empty within it.
+QString Recusa_Pixels_Figuras(qint64 Pixels);
+// How many pictures were decoded and how many pixels they came to, since
+// the program started (what printing and the designer cost, for the tests).
+quint64 Figuras_Decodificadas();
+quint64 Pixels_Decodificados();
 
 // The state of an object, every property that differs from the control's
 // default in the platform's order.

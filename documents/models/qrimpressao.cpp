@@ -79,6 +79,7 @@ struct Falha { QString tipo; int cod; QString erro; };
 report::Document TQrImpressao::Gera()
 {
     Avisos.clear();
+    Recusa.clear();
     TdmImpressao *dm = dmImpressao;
     const Usuario u = Usuario_Logado ? Usuario_Logado() : Usuario();
 
@@ -150,6 +151,10 @@ report::Document TQrImpressao::Gera()
     auto objetos = [&](TipoObjeto tipo, const QString &aux) {
         std::vector<ObjetoModelo> out;
         for (const auto &linha : dm->Objetos_Do_Modelo(Cod_Modelo_Laudo, Palavra_Tipo(tipo))) {
+            if (linha.grande()) {
+                falhas.push_back({Palavra_Tipo(tipo), linha.cod_objeto, linha.recusa()});
+                continue;
+            }
             ObjetoModelo o = ObjetoModelo::Novo(tipo, aux);
             if (tipo == TipoObjeto::Texto || tipo == TipoObjeto::Banco || tipo == TipoObjeto::Espaco)
                 o.caption = aux;
@@ -159,7 +164,8 @@ report::Document TQrImpressao::Gera()
                 falhas.push_back({Palavra_Tipo(tipo), linha.cod_objeto, e.texto()});
                 continue;
             }
-            if (tipo == TipoObjeto::Figura && o.imagem().isNull()) {
+            // A picture is sized from its header; it is decoded below, once.
+            if (tipo == TipoObjeto::Figura && !o.tamanhoFigura().isValid()) {
                 falhas.push_back({Palavra_Tipo(tipo), linha.cod_objeto, QStringLiteral("figura ilegível")});
                 continue;
             }
@@ -168,12 +174,24 @@ report::Document TQrImpressao::Gera()
         return out;
     };
 
-    // Pictures first: they lie behind every other object.
-    for (const ObjetoModelo &f : objetos(TipoObjeto::Figura, QStringLiteral("FAux"))) {
-        const QImage img = f.imagem();
-        const int escala = f.helpContext;
-        const QSizeF tam(std::trunc(double(img.width()) * escala / 100.0), std::trunc(double(img.height()) * escala / 100.0));
-        banda.addPicture(QRectF(QPointF(f.left, f.top), tam), img);
+    // Pictures first: they lie behind every other object. What they cost
+    // decoded is known before any is decoded: a model beyond the budget is
+    // refused whole, never printed with pictures missing.
+    const std::vector<ObjetoModelo> figuras = objetos(TipoObjeto::Figura, QStringLiteral("FAux"));
+    qint64 pixels = 0;
+    for (const ObjetoModelo &f : figuras)
+        pixels += f.pixelsImpressao();
+    Recusa = Recusa_Pixels_Figuras(pixels);
+    if (!Recusa.isEmpty())
+        return report::Document();
+    for (const ObjetoModelo &f : figuras) {
+        // Kept at the size it prints, never larger than the picture itself.
+        const QImage img = f.imagem(f.tamanhoImpressao());
+        if (img.isNull()) {
+            falhas.push_back({Palavra_Tipo(TipoObjeto::Figura), f.tag, QStringLiteral("figura ilegível")});
+            continue;
+        }
+        banda.addPicture(QRectF(QPointF(f.left, f.top), QSizeF(f.tamanhoDesenho())), img);
     }
 
     // The body block: the first ESPAÇO only, with its own size; what does
@@ -255,6 +273,10 @@ report::Document TQrImpressao::Gera()
 TFVisualizacao *TQrImpressao::Visualiza()
 {
     const report::Document doc = Gera();
+    if (!Recusa.isEmpty()) {
+        ui::Messages::error(Recusa);
+        return nullptr;
+    }
     for (const QString &a : Avisos)
         ui::Messages::warning(a);
     return Abre_Visualizacao(doc);

@@ -49,12 +49,17 @@ public:
     // did not fit, copy rows not saved) are in Avisos afterwards, each once.
     report::Document Gera();
     QStringList Avisos;
+    // Why the last generation was refused (a model whose pictures cost more
+    // than their budget), in words; empty when it was not. A refused
+    // generation has no pages.
+    QString Recusa;
     // The doctor of the last generation.
     int Cod_Medico_Laudo = -1;
     QString Nome_Medico_Laudo;
 
     // Generates and opens the preview of the result; warnings are shown
-    // first. The preview keeps its own copy of the pages.
+    // first, a refusal instead (no preview then: null). The preview keeps
+    // its own copy of the pages.
     TFVisualizacao *Visualiza();
 
     // The sample sentence the ESPAÇO block shows in a design preview.

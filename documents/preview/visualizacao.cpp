@@ -262,17 +262,16 @@ void TFVisualizacao::configurar()
 }
 
 // A printer whose start failed stays "active" for good: it takes no other
-// printer, file or copy count. A new one takes over the set-up the user
-// chose, so the next "Imprimir" can work once a printer is there.
+// printer, file or copy count. A new one takes its place with the system's
+// default printer as it is now (the destination that failed is not kept: a
+// PDF file without a name, which is what there is while the system has no
+// printer, would fail for ever, even after a printer is added), and with
+// the copies, order and range the user chose, so the next "Imprimir" can
+// work once a printer is there.
 void TFVisualizacao::renovaImpressora()
 {
     const QPrinter &velha = *m_impressora;
     auto nova = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    nova->setOutputFormat(velha.outputFormat());
-    if (velha.outputFormat() == QPrinter::NativeFormat)
-        nova->setPrinterName(velha.printerName());
-    else
-        nova->setOutputFileName(velha.outputFileName());
     nova->setCopyCount(velha.copyCount());
     nova->setCollateCopies(velha.collateCopies());
     nova->setDuplex(velha.duplex());
@@ -286,7 +285,11 @@ void TFVisualizacao::renovaImpressora()
 bool TFVisualizacao::Imprimir()
 {
     QPrinter *p = Impressora();
-    if (p->printerState() == QPrinter::Active || p->printerState() == QPrinter::Error)
+    // A printer that goes nowhere (a PDF file without a name: what a printer
+    // is while the system has none) is renewed too, so one added since is
+    // the one this print goes to.
+    if (p->printerState() == QPrinter::Active || p->printerState() == QPrinter::Error
+        || (p->outputFormat() == QPrinter::PdfFormat && p->outputFileName().isEmpty()))
         renovaImpressora();
     p = Impressora();
     // Before anything goes out: what the printer cannot reach would come out

@@ -74,11 +74,16 @@ int TDmRecibos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod
                               double Valor, const QDateTime &Data, const QString &Cidade, const QString &Para,
                               const QString &Referencia, const QString &Assinatura, const QString &CPF)
 {
+    // What cannot be printed with its amount in words is not stored either,
+    // whoever writes it.
+    const double valor = Arredonda_Centavos(Valor);
+    if (!(valor >= 0 && valor <= Valor_Maximo))
+        throw ERangeError(valor < 0 ? QStringLiteral("O valor do recibo não pode ser negativo.") : Texto_Valor_Maximo());
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("RECIBOS"), QStringLiteral("COD_RECIBO"), Atualizar,
                                   Commit, Alterar, Codigo,
                                   {{QStringLiteral("COD_AGENDA"), Cod_Agenda},
                                    {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                                   {QStringLiteral("VALOR"), Arredonda_Centavos(Valor)},
+                                   {QStringLiteral("VALOR"), valor},
                                    {QStringLiteral("DATA"), Valor_Data(Data)},
                                    {QStringLiteral("CIDADE"), Cidade},
                                    {QStringLiteral("PARA"), Para},

@@ -23,7 +23,8 @@ public:
 
     // Writes one receipt and returns its key, or -2 for an update without a
     // key (nothing written). The value is stored rounded to cents, so what
-    // is printed in figures and in words is what is stored.
+    // is printed in figures and in words is what is stored; one below zero
+    // or above Valor_Maximo is refused (ERangeError), nothing written.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Agenda, int Cod_Medico,
                       double Valor, const QDateTime &Data, const QString &Cidade, const QString &Para,
                       const QString &Referencia, const QString &Assinatura, const QString &CPF);

@@ -207,7 +207,14 @@ report::Document Documento_Recibo(const Recibo_Impresso &Recibo)
     b.addText(mm(27.0, 24.3, 17.2, 6.6), QStringLiteral("Recibo"), arial(14, true));
     b.addText(mm(111.1, 24.3, 15.1, 6.6), QStringLiteral("Valor:"), arial(14, true));
     arredondado(mm(127.3, 24.3, 37.8, 6.3), Qt::black, 0, QColor(0xC0, 0xC0, 0xC0));
-    b.addText(mm(128.1, 24.3, 35.7, 6.6), Recibo.Valor, arial(14), Qt::AlignRight | Qt::AlignTop);
+    // The amount prints whole: from Arial 14 it is set half a point smaller
+    // at a time until it fits its box (the largest amount a receipt takes
+    // fits at about 10 points).
+    const QRectF caixaValor = mm(128.1, 24.3, 35.7, 6.6);
+    double pontosValor = 14;
+    while (pontosValor > 4 && report::textSize(Recibo.Valor, arial(pontosValor)).width() > caixaValor.width())
+        pontosValor -= 0.5;
+    b.addText(caixaValor, Recibo.Valor, arial(pontosValor), Qt::AlignRight | Qt::AlignTop);
     arredondado(mm(23.3, 32.3, 143.4, 75.1), Qt::black, 1, nenhuma);
 
     // The sentence, then three empty lines, then city and date in bold.

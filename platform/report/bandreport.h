@@ -104,6 +104,10 @@ QSizeF textSize(const QString &text, const Font &font);
 // a line, long lines break between words (inside a word only when it is wider
 // than the box on its own).
 QStringList wrapText(const QString &text, const Font &font, double width);
+// How many characters the measurements above have measured since the
+// program started: what a layout costs, read by the tests (a wrap measures
+// each character of its text a bounded number of times).
+quint64 measuredCharacters();
 // The height in px of one line of `font`.
 double lineHeight(const Font &font);
 // The Qt font for `font` at the scale of the page list (96 dpi), the family

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <atomic>
+#include <vector>
 #include <QRegularExpression>
 #include <fontconfig/fontconfig.h>
 
@@ -94,6 +96,22 @@ static const QImage &referenceDevice()
     return img;
 }
 
+namespace {
+
+std::atomic<quint64> g_measured{0};
+
+// Every measurement of the layout goes through here, so what a layout costs
+// can be read (measuredCharacters).
+double advance(const QFontMetricsF &fm, const QString &text)
+{
+    g_measured += quint64(text.size());
+    return fm.horizontalAdvance(text);
+}
+
+} // namespace
+
+quint64 measuredCharacters() { return g_measured.load(); }
+
 QSizeF textSize(const QString &text, const Font &font)
 {
     installFontAliases();
@@ -102,7 +120,7 @@ QSizeF textSize(const QString &text, const Font &font)
     const QStringList lines = text.split(QLatin1Char('\n'));
     double w = 0;
     for (const QString &l : lines)
-        w = std::max(w, fm.horizontalAdvance(l));
+        w = std::max(w, advance(fm, l));
     return QSizeF(w, fm.lineSpacing() * lines.size());
 }
 
@@ -117,6 +135,47 @@ double lineHeight(const Font &font)
     return QFontMetricsF(qtFont(font, dev.logicalDpiY()), &dev).lineSpacing();
 }
 
+namespace {
+
+// Cuts `word`, wider than `width` on its own, into the longest pieces that
+// fit (one character at least), appending all but the last to `out`; the
+// last, which fits, is returned for the line to go on with. Each character
+// is measured once and the cuts are found on the running sum; each piece is
+// then measured whole (shaping and kerning may differ from the sum) and
+// shortened while it does not fit. So the cost grows with the word, not with
+// its square. A surrogate pair is never split.
+QString cutWord(const QFontMetricsF &fm, const QString &word, double width, QStringList &out)
+{
+    std::vector<int> starts;
+    std::vector<double> widths;
+    for (int i = 0; i < word.size();) {
+        const int len = word[i].isHighSurrogate() && i + 1 < word.size() && word[i + 1].isLowSurrogate() ? 2 : 1;
+        starts.push_back(i);
+        widths.push_back(advance(fm, word.mid(i, len)));
+        i += len;
+    }
+    const size_t units = widths.size();
+    starts.push_back(word.size());
+    auto piece = [&](size_t from, size_t to) { return word.mid(starts[from], starts[to] - starts[from]); };
+    size_t from = 0;
+    for (;;) {
+        size_t to = from;
+        double sum = 0;
+        while (to < units && sum + widths[to] <= width)
+            sum += widths[to++];
+        if (to == from)
+            to = from + 1;
+        while (to > from + 1 && advance(fm, piece(from, to)) > width)
+            --to;
+        if (to >= units)
+            return piece(from, units);
+        out << piece(from, to);
+        from = to;
+    }
+}
+
+} // namespace
+
 QStringList wrapText(const QString &text, const Font &font, double width)
 {
     installFontAliases();
@@ -127,16 +186,16 @@ QStringList wrapText(const QString &text, const Font &font, double width)
     source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString &paragraph : source.split(QLatin1Char('\n'))) {
-        if (width <= 0 || fm.horizontalAdvance(paragraph) <= width) {
+        if (width <= 0 || advance(fm, paragraph) <= width) {
             out << paragraph;
             continue;
         }
         QString line;
         const QStringList words = paragraph.split(QLatin1Char(' '));
         for (int w = 0; w < words.size(); ++w) {
-            QString word = words[w];
+            const QString &word = words[w];
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (fm.horizontalAdvance(candidate) <= width) {
+            if (advance(fm, candidate) <= width) {
                 line = candidate;
                 continue;
             }
@@ -145,14 +204,7 @@ QStringList wrapText(const QString &text, const Font &font, double width)
                 line.clear();
             }
             // A word wider than the box alone is cut where it must be.
-            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
-                int n = word.size() - 1;
-                while (n > 1 && fm.horizontalAdvance(word.left(n)) > width)
-                    --n;
-                out << word.left(n);
-                word = word.mid(n);
-            }
-            line = word;
+            line = word.size() > 1 && advance(fm, word) > width ? cutWord(fm, word, width, out) : word;
         }
         out << line;
     }

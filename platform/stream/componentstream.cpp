@@ -469,6 +469,9 @@ private:
                     ++m_pos;
                     break;
                 }
+                // The item is a level of its own, checked even when it holds
+                // no property that would check it.
+                depth(d + 1);
                 spend(1, qint64(sizeof(Value::Item)));
                 Value::Item item;
                 if (next != quint8(ValueType::List))

@@ -405,6 +405,84 @@ TEST_F(Folha, AFigureFromAMissingFileIsNotAdded)
     EXPECT_EQ(responder.shown().size(), 1);
 }
 
+namespace {
+
+// A grey scan of `lado` x `lado` saved as JPEG.
+QString scan(const QString &pasta, int lado)
+{
+    QImage img(lado, lado, QImage::Format_Grayscale8);
+    img.fill(128);
+    const QString p = pasta + QStringLiteral("/scan%1.jpg").arg(lado);
+    EXPECT_TRUE(img.save(p, "JPG", 30));
+    return p;
+}
+
+} // namespace
+
+TEST_F(Folha, AScanBeyondThePicturesBudgetIsRefusedInWordsBeforeItIsDecoded)
+{
+    designer->BtNovoClick();
+    // 6000 x 6000 is 36 million pixels on its own, for a budget of 32.
+    const QString enorme = scan(dir.path(), 6000);
+    const quint64 decodificadas = Figuras_Decodificadas();
+    EXPECT_EQ(folha->Insere_Figura(10, 10, enorme, 100), nullptr);
+    EXPECT_EQ(folha->Qtd_Figuras, 0);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("6000 x 6000"))) << responder.last().toStdString();
+    EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
+
+    // 3000 x 3000 at 32 % shows at 960 px and prints at its own 9 million
+    // pixels: three fit the budget, the fourth would not.
+    const QString medio = scan(dir.path(), 3000);
+    responder.clear();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TObjetoFolha *f = folha->Insere_Figura(10 + i, 10, medio, 32);
+        ASSERT_NE(f, nullptr);
+        // Shown decoded at the size the sheet shows it.
+        EXPECT_EQ(f->figura().size(), QSize(960, 960));
+    }
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(folha->Insere_Figura(50, 10, medio, 32), nullptr);
+    EXPECT_EQ(folha->Qtd_Figuras, 3);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_EQ(responder.last(), Recusa_Pixels_Figuras(4 * 9000000LL));
+}
+
+TEST_F(Folha, AModelWhosePicturesExceedTheBudgetIsNotOpenedAndOneWithinIsDecodedOncePerPicture)
+{
+    auto copias = [](const ObjetoModelo &f, int n) {
+        std::vector<ObjetoModelo> out;
+        for (int i = 0; i < n; ++i) {
+            ObjetoModelo g = f;
+            g.tag = i;
+            g.nome = QStringLiteral("Figura") + QString::number(i);
+            out.push_back(g);
+        }
+        return out;
+    };
+    const int pesado = modelo(QStringLiteral("PESADO"), copias(figura(0, 0, 0, 100, QSize(2000, 2000)), 9));
+    const int leve = modelo(QStringLiteral("LEVE"), copias(figura(0, 0, 0, 10, QSize(1600, 1200)), 3));
+
+    quint64 decodificadas = Figuras_Decodificadas();
+    designer->abrir(pesado);
+    EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
+    EXPECT_EQ(folha->Qtd_Figuras, 0);
+    EXPECT_EQ(designer->Nome_Modelo_Aberto, QStringLiteral("NOVO"));
+    EXPECT_FALSE(folha->Alterado);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().startsWith(QStringLiteral("O modelo \"PESADO\" não pode ser aberto."))) << responder.last().toStdString();
+
+    responder.clear();
+    decodificadas = Figuras_Decodificadas();
+    designer->abrir(leve);
+    EXPECT_TRUE(responder.shown().isEmpty());
+    ASSERT_EQ(folha->Qtd_Figuras, 3);
+    EXPECT_EQ(Figuras_Decodificadas() - decodificadas, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(folha->Figuras[i]->figura().size(), QSize(160, 120));
+}
+
 TEST_F(Folha, EachKindHoldsFiftyOneObjectsAndTheNextIsRefused)
 {
     designer->BtNovoClick();

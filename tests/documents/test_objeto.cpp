@@ -188,3 +188,54 @@ TEST(ObjetoModelo, ReSavingKeepsWhatTheObjectDoesNotModelAsItCame)
     o.fonte.color = Qt::red;
     EXPECT_EQ(stream::read(Estado_Objeto(o)).value("Font.Color")->bytes, QByteArray("clRed"));
 }
+
+TEST(ObjetoModelo, FontSizesAndTextsBeyondTheirBudgetsAreRefusedInWords)
+{
+    // A label as another program may have written it, with one property
+    // set to the value under test.
+    auto estado = [](const char *nome, const stream::Value &v) {
+        stream::Component c;
+        c.className = "TLabel";
+        c.name = "Texto0";
+        c.properties.push_back({"Left", stream::Value::fromInteger(10)});
+        c.properties.push_back({nome, v});
+        return stream::write(c);
+    };
+    auto inteiro32 = [](qint64 n) {
+        stream::Value v;
+        v.type = stream::ValueType::Int32;
+        v.integer = n;
+        return v;
+    };
+    const QString noLimite(Limite_Texto_Objeto, QLatin1Char('x'));
+    struct Caso { const char *nome; QByteArray dados; const char *recusa; double pontos; };
+    const Caso casos[] = {
+        {"height of the most negative integer", estado("Font.Height", inteiro32(INT32_MIN)), "fora do intervalo", 0},
+        {"size of the most negative integer", estado("Font.Size", inteiro32(INT32_MIN)), "fora do intervalo", 0},
+        {"size above the largest font", estado("Font.Size", inteiro32(Limite_Fonte_Pontos + 1)), "fora do intervalo", 0},
+        {"height of 13 px", estado("Font.Height", inteiro32(-13)), nullptr, 9.75},
+        {"the largest font", estado("Font.Size", inteiro32(Limite_Fonte_Pontos)), nullptr, Limite_Fonte_Pontos},
+        {"caption one character over the budget", estado("Caption", stream::Value::fromText(noLimite + QLatin1Char('x'))),
+         "acima do limite de 10000", 0},
+        {"a four-megabyte caption", estado("Caption", stream::Value::fromText(QString(4 * 1024 * 1024, QLatin1Char('y')))),
+         "acima do limite de 10000", 0},
+        {"caption at the budget", estado("Caption", stream::Value::fromText(noLimite)), nullptr, 8},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ObjetoModelo o = ObjetoModelo::Novo(TipoObjeto::Texto, QStringLiteral("LAux"));
+        if (!c.recusa) {
+            ASSERT_NO_THROW(Carrega_Objeto(c.dados, o));
+            EXPECT_DOUBLE_EQ(o.fonte.pointSize, c.pontos);
+            EXPECT_EQ(o.left, 10);
+            continue;
+        }
+        try {
+            Carrega_Objeto(c.dados, o);
+            ADD_FAILURE() << "accepted";
+        } catch (const ErroEstado &e) {
+            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(c.recusa))) << e.texto().toStdString();
+            EXPECT_EQ(o.left, 0);  // left as it was
+        }
+    }
+}

@@ -247,6 +247,27 @@ TEST_F(Preview, AFailedStartLeavesThePrinterReadyForTheNextTry)
     EXPECT_EQ(paginasDoPdf(arquivo).size(), 4);
 }
 
+TEST_F(Preview, AFailedPrintLeavesAPrinterThatTakesTheSystemsDefaultWithTheCopiesChosen)
+{
+    TFVisualizacao *v = abre(paginas(2));
+    QPrinter *p = v->Impressora();
+    p->setCopyCount(3);
+    p->setCollateCopies(false);
+    // A destination that cannot be written.
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(QStringLiteral("/nonexistent-folder/saida.pdf"));
+    EXPECT_FALSE(v->Imprimir());
+    EXPECT_EQ(responder.texts().size(), 1);
+    // The printer now is what a printer set up afresh is: the system's
+    // default as it is at this moment, not the destination that failed.
+    const QPrinter padrao(QPrinter::HighResolution);
+    EXPECT_EQ(v->Impressora()->outputFormat(), padrao.outputFormat());
+    EXPECT_EQ(v->Impressora()->outputFileName(), padrao.outputFileName());
+    EXPECT_EQ(v->Impressora()->printerName(), padrao.printerName());
+    EXPECT_EQ(v->Impressora()->copyCount(), 3);
+    EXPECT_FALSE(v->Impressora()->collateCopies());
+}
+
 TEST_F(Preview, TheCopiesChosenInTheSetUpHoldForEveryPrintOfThePreview)
 {
     TFVisualizacao *v = abre(paginas(2));

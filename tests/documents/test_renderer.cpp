@@ -370,3 +370,72 @@ TEST_F(Renderer, AnObjectBelowThePaperIsReportedOnce)
     gera(ok, QString(), 0);
     EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
 }
+
+namespace {
+
+// `n` copies of one picture object, each with its own index.
+std::vector<ObjetoModelo> copias(const ObjetoModelo &f, int n)
+{
+    std::vector<ObjetoModelo> out;
+    for (int i = 0; i < n; ++i) {
+        ObjetoModelo g = f;
+        g.tag = i;
+        g.nome = QStringLiteral("Figura") + QString::number(i);
+        g.left = 100 * i;
+        out.push_back(g);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Renderer, EachPictureIsDecodedOnceAtTheSizeItPrints)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // Three scans of 1600 x 1200 drawn at a tenth: 160 x 120 px on the
+    // sheet, kept at 300 dpi (500 x 375), in two copies.
+    const int m = modelo(QStringLiteral("FIGURAS"), copias(figura(0, 0, 0, 10, QSize(1600, 1200)), 3), 2);
+    const quint64 decodificadas = Figuras_Decodificadas();
+    const quint64 pixels = Pixels_Decodificados();
+    const report::Document d = gera(m, QString(), 0);
+    EXPECT_EQ(Figuras_Decodificadas() - decodificadas, 3u);
+    EXPECT_EQ(Pixels_Decodificados() - pixels, 3u * 500 * 375);
+    ASSERT_EQ(d.pageCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        int figuras = 0;
+        for (const report::Item &i : d.pages[p].items) {
+            if (i.kind != report::ItemKind::Picture)
+                continue;
+            ++figuras;
+            EXPECT_EQ(i.rect.size(), QSizeF(160, 120));
+            EXPECT_EQ(i.image.size(), QSize(500, 375));
+        }
+        EXPECT_EQ(figuras, 3);
+    }
+    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIsDecoded)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // 2000 x 2000 at full scale print at their own size: 4 million pixels
+    // each, so nine are 36 million for a budget of 32.
+    const ObjetoModelo grande = figura(0, 0, 0, 100, QSize(2000, 2000));
+    const int pesado = modelo(QStringLiteral("PESADO"), copias(grande, 9));
+    const quint64 decodificadas = Figuras_Decodificadas();
+    EXPECT_EQ(Imprime_Documento(pesado, QStringLiteral("corpo"), 0), nullptr);
+    EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_EQ(responder.texts()[0], Recusa_Pixels_Figuras(9 * 4000000LL));
+    EXPECT_TRUE(responder.texts()[0].contains(QStringLiteral("limite de 32 milhões"))) << responder.texts()[0].toStdString();
+
+    // Within the budget every picture prints.
+    const int leve = modelo(QStringLiteral("LEVE"), copias(grande, 2));
+    const report::Document d = gera(leve, QString(), 0);
+    EXPECT_TRUE(qr->Recusa.isEmpty());
+    int figuras = 0;
+    for (const report::Item &i : d.pages[0].items)
+        figuras += i.kind == report::ItemKind::Picture && !i.image.isNull();
+    EXPECT_EQ(figuras, 2);
+}

@@ -72,6 +72,38 @@ TEST_F(Store, StatesWithZeroBytesComeBackByteForByte)
     EXPECT_EQ(tipo, QStringLiteral("FIGURA"));
 }
 
+TEST_F(Store, AStateLargerThanAStateMayBeIsRefusedWithoutBeingRead)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const QByteArray enorme(int(TdmImpressao::Limite_Estado) + 1, 'x');
+    const QByteArray normal = Estado_Objeto(texto(0, 1, 2, QStringLiteral("A")));
+    const int m = modelo(QStringLiteral("ENORME"), {});
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("TEXTO"), normal);
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("TEXTO"), enorme);
+    const auto lidos = dmImpressao->Objetos_Do_Modelo(m, QStringLiteral("TEXTO"));
+    ASSERT_EQ(lidos.size(), 2u);
+    EXPECT_EQ(lidos[0].ini, normal);
+    EXPECT_FALSE(lidos[0].grande());
+    // Its size is known; none of its bytes were fetched.
+    EXPECT_TRUE(lidos[1].ini.isEmpty());
+    EXPECT_EQ(lidos[1].tamanho, enorme.size());
+    EXPECT_TRUE(lidos[1].grande());
+    // The document prints without it, and says so.
+    const report::Document d = gera(m, QString(), 0);
+    EXPECT_EQ(textos(d, 0), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
+
+    // The copy buffer likewise.
+    dmImpressao->Copiar_Objeto(enorme, QStringLiteral("TEXTO"));
+    QByteArray ini;
+    QString tipo;
+    qint64 tamanho = 0;
+    ASSERT_TRUE(dmImpressao->Le_Copia(&ini, &tipo, &tamanho));
+    EXPECT_TRUE(ini.isEmpty());
+    EXPECT_EQ(tamanho, enorme.size());
+    EXPECT_EQ(tipo, QStringLiteral("TEXTO"));
+}
+
 TEST_F(Store, CopyRowsNameEachCopy)
 {
     struct Caso { int vias; QStringList esperado; };

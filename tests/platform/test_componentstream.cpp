@@ -373,6 +373,39 @@ TEST(ComponentStream, TheBudgetsOfElementsAndDecodedSizeHoldExactly)
     EXPECT_THROW(read(withValue(w + QByteArray(6000, 'a')), wide), StreamError);
 }
 
+TEST(ComponentStream, TheNestingBudgetHoldsExactlyForEveryItemOfACollection)
+{
+    // A collection at `depth` (inside depth lists) holding one item, with or
+    // without a property: the item is one level deeper than its collection,
+    // whether or not it has anything inside.
+    auto nested = [](int depth, bool property) {
+        const QByteArray item = property ? QByteArray("\x01\x01V\x02\x07\x00", 6) : QByteArray("\x01\x00", 2);
+        return withValue(QByteArray(depth, '\x01') + "\x0e" + item + QByteArray(1, '\0') + QByteArray(depth, '\0'));
+    };
+    const Limits limits;
+    ASSERT_EQ(limits.maxDepth, 16);
+    struct Case { const char *name; int depth; bool property; bool accepted; };
+    const Case cases[] = {
+        {"empty item at the last level", 15, false, true},
+        {"item with a property at the last level", 15, true, true},
+        {"item with a property one level deeper", 16, true, false},
+        {"empty item one level deeper", 16, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accepted) {
+            EXPECT_NO_THROW(read(nested(c.depth, c.property), limits));
+            continue;
+        }
+        try {
+            read(nested(c.depth, c.property), limits);
+            ADD_FAILURE() << "accepted";
+        } catch (const StreamError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("aninhamento acima de 16"))) << e.message().toStdString();
+        }
+    }
+}
+
 TEST(ComponentStream, ErrorTextsKeepTheirAccents)
 {
     // The texts reach the user's error box: "coleção", never "coleÃ§Ã£o".

@@ -1,4 +1,5 @@
 #include "recibos_fixture.h"
+#include "core/futil/futil.h"
 
 // ---------------------------------------------------------------- writer
 
@@ -53,6 +54,39 @@ TEST_F(RecibosTest, WriterUpdatesByKeyAndRefusesAnUpdateWithoutOne)
                   -2);
     }
     EXPECT_EQ(recibos_gravados(), 2);
+}
+
+TEST_F(RecibosTest, WriterRefusesAnAmountItCouldNotPrintInWords)
+{
+    struct Caso { const char *nome; double valor; bool gravado; };
+    const Caso casos[] = {
+        {"the largest amount", 4294967295.99, true},
+        {"one cent more", 4294967296.00, false},
+        {"five billion", 5000000000.0, false},
+        {"negative", -0.5, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int antes = recibos_gravados();
+        auto grava = [&] {
+            return DmRecibos->Insere_Altera(false, true, false, -1, -1, drJoao, c.valor,
+                                            QDateTime(QDate(2019, 3, 1), QTime(0, 0)), QStringLiteral("CURITIBA"),
+                                            QStringLiteral("PAGADOR"), QStringLiteral("CONSULTA"),
+                                            QStringLiteral("DR JOAO"), QString());
+        };
+        if (c.gravado) {
+            EXPECT_GT(grava(), 0);
+            EXPECT_EQ(recibos_gravados(), antes + 1);
+            continue;
+        }
+        try {
+            grava();
+            ADD_FAILURE() << "written";
+        } catch (const ERangeError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_EQ(recibos_gravados(), antes);
+    }
 }
 
 TEST_F(RecibosTest, LastSignatureAndCityComeFromTheDoctorsNewestReceipt)

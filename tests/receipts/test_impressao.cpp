@@ -7,6 +7,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "documents/preview/visualizacao.h"
+#include "platform/report/bandreport.h"
 #include <QApplication>
 #include <QFile>
 #include <QComboBox>
@@ -136,6 +137,36 @@ TEST(ReciboImpresso, HalfSheetPageWithHeaderBoxSignatureAndDoctorLine)
             EXPECT_GE(i->rect.left(), report::mmToPx(10 + 27.0) - 0.5);
             EXPECT_LE(i->rect.right(), report::mmToPx(10 + 27.0 + 129.9) + 1.5);
         }
+}
+
+TEST(ReciboImpresso, TheHeaderAmountPrintsWholeInItsBoxSetSmallerWhenItMust)
+{
+    struct Caso { const char *nome; double valor; QString texto; bool arial14; };
+    const Caso casos[] = {
+        {"everyday amount", 80, QStringLiteral("R$80,00"), true},
+        {"a hundred thousand", 123456.78, QStringLiteral("R$123.456,78"), true},
+        {"just under ten million", 9999999.99, QStringLiteral("R$9.999.999,99"), false},
+        {"ten million", 10000000.00, QStringLiteral("R$10.000.000,00"), false},
+        {"the largest amount", 4294967295.99, QStringLiteral("R$4.294.967.295,99"), false},
+    };
+    const double caixa = report::mmToPx(35.7);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const report::Document d = recibos::Documento_Recibo(recibos::Monta_Recibo(
+            QStringLiteral("MARIA"), QStringLiteral("EXAME"), QStringLiteral("DRA ANA"), c.valor, QDate(2019, 12, 1),
+            QStringLiteral("Londrina"), QString(), QStringLiteral("CRM 7"), QString(), 24));
+        const report::Item *valor = d.findText(0, c.texto);
+        ASSERT_TRUE(valor);
+        EXPECT_NEAR(valor->rect.width(), caixa, 0.5);
+        EXPECT_NEAR(valor->rect.left(), report::mmToPx(10 + 128.1), 1);
+        EXPECT_TRUE(valor->alignment & Qt::AlignRight);
+        EXPECT_EQ(valor->font.family, QStringLiteral("Arial"));
+        EXPECT_LE(report::textSize(valor->text, valor->font).width(), valor->rect.width());
+        if (c.arial14)
+            EXPECT_EQ(valor->font.pointSize, 14);
+        else
+            EXPECT_GE(valor->font.pointSize, 8);
+    }
 }
 
 TEST(ReciboImpresso, AWordWiderThanTheBodyIsBrokenInsideIt)

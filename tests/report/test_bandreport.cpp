@@ -213,6 +213,44 @@ TEST(ReportFonts, ThePrintModelsFontNamesResolveToFreeFontsWithTheirMetrics)
     EXPECT_EQ(aliasedFamily(QStringLiteral("DejaVu Serif")), QStringLiteral("DejaVu Serif"));
 }
 
+// The wrap behind every printed body (documents, the patient record, the
+// agenda's observations): a word wider than the box is cut into the longest
+// pieces that fit, and what that costs grows with the text, not its square.
+TEST(ReportWrap, AWordWiderThanTheBoxIsCutMeasuringEachCharacterAFewTimes)
+{
+    const Font f;
+    const double largura = 200;
+    struct Caso { const char *nome; QString texto; int palavra; };
+    auto palavra = [](int n) {
+        QString w;
+        for (int i = 0; i < n; ++i)
+            w += QChar(u'a' + i % 26);
+        return w;
+    };
+    const Caso casos[] = {
+        {"500 characters", palavra(500), 500},
+        {"4,000 characters", palavra(4000), 4000},
+        {"8,000 characters after a short word", QStringLiteral("Uso: ") + palavra(8000), 8000},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const quint64 antes = measuredCharacters();
+        const QStringList linhas = wrapText(c.texto, f, largura);
+        const quint64 custo = measuredCharacters() - antes;
+        EXPECT_LE(custo, quint64(6 * c.texto.size())) << custo;
+        // Nothing lost, every line fits, and each cut piece is the longest
+        // that fits.
+        const QString sem = c.texto.mid(c.texto.size() - c.palavra);
+        EXPECT_EQ(linhas.join(QString()).right(c.palavra), sem);
+        for (int i = 0; i < linhas.size(); ++i) {
+            EXPECT_LE(textSize(linhas[i], f).width(), largura) << i;
+            if (i > 0 && i + 1 < linhas.size())
+                EXPECT_GT(textSize(linhas[i] + linhas[i + 1].left(1), f).width(), largura) << i;
+        }
+        EXPECT_GT(linhas.size(), c.palavra / 60);
+    }
+}
+
 TEST(ReportOutput, PdfHoldsThePagesTexts)
 {
     QTemporaryDir dir;
