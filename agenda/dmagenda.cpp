@@ -93,7 +93,7 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
                  "a.DESCRICAO, c.convenio, p.cidade, p.cep, p.cpf, p.rg, p.num_registro, p.profissao, a.DATA as data, "
                  "a.DATA as hora, a.data_chegada as hora_chegada, a.valor_consulta, a.cod_convenio, p.cod_medico as "
                  "cod_medico1, a.data as dia_mes, s.nome as situacao, s.cor, f.nome as forma_pag, p.data_nasc, "
-                 "pp.procedimentos as procedimentos_permitidos",
+                 "pp.procedimentos as procedimentos_permitidos, a.paciente as nome_rapido",
                  "FROM AGENDA a",
                  "join pacientes p on a.cod_paciente=p.cod",
                  "join convenios c on c.cod_convenio=a.cod_convenio",
@@ -110,7 +110,7 @@ TDmAgenda::TDmAgenda(QObject *parent) : QObject(parent)
     for (const char *c : {"COMPARECEU2", "DESCRICAO2", "PROCEDIMENTOS_STR", "FONES"})
         Qy_Lista.addCalculatedField(QString::fromLatin1(c));
     for (const char *hidden : {"COD_CONVENIO", "COMPARECEU", "COD_AGENDA", "COD_PACIENTE", "COD_MEDICO", "COD_MEDICO1",
-                               "DESCRICAO", "COR", "PROCEDIMENTOS"}) {
+                               "DESCRICAO", "COR", "PROCEDIMENTOS", "NOME_RAPIDO"}) {
         db::FieldMeta &m = Qy_Lista.fieldMeta(QString::fromLatin1(hidden));
         m.tag = -1;
         m.visible = false;

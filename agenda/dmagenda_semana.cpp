@@ -9,7 +9,7 @@ QStringList linhasDoDia()
     return {
         QStringLiteral("SELECT a.COD_AGENDA, a.COD_PACIENTE, a.cOD_MEDICO,  a.COMPARECEU, a.DATA as hora, case "
                        "cod_paciente when -3 then a.paciente else p.nome end || case s.nome when 'REAGENDOU' then ' - "
-                       "REAGENDOU' else '' end as nome"),
+                       "REAGENDOU' else '' end as nome, a.paciente as nome_rapido"),
         QStringLiteral("FROM AGENDA a"),
         QStringLiteral("join pacientes p on a.cod_paciente=p.cod"),
         QStringLiteral("join agenda_situacoes s on s.cod_situacao=a.cod_situacao"),
@@ -38,7 +38,7 @@ void TDmAgenda::criaSemana()
         q.setSqlLines(linhasDoDia());
         q.addCalculatedField(QStringLiteral("COMPARECEU2"));
         q.onCalcFields = [](db::Query &c) { c.setCalcValue(QStringLiteral("COMPARECEU2"), QString()); };
-        for (const char *oculto : {"COD_AGENDA", "COD_PACIENTE", "COD_MEDICO"})
+        for (const char *oculto : {"COD_AGENDA", "COD_PACIENTE", "COD_MEDICO", "NOME_RAPIDO"})
             q.fieldMeta(QString::fromLatin1(oculto)).visible = false;
         db::FieldMeta &nome = q.fieldMeta(QStringLiteral("NOME"));
         nome.displayLabel = QStringLiteral("Paciente");

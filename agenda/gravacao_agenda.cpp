@@ -5,6 +5,7 @@
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 #include <QThread>
+#include <QtGlobal>
 
 namespace agenda {
 
@@ -63,7 +64,7 @@ Params rowParams(const SlotValues &v)
 }
 
 // " and cod_paciente = :se_p and cod_medico = :se_m" and the loaded minute (and
-// the quick name when asked), with its parameters; empty without ifLoaded.
+// a quick booking's name), with its parameters; empty without ifLoaded.
 QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
 {
     if (!ifLoaded)
@@ -73,11 +74,21 @@ QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
     p->append({QStringLiteral("se_d"), minuteOf(ifLoaded->dateTime)});
     p->append({QStringLiteral("se_d1"), minuteOf(ifLoaded->dateTime).addSecs(60)});
     QString sql = QStringLiteral(" and cod_paciente = :se_p and cod_medico = :se_m and data >= :se_d and data < :se_d1");
-    if (ifLoaded->checkName) {
+    if (ifLoaded->patientCode == -3) {
         p->append({QStringLiteral("se_n"), ifLoaded->quickName});
         sql += QStringLiteral(" and coalesce(paciente, '') = :se_n");
     }
     return sql;
+}
+
+// The one conditional write on a row of the book: `head` ("update agenda set
+// ..." or "delete from agenda") on the row `rowKey`, only while it still
+// holds what was loaded. Returns the rows written (0 or 1).
+int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p, const LoadedRow *ifLoaded)
+{
+    p.append({QStringLiteral("k_row"), rowKey});
+    const QString condition = loadedCondition(ifLoaded, &p);
+    return executeStatement(trans, head + QStringLiteral(" where cod_agenda = :k_row") + condition, p);
 }
 
 // The columns of a free slot apart from its doctor, time, patient and user.
@@ -167,9 +178,9 @@ bool lockDoctor(db::Transaction &trans, int doctorCode)
             if (!e.isLockConflict())
                 throw;
             if (attempt >= kLockAttempts)
-                throw db::DbError(QStringLiteral("A agenda deste médico está sendo gravada em outro computador; "
-                                                 "nada foi gravado. Tente novamente."),
-                                  e.codes(), e.sqlCode());
+                throw BookBusy(QStringLiteral("A agenda deste médico está sendo gravada em outro computador; "
+                                              "nada foi gravado. Tente novamente."),
+                               e.codes(), e.sqlCode());
         }
         QThread::msleep(kLockIntervalMs);
     }
@@ -208,31 +219,25 @@ int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, cons
     QStringList sets;
     for (const char *c : kColumns)
         sets << QString::fromLatin1(c) + QStringLiteral(" = :") + QString::fromLatin1(c);
-    Params p = rowParams(values);
-    p.append({QStringLiteral("cod_agenda"), rowKey});
-    const QString condition = loadedCondition(ifLoaded, &p);
-    return executeStatement(trans,
-                   QStringLiteral("update agenda set ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" where cod_agenda = :cod_agenda") + condition,
-                   p);
+    return writeRowIf(trans, QStringLiteral("update agenda set ") + sets.join(QStringLiteral(", ")), rowKey,
+                      rowParams(values), ifLoaded);
 }
 
 int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("s"), situationCode}, {QStringLiteral("k"), rowKey}};
-    const QString condition = loadedCondition(ifLoaded, &p);
-    return executeStatement(trans, QStringLiteral("update agenda set cod_situacao = :s where cod_agenda = :k") + condition, p);
+    return writeRowIf(trans, QStringLiteral("update agenda set cod_situacao = :s"), rowKey,
+                      {{QStringLiteral("s"), situationCode}}, ifLoaded);
 }
 
 int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
 {
-    Params p{{QStringLiteral("k"), rowKey},
-             {QStringLiteral("c"), requiredDate(QDateTime(loaded.dateTime.date(), QTime(0, 0)), "DATA_CHEGADA")}};
-    const QString condition = loadedCondition(&loaded, &p);
-    const int n = executeStatement(trans,
-                          QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
-                              QString::fromLatin1(kFreeColumns) + QStringLiteral(" where cod_agenda = :k") + condition,
-                          p);
+    const int n = writeRowIf(trans,
+                             QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
+                                 QString::fromLatin1(kFreeColumns),
+                             rowKey,
+                             {{QStringLiteral("c"),
+                               requiredDate(QDateTime(loaded.dateTime.date(), QTime(0, 0)), "DATA_CHEGADA")}},
+                             &loaded);
     if (n > 0)
         deleteExams(trans, rowKey);
     return n;
@@ -240,19 +245,71 @@ int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
 
 int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("c"), attended ? QStringLiteral("S") : QStringLiteral("N")}, {QStringLiteral("k"), rowKey}};
-    const QString condition = loadedCondition(ifLoaded, &p);
-    return executeStatement(trans, QStringLiteral("update agenda set compareceu = :c where cod_agenda = :k") + condition, p);
+    return writeRowIf(trans, QStringLiteral("update agenda set compareceu = :c"), rowKey,
+                      {{QStringLiteral("c"), attended ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
 }
 
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const QDate &day)
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen)
 {
+    // Only the free row the user saw: a row moved to another time (or
+    // another doctor) meanwhile is not the time he chose.
+    if (seen.patientCode != 0)
+        return 0;
+    return writeRowIf(trans,
+                      QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
+                          QString::fromLatin1(kFreeColumns),
+                      rowKey,
+                      {{QStringLiteral("u"), userCode},
+                       {QStringLiteral("c"), requiredDate(QDateTime(seen.dateTime.date(), QTime(0, 0)), "DATA_CHEGADA")}},
+                      &seen);
+}
+
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded)
+{
+    return writeRowIf(trans, QStringLiteral("update agenda set ocupado = :o"), rowKey,
+                      {{QStringLiteral("o"), inUse ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
+}
+
+bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
+{
+    Params p{{QStringLiteral("k_row"), rowKey}};
+    const QString condition = loadedCondition(&loaded, &p);
+    return !db::firstValue(trans, QStringLiteral("select 1 from agenda where cod_agenda = :k_row") + condition, p).isNull();
+}
+
+int releasePatient(db::Transaction &trans, int patientCode)
+{
+    if (patientCode <= 0)
+        return 0;
+    const Params p{{QStringLiteral("p"), patientCode}};
+    // His exams first (they would follow the row to its next booking), then
+    // the rows themselves, each a free slot of its doctor and time.
+    executeStatement(trans,
+                     QStringLiteral("delete from agenda_exames where cod_agenda in (select cod_agenda from agenda"
+                                    " where cod_paciente = :p and cod_agenda > 0)"),
+                     p);
     return executeStatement(trans,
-                   QStringLiteral("update agenda set cod_paciente = -2, cod_usuario = :u, data_chegada = :c, ") +
-                       QString::fromLatin1(kFreeColumns) + QStringLiteral(" where cod_agenda = :k and cod_paciente = 0"),
-                   {{QStringLiteral("k"), rowKey},
-                    {QStringLiteral("u"), userCode},
-                    {QStringLiteral("c"), requiredDate(QDateTime(day, QTime(0, 0)), "DATA_CHEGADA")}});
+                            QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1,"
+                                           " data_chegada = cast(cast(data as date) as timestamp), ") +
+                                QString::fromLatin1(kFreeColumns) +
+                                QStringLiteral(" where cod_paciente = :p and cod_agenda > 0"),
+                            p);
+}
+
+QString userMessage(const db::DbError &error)
+{
+    // The program's own words (no engine codes, a busy book, the read-only
+    // copy's refusal) are for the user as they stand.
+    if (dynamic_cast<const BookBusy *>(&error) || error.codes().isEmpty() || error.isReadOnlyWrite())
+        return error.message();
+    qWarning("%s", qPrintable(error.logText()));
+    if (error.isLockConflict())
+        return QStringLiteral("O registro está sendo gravado em outro computador. Tente novamente.");
+    if (error.isConnectionLost())
+        return QStringLiteral("A conexão com o banco de dados foi perdida.");
+    if (error.isForeignKeyViolation())
+        return QStringLiteral("O registro está associado a outro cadastro no sistema.");
+    return QStringLiteral("O banco de dados recusou a operação.");
 }
 
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
@@ -269,9 +326,7 @@ int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
 
 int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded)
 {
-    Params p{{QStringLiteral("k"), rowKey}};
-    const QString condition = loadedCondition(ifLoaded, &p);
-    const int n = executeStatement(trans, QStringLiteral("delete from agenda where cod_agenda = :k") + condition, p);
+    const int n = writeRowIf(trans, QStringLiteral("delete from agenda"), rowKey, {}, ifLoaded);
     if (n > 0)
         deleteExams(trans, rowKey);
     return n;

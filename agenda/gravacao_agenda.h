@@ -11,9 +11,12 @@
 // one; so two workstations never book one time twice, with or without a
 // slot row.
 //
-// A write to a row that a form loaded is conditional on what it loaded
-// (LoadedRow: patient code, doctor and time) and tells by its row count
-// whether that still held.
+// A write to a row that a list showed or a form loaded is conditional on
+// what the user saw (LoadedRow: patient code, doctor, time and a quick
+// booking's name), checked in the same statement, and tells by its row count
+// whether that still held: every such write goes through one conditional
+// write here, so no command acts on a row that changed under it.
+#include "platform/db/dberror.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -45,17 +48,33 @@ struct SlotValues
     static SlotValues freeSlot(int doctorCode, const QDateTime &dateTime);
 };
 
-// What a form loaded of a row: its write goes through only while the row
-// still holds this patient code, doctor and time.
+// What the user saw of a row (a list's line, a form's loading): a write to
+// it goes through only while the row still holds this patient code, doctor
+// and minute and, for a quick booking (-3), this name: another workstation
+// may have cancelled a quick booking and booked another name in its place.
 struct LoadedRow
 {
     int patientCode = 0;
     int doctorCode = -1;
     QDateTime dateTime;
-    // For a quick booking (-3): the name it held, checked too.
-    bool checkName = false;
-    QString quickName{};
+    QString quickName{};  // compared only when patientCode is -3
 };
+
+// The row still holds what was loaded (read now, on `trans`).
+bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+
+// The doctor's book is being written by another workstation (its lock was not
+// obtained): the text is the program's own, for the user as it stands.
+class BookBusy : public db::DbError
+{
+public:
+    using db::DbError::DbError;
+};
+
+// What a user reads of a database error met while writing the book: the
+// program's own words as they stand; for an engine error, Portuguese words
+// for its kind, the engine's text going to the log only.
+QString userMessage(const db::DbError &error);
 
 // Slots are kept to the minute: seconds dropped.
 QDateTime minuteOf(const QDateTime &dateTime);
@@ -82,8 +101,8 @@ bool minuteHasRow(db::Transaction &trans, int doctorCode, const QDateTime &dateT
 
 // Serialises the writes on one doctor's book: locks the doctor's USUARIOS row
 // until `trans` ends. A lock held elsewhere is waited for a bounded while,
-// each attempt a fresh statement; when it is still held the error says so
-// (isLockConflict()), it is never assumed. False when the doctor does not exist.
+// each attempt a fresh statement; when it is still held BookBusy says so
+// (isLockConflict() too), it is never assumed. False when the doctor does not exist.
 bool lockDoctor(db::Transaction &trans, int doctorCode);
 // How many times, and how far apart, the lock is asked for.
 constexpr int kLockAttempts = 150;
@@ -108,8 +127,16 @@ int setSituation(db::Transaction &trans, int rowKey, int situationCode, const Lo
 int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
 // Sets COMPARECEU ("S" or "N"); with `ifLoaded`, only while the row holds what was loaded.
 int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded = nullptr);
-// Marks a free row reserved (-2) for userCode, only while it is free.
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const QDate &day);
+// Marks a free row reserved (-2) for userCode, only while it still is the
+// free row the user saw (free, same doctor and minute). Returns the rows changed.
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen);
+// Sets or clears the row's in-use mark; with `ifLoaded`, only while the row
+// holds what was loaded. Returns the rows changed.
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded = nullptr);
+// Frees every appointment row of a registered patient who is going away:
+// each becomes a free slot at its doctor and time, with no exam rows left of
+// him. Returns the rows freed.
+int releasePatient(db::Transaction &trans, int patientCode);
 // Deletes the doctor's rows of the day with their exam rows; the rows deleted.
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day);
 // Deletes the row and its exam rows; with `ifLoaded`, only while the row

@@ -1,4 +1,5 @@
 #include "app/liga_pacientes.h"
+#include "agenda/gravacao_agenda.h"
 #include "core/family/editdialog.h"
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
@@ -13,8 +14,16 @@
 #include "patients/valores/dmlaboratoriais.h"
 #include "patients/valores/laboratoriais.h"
 
+void Liga_Exclusao_Paciente()
+{
+    TFrPacientes::Libera_Consultas = [](db::Transaction &Trans, int Cod_Paciente) {
+        agenda::releasePatient(Trans, Cod_Paciente);
+    };
+}
+
 void Liga_Pacientes(TFPrincipal *Principal)
 {
+    Liga_Exclusao_Paciente();
     // Each frame is made the first time it is shown.
     Principal->Adiciona_Frame(
         QStringLiteral("FrPacientes"), [Principal] { return FrPacientes ? FrPacientes : FrPacientes = new TFrPacientes(Principal); },

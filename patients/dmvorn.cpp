@@ -121,13 +121,20 @@ bool TDmVorn::Conecta()
 }
 
 template <typename F>
-auto TDmVorn::Escrita(const char *Operacao, F passo) -> decltype(passo())
+auto TDmVorn::Escrita(const char *Operacao, const QString &Acao, F passo) -> decltype(passo())
 {
     decltype(passo()) resultado{};
     try {
         db::commitOrRollback(Trans_Up, true, "sibling database write failed", [&] { resultado = passo(); });
     } catch (const db::DbError &e) {
-        throw EVornError(QStringLiteral("Vorn, %1: %2").arg(QString::fromLatin1(Operacao), e.message()));
+        // The user reads the program's words; what Vorn's engine said goes
+        // to the log.
+        qWarning("Vorn, %s: %s", Operacao, qPrintable(e.logText()));
+        if (e.isConnectionLost())
+            throw EVornError(QStringLiteral("A conexão com o Vorn foi perdida."));
+        if (e.isLockConflict())
+            throw EVornError(QStringLiteral("O registro do Vorn está sendo gravado em outro computador."));
+        throw EVornError(QStringLiteral("O Vorn recusou %1.").arg(Acao));
     }
     return resultado;
 }
@@ -143,7 +150,7 @@ int TDmVorn::insere_altera_paciente(int Codigo, const QString &Num_Registro, con
     bool ok = false;
     const int numRegistro = Num_Registro.trimmed().toInt(&ok);
     if (!ok)
-        throw EVornError(QStringLiteral("Vorn, insere_altera_paciente: número de registro inválido \"%1\".").arg(Num_Registro));
+        throw EVornError(QStringLiteral("O número de registro \"%1\" do paciente não é um número.").arg(Num_Registro));
     const QDate nascimento = QDate::fromString(Data_Nasc.trimmed(), QStringLiteral("dd/MM/yyyy"));
     const QList<QPair<QString, QString>> textos{
         {QStringLiteral("nome"), Nome}, {QStringLiteral("endereco"), Endereco}, {QStringLiteral("bairro"), Bairro},
@@ -160,7 +167,7 @@ int TDmVorn::insere_altera_paciente(int Codigo, const QString &Num_Registro, con
             q.setParam(t.first, t.second);
         q.setParam(QStringLiteral("data_nasc"), nascimento.isValid() ? QVariant(nascimento) : QVariant());
     };
-    return Escrita("insere_altera_paciente", [&]() -> int {
+    return Escrita("insere_altera_paciente", QStringLiteral("o cadastro do paciente"), [&]() -> int {
         if (Codigo != -1) {
             preenche(Qy_up_paciente);
             Qy_up_paciente.setParam(QStringLiteral("cod"), Codigo);
@@ -203,7 +210,7 @@ QString TDmVorn::get_num_exame_sequencial()
 int TDmVorn::insere_altera_laudo(int Codigo, const QString &CRM, int Cod_Paciente, const QDateTime &Data,
                                  const QString &Hora, const QString &Exame, const QString &Convenio)
 {
-    return Escrita("insere_altera_laudo", [&]() -> int {
+    return Escrita("insere_altera_laudo", QStringLiteral("o cadastro do laudo"), [&]() -> int {
         const int codMedico = medico(CRM);
         auto preenche = [&](db::Query &q) {
             q.close();
@@ -234,7 +241,7 @@ int TDmVorn::insere_altera_laudo(int Codigo, const QString &CRM, int Cod_Pacient
 
 void TDmVorn::del_laudo(int Codigo)
 {
-    Escrita("del_laudo", [&]() -> int {
+    Escrita("del_laudo", QStringLiteral("a exclusão do laudo"), [&]() -> int {
         Qy_del_laudo.close();
         Qy_del_laudo.setParam(QStringLiteral("cod"), Codigo);
         Qy_del_laudo.execSql();

@@ -17,7 +17,8 @@
 
 class TFPrincipal;
 
-// A Vorn step that could not be done; the caller shows its text.
+// A Vorn step that could not be done; the caller shows its text, which is
+// always the program's own words (never the engine's).
 class EVornError : public std::runtime_error
 {
 public:
@@ -92,9 +93,11 @@ public:
 
 private:
     void DbBeforeConnect(db::Database &database);
-    // Runs `passo` on Trans_Up and commits; on failure rolls back and throws.
+    // Runs `passo` on Trans_Up and commits; on failure rolls back and throws
+    // EVornError in the program's words (Acao: what was refused), the
+    // engine's text going to the log under Operacao.
     template <typename F>
-    auto Escrita(const char *Operacao, F passo) -> decltype(passo());
+    auto Escrita(const char *Operacao, const QString &Acao, F passo) -> decltype(passo());
     int medico(const QString &CRM);
 };
 

@@ -379,7 +379,9 @@ void TFrPacientes::Excluir_Fotos(int Codigo, QStringList *Arquivos)
     }
     Arquivos->append(pasta + QString::number(Codigo) + QStringLiteral(".xls"));
     executa(QStringLiteral("delete from fotos where cod_paciente = :c"));
-    executa(QStringLiteral("update agenda set cod_paciente = 0 where cod_paciente = :c and cod_agenda > 0"));
+    if (!Libera_Consultas)
+        throw db::DbError(U("A agenda não está disponível: o paciente não foi excluído."));
+    Libera_Consultas(*tr, Codigo);
     executa(QStringLiteral("delete from info_adicionais where cod_paciente = :c"));
     executa(QStringLiteral("delete from exames_pacientes where cod_paciente = :c"));
     // These point at the patient too: without them the patient could never go.

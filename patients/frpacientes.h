@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace db { class Transaction; }
+
 class QCheckBox;
 class QLabel;
 namespace ui { class DateEdit; class LookupCombo; class MaskEdit; }
@@ -52,6 +54,11 @@ public:
     static inline std::function<void(int)> Gera_Texto, Gera_Exame, Gera_Receita;
     // "Ficha Paciente": the printed record of the listed patients.
     static inline std::function<void()> Imprime_Ficha;
+    // Frees the appointments of a patient who is going away, on the given
+    // transaction (not committed), through the appointment book's own
+    // writer, which sits above this list: each becomes a clean free slot,
+    // with no exam of his left on it. Unset, no patient can be deleted.
+    static inline std::function<void(db::Transaction &, int Cod_Paciente)> Libera_Consultas;
 
 public slots:
     void Novo();

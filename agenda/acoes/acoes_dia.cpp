@@ -40,6 +40,7 @@ Linha_Agenda linhaDoRegistro(TFrAgenda *A, int recNo)
     l.Cod_Medico = A->grid->valueAt(recNo, QStringLiteral("COD_MEDICO")).toInt();
     l.Data = A->grid->valueAt(recNo, QStringLiteral("DATA_HORA")).toDateTime();
     l.Nome = A->grid->valueAt(recNo, QStringLiteral("NOME")).toString();
+    l.Nome_Rapido = A->grid->valueAt(recNo, QStringLiteral("NOME_RAPIDO")).toString();
     return l;
 }
 
@@ -183,7 +184,7 @@ bool Proximo_Horario(TFrAgenda *A)
             }
         }
     } catch (const db::DbError &e) {
-        ui::Messages::error(QStringLiteral("Não foi possível procurar o próximo horário livre.\r") + e.message());
+        ui::Messages::error(QStringLiteral("Não foi possível procurar o próximo horário livre.\r") + userMessage(e));
         return false;
     }
     if (!achado.isValid()) {

@@ -1,6 +1,8 @@
 #include "agenda/acoes/comandos_agenda.h"
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/messages.h"
 #include <functional>
 #include <optional>
@@ -8,6 +10,8 @@
 namespace agenda {
 
 const char *const Sem_Permissao_Agendar = "Você não possui permissão para realizar agendamentos.";
+const char *const Alterado_Em_Outro = "Este agendamento foi alterado em outro computador; nada foi gravado.";
+const char *const Horario_Ocupado = "Já há um paciente marcado neste horário.";
 
 namespace {
 
@@ -56,7 +60,7 @@ void excluiLaudos(const QList<int> &Codigos)
                 falha = e.message();
                 break;
             } catch (const db::DbError &e) {
-                falha = e.message();
+                falha = userMessage(e);
                 break;
             }
         }
@@ -72,8 +76,7 @@ void mostraFalha(Escritas_Agenda::Resultado r)
         ui::Messages::information(QStringLiteral(
             "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
     else if (r == Escritas_Agenda::Resultado::Alterada)
-        ui::Messages::information(QStringLiteral(
-            "Este horário foi alterado em outro computador; nada foi gravado. A agenda será atualizada."));
+        ui::Messages::information(QString::fromUtf8(Alterado_Em_Outro));
 }
 
 } // namespace
@@ -103,7 +106,7 @@ removeComVorn(db::Database *Banco, const Linha_Agenda &Linha,
     try {
         r = Escrita(e);
     } catch (const db::DbError &erro) {
-        ui::Messages::error(Falha + QStringLiteral("; nada foi alterado.\r") + erro.message());
+        ui::Messages::error(Falha + QStringLiteral("; nada foi alterado.\r") + userMessage(erro));
         return std::nullopt;
     }
     if (r == Escritas_Agenda::Resultado::Feito)
@@ -114,6 +117,31 @@ removeComVorn(db::Database *Banco, const Linha_Agenda &Linha,
 }
 
 } // namespace
+
+bool Confere_Linha(db::Database *Banco, const Linha_Agenda &Linha)
+{
+    bool vale = false, ocupado = false;
+    {
+        db::Transaction t(Banco);
+        t.setReadOnly(true);
+        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        t.start();
+        vale = rowHolds(t, Linha.Cod_Agenda, Linha.Vista());
+        if (Linha.Cod_Paciente == 0) {
+            const QVariant agora = db::firstValue(t, QStringLiteral("select cod_paciente from agenda where cod_agenda = :k"),
+                                                  {{QStringLiteral("k"), Linha.Cod_Agenda}});
+            // A free row beside a booked one at the same time is no free time.
+            ocupado = (!agora.isNull() && agora.toInt() != 0) ||
+                      (vale && minuteTaken(t, Linha.Cod_Medico, Linha.Data, Linha.Cod_Agenda));
+        }
+        t.commit();
+    }
+    if (ocupado)
+        ui::Messages::information(QString::fromUtf8(Horario_Ocupado));
+    else if (!vale)
+        ui::Messages::information(QString::fromUtf8(Alterado_Em_Outro));
+    return vale && !ocupado;
+}
 
 bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
 {
@@ -154,7 +182,7 @@ bool Comando_Confirmar(db::Database *Banco, const Linha_Agenda &Linha, bool Comp
     try {
         r = Escritas_Agenda(Banco).Confirma(Linha, Compareceu, P.Cod_Usuario);
     } catch (const db::DbError &erro) {
-        ui::Messages::error(QStringLiteral("Não foi possível gravar a confirmação; nada foi alterado.\r") + erro.message());
+        ui::Messages::error(QStringLiteral("Não foi possível gravar a confirmação; nada foi alterado.\r") + userMessage(erro));
         return false;
     }
     mostraFalha(r);
@@ -181,8 +209,12 @@ bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, co
     bool feito = false;
     try {
         feito = Escritas_Agenda(Banco).Reserva(Linhas, P.Cod_Usuario);
+    } catch (const BookBusy &erro) {
+        // Not taken slots: the doctor's book is being written elsewhere.
+        ui::Messages::error(erro.message());
+        return false;
     } catch (const db::DbError &erro) {
-        ui::Messages::error(QStringLiteral("Não foi possível reservar os horários; nada foi gravado.\r") + erro.message());
+        ui::Messages::error(QStringLiteral("Não foi possível reservar os horários; nada foi gravado.\r") + userMessage(erro));
         return false;
     }
     if (!feito) {

@@ -40,6 +40,18 @@ bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, co
 
 // The refusal of a command that books, reserves or deletes a slot.
 extern const char *const Sem_Permissao_Agendar;
+// What the user reads when the row a command acts on was changed by another
+// workstation since the list showed it; nothing was written.
+extern const char *const Alterado_Em_Outro;
+// What the user reads when a time he saw free holds a patient now.
+extern const char *const Horario_Ocupado;
+
+// Before the booking dialog opens on a listed row ("Abrir", "Tranferir"):
+// the row still is what the list showed. Otherwise the user reads why (a row
+// shown free that holds a patient now, or whose time is taken:
+// Horario_Ocupado; any other change: Alterado_Em_Outro) and false is
+// returned: the caller's list reloads.
+bool Confere_Linha(db::Database *Banco, const Linha_Agenda &Linha);
 // The in-use question; false when the user does not go on.
 bool Pergunta_Em_Uso(db::Database *Banco, int Cod_Agenda);
 

@@ -59,6 +59,9 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
         return Resultado::Feito;
     } catch (const Linha_Alterada &) {
         return Resultado::Alterada;
+    } catch (const BookBusy &) {
+        // The doctor's whole book is being written elsewhere: not this row.
+        throw;
     } catch (const db::DbError &e) {
         // Another workstation is writing the same row right now: as if it
         // had already changed it.
@@ -108,7 +111,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, in
     return emTransacao([&](db::Transaction &t) {
         // Only the appointment the user saw: a row another workstation
         // rebooked meanwhile is someone else's booking.
-        const LoadedRow vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        const LoadedRow vista = Linha.Vista();
         if (deleteRow(t, Linha.Cod_Agenda, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
@@ -120,7 +123,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
     return emTransacao([&](db::Transaction &t) {
         // The slot keeps its doctor and time; only while it still holds the
         // patient the user saw (a transfer or cancel elsewhere moved it on).
-        if (releaseRow(t, Linha.Cod_Agenda, {Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data}) == 0)
+        if (releaseRow(t, Linha.Cod_Agenda, Linha.Vista()) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CANCELAR"), Registro_Log(Linha), Cod_Usuario);
     });
@@ -129,7 +132,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
 Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        const LoadedRow vista{Linha.Cod_Paciente, Linha.Cod_Medico, Linha.Data};
+        const LoadedRow vista = Linha.Vista();
         if (setAttended(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
             throw Linha_Alterada();
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
@@ -144,10 +147,11 @@ bool Escritas_Agenda::Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario
                for (const Linha_Agenda &l : Linhas) {
                    // A free row beside a booked one at the same time is no
                    // free time: reserved only under the doctor's lock, while
-                   // the time is not taken.
+                   // the time is not taken and the row still is the free
+                   // row at the time the user saw.
                    lockDoctor(t, l.Cod_Medico);
                    if (minuteTaken(t, l.Cod_Medico, l.Data, l.Cod_Agenda) ||
-                       reserveRow(t, l.Cod_Agenda, Cod_Usuario, l.Data.date()) == 0)
+                       reserveRow(t, l.Cod_Agenda, Cod_Usuario, l.Vista()) == 0)
                        throw Linha_Alterada();
                    Grava_Log_Agenda(t, QStringLiteral("RESERVA"), Registro_Log_Reserva(l), Cod_Usuario);
                }

@@ -5,9 +5,10 @@
 // Each command is one short transaction of its own on the connection it is
 // given: the rows it changes and its audit rows commit together or not at
 // all, and nothing pending in another unit of work (a booking dialog) is
-// committed with them. Cancel and reserve are conditional on the row as the
-// user saw it: a slot another workstation changed meanwhile is never
-// overwritten, and the caller is told.
+// committed with them. Every write is conditional on the row as the user saw
+// it (agenda/gravacao_agenda's one conditional write): a slot another
+// workstation changed meanwhile is never overwritten, and the caller is told.
+#include "agenda/gravacao_agenda.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,6 +26,10 @@ struct Linha_Agenda
     int Cod_Medico = -1;
     QDateTime Data;
     QString Nome;  // the list's name (ends with " - REAGENDOU" for a rescheduled one)
+    QString Nome_Rapido;  // a quick booking's (-3) own name, as the row held it
+
+    // What a write to the row must still find there.
+    LoadedRow Vista() const { return {Cod_Paciente, Cod_Medico, Data, Nome_Rapido}; }
 };
 
 // The record text of an audit row: "DATA/HOTA: dd/mm/yyyy hh:nn - PACIENTE: name".
@@ -61,8 +66,10 @@ public:
     // the user saw.
     Resultado Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario);
     // Reserves every slot for Cod_Usuario (patient -2) while each is still
-    // free, with one audit row "RESERVA" each. All or nothing: false when
-    // any of them was taken (or is being written) elsewhere.
+    // the free row at the time the user saw, with one audit row "RESERVA"
+    // each. All or nothing: false when any of them was taken, moved (or is
+    // being written) elsewhere. A doctor's book locked elsewhere throws
+    // BookBusy, nothing written.
     bool Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario);
 
     // Runs inside each command's transaction, after its writes and before

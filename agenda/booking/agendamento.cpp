@@ -47,23 +47,39 @@ void TAgendamento::exec(const QString &Sql, const QList<QPair<QString, QVariant>
     q.execSql();
 }
 
-void TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado)
+bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista)
 {
-    if (Cod_Agenda <= 0 || Somente_Leitura)
-        return;
-    db::commitOrRollback(Trans_Marca, true, "marking the appointment in use failed", [&] {
-        db::executeStatement(Trans_Marca, QStringLiteral("update agenda set ocupado = :o where cod_agenda = :k"),
-                             {{QStringLiteral("o"), Ocupado ? QStringLiteral("S") : QStringLiteral("N")},
-                              {QStringLiteral("k"), Cod_Agenda}});
-    });
+    if (Cod_Agenda <= 0)
+        return true;
+    if (Somente_Leitura) {
+        // Nothing is marked on the read-only copy; what the user saw is
+        // still checked.
+        if (!Vista)
+            return true;
+        bool vale = false;
+        db::commitOrRollback(Trans_Marca, true, "reading the appointment failed",
+                             [&] { vale = agenda::rowHolds(Trans_Marca, Cod_Agenda, *Vista); });
+        return vale;
+    }
+    int linhas = 0;
+    db::commitOrRollback(Trans_Marca, true, "marking the appointment in use failed",
+                         [&] { linhas = agenda::markInUse(Trans_Marca, Cod_Agenda, Ocupado, Vista); });
+    if (linhas == 0 && Vista)
+        return false;
     if (Ocupado)
         softlocks::held(softlocks::Table::Agenda, Cod_Agenda);
     else
         softlocks::released(softlocks::Table::Agenda, Cod_Agenda);
+    return true;
 }
 
-void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                          const QString &Nome_Rapido)
+agenda::LoadedRow TAgendamento::Linha_Carregada() const
+{
+    return {Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior, Nome_Rapido_Anterior};
+}
+
+bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                          const QString &Nome_Rapido, const agenda::LoadedRow *Vista)
 {
     db::rollbackQuietly(Trans, "booking dialog starting over");
     Codigo_Registro = Codigo > 0 ? Codigo : -1;
@@ -73,7 +89,22 @@ void TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Situacao_Anterior = Codigo > 0 ? Situacao : 0;
     Paciente_Anterior = Codigo > 0 ? Cod_Paciente : 0;
     Nome_Rapido_Anterior = Codigo > 0 && Cod_Paciente == -3 ? Nome_Rapido : QString();
-    Marca_Ocupado(Codigo_Registro, true);
+    if (Codigo_Registro <= 0)
+        return true;
+    // The row as read must be the row the user chose, and it is marked only
+    // while it still is: otherwise the dialog does not open on it.
+    bool igual = true;
+    if (Vista) {
+        const agenda::LoadedRow lida = Linha_Carregada();
+        igual = lida.patientCode == Vista->patientCode && lida.doctorCode == Vista->doctorCode &&
+                agenda::minuteOf(lida.dateTime) == agenda::minuteOf(Vista->dateTime) &&
+                (lida.patientCode != -3 || lida.quickName == Vista->quickName);
+    }
+    if (igual && Marca_Ocupado(Codigo_Registro, true, Vista))
+        return true;
+    Codigo_Registro = -1;
+    Cod_Agenda_Anterior = -1;
+    return false;
 }
 
 void TAgendamento::Descarta(bool Transferencia)
@@ -269,13 +300,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
-    agenda::LoadedRow carregada{Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior};
-    // A quick booking is told apart by its name: another workstation may
-    // have cancelled it and booked another quick name in its place.
-    if (Paciente_Anterior == -3) {
-        carregada.checkName = true;
-        carregada.quickName = Nome_Rapido_Anterior;
-    }
+    const agenda::LoadedRow carregada = Linha_Carregada();
     try {
         Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
         if (!d.quick)

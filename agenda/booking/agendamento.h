@@ -62,9 +62,14 @@ public:
     // Starts on an appointment (or -1 for a new one): the pending work of a
     // former opening is discarded; the loaded row's in-use mark is set.
     // Nome_Rapido: the name a quick booking (-3) holds, part of what the
-    // row must still hold when it is written.
-    void Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                const QString &Nome_Rapido = QString());
+    // row must still hold when it is written. With Vista (what the list
+    // showed of the row), the row read must be that one and is marked only
+    // while it still is; false when it is not (nothing marked, nothing loaded).
+    bool Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
+                const QString &Nome_Rapido = QString(), const agenda::LoadedRow *Vista = nullptr);
+    // What this dialog loaded of its row: its writes hold only while the row
+    // still is so.
+    agenda::LoadedRow Linha_Carregada() const;
     // Forgets what is pending and clears the in-use marks (every way out).
     void Descarta(bool Transferencia);
 
@@ -97,9 +102,10 @@ public:
     // another workstation's booking there).
     std::function<void()> Antes_De_Gravar;
 
-    // Sets or clears an appointment's in-use mark, committed at once; on the
-    // read-only copy an appointment is only read, and no mark is written.
-    void Marca_Ocupado(int Cod_Agenda, bool Ocupado);
+    // Sets or clears an appointment's in-use mark, committed at once; with
+    // Vista, only while the row still holds it (false when it does not). On
+    // the read-only copy an appointment is only read, and no mark is written.
+    bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista = nullptr);
     bool Somente_Leitura = false;
 
 private:

@@ -1,4 +1,5 @@
 #include "agenda/booking/cad_consultas.h"
+#include "agenda/acoes/acoes_dia.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/gravacao_agenda.h"
@@ -51,8 +52,11 @@
 
 TFCad_Consultas *FCad_Consultas = nullptr;
 
-const QString TFCad_Consultas::Msg_Alterado_Em_Outro =
-    QStringLiteral("Este agendamento foi alterado em outro computador; nada foi gravado.");
+const QString TFCad_Consultas::Msg_Alterado_Em_Outro = QString::fromUtf8(agenda::Alterado_Em_Outro);
+const QString TFCad_Consultas::Msg_Falha_Vorn = QStringLiteral("Não foi possível enviar o agendamento ao Vorn.");
+const QString TFCad_Consultas::Msg_Marca_Nao_Retirada =
+    QStringLiteral("Não foi possível retirar a marca de uso deste agendamento; os outros computadores ainda o verão "
+                   "como aberto.");
 const QString TFCad_Consultas::Msg_Exames_Perdidos =
     QStringLiteral("A conexão com o servidor foi restabelecida, mas os exames incluídos e ainda não confirmados se "
                    "perderam. Confira os exames e confirme novamente.");
@@ -426,8 +430,8 @@ void TFCad_Consultas::preencheFonesDoPaciente(int Cod_Paciente)
     EdCelular->setText(p["celular"].toString());
 }
 
-void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
-                                     const QString &Caption)
+bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
+                                     const QString &Caption, const agenda::LoadedRow *Vista)
 {
     if (m_aberto)
         Fecha();
@@ -446,15 +450,20 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         carregaConvenios();
         if (codigo <= 0) {
             Agendamento.Inicia(-1, Cod_Medico, QDateTime(), 0, 0);
-            return;
+            return true;
         }
         const Linha a = le(QStringLiteral("select * from agenda where cod_agenda = :k"), codigo);
-        if (a.vazia())
+        if (a.vazia() && !Vista)
             throw db::DbError(QStringLiteral("O agendamento não existe mais."));
         const QDateTime data = a["data"].toDateTime();
         const int paciente = a["cod_paciente"].toInt();
         Situacao_Anterior = a["cod_situacao"].toInt();
-        Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente, a["paciente"].toString());
+        // Opened from a list: only on the row the user saw there.
+        if (a.vazia() || !Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente,
+                                             a["paciente"].toString(), Vista)) {
+            Fecha();
+            return false;
+        }
 
         EdForma_Pag->setKeyValue(a["cod_forma_pagamento"]);
         EdValor->setValue(a["valor_consulta"].toDouble());
@@ -507,6 +516,7 @@ void TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         Carrega_Ultimas_Consultas();
         carregaExames();
         EdExame->setKeyValue(TDmExames::COD_EXAME_PADRAO);
+        return true;
     } catch (...) {
         // The in-use mark goes with the failed opening; the opening's own error is the one to show.
         quietly("releasing the in-use mark after a failed opening", [this] { Fecha(); });
@@ -573,7 +583,7 @@ void TFCad_Consultas::hideEvent(QHideEvent *event)
             try {
                 Fecha();
             } catch (const db::DbError &e) {
-                ui::Messages::error(e.message(), this);
+                ui::Messages::error(Msg_Marca_Nao_Retirada + QStringLiteral("\r") + agenda::userMessage(e), this);
             }
         }
     });
@@ -851,7 +861,7 @@ void TFCad_Consultas::BtConfirmarClick()
         if (e.isConnectionLost())
             throw;
         // Nothing was written; the dialog keeps its data and pending exams.
-        ui::Messages::error(e.message(), this);
+        ui::Messages::error(agenda::userMessage(e), this);
         return;
     }
     if (r == TAgendamento::Resultado::Horario_Ocupado || r == TAgendamento::Resultado::Alterado) {
@@ -879,7 +889,7 @@ void TFCad_Consultas::BtConfirmarClick()
         try {
             Agendamento.Marca_Ocupado(Agendamento.Cod_Agenda_Anterior, false);
         } catch (const db::DbError &e) {
-            ui::Messages::error(e.message(), this);
+            ui::Messages::error(Msg_Marca_Nao_Retirada + QStringLiteral("\r") + agenda::userMessage(e), this);
         }
     }
     if (m == Modo_Consulta::Inserir)
@@ -904,9 +914,10 @@ void TFCad_Consultas::enviaVorn(int Cod_Paciente)
         Envia_Vorn(&DmDB->Db, DmVorn, Agendamento.Codigo_Registro, Cod_Paciente, EdMedico->keyValue().toInt(),
                    EdData->date(), EdHora->text(), Edconvenio->currentText());
     } catch (const EVornError &e) {
-        ui::Messages::error(QStringLiteral("Não foi possível enviar o agendamento ao Vorn.\r") + e.message(), this);
+        // Its text is the program's own; what Vorn's engine said is in the log.
+        ui::Messages::error(Msg_Falha_Vorn + QStringLiteral("\r") + e.message(), this);
     } catch (const db::DbError &e) {
-        ui::Messages::error(QStringLiteral("Não foi possível enviar o agendamento ao Vorn.\r") + e.message(), this);
+        ui::Messages::error(Msg_Falha_Vorn + QStringLiteral("\r") + agenda::userMessage(e), this);
     }
 }
 
@@ -933,52 +944,64 @@ void Consultas_Novo(int Cod_Medico)
     Mostra_Modal(f);
 }
 
-void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico)
+bool Consultas_Abrir(const agenda::Linha_Agenda &Linha, bool Semana)
 {
-    if (Cod_Agenda <= 0 || Cod_Paciente == -2 || mostrando())
-        return;
-    if (Cod_Paciente == 0 && !podeAgendar()) {
+    if (Linha.Cod_Agenda <= 0 || (Linha.Cod_Paciente == -2 && !Semana) || mostrando())
+        return false;
+    if (!Semana && Linha.Cod_Paciente == 0 && !podeAgendar()) {
         ui::Messages::show(QStringLiteral("Você não possui permissão para realizar agendamentos."), ui::MsgType::Custom, ui::BtnOk);
-        return;
+        return false;
     }
-    // A free row beside a booked one at the same time is no free time.
-    if (Cod_Paciente == 0) {
-        const QDateTime quando = le(QStringLiteral("select data from agenda where cod_agenda = :k"), Cod_Agenda)["data"].toDateTime();
-        if (quando.isValid() && agenda::minuteTaken(DmDB->Trans, Cod_Medico, quando, Cod_Agenda)) {
-            FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, nullptr);
-            return;
-        }
-    }
-    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Cod_Agenda))
-        return;
+    // Only the row the list showed: one changed meanwhile is told and reloaded.
+    if (!agenda::Confere_Linha(&DmDB->Db, Linha))
+        return true;
+    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Linha.Cod_Agenda))
+        return false;
+    if (Linha.Cod_Paciente == -2 &&
+        ui::Messages::show(QStringLiteral("Este horário está reservado. Deseja continuar com esta operação?"),
+                           ui::MsgType::Confirmation, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
+        return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kAlterar);
+    const agenda::LoadedRow vista = Linha.Vista();
+    if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kAlterar, &vista)) {
+        // Changed between the check and the opening.
+        agenda::Confere_Linha(&DmDB->Db, Linha);
+        return true;
+    }
     Mostra_Modal(f);
+    return false;
 }
 
-void Consultas_Transferir(int Cod_Agenda, int Cod_Medico)
+bool Consultas_Transferir(const agenda::Linha_Agenda &Linha)
 {
-    if (Cod_Agenda <= 0 || mostrando())
-        return;
-    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Cod_Agenda))
-        return;
+    if (Linha.Cod_Agenda <= 0 || Linha.Cod_Paciente == -2 || mostrando())
+        return false;
+    if (!agenda::Confere_Linha(&DmDB->Db, Linha))
+        return true;
+    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Linha.Cod_Agenda))
+        return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    f->Carrega_Campos(false, false, false, Cod_Agenda, Cod_Medico, kTransferir);
+    const agenda::LoadedRow vista = Linha.Vista();
+    if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kTransferir, &vista)) {
+        agenda::Confere_Linha(&DmDB->Db, Linha);
+        return true;
+    }
     f->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     f->setModal(false);
     Ajusta_Ao_Conteudo(f);
     f->show();
+    return false;
 }
 
-void Consultas_Duplo_Clique(int Cod_Agenda, int Cod_Paciente, int Cod_Medico, const QDateTime &Data)
+bool Consultas_Duplo_Clique(const agenda::Linha_Agenda &Linha)
 {
     if (mostrando() && FCad_Consultas->Modo() == kTransferir) {
-        FCad_Consultas->EdHora->setText(Data.toString(QStringLiteral("hh:mm")));
-        FCad_Consultas->EdData->setDate(Data.date());
-        FCad_Consultas->EdMedico->setKeyValue(Cod_Medico);
-        return;
+        FCad_Consultas->EdHora->setText(Linha.Data.toString(QStringLiteral("hh:mm")));
+        FCad_Consultas->EdData->setDate(Linha.Data.date());
+        FCad_Consultas->EdMedico->setKeyValue(Linha.Cod_Medico);
+        return false;
     }
-    Consultas_Abrir(Cod_Agenda, Cod_Paciente, Cod_Medico);
+    return Consultas_Abrir(Linha);
 }
 
 void Liga_Consultas(TFPrincipal *Principal)
@@ -1012,16 +1035,14 @@ void Liga_Acoes_Agenda()
 {
     if (!FrAgenda)
         return;
-    auto linha = [](const char *campo) { return DmAgenda->Qy_Lista.field(QString::fromLatin1(campo)).value(); };
     FrAgenda->Define_Acao(QStringLiteral("BtInserir"), [] { Consultas_Novo(FrAgenda->Cod_Medico()); });
-    FrAgenda->Define_Acao(QStringLiteral("BtAlterar"), [linha] {
-        if (!FrAgenda->Tem_Registros())
-            return;
-        Consultas_Duplo_Clique(FrAgenda->Cod_Agenda_Atual(), FrAgenda->Cod_Paciente_Atual(), linha("COD_MEDICO").toInt(),
-                               linha("DATA_HORA").toDateTime());
+    // A refused command leaves the list showing what the book holds now.
+    FrAgenda->Define_Acao(QStringLiteral("BtAlterar"), [] {
+        if (FrAgenda->Tem_Registros() && Consultas_Duplo_Clique(agenda::Linha_Atual(FrAgenda)))
+            FrAgenda->Atualiza_Agenda();
     });
-    FrAgenda->Define_Acao(QStringLiteral("BtTransferir"), [linha] {
-        if (FrAgenda->Tem_Registros())
-            Consultas_Transferir(FrAgenda->Cod_Agenda_Atual(), linha("COD_MEDICO").toInt());
+    FrAgenda->Define_Acao(QStringLiteral("BtTransferir"), [] {
+        if (FrAgenda->Tem_Registros() && Consultas_Transferir(agenda::Linha_Atual(FrAgenda)))
+            FrAgenda->Atualiza_Agenda();
     });
 }

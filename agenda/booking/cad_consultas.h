@@ -4,6 +4,7 @@
 // ("Inserir", "Alterar" or "Transferir"). What it writes waits in its own unit
 // of work (TAgendamento) until the confirmation; every way out discards the
 // rest and clears the in-use marks.
+#include "agenda/acoes/escritas_agenda.h"
 #include "agenda/booking/agendamento.h"
 #include <QDate>
 #include <QDialog>
@@ -66,9 +67,11 @@ public:
     ui::BitBtn *BtConfirmar, *BtVoltar;
 
     // Prepares the dialog: for a key above 0 loads that appointment and marks
-    // it in use; otherwise it is cleared when shown.
-    void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Medico,
-                        const QString &Caption);
+    // it in use; otherwise it is cleared when shown. With Vista (what a list
+    // showed of the row) it loads only that row: false, nothing loaded nor
+    // marked, when the row no longer holds it.
+    bool Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Medico,
+                        const QString &Caption, const agenda::LoadedRow *Vista = nullptr);
     void Limpa_Campos();
     // Every way out: discards what is pending and clears the in-use marks.
     void Fecha();
@@ -95,6 +98,12 @@ public:
     // What the user reads when the row the dialog loaded was changed by
     // another workstation before the confirm.
     static const QString Msg_Alterado_Em_Outro;
+    // The first line of what the user reads when Vorn refused the booking
+    // (the reason follows, in the program's words).
+    static const QString Msg_Falha_Vorn;
+    // The first line of what the user reads when the in-use mark could not be
+    // cleared on leaving.
+    static const QString Msg_Marca_Nao_Retirada;
     // What the user reads when a reconnection lost the exams he had added.
     static const QString Msg_Exames_Perdidos;
     bool Modo_Rapido() const;
@@ -162,12 +171,17 @@ void Liga_Acoes_Agenda();
 // ---- what the day and week views call
 // "Novo": needs the booking right; nothing when the dialog already shows.
 void Consultas_Novo(int Cod_Medico);
+// Each acts on the listed row as the user saw it (Linha): a row changed by
+// another workstation since is refused with its reason and true is returned,
+// so the caller's list reloads.
+//
 // "Abrir" (and the double click): a free slot needs the booking right; an
-// appointment in use elsewhere asks first.
-void Consultas_Abrir(int Cod_Agenda, int Cod_Paciente, int Cod_Medico);
+// appointment in use elsewhere asks first. Semana: the week view's opening,
+// which checked the right itself and opens a reserved slot after a question.
+bool Consultas_Abrir(const agenda::Linha_Agenda &Linha, bool Semana = false);
 // "Tranferir": the dialog stays on top, modeless, while the user picks the
 // target slot in the day view.
-void Consultas_Transferir(int Cod_Agenda, int Cod_Medico);
+bool Consultas_Transferir(const agenda::Linha_Agenda &Linha);
 // The day list's double click: with a transfer in progress, the clicked
 // slot's time, date and doctor go into the dialog; otherwise "Abrir".
-void Consultas_Duplo_Clique(int Cod_Agenda, int Cod_Paciente, int Cod_Medico, const QDateTime &Data);
+bool Consultas_Duplo_Clique(const agenda::Linha_Agenda &Linha);

@@ -45,6 +45,7 @@ agenda::Linha_Agenda linhaDa(db::Query &q)
     l.Cod_Medico = q.field(QStringLiteral("COD_MEDICO")).asInteger();
     l.Data = q.field(QStringLiteral("HORA")).asDateTime();
     l.Nome = q.field(QStringLiteral("NOME")).asString();
+    l.Nome_Rapido = q.field(QStringLiteral("NOME_RAPIDO")).asString();
     return l;
 }
 
@@ -307,20 +308,9 @@ void TFrAgenda2::Abrir(ui::DataGrid *Grade)
         ui::Messages::information(QString::fromUtf8(agenda::Sem_Permissao_Agendar));
         return;
     }
-    // A free row beside a booked one at the same time is no free time.
-    if (l.Cod_Paciente == 0 && agenda::minuteTaken(DmDB->Trans, l.Cod_Medico, l.Data, l.Cod_Agenda)) {
-        ui::Messages::information(QStringLiteral("Já há um paciente marcado neste horário."));
-        return;
-    }
-    if (!agenda::Pergunta_Em_Uso(&DmDB->Db, l.Cod_Agenda))
-        return;
-    if (l.Cod_Paciente == -2 &&
-        ui::Messages::show(QStringLiteral("Este horário está reservado. Deseja continuar com esta operação?"),
-                           ui::MsgType::Confirmation, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
-        return;
-    TFCad_Consultas *f = Cria_FCad_Consultas();
-    f->Carrega_Campos(false, false, false, l.Cod_Agenda, l.Cod_Medico, QStringLiteral("Alterar"));
-    Mostra_Modal(f);
+    // Only the row the list showed; whatever happened, the week shows the
+    // book as it is now.
+    Consultas_Abrir(l, true);
     Atualiza_Agenda2(primeiro_dia_semana);
 }
 

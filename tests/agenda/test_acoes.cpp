@@ -18,7 +18,7 @@ const QString kExcluir = QStringLiteral("Você realmente deseja excluir esta con
 const QString kVorn = QStringLiteral("Este agendamento possui cadastro(s) dentro do Vorn que TAMBÉM SERÁ(ÃO) EXCLUÍDO(S). "
                                      "Certeza que desejas continuar?");
 const QString kAlterado =
-    QStringLiteral("Este horário foi alterado em outro computador; nada foi gravado. A agenda será atualizada.");
+    QStringLiteral("Este agendamento foi alterado em outro computador; nada foi gravado.");
 const QString kSemPermissao = QStringLiteral("Você não possui permissão para realizar agendamentos.");
 
 } // namespace
@@ -450,7 +450,12 @@ TEST_F(AcoesTest, TheBookingRightAndTheReadOnlyCopyGuardEveryPathToASlot)
              frame->BtExcluir->click();
          },
          Efeito::Pergunta, true},
-        {"open a free slot (day)", 0, [&](int c) { Consultas_Abrir(c, 0, medico); }, Efeito::Dialogo, false},
+        {"open a free slot (day)", 0,
+         [&](int c) {
+             seleciona(c);
+             Consultas_Abrir(agenda::Linha_Atual(frame));
+         },
+         Efeito::Dialogo, false},
         {"open a free slot (week)", 0, [&](int c) { naSemana(c, true); }, Efeito::Dialogo, false},
         {"open a reserved slot (week)", -2, [&](int c) { naSemana(c, true); }, Efeito::Pergunta, false},
         {"delete an appointment (week)", ze, [&](int c) { naSemana(c, false); }, Efeito::Pergunta, true},

@@ -1,6 +1,7 @@
 #pragma once
 // A practice database with one doctor, a few exams and free slots, and the
 // booking unit of work of one or two workstations on it.
+#include "agenda/acoes/escritas_agenda.h"
 #include "agenda/booking/agendamento.h"
 #include "core/shell/dmdb.h"
 #include "patients/dmconvenios.h"
@@ -76,6 +77,18 @@ protected:
         d.fee = 250;
         d.userCode = medico;
         return d;
+    }
+
+    // The row as a list shows it now: what the user sees before a command.
+    agenda::Linha_Agenda vista(int cod_agenda)
+    {
+        agenda::Linha_Agenda l;
+        l.Cod_Agenda = cod_agenda;
+        l.Cod_Paciente = scalar(QStringLiteral("select cod_paciente from agenda where cod_agenda = %1").arg(cod_agenda)).toInt();
+        l.Cod_Medico = scalar(QStringLiteral("select cod_medico from agenda where cod_agenda = %1").arg(cod_agenda)).toInt();
+        l.Data = scalar(QStringLiteral("select data from agenda where cod_agenda = %1").arg(cod_agenda)).toDateTime();
+        l.Nome_Rapido = scalar(QStringLiteral("select paciente from agenda where cod_agenda = %1").arg(cod_agenda)).toString();
+        return l;
     }
 
     QString linha(int cod_agenda)

@@ -432,13 +432,14 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
         return k;
     };
     // Another workstation cancels the appointment and books JOAO (with an exam) in its slot.
-    auto outroRemarca = [&](int k, const QDateTime &q, int pacienteVisto) {
+    auto outroRemarca = [&](int k, const QDateTime &q, int pacienteVisto, const QString &nomeVisto = QString()) {
         agenda::Escritas_Agenda escritas(outro.get());
         agenda::Linha_Agenda l;
         l.Cod_Agenda = k;
         l.Cod_Paciente = pacienteVisto;
         l.Cod_Medico = medico;
         l.Data = q;
+        l.Nome_Rapido = nomeVisto;
         EXPECT_EQ(escritas.Cancela(l, medico), agenda::Escritas_Agenda::Resultado::Feito);
         TAgendamento ag(outro.get());
         ag.Inicia(-1, medico, QDateTime(), 0, 0);
@@ -561,7 +562,7 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
              exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'PEDRO' where cod_agenda = %1").arg(k));
              TAgendamento ag(&dm->Db);
              ag.Inicia(k, medico, q, 0, -3, QStringLiteral("PEDRO"));
-             outroRemarca(k, q, -3);
+             outroRemarca(k, q, -3, QStringLiteral("PEDRO"));
              EXPECT_EQ(ag.Confirma(Modo_Consulta::Transferir, false, dados(q.addSecs(2 * 3600), QStringLiteral("PEDRO")),
                                    [] { return true; }),
                        Resultado::Alterado);

@@ -325,12 +325,12 @@ TEST_F(DialogoTest, TransferAsksForAMissingTimeTellsTheResultAndCloses)
     const int maria = paciente(QStringLiteral("MARIA"));
     const int origem = livre(as(8));
     exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(origem));
-    Consultas_Transferir(origem, medico);
+    Consultas_Transferir(vista(origem));
     ASSERT_TRUE(FCad_Consultas && FCad_Consultas->isVisible());
     EXPECT_FALSE(FCad_Consultas->isModal());
     EXPECT_TRUE(FCad_Consultas->windowFlags() & Qt::WindowStaysOnTopHint);
     // The day view's double click on the target slot fills the dialog.
-    Consultas_Duplo_Clique(0, 0, medico, as(15, 30));
+    Consultas_Duplo_Clique({0, 0, medico, as(15, 30)});
     EXPECT_EQ(FCad_Consultas->EdHora->text(), QStringLiteral("15:30"));
     responder.answerNo();
     FCad_Consultas->BtConfirmarClick();
@@ -354,14 +354,14 @@ TEST_F(DialogoTest, TheDayViewCommandsCheckTheBookingRight)
     exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'X', ocupado = 'S' where cod_agenda = %1").arg(marcada));
     acesso = false;
     Consultas_Novo(medico);
-    Consultas_Abrir(slot, 0, medico);
+    Consultas_Abrir(vista(slot));
     EXPECT_EQ(modais, 0);
     // An appointment opens without the right, after the in-use question.
     responder.answerNo();
-    Consultas_Abrir(marcada, -3, medico);
+    Consultas_Abrir(vista(marcada));
     EXPECT_EQ(modais, 0);
     responder.answerYes();
-    Consultas_Abrir(marcada, -3, medico);
+    Consultas_Abrir(vista(marcada));
     EXPECT_EQ(modais, 1);
     EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você não possui acesso a este módulo."),
                                               QStringLiteral("Você não possui permissão para realizar agendamentos."),
@@ -487,6 +487,45 @@ TEST_F(DialogoVorn, AVornFailureIsShownAndTheBookingStays)
     EXPECT_EQ(scalar(QStringLiteral("select cod_vorn from agenda_exames where cod_agenda = %1").arg(slot)).toInt(), -1);
     EXPECT_EQ(vornScalar(QStringLiteral("select count(*) from LAUDOS")).toInt(), 0);
     f->BtVoltarClick();
+}
+
+// What Vorn's engine said goes to the log; the user reads the program's words,
+// after a booking as after a transfer.
+TEST_F(DialogoVorn, AVornFailureAfterABookingOrATransferShowsOnlyTheProgramsWords)
+{
+    struct Caso { const char *nome; bool transfere; const char *sucesso; };
+    const Caso casos[] = {{"booking", false, "Consulta cadastrada com sucesso."},
+                          {"transfer", true, "Agendamento transferido com sucesso."}};
+    // Another connection to Vorn changed its table under the program.
+    outro->executeImmediate(QStringLiteral("alter table LAUDOS alter column NUM_EXAME to NUMERO"));
+    int hora = 8;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        const int alvo = livre(as(hora));
+        TFCad_Consultas *f = nullptr;
+        if (c.transfere) {
+            const int origem = livre(as(hora + 1));
+            exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'ANA' where cod_agenda = %1").arg(origem));
+            exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(origem).arg(holter));
+            Consultas_Transferir(vista(origem));
+            f = FCad_Consultas;
+            ASSERT_TRUE(f && f->isVisible());
+            f->EdHora->setText(as(hora).toString(QStringLiteral("hh:mm")));
+        } else {
+            f = abre(-1, QStringLiteral("Inserir"));
+            preenche(f, as(hora).toString(QStringLiteral("hh:mm")), QStringLiteral("ANA"));
+            incluiExame(f, holter);
+        }
+        hora += 2;
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), (QStringList{QString::fromUtf8(c.sucesso),
+                                                  QStringLiteral("Não foi possível enviar o agendamento ao Vorn.\r"
+                                                                 "O Vorn recusou o cadastro do laudo.")}));
+        EXPECT_EQ(linha(alvo), QStringLiteral("-3|ANA|0|-1"));
+        if (f->isVisible())
+            f->BtVoltarClick();
+    }
 }
 
 } // namespace
@@ -880,7 +919,7 @@ TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourc
     const int maria = paciente(QStringLiteral("MARIA"));
     const int origem = livre(as(8));
     exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(origem));
-    Consultas_Transferir(origem, medico);
+    Consultas_Transferir(vista(origem));
     ASSERT_TRUE(FCad_Consultas && FCad_Consultas->isVisible());
     EXPECT_EQ(FCad_Consultas->EdMedico->keyValue().toInt(), medico);
     // The day view changes its doctor: the open transfer takes it.
@@ -918,17 +957,35 @@ TEST_F(DialogoTest, AnOpenTransferFollowsTheAgendaDoctorAndIsRefusedWhenItsSourc
     EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
 }
 
+// Leaving the dialog while another workstation is writing its row: the in-use
+// mark cannot be cleared, and the user reads it in the program's words.
+TEST_F(DialogoTest, AnInUseMarkThatCannotBeClearedIsToldInTheProgramsWords)
+{
+    const int slot = livre(as(8));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    ASSERT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(slot)).toString(), QStringLiteral("S"));
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("update agenda set descricao = 'OUTRA' where cod_agenda = %1").arg(slot));
+    f->BtVoltarClick();
+    outra.transaction.commit();
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Não foi possível retirar a marca de uso deste agendamento; os outros computadores "
+                                         "ainda o verão como aberto.\rO registro está sendo gravado em outro computador. "
+                                         "Tente novamente.")});
+    EXPECT_FALSE(f->isVisible());
+}
+
 TEST_F(DialogoTest, AbrirOnAFreeRowBesideABookedOneAtTheSameTimeIsRefused)
 {
     const int marcada = livre(as(8));
     exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %1").arg(marcada));
     const int sobra = livre(as(8));
-    Consultas_Abrir(sobra, 0, medico);
+    Consultas_Abrir(vista(sobra));
     EXPECT_EQ(modais, 0);
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Já há um paciente marcado neste horário.")});
     EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
     // A free row alone at its time opens as always.
-    Consultas_Abrir(livre(as(9)), 0, medico);
+    Consultas_Abrir(vista(livre(as(9))));
     EXPECT_EQ(modais, 1);
     FCad_Consultas->close();
 }
