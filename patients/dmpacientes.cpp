@@ -470,12 +470,12 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     try {
         db::commitOrRollback(*tr, Commit, "patient write failed", [&] {
             const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), false);
-            if (!Alterar)
-                Codigo = chave;
             // A patient deleted at another workstation: nothing was saved,
             // and nothing may be logged as if it had been.
-            else
+            if (Alterar)
                 Confirma_Alteracao(q);
+            else
+                Codigo = chave;
         });
     } catch (const db::DbError &) {
         // A caller's larger unit goes on without this query left open.
