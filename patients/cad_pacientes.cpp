@@ -695,6 +695,13 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
 
     LbErro->clear();
     LbErro->setStyleSheet(QStringLiteral("color: red;"));
+    // The user saves what he sees: a value still in a cell's editor goes
+    // with it. The timer's save leaves an open editor alone instead: closing
+    // it under the typist would send his next keys to a new edit.
+    if (!Automatico) {
+        Laboratoriais->Confirma_Edicao();
+        Fisicos->Confirma_Edicao();
+    }
 
     if (ednome->text().trimmed().isEmpty())
         return Mostra_Erro(Automatico, U("Você deve informar o nome do paciente."),
@@ -888,7 +895,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         LbErro->setStyleSheet(QStringLiteral("color: black;"));
         LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
         Recarrega_Linhas();
-        Laboratoriais->Carrega(Codigo_Registro);
+        Laboratoriais->Recarrega(Codigo_Registro);
     }
     return true;
 }
@@ -927,6 +934,12 @@ void TFCad_Pacientes::done(int r)
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)
             return;
         if (resposta == ui::ModalResult::Yes) {
+            // The read-only copy saves nothing: said once, and the form stays
+            // open with what was typed.
+            if (somenteLeitura()) {
+                ui::Messages::error(db::DbError::readOnlyMessage(), this);
+                return;
+            }
             Timer_Salvar2->setEnabled(true);
             return;
         }

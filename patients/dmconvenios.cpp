@@ -1,4 +1,5 @@
 #include "patients/dmconvenios.h"
+#include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
@@ -70,6 +71,8 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
                 Codigo = chave;
                 return;
             }
+            // A plan deleted at another workstation: its patients keep their plan name.
+            Confirma_Alteracao(q);
             // The rename reaches the patients in the same unit of work.
             FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), Convenio_Antigo,
                                       Convenio, tr);

@@ -424,16 +424,18 @@ void TDmPacientes::executa(db::Query &q)
 
 QString TDmPacientes::get_num_registro()
 {
+    // A failure is the caller's (a lost connection goes to the program's
+    // handler): a number made up here would be given to a new patient.
+    Qy_get_num_registro.close();
     try {
-        Qy_get_num_registro.close();
         Qy_get_num_registro.open();
         const db::Field num = Qy_get_num_registro.field(QStringLiteral("num"));
         const QString r = num.isNull() ? QStringLiteral("0") : QString::number(num.asLargeInt());
         Qy_get_num_registro.close();
         return r;
-    } catch (const std::exception &) {
+    } catch (...) {
         Qy_get_num_registro.close();
-        return QStringLiteral("0");
+        throw;
     }
 }
 
@@ -466,9 +468,15 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     if (Alterar)
         valores.append({QStringLiteral("COD"), Codigo});
     try {
-        const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), Commit);
-        if (!Alterar)
-            Codigo = chave;
+        db::commitOrRollback(*tr, Commit, "patient write failed", [&] {
+            const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), false);
+            // A patient deleted at another workstation: nothing was saved,
+            // and nothing may be logged as if it had been.
+            if (Alterar)
+                Confirma_Alteracao(q);
+            else
+                Codigo = chave;
+        });
     } catch (const db::DbError &) {
         // A caller's larger unit goes on without this query left open.
         q.close();
@@ -558,6 +566,10 @@ int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QS
     if (Alterar)
         valores.append({Chave, Codigo});
     const int chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
+    // An update or delete of a row another workstation deleted changed
+    // nothing: a failure, never a write.
+    if (Alterar)
+        Confirma_Alteracao(q);
     return Alterar ? Codigo : chave;
 }
 

@@ -99,7 +99,8 @@ public:
     db::Query Qy_rel_procedimentos;     // :cod_medico; lines 5 and 16 the period filters
     db::Query Qy_rel_pacientes_medico;  // :cod_medico; lines 4 and 19 the period filters
 
-    // The next free numeric registration number ("0" when none or on an error).
+    // The next free numeric registration number ("0" when none); a failure
+    // to read it goes on to the caller.
     QString get_num_registro();
 
     // Inserts (Alterar false) or updates one PACIENTES row and returns its
@@ -108,8 +109,9 @@ public:
     // committed, then the list is refreshed (Atualizar), and unless
     // Salvar_Automatico the patient lookups are reopened and the audit-log
     // row written; without Commit the caller does that after its own commit
-    // through Apos_Gravar. On an error with Commit the transaction is rolled
-    // back; the error goes on to the caller.
+    // through Apos_Gravar. An update of a patient deleted at another
+    // workstation is an error (Texto_Registro_Excluido). On an error with
+    // Commit the transaction is rolled back; the error goes on to the caller.
     int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
                       const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
                       db::Transaction *Transacao = nullptr);
@@ -183,7 +185,9 @@ public:
 
     // Writes one child row through its insert or update statement (the
     // values bound by name, the key by Chave on an update) and returns its
-    // key: the insert's RETURNING, or the one given.
+    // key: the insert's RETURNING, or the one given. An update (or a delete
+    // through it) whose row is gone, deleted at another workstation, throws
+    // with Texto_Registro_Excluido.
     static int writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
                              const QList<QPair<QString, QVariant>> &Valores);
     // The same through the statement of `Modelo`, on a short transaction of

@@ -86,9 +86,6 @@ void TDmFotos::Exclui(int Codigo, bool Commit)
         QFile::remove(Arquivo_Foto(Codigo));  // a file that cannot be deleted is left
         return;
     }
-    Qy_Del.close();
-    Qy_Del.setParam(QStringLiteral("COD"), Codigo);
-    Qy_Del.execSql();
-    Qy_Del.close();
+    TDmPacientes::writeChildRow(Qy_Del, true, Codigo, QStringLiteral("COD"), {});
     DmPacientes->Apagar_Apos_Confirmar(Arquivo_Foto(Codigo));
 }

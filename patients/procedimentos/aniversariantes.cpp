@@ -1,11 +1,13 @@
 #include "patients/procedimentos/aniversariantes.h"
 #include "core/family/editdialog.h"
+#include "core/family/insere_altera.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
 #include "patients/info/acesso_info.h"
+#include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
@@ -127,8 +129,13 @@ void TFAniversariantes::BtMarcarClick()
     up.setSqlLines(DmPacientes->Qy_ler_lembrete.sqlLines());
     up.setParam(QStringLiteral("COD"), cod);
     up.execSql();
+    // The reminder shown was deleted at another workstation: said, not
+    // passed off as marked.
+    const bool perdido = cod > 0 && up.rowsAffected() == 0;
     tr.commit();
     abreLembretes();
+    if (perdido)
+        throw db::DbError(Texto_Registro_Excluido());
 }
 
 void Mostra_Aniversariantes()

@@ -1,6 +1,8 @@
 #include "patients/valores/dmlaboratoriais.h"
+#include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
 
 TDmLaboratoriais *DmLaboratoriais = nullptr;
@@ -63,13 +65,17 @@ bool TDmLaboratoriais::Existe(const QString &Nome)
 
 void TDmLaboratoriais::Exclui(int Codigo)
 {
-    for (const char *sql : {"delete from laboratoriais_pacientes where cod_laboratorial = :c",
-                            "delete from laboratoriais where cod_laboratorial = :c"}) {
+    auto apaga = [Codigo, this](const char *sql) {
         db::Query q(&Trans_Laboratoriais);
         q.setSql(QString::fromLatin1(sql));
         q.setParam(QStringLiteral("c"), Codigo);
         q.execSql();
-    }
+        return q.rowsAffected();
+    };
+    apaga("delete from laboratoriais_pacientes where cod_laboratorial = :c");
+    // The test itself gone already (deleted at another workstation) is said.
+    if (apaga("delete from laboratoriais where cod_laboratorial = :c") == 0)
+        throw db::DbError(Texto_Registro_Excluido());
 }
 
 void TDmLaboratoriais::Altera_Ordem(int Codigo, int Ordem)
@@ -79,6 +85,8 @@ void TDmLaboratoriais::Altera_Ordem(int Codigo, int Ordem)
     Qy_up_ordem.setParam(QStringLiteral("cod_laboratorial"), Codigo);
     Qy_up_ordem.execSql();
     Qy_up_ordem.close();
+    // A test deleted at another workstation keeps no place in the order.
+    Confirma_Alteracao(Qy_up_ordem);
 }
 
 TDmFisicos::TDmFisicos(QObject *parent) : QObject(parent), Ds_Lista(&Qy_Lista)

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,29 +31,6 @@ namespace {
 constexpr int kChave = Qt::UserRole + 1;
 const QString kFormato = QStringLiteral("dd/MM/yyyy");
 
-// A cell takes no more than its column holds: the limit is met while typing,
-// never as a failed save.
-class Delegado_Valor : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setMaxLength(TGrade_Valores::Tamanho_Valor);
-        return w;
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(editor)) {
-            model->setData(index, e->text().left(TGrade_Valores::Tamanho_Valor), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-};
-
 QTableWidgetItem *fixo(const QString &texto)
 {
     auto *i = new QTableWidgetItem(texto);
@@ -68,6 +46,51 @@ QString celula(const QTableWidget *g, int linha, int coluna)
 }
 
 } // namespace
+
+// A cell takes no more than its column holds: the limit is met while typing,
+// never as a failed save.
+//
+// It also knows the editor open now: a reload waits for it, a manual save
+// takes its value.
+class TGrade_Valores::Delegado_Valor : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(TGrade_Valores::Tamanho_Valor);
+        m_aberto = w;
+        return w;
+    }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (m_aberto == editor)
+            m_aberto = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    bool editando() const { return m_aberto != nullptr; }
+    // Puts the open editor's value into its cell and closes it.
+    void confirma()
+    {
+        if (QWidget *e = m_aberto) {
+            emit commitData(e);
+            emit closeEditor(e, QAbstractItemDelegate::NoHint);
+        }
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *e = qobject_cast<QLineEdit *>(editor)) {
+            model->setData(index, e->text().left(TGrade_Valores::Tamanho_Valor), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    mutable QPointer<QWidget> m_aberto;
+};
 
 TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
     : QObject(Pai), m_def(Def), m_testes(nullptr), m_datas(nullptr), m_valores(nullptr)
@@ -105,7 +128,8 @@ TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
     Grade->verticalHeader()->hide();
     Grade->verticalHeader()->setDefaultSectionSize(19);
     Grade->horizontalHeader()->setDefaultSectionSize(80);
-    Grade->setItemDelegate(new Delegado_Valor(Grade));
+    m_delegado = new Delegado_Valor(Grade);
+    Grade->setItemDelegate(m_delegado);
     v->addWidget(Grade, 1);
     connect(BtIncluir, &QPushButton::clicked, this, ui::guarded([this] { Incluir(); }));
     connect(BtExcluir, &QPushButton::clicked, this, ui::guarded([this] { Excluir(); }));
@@ -174,6 +198,32 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
     Grade->resizeColumnToContents(0);
     if (Tem_Data() && perfil.Escreve())
         habilita_grid(true);
+}
+
+bool TGrade_Valores::Editando() const { return m_delegado->editando(); }
+
+void TGrade_Valores::Confirma_Edicao() { m_delegado->confirma(); }
+
+void TGrade_Valores::Recarrega(int Cod_Paciente)
+{
+    if (Editando())
+        return;
+    // The cell the user is on, by its test and its date: the reload may put
+    // the columns in another order.
+    const int linha = Grade->currentRow(), coluna = Grade->currentColumn();
+    const QTableWidgetItem *nome = linha > 0 ? Grade->item(linha, 0) : nullptr;
+    const int chave = nome ? nome->data(kChave).toInt() : 0;
+    const QString data = coluna > 0 ? celula(Grade, 0, coluna) : QString();
+    Carrega(Cod_Paciente);
+    if (!nome || data.isEmpty())
+        return;
+    for (int r = 1; r < Grade->rowCount(); ++r) {
+        if (!Grade->item(r, 0) || Grade->item(r, 0)->data(kChave).toInt() != chave)
+            continue;
+        for (int c = 1; c < Grade->columnCount(); ++c)
+            if (celula(Grade, 0, c) == data)
+                Grade->setCurrentCell(r, c);
+    }
 }
 
 void TGrade_Valores::preenche_grid(const QString &Data, int Chave, const QString &Valor)

@@ -41,6 +41,14 @@ public:
 
     // Loads the patient's values (atualiza_laboratoriais / atualiza_exames_fisicos).
     void Carrega(int Cod_Paciente);
+    // Loads them again after a save in the background: nothing while a cell
+    // is being edited (the editor and what it holds stay the user's), else
+    // the user stays on the cell he was on.
+    void Recarrega(int Cod_Paciente);
+    // A cell's editor is open.
+    bool Editando() const;
+    // The open editor's value goes into its cell (a manual save takes it).
+    void Confirma_Edicao();
     void habilita_grid(bool Flag);
     // Writes Valor into the cell of the date (dd/mm/yyyy) and the test's key;
     // nothing when either is missing.
@@ -56,7 +64,9 @@ public:
 
 private:
     void limpa();
+    class Delegado_Valor;
     Definicao m_def;
+    Delegado_Valor *m_delegado = nullptr;
     // The catalogue, the patient's dates and values: prepared at the first
     // patient and kept, each patient after it only binds its key.
     db::Query m_testes, m_datas, m_valores;

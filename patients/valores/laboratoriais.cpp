@@ -161,7 +161,13 @@ void TFLaboratoriais::btmenosClick()
     if (!q.active() || q.isEmpty())
         return;
     const int linha = q.recNo();
-    DmLaboratoriais->Exclui(q.field(QStringLiteral("COD_LABORATORIAL")).asInteger());
+    try {
+        DmLaboratoriais->Exclui(q.field(QStringLiteral("COD_LABORATORIAL")).asInteger());
+    } catch (const std::exception &) {
+        // The list shows what is there now, whatever the failure says.
+        reabre(linha);
+        throw;
+    }
     reabre(linha);
 }
 
@@ -178,8 +184,13 @@ void TFLaboratoriais::Move(int Sentido)
     const int fCod = q.fieldIndex(QStringLiteral("COD_LABORATORIAL")), fOrdem = q.fieldIndex(QStringLiteral("ORDEM"));
     const int cod = q.valueAt(linha - 1, fCod).toInt(), ordem = q.valueAt(linha - 1, fOrdem).toInt();
     const int cod2 = q.valueAt(outra - 1, fCod).toInt(), ordem2 = q.valueAt(outra - 1, fOrdem).toInt();
-    DmLaboratoriais->Altera_Ordem(cod, ordem2);
-    DmLaboratoriais->Altera_Ordem(cod2, ordem);
+    try {
+        DmLaboratoriais->Altera_Ordem(cod, ordem2);
+        DmLaboratoriais->Altera_Ordem(cod2, ordem);
+    } catch (const std::exception &) {
+        reabre(linha);
+        throw;
+    }
     reabre(outra);
 }
 

@@ -1,6 +1,7 @@
 // Procedures and reminders of the patient form, the birthdays dialog and the
 // options dialog of the information pages.
 #include "clinicas_fixture.h"
+#include "core/family/insere_altera.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
@@ -301,6 +302,31 @@ TEST_F(AniversariantesTest, StartUpShowsTheDialogOnlyWithSomethingAndMarkingIsCo
         EXPECT_EQ(count(QStringLiteral("lembretes_pacientes where lido = 'N'")), c.restantes);
     }
     EXPECT_EQ(modais, 2);
+}
+
+// The reminder shown was deleted at another workstation before "Marcar
+// lembrete como lido": said in words, and the list drops it.
+TEST_F(AniversariantesTest, MarkingAReminderDeletedAtAnotherWorkstationIsRefusedInWords)
+{
+    const int p = paciente(QStringLiteral("LEMBRADO"));
+    lembra(p, -1, QStringLiteral("SUMIDO"));
+    roteiro = [&](QDialog *d) {
+        auto *a = qobject_cast<TFAniversariantes *>(d);
+        EXPECT_NE(a, nullptr);
+        {
+            testenv::OtherWorkstation outra(path);
+            outra.execute(QStringLiteral("delete from lembretes_pacientes where cod_paciente = :p"), {{QStringLiteral("p"), p}});
+            outra.transaction.commit();
+        }
+        testenv::CaughtErrors erros;
+        responder.answerYes();
+        a->BtMarcar->click();
+        EXPECT_EQ(erros.texts, QStringList{Texto_Registro_Excluido()});
+        EXPECT_TRUE(PacientesTest::valores(DmPacientes->Qy_lembretes, QStringLiteral("MOTIVO")).isEmpty());
+        return int(QDialog::Rejected);
+    };
+    Mostra_Aniversariantes();
+    EXPECT_EQ(modais, 1);
 }
 
 TEST_F(LinhasTest, OptionsDialogRefusesABlankADuplicateAndDeletingADescriptionInUse)
