@@ -98,7 +98,8 @@ int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, c
     });
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
+    // Committed above: the other workstations' lookups follow at their next look.
     if (FUtil)
-        FUtil->SQL_Open_Combos(QStringLiteral("SELECAO_EXAMES"));
+        FUtil->Combo_Alterado(QStringLiteral("SELECAO_EXAMES"));
     return Codigo;
 }

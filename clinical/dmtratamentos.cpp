@@ -82,7 +82,10 @@ int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int
     });
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
-    if (FUtil)
+    // A committed write reaches the other workstations' lookups too.
+    if (FUtil && Commit)
+        FUtil->Combo_Alterado(QStringLiteral("TRATAMENTOS"));
+    else if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("TRATAMENTOS"));
     return Codigo;
 }

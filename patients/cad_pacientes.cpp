@@ -651,10 +651,10 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
             q.close();
         }
         FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
-        Timer_Salvar->setInterval(segundos * 1000);
+        Timer_Salvar->setIntervalSeconds(segundos);
         Timer_Salvar->setEnabled(segundos != 0);
         PaErro->setVisible(segundos != 0);
-        const int intervalo = segundos * 1000;
+        const int intervalo = Timer_Salvar->interval();
         Timer_Retira_Mensagem->setInterval(intervalo <= 4000 ? intervalo - 1000 : 4000);
     });
 }

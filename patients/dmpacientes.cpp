@@ -6,6 +6,7 @@
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
 #include <QComboBox>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -467,6 +468,7 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     valores.append({QStringLiteral("VALIDADE"), Valor_Data(Validade)});
     if (Alterar)
         valores.append({QStringLiteral("COD"), Codigo});
+    m_lookup_alterado = Muda_Lookup(Alterar, Codigo, Cod_Medico, Dados, tr);
     try {
         db::commitOrRollback(*tr, Commit, "patient write failed", [&] {
             const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), false);
@@ -491,13 +493,35 @@ void TDmPacientes::Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alte
 {
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
+    // Stamped (and this workstation's lookups reopened) only when what they
+    // show changed: other workstations never reload every name for a save
+    // that changed none.
+    const bool lookup = std::exchange(m_lookup_alterado, false);
+    if (FUtil && lookup)
+        FUtil->Combo_Alterado(QStringLiteral("PACIENTES"));
     if (Salvar_Automatico)
         return;
-    if (FUtil)
+    if (FUtil && !lookup)
         FUtil->SQL_Open_Combos(QStringLiteral("PACIENTES"));
     if (DmLogs)
         DmLogs->Insere_Altera(Alterado ? L("ALTERAÇÃO") : L("INCLUSÃO"), QStringLiteral("NOME: ") + Nome,
                               QStringLiteral("PACIENTES"));
+}
+
+bool TDmPacientes::Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const TDados_Paciente &Dados,
+                               db::Transaction *Tr)
+{
+    if (!Alterar)
+        return true;
+    db::Query q(Tr);
+    q.setSql(QStringLiteral("select nome, convenio, cod_medico from pacientes where cod = :cod"));
+    q.setParam(QStringLiteral("cod"), Codigo);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    return q.field(QStringLiteral("NOME")).asString() != Dados.NOME ||
+           q.field(QStringLiteral("CONVENIO")).asString() != Dados.CONVENIO ||
+           q.field(QStringLiteral("COD_MEDICO")).asInteger() != Cod_Medico;
 }
 
 bool TDmPacientes::Separar_Pacientes()

@@ -115,7 +115,10 @@ public:
     int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
                       const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
                       db::Transaction *Transacao = nullptr);
-    // What follows a committed patient write.
+    // What follows a committed patient write. When the write changed what a
+    // patient lookup shows (a new patient, another name, plan or doctor), the
+    // other workstations' lookups are told too (they reload at their next
+    // look); any other write, every automatic save among them, tells nobody.
     void Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alterado, const QString &Nome);
 
     // Replaces the combo's items with the names of the patients a doctor may
@@ -202,6 +205,10 @@ public:
 
 private:
     void executa(db::Query &q);
+    // Whether writing these values changes what a patient lookup shows:
+    // read on the writing transaction before the write.
+    bool Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const TDados_Paciente &Dados, db::Transaction *Tr);
+    bool m_lookup_alterado = false;  // by the last write, until Apos_Gravar
     QStringList m_apagar_apos_commit;
     QStringList m_apagar_apos_rollback;
 };

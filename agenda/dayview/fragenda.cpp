@@ -700,8 +700,13 @@ void TFrAgenda::Inicializa()
             if (grid->model() && grid->model()->columnCount() == 1 &&
                 grid->model()->headerData(0, Qt::Horizontal).toString().isEmpty())
                 Monta_Colunas();
-        } catch (const std::exception &) {
-            // A broken column file leaves the default columns.
+        } catch (const std::exception &e) {
+            // A lost connection is the reconnection's to handle.
+            if (const auto *erro = dynamic_cast<const db::DbError *>(&e); erro && erro->isConnectionLost())
+                throw;
+            // A broken column file leaves the default columns: the user sees
+            // the day in them, and the log says what failed.
+            qWarning("the day view's saved columns were not applied: %s", e.what());
         }
         const Usuario u = usuario();
         if (DmUsuarios && !DmUsuarios->Qy_Medicos.active())
@@ -883,8 +888,13 @@ void TFrAgenda::Atualiza_Agenda()
     }
     try {
         carregaNotas();
-    } catch (const db::DbError &) {
-        // The notes are a help; the list still reloads.
+    } catch (const db::DbError &e) {
+        // A lost connection is the reconnection's to handle.
+        if (e.isConnectionLost())
+            throw;
+        // The notes are a help: the user sees the box empty and the list
+        // still reloads; the log keeps the cause.
+        qWarning("the day's notes were not read: %s", qPrintable(e.logText()));
     }
     if (!atualizacao_liberada)
         return;

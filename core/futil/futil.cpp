@@ -83,7 +83,9 @@ void TFUtil::Mostra_Busca_GroupBox(QWidget *GroupBox, bool Mostrar)
             painel->hide();
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    } catch (const std::exception &) {
-        // Only a visual aid of the list's reload: the list itself goes on.
+    } catch (const std::exception &e) {
+        // Only a visual aid of the list's reload: the list itself goes on,
+        // and the user only misses the animation; the log says why.
+        qWarning("the search animation failed: %s", e.what());
     }
 }

@@ -251,8 +251,11 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
     if (Banco && !Banco->connected()) {
         try {
             Banco->open();
-        } catch (const db::DbError &) {
-            // The next query reconnects.
+        } catch (const db::DbError &e) {
+            // The restore's own message follows either way; the next query
+            // that needs the database meets the lost connection and the
+            // application's reconnection takes over. The log keeps the cause.
+            qWarning("the database did not reopen after the restore: %s", qPrintable(e.logText()));
         }
     }
     if (ok) {

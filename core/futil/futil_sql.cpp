@@ -396,8 +396,11 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     try {
         setLines(false);
         Query->setSqlLine(LinhaOrderBy, OrderBy);
-    } catch (const db::DbError &) {
-        // A line the query does not have: this step ends, the load goes on.
+    } catch (const db::DbError &e) {
+        // A line the query does not have is the calling screen's mistake,
+        // never the user's: this step ends and the load goes on with the
+        // lines set so far, and the log names the query and the line.
+        qWarning("the list query's lines were not all set: %s", qPrintable(e.logText()));
     }
     Prepara(Query);
     Abre(Query);

@@ -56,6 +56,18 @@ void TTimer::setInterval(int ms)
     apply();
 }
 
+int TTimer::Milissegundos(qint64 segundos)
+{
+    if (segundos <= 0)
+        return 0;
+    // Beyond the cap the product could overflow even in 64 bits.
+    if (segundos > qint64(Maximo_Ms) / 1000)
+        return Maximo_Ms;
+    return int(segundos * 1000);
+}
+
+void TTimer::setIntervalSeconds(qint64 segundos) { setInterval(Milissegundos(segundos)); }
+
 void TTimer::apply()
 {
     if (m_enabled && m_interval > 0) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -30,6 +31,13 @@ public:
     bool enabled() const { return m_enabled; }
     void setInterval(int ms);
     int interval() const { return m_interval; }
+    // An interval the settings give in seconds. Converted in 64 bits and
+    // capped at the longest interval a timer holds (Maximo_Ms, about 24.8
+    // days): a longer setting waits that long instead of wrapping around
+    // into a short one. Negative means off, as 0 does.
+    void setIntervalSeconds(qint64 segundos);
+    static int Milissegundos(qint64 segundos);
+    static constexpr int Maximo_Ms = std::numeric_limits<int>::max();
     // Running: enabled with a positive interval.
     bool isActive() const { return m_timer.isActive(); }
 

@@ -212,26 +212,38 @@ void TFPrincipal::TimerTimer()
     Timer->setEnabled(false);
     QCoreApplication::processEvents();
 
+    // Each step before the log-in hands its error to the application's
+    // handler (told, or the reconnection after a lost connection) and the
+    // sequence goes on: the window is never left without a log-in.
+
     // The day's reminder e-mails, once per server date (never from the
     // read-only copy: they would mark the day on it).
-    db::Query *op = opcoes();
-    FUtil->Reabre_Query(op);
-    const QDate hoje = op->field(QStringLiteral("HOJE")).asDate();
-    const QDate ultima = op->field(QStringLiteral("ULTIMA_VERIFICACAO")).asDate();
-    if (!Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
-        hooks.sendDailyReminders();
+    ui::deliverErrors([this] {
+        db::Query *op = opcoes();
+        FUtil->Reabre_Query(op);
+        const QDate hoje = op->field(QStringLiteral("HOJE")).asDate();
+        const QDate ultima = op->field(QStringLiteral("ULTIMA_VERIFICACAO")).asDate();
+        if (!Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
+            hooks.sendDailyReminders();
+    });
 
     quietly("hiding the splash", [this] {
         if (Splash)
             Splash->hide();
     });
     Splash = nullptr;
+    // The window was closed while the e-mails went: nobody is left to log in.
+    if (m_fechado)
+        return;
 
-    db::Query *us = usuarios();
-    FUtil->Reabre_Query(us);
-    us->last();
     Usuario_Cod = -1;
-    if (us->isEmpty()) {
+    db::Query *us = usuarios();
+    // A reconnection reopens every lookup, the users among them: a list it
+    // opened again serves as well as our own reading.
+    const bool lidos = ui::deliverErrors([us] { FUtil->Reabre_Query(us); }) || us->active();
+    // Only a list that was read can say this is the first start; otherwise
+    // the log-in comes, and its dialog reads the users itself.
+    if (lidos && ui::deliverErrors([us] { us->last(); }) && us->isEmpty()) {
         ui::Messages::information(QStringLiteral("Esta é a primeira vez que você utiliza este sistema. Para começar você "
                                                  "deve cadastrar um usuário médico."));
         btnovoClick();

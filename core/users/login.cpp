@@ -54,14 +54,14 @@ void passaRecado(int Anterior)
     if (!p)
         return;
     const QString marcador = p->Arquivo_Por_Usuario(Anterior, QStringLiteral("_mostrar_recado.ini"));
-    try {
-        if (p->hooks.dailyNoteVisible && p->hooks.dailyNoteVisible()) {
-            if (!os::replaceFileContents(marcador, QByteArray()))
-                throw std::runtime_error("marker");
-        } else {
-            QFile::remove(marcador);
-        }
-    } catch (...) {
+    // A marker that cannot be written is removed, so the note is simply not
+    // reopened at that user's next log-in; the log says why. An error of the
+    // note's window itself goes on to the application's handler.
+    const bool visivel = p->hooks.dailyNoteVisible && p->hooks.dailyNoteVisible();
+    if (!visivel || !os::replaceFileContents(marcador, QByteArray())) {
+        if (visivel)
+            qWarning("the daily note's marker %s was not written; the note will not reopen at the next log-in",
+                     qPrintable(marcador));
         QFile::remove(marcador);
     }
     if (p->hooks.closeDailyNote)
@@ -122,7 +122,7 @@ void Entra(int Cod_Usuario, const QString &Nome)
     const int segundos = op->field(QStringLiteral("TEMPO_ATUALIZACAO")).asInteger();
     op->close();
     if (p && p->Timer_Atualizacao_Automatica) {
-        p->Timer_Atualizacao_Automatica->setInterval(segundos * 1000);
+        p->Timer_Atualizacao_Automatica->setIntervalSeconds(segundos);
         p->Timer_Atualizacao_Automatica->setEnabled(segundos != 0);
     }
 }

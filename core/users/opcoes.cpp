@@ -145,7 +145,7 @@ void TFOpcoes::btconfirmarClick()
     FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
 
     if (FPrincipal) {
-        FPrincipal->Timer_Atualizacao_Automatica->setInterval(c.Tempo_Atualizacao * 1000);
+        FPrincipal->Timer_Atualizacao_Automatica->setIntervalSeconds(c.Tempo_Atualizacao);
         FPrincipal->Timer_Atualizacao_Automatica->setEnabled(c.Tempo_Atualizacao != 0);
         FPrincipal->Opcao_Separar_Pacientes = c.Separar_Pacientes;
         FPrincipal->Opcao_Separar_Info_Adicional = c.Separar_Info_Adicional;

@@ -4,6 +4,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include <QLineEdit>
+#include <functional>
 
 namespace {
 
@@ -179,6 +180,66 @@ TEST_F(FilhosTest, RemovingAMedicineCountsOnlyWithTheConfirmation)
     EXPECT_EQ(scalar(QStringLiteral("select nome from tratamentos where cod_tratamento = %1").arg(tr)).toString(),
               QStringLiteral("GRIPE FORTE"));
     EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// A set or treatment confirmed here reaches the other workstations' pickers
+// (the exam request's sets, the prescription's treatments) at their next
+// look, new or renamed, without a new log-in there.
+TEST_F(FilhosTest, AConfirmedSetOrTreatmentReachesTheOtherWorkstationsLookups)
+{
+    auto outraBase = testenv::secondConnection(path);
+    db::Transaction outraTrans(outraBase.get());
+    outraTrans.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    outraTrans.setReadOnly(true);
+    db::Query conjuntos(&outraTrans);
+    conjuntos.setSql(QStringLiteral("select cod_selecao, exame from SELECAO_EXAMES where cod_selecao > 0 order by exame"));
+    db::Query tratamentos(&outraTrans);
+    tratamentos.setSql(QStringLiteral("select cod_tratamento, nome from tratamentos order by nome"));
+    TFUtil outroUtil;
+    outroUtil.SQL_Add_Combo(QStringLiteral("Selecao_exames"), &conjuntos);
+    outroUtil.SQL_Add_Combo(QStringLiteral("tratamentos"), &tratamentos);
+    outroUtil.SQL_Open_Combos(QString());
+    outroUtil.Reabre_Combos_Alterados();  // the baseline
+
+    struct Caso
+    {
+        const char *nome;
+        std::function<TFCad_Com_Filhos *()> dialogo;
+        int filho;
+        const char *tabela, *chave, *campo;
+        db::Query *lookup;
+    };
+    const Caso casos[] = {
+        {"exam set", [] { return static_cast<TFCad_Com_Filhos *>(Cria_FCad_Selecao_Exames()); }, exames.at(0),
+         "selecao_exames", "cod_selecao", "exame", &conjuntos},
+        {"treatment", [] { return static_cast<TFCad_Com_Filhos *>(Cria_FCad_Tratamentos()); }, remedios.at(0),
+         "tratamentos", "cod_tratamento", "nome", &tratamentos},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString campo = QString::fromLatin1(c.campo).toUpper();
+        TFCad_Com_Filhos *d = novo(c.dialogo());
+        adiciona(d, c.filho);
+        d->EdNome->setText(QStringLiteral("ROTINA"));
+        responder.clear();
+        d->btconfirmar->click();
+        ASSERT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
+        d->reject();
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(coluna(*c.lookup, campo), QStringList{QStringLiteral("ROTINA")});
+
+        const int chave = scalar(QStringLiteral("select %1 from %2 where %3 = 'ROTINA'")
+                                     .arg(QString::fromLatin1(c.chave), QString::fromLatin1(c.tabela),
+                                          QString::fromLatin1(c.campo)))
+                              .toInt();
+        d->Carrega_Campos(false, true, false, chave, QStringLiteral("Alterar"));
+        d->show();
+        d->EdNome->setText(QStringLiteral("ROTINA ANUAL"));
+        d->btconfirmar->click();
+        outroUtil.Reabre_Combos_Alterados();
+        EXPECT_EQ(coluna(*c.lookup, campo), QStringList{QStringLiteral("ROTINA ANUAL")});
+    }
+    outraTrans.commit();
 }
 
 TEST_F(FilhosTest, DeletingATreatmentRemovesItsMedicineRowsInTheSameCommit)

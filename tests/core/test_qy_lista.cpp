@@ -118,3 +118,21 @@ TEST_F(QyLista, CountsOnTheServerWithoutFetchingEveryRow)
     EXPECT_LT(list->fetchedCount(), 100);
     EXPECT_GT(scrolls, 0);
 }
+
+// A line the list query does not have (a screen's mistake): the load goes on
+// with the lines that could be set, and the log names what was skipped.
+TEST_F(QyLista, ALineTheQueryLacksIsLoggedAndTheLoadGoesOn)
+{
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext &, const QString &m) {
+        if (tipo == QtWarningMsg)
+            avisos << m;
+    });
+    const int total = util->SQL_Open_Qy_Lista(QStringLiteral("e.COD_EXAME"), {QStringLiteral(" where NOME <> 'ECG'")},
+                                              QStringLiteral(" order by NOME"), list.get(), {1}, 7, nullptr, nullptr,
+                                              nullptr);
+    qInstallMessageHandler(anterior);
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(avisos.filter(QStringLiteral("7")).size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
+}

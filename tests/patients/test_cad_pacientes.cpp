@@ -182,12 +182,16 @@ TEST_F(FormaPacienteTest, ReadOnlyCopyIsNeverWrittenNeitherLockNorSave)
 
 TEST_F(FormaPacienteTest, AutomaticSaveIntervalsFollowTheSetting)
 {
-    struct Caso { int segundos; bool ativo; int retira; };
-    for (const Caso &c : {Caso{0, false, -1000}, Caso{1, true, 0}, Caso{3, true, 2000}, Caso{4, true, 3000}, Caso{30, true, 4000}}) {
+    // Seconds beyond what a timer holds wait the longest it can, never a
+    // wrapped-around short interval (4,294,968 s once gave 704 ms).
+    struct Caso { int segundos; bool ativo; int retira; int ms; };
+    for (const Caso &c : {Caso{0, false, -1000, 0}, Caso{1, true, 0, 1000}, Caso{3, true, 2000, 3000},
+                          Caso{4, true, 3000, 4000}, Caso{30, true, 4000, 30000},
+                          Caso{4294968, true, 4000, TTimer::Maximo_Ms}, Caso{100000020, true, 4000, TTimer::Maximo_Ms}}) {
         SCOPED_TRACE(c.segundos);
         tempo(c.segundos);
         TFCad_Pacientes *f = novo();
-        EXPECT_EQ(f->Timer_Salvar->interval(), c.segundos * 1000);
+        EXPECT_EQ(f->Timer_Salvar->interval(), c.ms);
         EXPECT_EQ(f->Timer_Salvar->isActive(), c.ativo);
         EXPECT_EQ(f->PaErro->isVisible(), c.ativo);
         EXPECT_EQ(f->Timer_Retira_Mensagem->interval(), c.retira);

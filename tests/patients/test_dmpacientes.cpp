@@ -41,12 +41,20 @@ TEST_F(PacientesTest, WriterInsertsUpdatesLogsAndStoresOldDatesAsNull)
     EXPECT_EQ(scalar(QStringLiteral("select operacao || ' ' || registro from logs where tabela = 'PACIENTES'")).toString(),
               QString::fromUtf8("INCLUSÃO NOME: ANA D'ÁVILA"));
 
-    // An automatic save writes the row, but neither a log line nor a lookup reload.
+    // An automatic save writes the row without a log line; the lookups
+    // reload only because it changed the name they show.
     d.NOME = QStringLiteral("ANA");
     EXPECT_EQ(DmPacientes->Insere_Altera(true, false, true, true, k, -1, QDateTime(QDate(1980, 5, 2), QTime()), QDate(), d), k);
     EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(k)).toString(), QStringLiteral("ANA"));
     EXPECT_EQ(count(QStringLiteral("logs where tabela = 'PACIENTES'")), 1);
-    EXPECT_EQ(valores(DmPacientes->Qy_Pacientes, QStringLiteral("NOME")), QStringList{QString::fromUtf8("ANA D'ÁVILA")});
+    EXPECT_EQ(valores(DmPacientes->Qy_Pacientes, QStringLiteral("NOME")), QStringList{QStringLiteral("ANA")});
+    // One that changes nothing a lookup shows reloads nothing: a name changed
+    // behind its back stays unseen.
+    exec(QStringLiteral("update pacientes set nome = 'ANA FORA' where cod = %1").arg(k));
+    d.NOME = QStringLiteral("ANA FORA");
+    d.B[15] = QStringLiteral("CRONICA");
+    EXPECT_EQ(DmPacientes->Insere_Altera(true, false, true, true, k, -1, QDateTime(QDate(1980, 5, 2), QTime()), QDate(), d), k);
+    EXPECT_EQ(valores(DmPacientes->Qy_Pacientes, QStringLiteral("NOME")), QStringList{QStringLiteral("ANA")});
 
     // An update without a key writes nothing.
     EXPECT_EQ(DmPacientes->Insere_Altera(false, false, true, true, 0, -1, QDateTime(), QDate(), d), -2);

@@ -29,7 +29,10 @@
 #include "platform/ui/errorsink.h"
 #include "platform/ui/props.h"
 #include "tests/support/testenv.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -66,6 +69,29 @@ protected:
         startup::Limpa_Encerramento();
         Primeiro_Layout = false;
         ui::setErrorHandler({});
+        restauraLacoDeEventos();
+    }
+
+    // A test whose main window closed inside a running loop (a modal dialog's)
+    // ended the application's event loop, as the program does: that leaves
+    // every later loop of the process ending at once, until the application's
+    // own loop has run and ended. It is run once here, ended by its first
+    // event, so the next test finds its loops as the process began.
+    static void restauraLacoDeEventos()
+    {
+        bool rodou = false;
+        {
+            QEventLoop sonda;
+            QTimer::singleShot(0, &sonda, [&] {
+                rodou = true;
+                sonda.quit();
+            });
+            sonda.exec();
+        }
+        if (rodou)
+            return;
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // The singletons in the program's order (those that exist).

@@ -3,6 +3,11 @@
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
 #include "core/shell/sinais.h"
+#include <utility>
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/lookupcombo.h"
+#include "core/family/editdialog.h"
+#include "core/users/login.h"
 #include "platform/os/quietly.h"
 #include "core/shell/softlocks.h"
 #include "agenda/booking/agendamento.h"
@@ -329,6 +334,99 @@ TEST_F(InicioSequencia, TheRemindersAreSentOncePerServerDate)
     FPrincipal->TimerTimer();
     FPrincipal->TimerTimer();
     EXPECT_EQ(envios, 1);
+}
+
+// An error in a step before the log-in (the day's reminder e-mails, the
+// settings row, the users) goes to the application's handler, as it does
+// when the timer runs the sequence: told, or the reconnection for a lost
+// connection. Then the sequence goes on, and the real log-in dialog comes.
+TEST_F(InicioSequencia, AnErrorBeforeTheLogInIsHandledAndTheLogInStillComes)
+{
+    insereUsuario();
+    executa(QStringLiteral("update usuarios set senha = 'x'"));
+    const int usuario = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    const db::DbError rede(QStringLiteral("Unable to complete network request to host \"srv\"."));
+    const db::DbError simples(QStringLiteral("Falha de teste."));
+    const QStringList reconexao{QStringLiteral("Perda da conexão com o servidor."),
+                                QStringLiteral("Conexão com o servidor restabelecida.")};
+    struct Caso
+    {
+        const char *nome;
+        const char *passo;  // "lembretes", "opcoes" or "usuarios"
+        const db::DbError *erro;
+        QStringList textos;
+        int pausas;
+    };
+    const Caso casos[] = {
+        {"a lost connection during the reminder e-mails", "lembretes", &rede, reconexao, 1},
+        {"a plain error during the reminder e-mails", "lembretes", &simples, {QStringLiteral("Falha de teste.")}, 0},
+        {"a plain error reading the settings row", "opcoes", &simples, {QStringLiteral("Falha de teste.")}, 0},
+        {"a lost connection reading the users", "usuarios", &rede, reconexao, 1},
+        {"a plain error reading the users", "usuarios", &simples, {QStringLiteral("Falha de teste.")}, 0},
+    };
+    // The dialog goes before the data modules its lookup reads.
+    struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; } } fim;
+    FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString passo = QString::fromLatin1(c.passo);
+        executa(QStringLiteral("update opcoes set ultima_verificacao = current_date - 1"));
+        executa(QStringLiteral("update usuarios set logado = 'N'"));
+        FPrincipal->Usuario_Cod = -1;
+        responder.clear();
+        pausas.clear();
+        int envios = 0;
+        int falhas = 0;
+        // A query is opened once more after an error: both attempts fail.
+        auto falha = [&](int vezes) {
+            if (falhas < vezes) {
+                ++falhas;
+                throw *c.erro;
+            }
+        };
+        FPrincipal->hooks.sendDailyReminders = [&] {
+            ++envios;
+            if (passo == QLatin1String("lembretes"))
+                falha(1);
+        };
+        DmOpcoes->Qy_Lista.beforeOpen = [&](db::Query &) {
+            if (passo == QLatin1String("opcoes"))
+                falha(2);
+        };
+        DmUsuarios->Qy_Usuarios.beforeOpen = [&](db::Query &) {
+            if (passo == QLatin1String("usuarios"))
+                falha(2);
+        };
+        QStringList dialogos;
+        QStringList antesDoLogin;
+        Define_Executor_Modal([&](QDialog *d) {
+            dialogos << d->objectName();
+            antesDoLogin = responder.texts();
+            auto *login = qobject_cast<TFLogin *>(d);
+            if (!login)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+            login->EdNome->setKeyValue(QVariant(usuario));
+            login->EdSenha->setText(QStringLiteral("x"));
+            login->btok->click();
+            return login->result();
+        });
+        // As the start-up timer runs it: an error that left the sequence
+        // would reach the handler here, and no log-in would come.
+        ui::deliverErrors([] { FPrincipal->TimerTimer(); });
+        DmOpcoes->Qy_Lista.beforeOpen = {};
+        DmUsuarios->Qy_Usuarios.beforeOpen = {};
+
+        EXPECT_EQ(falhas, passo == QLatin1String("lembretes") ? 1 : 2);
+        EXPECT_EQ(dialogos, QStringList{QStringLiteral("FLogin")});
+        EXPECT_EQ(antesDoLogin, c.textos);
+        EXPECT_EQ(pausas.size(), c.pausas);
+        EXPECT_EQ(envios, passo == QLatin1String("opcoes") ? 0 : 1);
+        EXPECT_EQ(FPrincipal->Usuario_Cod, usuario);
+        EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+        EXPECT_TRUE(encerramentos.isEmpty());
+        FPrincipal->Frame(QStringLiteral("FrAgenda"))->hide();
+    }
 }
 
 class InicioEncerramento : public InicioSequencia

@@ -12,6 +12,8 @@
 #include "platform/ui/lookupcombo.h"
 #include <QAction>
 #include <QFile>
+#include "platform/db/dberror.h"
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,36 @@ TEST_F(Login, DailyNoteMarkerOfThePreviousUser)
     logIn(a, QStringLiteral("A"));
     EXPECT_FALSE(QFile::exists(marcadorB));
     EXPECT_EQ(fechou, 3);
+}
+
+// The daily note's hand-over at a change of user drops no error: a marker
+// that cannot be written is removed and logged (the note just does not
+// reopen), and an error of the note's window reaches the caller, whose
+// handler tells it or reconnects.
+TEST_F(Login, DailyNoteHandOverFailuresAreLoggedOrReachTheCaller)
+{
+    const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true);
+    const int b = writeUser(QStringLiteral("B"), QStringLiteral("M"), true);
+    principal->hooks.dailyNoteVisible = [] { return true; };
+    logIn(a, QStringLiteral("A"));
+
+    // Something that is no file stands at the marker's name.
+    const QString marcadorA = principal->Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
+    ASSERT_TRUE(QDir().mkpath(marcadorA + QStringLiteral("/ocupado")));
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext &, const QString &m) {
+        if (tipo == QtWarningMsg)
+            avisos << m;
+    });
+    logIn(b, QStringLiteral("B"));
+    qInstallMessageHandler(anterior);
+    EXPECT_EQ(principal->Usuario_Cod, b);
+    EXPECT_EQ(avisos.filter(marcadorA).size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
+
+    principal->hooks.dailyNoteVisible = [] () -> bool { throw db::DbError(QStringLiteral("Falha de teste.")); };
+    EXPECT_THROW(login::Efetua_Login(a, QStringLiteral("A"), QString()), db::DbError);
+    principal->hooks.dailyNoteVisible = {};
 }
 
 TEST_F(Login, CancellingAsksOnlyWhenNobodyIsLoggedIn)

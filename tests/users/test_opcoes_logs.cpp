@@ -171,6 +171,40 @@ TEST_F(Settings, ConfirmIsAllOrNothing)
     EXPECT_FALSE(DmDB->Trans_Up.active());
 }
 
+// Seconds between refreshes as the settings form takes them (up to
+// 100,000,020): converted without wrapping, and capped at the longest
+// interval a timer holds, both by the form's confirm and by the log-in.
+TEST_F(Settings, ALongRefreshIntervalIsKeptAsSetAndNeverBecomesAShortTimer)
+{
+    exec(QStringLiteral("update opcoes set separar_pacientes = 'N'"));
+    struct Caso { int segundos; int ms; };
+    const Caso casos[] = {{30, 30000},
+                          {2147483, 2147483000},
+                          {2147484, TTimer::Maximo_Ms},
+                          {4294968, TTimer::Maximo_Ms},
+                          {100000020, TTimer::Maximo_Ms}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.segundos);
+        TFOpcoes *f = Cria_FOpcoes();
+        f->show();
+        if (!f->CkAtualizar->isChecked())
+            f->CkAtualizar->click();
+        f->EdTempo->setValue(c.segundos);
+        responder.clear();
+        responder.answerYes();
+        f->btconfirmar->click();
+        EXPECT_EQ(responder.pendingAnswers(), 0);
+        EXPECT_EQ(opcao("tempo_atualizacao"), QString::number(c.segundos));
+        EXPECT_EQ(principal->Timer_Atualizacao_Automatica->interval(), c.ms);
+        EXPECT_TRUE(principal->Timer_Atualizacao_Automatica->isActive());
+
+        principal->Timer_Atualizacao_Automatica->setInterval(1);
+        logIn(medico, QStringLiteral("DR"));
+        EXPECT_EQ(principal->Timer_Atualizacao_Automatica->interval(), c.ms);
+        EXPECT_TRUE(principal->Timer_Atualizacao_Automatica->isActive());
+    }
+}
+
 // ---------------------------------------------------------------- audit log
 
 class AuditLog : public ScreensTest
