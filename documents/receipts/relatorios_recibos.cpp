@@ -77,29 +77,23 @@ QList<QList<Pedaco>> quebraLinhas(const QList<Trecho_Recibo> &Trechos, double Po
                     poe(palavra, trecho.Negrito, largura(palavra, trecho.Negrito));
                 continue;
             }
-            if (x > 0 && x + largura(nua, trecho.Negrito) > Largura)
+            const double larguraNua = largura(nua, trecho.Negrito);
+            if (x > 0 && x + larguraNua > Largura)
                 novaLinha();
-            if (largura(nua, trecho.Negrito) <= Largura) {
+            if (larguraNua <= Largura) {
                 poe(palavra, trecho.Negrito, largura(palavra, trecho.Negrito));
                 continue;
             }
-            // Wider than the whole box: as many characters as fit per line.
-            QString resto = palavra;
-            while (!resto.isEmpty()) {
-                int n = 1;
-                while (n < resto.size() && x + largura(resto.left(n + 1), trecho.Negrito) <= Largura)
-                    ++n;
-                if (x > 0 && x + largura(resto.left(n), trecho.Negrito) > Largura) {
-                    novaLinha();
-                    continue;
-                }
-                poe(resto.left(n), trecho.Negrito, largura(resto.left(n), trecho.Negrito));
-                resto = resto.mid(n);
-                if (!resto.trimmed().isEmpty())
-                    novaLinha();
-                else
-                    resto.clear();
+            // Wider than the whole box (so on a line of its own): cut as the
+            // shared wrap cuts, the longest pieces that fit, each on its own
+            // line; the last goes on with its blanks and the next words.
+            const QStringList pedacos = report::cutWord(nua, arial(Pontos, trecho.Negrito), Largura);
+            for (int i = 0; i + 1 < pedacos.size(); ++i) {
+                poe(pedacos[i], trecho.Negrito, largura(pedacos[i], trecho.Negrito));
+                novaLinha();
             }
+            const QString fim = pedacos.last() + palavra.mid(nua.size());
+            poe(fim, trecho.Negrito, largura(fim, trecho.Negrito));
         }
     }
     return linhas;

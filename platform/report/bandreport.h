@@ -104,6 +104,13 @@ QSizeF textSize(const QString &text, const Font &font);
 // a line, long lines break between words (inside a word only when it is wider
 // than the box on its own).
 QStringList wrapText(const QString &text, const Font &font, double width);
+// `word` cut as the wrap cuts a word wider than its box: into the longest
+// pieces no wider than `width` (one character at least; a surrogate pair is
+// never split). A word that fits comes back whole, as the only piece. For
+// layouts of their own (runs of several fonts on one line) that must cut a
+// word the same way and at the same cost, each character measured a bounded
+// number of times.
+QStringList cutWord(const QString &word, const Font &font, double width);
 // How many characters the measurements above have measured since the
 // program started: what a layout costs, read by the tests (a wrap measures
 // each character of its text a bounded number of times).

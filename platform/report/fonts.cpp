@@ -211,4 +211,17 @@ QStringList wrapText(const QString &text, const Font &font, double width)
     return out;
 }
 
+QStringList cutWord(const QString &word, const Font &font, double width)
+{
+    if (word.isEmpty())
+        return {word};
+    installFontAliases();
+    QImage &dev = const_cast<QImage &>(referenceDevice());
+    const QFontMetricsF fm(qtFont(font, dev.logicalDpiY()), &dev);
+    QStringList out;
+    const QString last = cutWord(fm, word, width, out);
+    out << last;
+    return out;
+}
+
 } // namespace report

@@ -185,6 +185,51 @@ TEST(ReciboImpresso, AWordWiderThanTheBodyIsBrokenInsideIt)
     EXPECT_EQ(juntado, longo);
 }
 
+// A reference pasted as one long word is cut on the paper as the shared wrap
+// cuts it, and what that costs grows with the word, not with how many of its
+// characters a line holds: each character measured a few times for every
+// size the paragraph is tried at (it does not fit at any, so every size from
+// the file's down to 8 points is tried).
+TEST(ReciboImpresso, ALongWordCostsAFewMeasurementsPerCharacterAtEachSizeTried)
+{
+    struct Caso { const char *nome; int caracteres; QChar letra; int meiosPontos; };
+    const Caso casos[] = {
+        {"500 wide letters at 8 points", 500, QLatin1Char('W'), 16},
+        {"4,000 narrow letters at 8 points", 4000, QLatin1Char('i'), 16},
+        {"4,000 letters from 12 points down", 4000, QLatin1Char('a'), 24},
+    };
+    auto recibo = [](const QString &referencia, int meios) {
+        return recibos::Monta_Recibo(QStringLiteral("JOSE"), referencia, QStringLiteral("DR"), 10, QDate(2019, 3, 5),
+                                     QStringLiteral("Curitiba"), QString(), QString(), QString(), meios);
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString palavra(c.caracteres, c.letra);
+        quint64 antes = report::measuredCharacters();
+        recibos::Documento_Recibo(recibo(QStringLiteral("X"), c.meiosPontos));
+        const quint64 curto = report::measuredCharacters() - antes;
+        antes = report::measuredCharacters();
+        const report::Document d = recibos::Documento_Recibo(recibo(palavra, c.meiosPontos));
+        const quint64 longo = report::measuredCharacters() - antes;
+        const int tamanhos = c.meiosPontos - 16 + 1;
+        EXPECT_LE(longo, curto + quint64(6 * c.caracteres * tamanhos)) << longo << " against " << curto;
+        // The word's lines but the last are the longest pieces that fit the
+        // box, in the paragraph's size.
+        QList<const report::Item *> pedacos;
+        for (const report::Item *i : d.texts(0))
+            if (i->text.startsWith(c.letra) && i->rect.left() < report::mmToPx(10 + 27.0) + 1)
+                pedacos << i;
+        ASSERT_GE(pedacos.size(), 3);
+        const double caixa = report::mmToPx(129.9);
+        for (int i = 0; i + 1 < pedacos.size(); ++i) {
+            SCOPED_TRACE(i);
+            const report::Item *p = pedacos[i];
+            EXPECT_LE(report::textSize(p->text, p->font).width(), caixa);
+            EXPECT_GT(report::textSize(p->text + c.letra, p->font).width(), caixa);
+        }
+    }
+}
+
 TEST_F(RecibosTest, PdfShowsEveryValueAsTypedWithAmountInWords)
 {
     const struct { const char *nome; const char *para; const char *referencia; } casos[] = {
