@@ -7,6 +7,8 @@
 #include "patients/frconvenios.h"
 #include "patients/evolucao/imp_evolucao.h"
 #include "patients/fotos/configuracao_placa.h"
+#include "patients/fotos/pendentes.h"
+#include "core/shell/dmdb.h"
 #include "patients/frpacientes.h"
 #include "patients/info/dminfo.h"
 #include "patients/info/opcoes_info.h"
@@ -46,6 +48,7 @@ void Liga_Pacientes(TFPrincipal *Principal)
                               [] { Mostra_Modal(Cria_FOpcoes_Informacoes_Adicionais()); });
     Principal->Define_Comando(QStringLiteral("ExamesLaboratoriais1"), [] { Mostra_Modal(Cria_FLaboratoriais()); });
     Principal->hooks.showBirthdays = [] { Mostra_Aniversariantes(); };
+    Principal->hooks.removeOrphanFiles = [] { pendentes::Remove_Orfaos(DmDB->Db); };
     Principal->Define_Comando(QStringLiteral("ConfigurarWebcamPlacadeCaptura1"),
                               [] { Mostra_Modal(Cria_FConfiguracao_Placa()); });
     TFCad_Pacientes::Abre_Impressao = [](TFCad_Pacientes *Form) { Imprime_Ficha(QStringLiteral("FCAD_PACIENTES"), Form); };

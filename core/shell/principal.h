@@ -153,6 +153,9 @@ public:
         std::function<db::Query *()> settingsRow;        // the OPCOES row (HOJE, ULTIMA_VERIFICACAO...)
         std::function<db::Query *()> usersList;          // every user
         std::function<void(int cod)> markLoggedOut;      // at shut-down (not on the read-only copy)
+        // Files a program killed on this computer left in the data folder
+        // for rows it never committed (at start, not on the read-only copy).
+        std::function<void()> removeOrphanFiles;
     } hooks;
 
     // ---- creation, start-up and shut-down

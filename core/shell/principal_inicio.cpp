@@ -185,6 +185,9 @@ bool TFPrincipal::FormCreate()
         LsConfig_Vorn.clear();
     }
 
+    if (!Somente_Leitura && hooks.removeOrphanFiles)
+        quietly("removing files left for rows never committed", [this] { hooks.removeOrphanFiles(); });
+
     registraCombos();
 
     if (QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda")))

@@ -1,4 +1,5 @@
 #include "core/shell/startup.h"
+#include "platform/os/regularfile.h"
 #include "platform/os/quietly.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -129,15 +130,33 @@ QString Mensagem_Config_Incompleta(const QString &Arquivo, int Linhas_Minimas)
 
 bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mostrar, int Linhas_Minimas)
 {
-    QFile f(Arquivo);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        if (Mostrar)
-            ui::Messages::error(QString::fromUtf8(Mensagem_Config_Ausente));
+    // Read only as a regular file within its budget: a FIFO in its place
+    // would keep the start waiting for ever before any window, a device
+    // would never end.
+    QByteArray dados;
+    QString erro;
+    const os::FileRead lido = os::readRegularFile(Arquivo, Limite_Arquivo_Config, &dados, &erro);
+    if (lido != os::FileRead::Ok) {
+        if (!erro.isEmpty())
+            qWarning("settings file: %s", qPrintable(erro));
+        if (Mostrar) {
+            if (lido == os::FileRead::NotRegular)
+                ui::Messages::error(QString::fromUtf8("O arquivo de configuração \"%1\" não é um arquivo comum "
+                                                      "e não pode ser lido.")
+                                        .arg(Encurta(QFileInfo(Arquivo).fileName())));
+            else if (lido == os::FileRead::TooLarge)
+                ui::Messages::error(QString::fromUtf8("O arquivo de configuração \"%1\" é grande demais para ser "
+                                                      "lido (o limite é de %2 KB).")
+                                        .arg(Encurta(QFileInfo(Arquivo).fileName()))
+                                        .arg(Limite_Arquivo_Config / 1024));
+            else
+                ui::Messages::error(QString::fromUtf8(Mensagem_Config_Ausente));
+        }
         Encerrar_Programa();
         return false;
     }
     QStringList linhas;
-    QTextStream in(&f);
+    QTextStream in(&dados);
     while (!in.atEnd())
         linhas << in.readLine();
     Lista = linhas;
@@ -285,7 +304,8 @@ bool Verifica_Conexao_DB(db::Database &Banco, const QString &Arquivo_Log, bool M
         Banco.open();
         return true;
     } catch (const db::DbError &e) {
-        erro = e.message();
+        // The log is for whoever repairs the connection: the engine's own text.
+        erro = e.engineText();
         emUso = e.isOpenedElsewhere();
     } catch (const std::exception &e) {
         erro = QString::fromLocal8Bit(e.what());

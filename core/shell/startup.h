@@ -44,7 +44,9 @@ void Define_Encerramento(std::function<void(int)> acao);
 // o arquivo de configuração." when Mostrar, and the program ends. A file
 // with fewer than Linhas_Minimas lines is a configuration failure too, told
 // whatever Mostrar is.
+// Reads only a regular file of at most Limite_Arquivo_Config bytes.
 bool Carrega_Arquivo_Config(QStringList &Lista, const QString &Arquivo, bool Mostrar, int Linhas_Minimas = 3);
+constexpr qint64 Limite_Arquivo_Config = 1024 * 1024;
 // Succeeds when the folder of line Linha (0-based) holds "base.gdb" or
 // "base.fdb"; otherwise, when Mostrar, tells why and ends the program.
 bool Verifica_Config(const QStringList &Lista, int Linha, bool Mostrar);

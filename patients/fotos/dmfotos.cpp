@@ -3,6 +3,7 @@
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
 #include "core/family/insere_altera.h"
+#include "core/shell/dmdb.h"
 #include <QFile>
 
 TDmFotos *DmFotos = nullptr;
@@ -60,6 +61,34 @@ int TDmFotos::Insere_Altera(bool, bool Commit, bool Alterar, int Codigo, int Cod
     if (FUtil)
         FUtil->SQL_Open_Combos(QStringLiteral("FOTOS"));
     return Codigo;
+}
+
+int TDmFotos::Insere_Com_Arquivo(int Cod_Paciente, bool Commit, const std::function<bool(int)> &Coloca)
+{
+    const Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente}};
+    if (!Commit) {
+        const int cod = TDmPacientes::writeChildRow(Qy_Ins, false, -1, QStringLiteral("COD"), valores);
+        if (Coloca(cod))
+            return cod;
+        TDmPacientes::writeChildRow(Qy_Del, true, cod, QStringLiteral("COD"), {});
+        return -1;
+    }
+    // On a short transaction of its own: the form's pending rows do not go
+    // with it. An error leaves through the transaction's destructor, which
+    // rolls back.
+    db::Transaction tr(&DmDB->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setName(Qy_Ins.name());
+    q.setSql(Qy_Ins.sqlText());
+    tr.start();
+    const int cod = TDmPacientes::writeChildRow(q, false, -1, QStringLiteral("COD"), valores);
+    if (!Coloca(cod)) {
+        tr.rollback();
+        return -1;
+    }
+    tr.commit();
+    return cod;
 }
 
 QList<int> TDmFotos::Lista(int Cod_Paciente)

@@ -11,6 +11,7 @@
 #include "platform/db/querymodel.h"
 #include <QList>
 #include <QObject>
+#include <functional>
 
 class TDmFotos : public QObject
 {
@@ -31,6 +32,12 @@ public:
     // transaction of its own (a saved patient's photograph). Atualizar has
     // no list to refresh here.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente);
+    // Inserts a FOTOS row and hands its key to `Coloca`, which places the
+    // file; the row is committed (with Commit) only once that returned true,
+    // so nobody ever sees a row before its file. When `Coloca` returns false
+    // the row goes again and -1 is returned. Without Commit the row waits in
+    // the form's unit of work, as with Insere_Altera.
+    int Insere_Com_Arquivo(int Cod_Paciente, bool Commit, const std::function<bool(int Codigo)> &Coloca);
     // The codes of a patient's photographs in code order; for the unsaved
     // patient (0) only the ones this unit of work made.
     QList<int> Lista(int Cod_Paciente);

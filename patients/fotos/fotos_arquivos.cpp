@@ -5,6 +5,11 @@
 #include "patients/dmpacientes.h"
 #include "patients/fotos/captura.h"
 #include "patients/fotos/dmfotos.h"
+#include "patients/fotos/pendentes.h"
+#include "core/family/insere_altera.h"
+#include "core/shell/dmdb.h"
+#include "platform/db/transaction.h"
+#include "platform/os/regularfile.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include "platform/ui/switches.h"
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -52,14 +58,8 @@ protected:
     }
 };
 
-// Copies a file over any file of the target name; false when the target
-// does not end up holding the source's bytes.
-bool copiaSobre(const QString &origem, const QString &destino)
-{
-    if (QFile::exists(destino) && !QFile::remove(destino))
-        return false;
-    return QFile::copy(origem, destino);
-}
+const char *const kNaoFoto = "O arquivo escolhido não é uma foto que o sistema consiga abrir.";
+const char *const kErroCopia = "Erro ao copiar o arquivo para o sistema.";
 
 } // namespace
 
@@ -218,47 +218,106 @@ void TFotos_Arquivos::Abrir_Foto(int Codigo)
 
 QString TFotos_Arquivos::Problema_Foto(const QString &Arquivo)
 {
+    QByteArray dados;
+    switch (os::readRegularFile(Arquivo, Limite_Bytes_Foto, &dados)) {
+    case os::FileRead::Ok:
+        return Problema_Dados_Foto(dados);
+    case os::FileRead::NotRegular:
+        return U(kNaoFoto);
+    case os::FileRead::TooLarge:
+        return Mensagem_Foto_Grande();
+    default:
+        return QString();  // the copy says it could not be made
+    }
+}
+
+QString TFotos_Arquivos::Mensagem_Foto_Grande()
+{
+    return U("A foto escolhida é grande demais (mais de %1 MB).").arg(Limite_Bytes_Foto / (1024 * 1024));
+}
+
+QString TFotos_Arquivos::Problema_Dados_Foto(const QByteArray &Dados)
+{
     // The size comes from the header, before anything is decoded: a picture
     // beyond the budget is refused without ever being held in memory.
-    if (!QFileInfo(Arquivo).isFile())
-        return QString();  // the copy says it could not be made
-    QImageReader leitor(Arquivo);
+    QBuffer buffer;
+    buffer.setData(Dados);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader leitor(&buffer);
     const QSize tamanho = leitor.size();
     if (!leitor.canRead() || !tamanho.isValid())
-        return U("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+        return U(kNaoFoto);
     if (qint64(tamanho.width()) * tamanho.height() > Limite_Pixels_Foto)
         return U("A foto escolhida é grande demais (%1 x %2 pixels); o limite é de %3 megapixels.")
             .arg(tamanho.width())
             .arg(tamanho.height())
             .arg(Limite_Pixels_Foto / 1000000);
     if (leitor.read().isNull())
-        return U("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+        return U(kNaoFoto);
     return QString();
 }
 
 bool TFotos_Arquivos::adicionar_foto(const QString &Arquivo)
 {
-    // A text file named ".jpg", a truncated or a huge picture would be kept
-    // and show blank.
-    const QString problema = Problema_Foto(Arquivo);
+    // Only a regular file that decodes is a photograph: a FIFO named ".jpg"
+    // is never waited on, a link to a device never read from, a text file,
+    // a truncated or a huge picture never kept. It is read once, and what
+    // was checked is what is stored.
+    QByteArray dados;
+    QString erro;
+    QString problema;
+    switch (os::readRegularFile(Arquivo, Limite_Bytes_Foto, &dados, &erro)) {
+    case os::FileRead::Ok:
+        problema = Problema_Dados_Foto(dados);
+        break;
+    case os::FileRead::NotRegular:
+        problema = U(kNaoFoto);
+        break;
+    case os::FileRead::TooLarge:
+        problema = Mensagem_Foto_Grande();
+        break;
+    default:
+        qWarning("photo %s: %s", qPrintable(Arquivo), qPrintable(erro));
+        problema = U(kErroCopia);
+        break;
+    }
     if (!problema.isEmpty()) {
         ui::Messages::error(problema, window());
         return false;
     }
     // A saved patient's photograph is kept at once, whatever the form's
     // later answer; an unsaved patient's waits, private, for its first save.
+    // Either way the row is committed only once its file is in place, and
+    // the file is recorded first, so a program killed in between leaves
+    // nothing the next start does not remove.
     const bool ja = codigo() > 0;
-    const int cod = DmFotos->Insere_Altera(false, ja, false, -1, codigo());
-    const QString destino = TDmFotos::Arquivo_Foto(cod);
-    // A file of that name can only be a leftover of an old row: the new row
-    // owns the name, so the copy replaces it, or the row goes back out.
-    if (!copiaSobre(Arquivo, destino)) {
-        QFile::remove(destino);
-        DmFotos->Exclui(cod, ja);
-        ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
+    QString destino;
+    bool colocado = false;
+    int cod = -1;
+    try {
+        cod = DmFotos->Insere_Com_Arquivo(codigo(), ja, [&](int c) {
+            destino = TDmFotos::Arquivo_Foto(c);
+            if (!pendentes::Registra(pendentes::Tipo::Foto, c, destino))
+                return false;
+            // A file of that name can only be a leftover of an old row: the
+            // new row owns the name, so the new file replaces it.
+            colocado = os::placeNewFile(destino, dados, &erro);
+            if (!colocado)
+                qWarning("photo %s: %s", qPrintable(destino), qPrintable(erro));
+            return colocado;
+        });
+    } catch (...) {
+        if (colocado)
+            QFile::remove(destino);
+        throw;
+    }
+    if (cod < 0) {
+        ui::Messages::error(U(kErroCopia), window());
         return false;
     }
-    if (!ja)
+    if (ja)
+        pendentes::Esquece(destino);
+    else
         DmPacientes->Arquivo_Pendente(destino);
     Lista_Fotos.append(cod);
     Foto_Atual = Lista_Fotos.size() - 1;
@@ -400,24 +459,86 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
         QString extensao = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
         if (!TDmPacientes::Extensao_Valida(extensao))
             extensao.clear();
-        // As a photograph: a saved patient's attachment is kept at once.
-        const bool ja = codigo() > 0;
-        const int cod = DmPacientes->Insere_Altera_Arquivo(false, -1, codigo(), data, descricao, extensao, ja);
-        const QString destino = TDmPacientes::Arquivo_Anexo(cod, extensao);
-        QDir().mkpath(QFileInfo(destino).absolutePath());
-        if (!copiaSobre(arquivo, destino)) {
-            QFile::remove(destino);
-            ui::Messages::error(QStringLiteral("Erro ao copiar o arquivo para o sistema."), window());
-            DmPacientes->deleta_arquivo(cod, extensao, ja);
-            Atualiza_arquivos();
+        // As a photograph: a saved patient's attachment is kept at once, its
+        // row committed only once the file is in place.
+        if (!Anexa(arquivo, data, descricao, extensao))
             return;
-        }
-        if (!ja)
-            DmPacientes->Arquivo_Pendente(destino);
     }
     limpa_campos_arquivo();
     Atualiza_arquivos();
     FUtil->Focus_Component(EdArquivo_Data);
+}
+
+bool TFotos_Arquivos::Anexa(const QString &Arquivo, const QDate &Data, const QString &Descricao,
+                            const QString &Extensao)
+{
+    const bool ja = codigo() > 0;
+    QString destino, erro;
+    bool colocado = false;
+    os::FileRead lido = os::FileRead::Failed;
+    const auto coloca = [&](int c) {
+        destino = TDmPacientes::Arquivo_Anexo(c, Extensao);
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        if (!pendentes::Registra(pendentes::Tipo::Anexo, c, destino))
+            return false;
+        lido = os::copyRegularFile(Arquivo, destino, Limite_Bytes_Anexo, &erro);
+        colocado = lido == os::FileRead::Ok;
+        if (!colocado)
+            qWarning("attachment %s: %s", qPrintable(Arquivo), qPrintable(erro));
+        return colocado;
+    };
+    const Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), codigo()},
+                                   {QStringLiteral("DESCRICAO"), Descricao},
+                                   {QStringLiteral("DATA"), Valor_Data(Data)},
+                                   {QStringLiteral("EXTENSAO"), Extensao}};
+    bool feito = false;
+    try {
+        if (ja) {
+            // On a short transaction of its own (nothing of the form's
+            // pending rows goes with it), committed after the copy.
+            db::Transaction tr(&DmDB->Db);
+            tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            db::Query q(&tr);
+            q.setName(DmPacientes->Qy_ins_arquivo.name());
+            q.setSql(DmPacientes->Qy_ins_arquivo.sqlText());
+            tr.start();
+            const int cod = TDmPacientes::writeChildRow(q, false, -1, QStringLiteral("COD_ARQUIVO"), valores);
+            feito = coloca(cod);
+            if (feito)
+                tr.commit();
+            else
+                tr.rollback();
+        } else {
+            const int cod = TDmPacientes::writeChildRow(DmPacientes->Qy_ins_arquivo, false, -1,
+                                                        QStringLiteral("COD_ARQUIVO"), valores);
+            feito = coloca(cod);
+            if (!feito)
+                TDmPacientes::writeChildRow(DmPacientes->Qy_del_arquivo, true, cod, QStringLiteral("COD_ARQUIVO"), {});
+        }
+    } catch (...) {
+        if (colocado)
+            QFile::remove(destino);
+        throw;
+    }
+    if (!feito) {
+        if (lido == os::FileRead::NotRegular)
+            ui::Messages::error(U("O arquivo informado não é um arquivo comum (é uma pasta, um dispositivo ou um "
+                                  "canal) e não pode ser anexado."),
+                                window());
+        else if (lido == os::FileRead::TooLarge)
+            ui::Messages::error(U("O arquivo informado é grande demais para ser anexado (o limite é de %1 MB).")
+                                    .arg(Limite_Bytes_Anexo / (1024 * 1024)),
+                                window());
+        else
+            ui::Messages::error(U(kErroCopia), window());
+        Atualiza_arquivos();
+        return false;
+    }
+    if (ja)
+        pendentes::Esquece(destino);
+    else
+        DmPacientes->Arquivo_Pendente(destino);
+    return true;
 }
 
 void TFotos_Arquivos::BtExcluirClick()

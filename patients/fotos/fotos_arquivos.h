@@ -8,6 +8,7 @@
 // their rows: a file copied for an unsaved patient's row is removed when the
 // unit of work is rolled back, and a file is removed only once its row's
 // delete is committed.
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -42,7 +43,13 @@ public:
     // program decodes, or beyond the budget of pixels), in the user's words;
     // empty when it can be kept.
     static QString Problema_Foto(const QString &Arquivo);
+    // The same for a file's bytes already read.
+    static QString Problema_Dados_Foto(const QByteArray &Dados);
+    static QString Mensagem_Foto_Grande();
     static constexpr qint64 Limite_Pixels_Foto = 24000000;
+    // Budgets of bytes of a file chosen as a photograph or an attachment.
+    static constexpr qint64 Limite_Bytes_Foto = 64LL * 1024 * 1024;
+    static constexpr qint64 Limite_Bytes_Anexo = 1024LL * 1024 * 1024;
     void BtAnteriorClick();
     void BtProximoClick();
     void BtAdicionarClick();
@@ -80,5 +87,8 @@ public:
 private:
     int codigo() const { return m_codigo ? m_codigo() : 0; }
     int arquivoSelecionado(QString *Extensao = nullptr) const;
+    // Copies a chosen file in as a new attachment of the open patient; false
+    // (and the reason shown) when it could not be kept, leaving nothing.
+    bool Anexa(const QString &Arquivo, const QDate &Data, const QString &Descricao, const QString &Extensao);
     std::function<int()> m_codigo;
 };

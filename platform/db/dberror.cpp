@@ -12,7 +12,10 @@ DbError::DbError(const QString &message, QVector<long> codes, int sqlCode)
 
 QString DbError::logText() const
 {
-    QString out = m_where.isEmpty() ? m_message : m_where + QStringLiteral(": ") + m_message;
+    const QString texto = m_engineText.isEmpty() || m_engineText == m_message
+                              ? m_message
+                              : m_message + QStringLiteral(" (") + m_engineText + QLatin1Char(')');
+    QString out = m_where.isEmpty() ? texto : m_where + QStringLiteral(": ") + texto;
     if (!m_codes.isEmpty()) {
         QStringList codes;
         for (long c : m_codes)
@@ -25,12 +28,36 @@ QString DbError::logText() const
 DbError DbError::fromEngine(const QString &engineText, QVector<long> codes, int sqlCode)
 {
     DbError e(engineText, std::move(codes), sqlCode);
-    if (e.isReadOnlyWrite()) {
-        DbError r(readOnlyMessage(), e.m_codes, sqlCode);
-        r.m_engineText = engineText;
-        return r;
-    }
-    return e;
+    QString own;
+    if (e.isReadOnlyWrite())
+        own = readOnlyMessage();
+    else if (e.isFileError())
+        own = fileErrorMessage(e.hasCode(isc_io_write_err) || e.hasCode(isc_io_32bit_exceeded_err));
+    if (own.isEmpty())
+        return e;
+    DbError r(own, e.m_codes, sqlCode);
+    r.m_engineText = engineText;
+    return r;
+}
+
+QString DbError::fileErrorMessage(bool writing)
+{
+    if (writing)
+        return QString::fromUtf8("Não foi possível gravar no arquivo do banco de dados: o disco pode estar cheio. "
+                                 "A operação não foi concluída.");
+    return QString::fromUtf8("Não foi possível ler ou abrir o arquivo do banco de dados: ele pode ter sido removido "
+                             "ou estar inacessível. A operação não foi concluída.");
+}
+
+bool DbError::isFileError() const
+{
+    static const long io[] = {isc_io_error,     isc_io_create_err, isc_io_open_err,   isc_io_close_err,
+                              isc_io_read_err,  isc_io_write_err,  isc_io_delete_err, isc_io_access_err,
+                              isc_io_32bit_exceeded_err};
+    for (long c : io)
+        if (hasCode(c))
+            return true;
+    return false;
 }
 
 QString DbError::readOnlyMessage()

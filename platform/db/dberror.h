@@ -23,6 +23,10 @@ public:
     static DbError fromEngine(const QString &engineText, QVector<long> codes, int sqlCode);
     // What a user reads when the read-only copy refuses a write.
     static QString readOnlyMessage();
+    // What a user reads when the engine could not write (a full disk) or
+    // read (a file removed) the database file; its own text, in English and
+    // naming paths of the server, goes to the log only.
+    static QString fileErrorMessage(bool writing);
 
     QString message() const { return m_message; }
     // "query name.operation" of the operation the caller asked for (an open
@@ -32,10 +36,13 @@ public:
     void setWhere(const QString &where) { m_where = where; }
     // "where: message [codes]", for a log line.
     QString logText() const;
-    // The server's text (the same as message() but for a read-only write).
+    // The server's text (the same as message() but for a read-only write
+    // and a file error).
     QString engineText() const { return m_engineText.isEmpty() ? m_message : m_engineText; }
     // A write refused by a read-only transaction or database.
     bool isReadOnlyWrite() const;
+    // The engine could not read, write, open or create the database file.
+    bool isFileError() const;
     const QVector<long> &codes() const { return m_codes; }
     int sqlCode() const { return m_sqlCode; }
     bool hasCode(long code) const { return m_codes.contains(code); }

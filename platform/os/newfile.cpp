@@ -68,6 +68,9 @@ bool replaceFileContents(const QString &target, const QByteArray &bytes, QString
     struct stat old;
     if (ok && ::lstat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
         ok = ::fchmod(out.handle(), old.st_mode & 07777) == 0;
+    // A full disk on a network share is told only when the data reaches it:
+    // the new file replaces the old one only once it is known to be whole.
+    ok = ok && ::fsync(out.handle()) == 0;
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
     if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)

@@ -18,7 +18,8 @@ QString createUniqueFile(const QString &folder, const QString &prefix, QFile *fi
 // Replaces `target` with `bytes`: they are written into a new file made as
 // above beside it, which is then renamed over the target. A link at the
 // target's name is replaced, never followed; readers see the old content or
-// the new, never a half-written file. An existing target keeps its
+// the new, never a half-written file (the new file is flushed to the disk,
+// and any error checked, before the rename). An existing target keeps its
 // permissions.
 bool replaceFileContents(const QString &target, const QByteArray &bytes, QString *error = nullptr);
 

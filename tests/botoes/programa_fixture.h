@@ -3,6 +3,7 @@
 // database with one doctor: every dialog a screen opens is recorded, checked
 // for buttons that do nothing and closed at once.
 #include "startup/inicio_fixture.h"
+#include "platform/capture/fakesource.h"
 #include "app/telas.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dayview/fragenda.h"
@@ -122,6 +123,9 @@ protected:
     void SetUp() override
     {
         Inicio::SetUp();
+        // The capture screens on a fake source: pressing buttons must not
+        // reach this machine's cameras (the camera module has tests of its own).
+        capture::setFactory([](QObject *parent) { return new capture::FakeSource(parent); });
         insereUsuario();
         configura();
         // The singletons and the screens as the program makes and wires them.
@@ -178,6 +182,7 @@ protected:
 
     void TearDown() override
     {
+        capture::setFactory({});
         fechaModais.stop();
         Define_Executor_Modal({});
         // The forms made on first use and the frames die with this test's

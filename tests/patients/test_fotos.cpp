@@ -21,6 +21,20 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextStream>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include "platform/db/transaction.h"
+#include "platform/db/query.h"
+#include "core/shell/dmdb.h"
 
 class FotosTest : public FormaPacienteTest
 {
@@ -626,4 +640,204 @@ TEST_F(FotosTest, DeviceOptionsAreOfferedOnlyForADeviceWithItsOwnSettingsDialog)
         }
         cfg->BtCancelar->click();
     }
+}
+
+// ---- files that are not photographs, and a program killed while adding
+
+namespace {
+
+// Opens the FIFO's other end whenever a reader waits on it, so code that
+// does wait on it still ends (reading nothing) instead of hanging the test.
+class VigiaCanal
+{
+public:
+    explicit VigiaCanal(const QString &canal)
+        : m_canal(QFile::encodeName(canal)), m_vigia([this] {
+              while (!m_fim) {
+                  const int fd = ::open(m_canal.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+                  QThread::msleep(20);
+              }
+          })
+    {
+    }
+    ~VigiaCanal()
+    {
+        m_fim = true;
+        m_vigia.join();
+    }
+
+private:
+    QByteArray m_canal;
+    std::atomic<bool> m_fim{false};
+    std::thread m_vigia;
+};
+
+mode_t mascara()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+} // namespace
+
+// A FIFO named ".jpg" (the copy would wait for a writer for ever) and a link
+// named ".jpg" to /dev/zero are refused at once with no row and no file; a
+// photograph whose file anyone may write is stored with the folder's normal
+// permissions.
+TEST_F(FotosTest, OnlyARegularFileIsTakenAsAPhotographAndStoredWithTheFoldersMode)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    const QString canal = dir.path() + QStringLiteral("/canal.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0666), 0);
+    const QString zero = dir.path() + QStringLiteral("/zero.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString aberta = jpeg(QStringLiteral("aberta.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(aberta).constData(), 0666), 0);
+    const QString naoFoto = QStringLiteral("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        QString mensagem;  // empty: kept
+    };
+    const Caso casos[] = {
+        {"a FIFO named .jpg", canal, naoFoto},
+        {"a link named .jpg to /dev/zero", zero, naoFoto},
+        {"a photograph anyone may write", aberta, QString()},
+    };
+    TFCad_Pacientes *f = abre(p);
+    VigiaCanal vigia(canal);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList antes = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+        responder.clear();
+        EXPECT_EQ(f->adicionar_foto(c.arquivo), c.mensagem.isEmpty());
+        EXPECT_EQ(responder.texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        const QStringList depois = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+        EXPECT_EQ(depois.size(), antes.size() + (c.mensagem.isEmpty() ? 1 : 0));
+        EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), depois.size());
+    }
+    ASSERT_EQ(f->Fotos_Arquivos->Lista_Fotos.size(), 1);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(TDmFotos::Arquivo_Foto(f->Fotos_Arquivos->Lista_Fotos[0])).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mascara());
+    encerra(f, true);
+}
+
+// Run alone, in a process of its own, by the tests below: works on their
+// database and data folder and is killed (SIGKILL) at the point they chose,
+// so nothing of it runs afterwards.
+TEST_F(FotosTest, KilledWhileAddingChild)
+{
+    const QString modo = qEnvironmentVariable("SALVORA_FOTOS_FILHO");
+    if (modo.isEmpty())
+        GTEST_SKIP() << "started only by the tests of a program killed while adding photographs";
+    // The parent's practice instead of this fixture's own.
+    const QString base = qEnvironmentVariable("SALVORA_FOTOS_BASE");
+    const QString dados = qEnvironmentVariable("SALVORA_FOTOS_PASTA");
+    DmDB->Db.close();
+    dm->Caminho_Base = base;
+    principal->LsConfig = QStringList{base, QString(), dados};
+    os::setConfigFolder(qEnvironmentVariable("SALVORA_FOTOS_CONFIG"));
+    DmDB->Db.open();
+    const int p = qEnvironmentVariableIntValue("SALVORA_FOTOS_PACIENTE");
+    const QString origem = qEnvironmentVariable("SALVORA_FOTOS_ORIGEM");
+    std::printf("ADICIONANDO\n");
+    std::fflush(stdout);
+    if (modo == QLatin1String("salvo")) {
+        TFCad_Pacientes *f = abre(p);
+        f->adicionar_foto(origem);
+    } else {
+        TFCad_Pacientes *f = novo();
+        f->adicionar_foto(origem);
+        f->adicionar_foto(origem);
+    }
+    std::printf("FIM\n");
+    std::fflush(stdout);
+    dir.remove();  // this fixture's own practice, unused
+    std::raise(SIGKILL);
+}
+
+class FotosMorteTest : public FotosTest
+{
+protected:
+    // Runs KilledWhileAddingChild on this test's practice and kills it once
+    // it has added (or after a long while, when it waits on something).
+    QString mata(const QString &modo, int paciente, const QString &origem)
+    {
+        DmDB->Db.close();
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SALVORA_FOTOS_FILHO"), modo);
+        env.insert(QStringLiteral("SALVORA_FOTOS_BASE"), path);
+        env.insert(QStringLiteral("SALVORA_FOTOS_PASTA"), pasta);
+        env.insert(QStringLiteral("SALVORA_FOTOS_CONFIG"), os::configFolder());
+        env.insert(QStringLiteral("SALVORA_FOTOS_PACIENTE"), QString::number(paciente));
+        env.insert(QStringLiteral("SALVORA_FOTOS_ORIGEM"), origem);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FotosTest.KilledWhileAddingChild")});
+        EXPECT_TRUE(filho.waitForStarted(30000));
+        QByteArray saida;
+        for (int i = 0; i < 600 && !saida.contains("FIM") && filho.state() != QProcess::NotRunning; ++i) {
+            filho.waitForReadyRead(100);
+            saida += filho.readAll();
+        }
+        if (filho.state() != QProcess::NotRunning)
+            filho.kill();
+        filho.waitForFinished(30000);
+        saida += filho.readAll();
+        EXPECT_TRUE(saida.contains("ADICIONANDO")) << saida.toStdString();
+        DmDB->Db.open();
+        return QString::fromLocal8Bit(saida);
+    }
+};
+
+// A photograph added to a saved patient from a FIFO, the program killed
+// while it adds: no row is ever left without its file.
+TEST_F(FotosMorteTest, AProgramKilledWhileAddingAPhotographLeavesNoRowWithoutItsFile)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    const QString canal = dir.path() + QStringLiteral("/canal.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0666), 0);
+    mata(QStringLiteral("salvo"), p, canal);
+    db::Transaction tr(&DmDB->Db);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select cod from fotos where cod_paciente = %1").arg(p));
+    for (q.open(); !q.eof(); q.next()) {
+        SCOPED_TRACE(q.field(0).asInteger());
+        EXPECT_TRUE(QFileInfo(TDmFotos::Arquivo_Foto(q.field(0).asInteger())).isFile());
+    }
+}
+
+// Photographs taken for a new patient who is never saved (the program
+// killed): the next start removes them, and nothing else: not a saved
+// patient's photograph, not a file named like one that the program did not
+// place.
+TEST_F(FotosMorteTest, PhotographsOfANewPatientNeverSavedAreRemovedAtTheNextStart)
+{
+    const int p = paciente(QStringLiteral("ANA"));
+    TFCad_Pacientes *f = abre(p);
+    ASSERT_TRUE(f->adicionar_foto(jpeg(QStringLiteral("guardada.jpg"))));
+    const QString guardada = TDmFotos::Arquivo_Foto(f->Fotos_Arquivos->Lista_Fotos.value(0));
+    encerra(f, true);
+    const QString alheio = arquivo(QStringLiteral("dados/f987654.jpg"), "de outra pessoa");
+    const QStringList antes = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+
+    const QString saida = mata(QStringLiteral("novo"), 0, jpeg(QStringLiteral("nova.jpg")));
+    ASSERT_TRUE(saida.contains(QStringLiteral("FIM"))) << saida.toStdString();
+    const QStringList deixadas = QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files);
+    ASSERT_EQ(deixadas.size(), antes.size() + 2);  // what the killed program left
+
+    principal->hooks.removeOrphanFiles();
+    EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files), antes);
+    EXPECT_TRUE(QFile::exists(guardada));
+    EXPECT_TRUE(QFile::exists(alheio));
+    EXPECT_EQ(count(QStringLiteral("fotos")), 1);
+    // Put right once: a second start has nothing to do.
+    principal->hooks.removeOrphanFiles();
+    EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files), antes);
 }

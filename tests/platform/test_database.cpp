@@ -3,6 +3,10 @@
 #include "platform/os/shutdownsignals.h"
 #include "tests/support/testenv.h"
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <sys/resource.h>
 #include <csignal>
 #include <cstdio>
 #include <QFile>
@@ -320,6 +324,95 @@ TEST_F(ScratchDb, ACommitOnAReplacedOrDeletedFileIsALostConnection)
         EXPECT_EQ(conta.field(0).asInteger(), 1);
         ver.commit();
         database.executeImmediate(QStringLiteral("delete from T where NOME = 'DEPOIS'"));
+    }
+}
+
+// Run alone by ScratchDb.TheUserReadsTheProgramsWordsAndTheLogTheEngines: a save on a disk that is full for
+// this process (its file-size limit is the database's size now).
+TEST(DiskFullChild, SavesUntilTheDiskIsFull)
+{
+    const QString caminho = qEnvironmentVariable("SALVORA_DISCO_CHEIO");
+    if (caminho.isEmpty())
+        GTEST_SKIP() << "started only by ScratchDb.TheUserReadsTheProgramsWordsAndTheLogTheEngines";
+    db::Database banco;
+    banco.setDatabaseName(caminho);
+    banco.setPassword(QStringLiteral("x"));
+    banco.open();
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limite;
+    limite.rlim_cur = limite.rlim_max = static_cast<rlim_t>(QFileInfo(caminho).size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    try {
+        for (int vez = 0; vez < 200; ++vez) {
+            db::Transaction tr(&banco);
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("insert into T (MEMO) values (:memo)"));
+            q.setParam(QStringLiteral("memo"), QString(60000, QLatin1Char('x')));
+            for (int i = 0; i < 20; ++i)
+                q.execSql();
+            tr.commit();
+        }
+    } catch (const DbError &e) {
+        std::printf("MENSAGEM[%s]\nMOTOR[%s]\nLOG[%s]\n", e.message().toUtf8().constData(),
+                    e.engineText().toUtf8().constData(), e.logText().toUtf8().constData());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    FAIL() << "the disk never filled up";
+}
+
+// A full disk during a save, or a database file that is gone: the user reads
+// the program's words; the engine's text (English, with the server's paths)
+// goes to the log only.
+TEST_F(ScratchDb, TheUserReadsTheProgramsWordsAndTheLogTheEngines)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString mensagem;
+        QString motor;  // some text of the engine's own, in the log
+    };
+    const Caso casos[] = {
+        {"disk full during a save", DbError::fileErrorMessage(true), QStringLiteral("I/O error")},
+        {"the database file removed", DbError::fileErrorMessage(false), QStringLiteral("I/O error")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString mensagem, motor, log;
+        if (QString::fromLatin1(c.nome).startsWith(QLatin1String("disk"))) {
+            database.close();
+            QProcess filho;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("SALVORA_DISCO_CHEIO"), path);
+            filho.setProcessEnvironment(env);
+            filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DiskFullChild.*")});
+            ASSERT_TRUE(filho.waitForFinished(300000));
+            const QString saida = QString::fromUtf8(filho.readAllStandardOutput());
+            const auto entre = [&saida](const QString &marca) {
+                const QRegularExpression re(marca + QStringLiteral("\\[(.*?)\\]\\n"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+                return re.match(saida).captured(1);
+            };
+            mensagem = entre(QStringLiteral("MENSAGEM"));
+            motor = entre(QStringLiteral("MOTOR"));
+            log = entre(QStringLiteral("LOG"));
+            ASSERT_FALSE(mensagem.isEmpty()) << saida.toStdString();
+        } else {
+            database.close();
+            ASSERT_TRUE(QFile::remove(path));
+            try {
+                database.open();
+                ADD_FAILURE() << "a removed file opened";
+            } catch (const DbError &e) {
+                mensagem = e.message();
+                motor = e.engineText();
+                log = e.logText();
+            }
+        }
+        EXPECT_EQ(mensagem, c.mensagem);
+        EXPECT_FALSE(mensagem.contains(QStringLiteral("error"), Qt::CaseInsensitive));
+        EXPECT_TRUE(motor.contains(c.motor)) << motor.toStdString();
+        EXPECT_TRUE(log.contains(c.motor)) << log.toStdString();
     }
 }
 

@@ -44,6 +44,7 @@ TEST(LeakCheck, OurLeaksThroughTheSuppressedLibrariesAreStillReported)
     const Case cases[] = {
         {"glib", "in g_malloc0"},
         {"firebird", "libfbclient.so"},
+        {"multimedia", "libQt6Multimedia.so"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);

@@ -1,6 +1,9 @@
 // New files in folders other people can write: never through a link, never
 // under a name known in advance.
 #include "platform/os/newfile.h"
+#include "platform/os/regularfile.h"
+#include <functional>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +94,94 @@ TEST(NewFile, UniqueFilesAreNewEachTimeAndFailPlainlyWhereNoFileCanBeMade)
     EXPECT_TRUE(os::createUniqueFile(shared.filePath(QStringLiteral("nao/existe")), QStringLiteral("x"), &c, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(os::replaceFileContents(shared.filePath(QStringLiteral("nao/existe.ini")), "x", &error));
+}
+
+} // namespace
+
+// Files someone else chose or planted are read only when they are regular
+// files within their budget: a FIFO is never waited on, a device never read.
+namespace {
+
+TEST(RegularFile, OnlyARegularFileWithinItsBudgetIsRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString pasta = dir.filePath(QStringLiteral("pasta.jpg"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString grande = dir.filePath(QStringLiteral("grande.jpg"));
+    writeAll(grande, QByteArray(2049, 'g'));
+    const QString bom = dir.filePath(QStringLiteral("bom.jpg"));
+    writeAll(bom, "conteudo");
+    const QString ligado = dir.filePath(QStringLiteral("ligado.jpg"));
+    ASSERT_TRUE(QFile::link(bom, ligado));
+    struct Case
+    {
+        const char *name;
+        QString path;
+        os::FileRead expected;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, os::FileRead::NotRegular, {}},
+        {"a link to /dev/zero", zero, os::FileRead::NotRegular, {}},
+        {"a folder", pasta, os::FileRead::NotRegular, {}},
+        {"beyond the budget", grande, os::FileRead::TooLarge, {}},
+        {"missing", dir.filePath(QStringLiteral("nada.jpg")), os::FileRead::Missing, {}},
+        {"a regular file", bom, os::FileRead::Ok, "conteudo"},
+        {"a link to a regular file", ligado, os::FileRead::Ok, "conteudo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out("old");
+        EXPECT_EQ(os::readRegularFile(c.path, 2048, &out), c.expected);
+        EXPECT_EQ(out, c.bytes);
+        const QString target = dir.filePath(QStringLiteral("copia"));
+        QFile::remove(target);
+        EXPECT_EQ(os::copyRegularFile(c.path, target, 2048), c.expected);
+        EXPECT_EQ(QFile::exists(target), c.expected == os::FileRead::Ok);
+        if (c.expected == os::FileRead::Ok) {
+            EXPECT_EQ(readAll(target), c.bytes);
+        }
+        // Nothing half-written is left beside the target.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".copia.*")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+}
+
+// A placed file gets the permissions of any new file under the umask, never
+// those of its source or of a file it replaces.
+TEST(RegularFile, APlacedFileHasTheFoldersNormalMode)
+{
+    QTemporaryDir dir;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString source = dir.filePath(QStringLiteral("aberto.jpg"));
+    writeAll(source, "foto");
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0666), 0);
+    const QString old = dir.filePath(QStringLiteral("velho.jpg"));
+    writeAll(old, "velho");
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0666), 0);
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &)> place;
+        QString target;
+    };
+    const Case cases[] = {
+        {"copied as a new file", [&](const QString &t) { return os::copyRegularFile(source, t, 1024) == os::FileRead::Ok; },
+         dir.filePath(QStringLiteral("novo.jpg"))},
+        {"placed over an old file", [](const QString &t) { return os::placeNewFile(t, "foto"); }, old},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.place(c.target));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(c.target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(readAll(c.target), QByteArray("foto"));
+    }
 }
 
 } // namespace

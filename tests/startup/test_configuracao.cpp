@@ -3,6 +3,12 @@
 // program only.
 #include "inicio_fixture.h"
 #include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -140,6 +146,52 @@ TEST_F(InicioConfiguracao, EachFailureIsToldWithItsTextAndEndsThisProgram)
             outroPrograma.reset();
         }
     }
+}
+
+// A "config.ini" that is a FIFO would keep the start waiting for a writer
+// before any window; a link to /dev/zero would never end. Both are refused
+// at once. (A watcher opens the FIFO's other end whenever a reader waits on
+// it, so a start that does wait still ends, reading nothing.)
+TEST_F(InicioConfiguracao, ASettingsFileThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const QString config = arquivo(QStringLiteral("config.ini"));
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> prepara;
+    };
+    const Caso casos[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(config).constData(), 0644), 0); }},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), config)); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(config);
+        c.prepara();
+        std::atomic<bool> fim{false};
+        std::thread vigia([&] {
+            while (!fim) {
+                const int fd = ::open(QFile::encodeName(config).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                QThread::msleep(20);
+            }
+        });
+        startup::Limpa_Encerramento();
+        encerramentos.clear();
+        responder.clear();
+        cria();
+        const bool criado = FPrincipal->FormCreate();
+        fim = true;
+        vigia.join();
+        EXPECT_FALSE(criado);
+        EXPECT_EQ(responder.texts(),
+                  QStringList{QStringLiteral("O arquivo de configuração \"config.ini\" não é um arquivo comum e não "
+                                             "pode ser lido.")});
+        EXPECT_EQ(encerramentos, QList<int>{1});
+        destroi();
+    }
+    QFile::remove(config);
 }
 
 // A configuration value of thousands of characters would make a box wider

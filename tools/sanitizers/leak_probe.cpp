@@ -4,9 +4,15 @@
 //   salvora-leak-probe glib       a block of glib's allocator that we drop
 //   salvora-leak-probe firebird   a block we drop inside a callback the
 //                                 Firebird client runs (its frames below ours)
+//   salvora-leak-probe multimedia a block we drop in a slot that Qt
+//                                 Multimedia's video sink drives (its frames
+//                                 below ours)
 //   salvora-leak-probe none       nothing: the suppressions alone stay silent
 #include <ibase.h>
 #include <glib.h>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +36,14 @@ __attribute__((noinline)) int salvoraProbeShutdownCallback(const int, const int,
     return 0;
 }
 
+// A slot of ours on the video sink's frame signal, as a preview's would be.
+__attribute__((noinline)) void salvoraProbeFrameSlot(const QVideoFrame &)
+{
+    sink = std::malloc(4096);
+    std::memset(sink, 2, 4096);
+    sink = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,6 +58,11 @@ int main(int argc, char **argv)
             return 2;
         }
         fb_shutdown(0, fb_shutrsn_app_stopped);
+    } else if (std::strcmp(mode, "multimedia") == 0) {
+        QVideoSink videoSink;
+        QObject::connect(&videoSink, &QVideoSink::videoFrameChanged, &videoSink,
+                         [](const QVideoFrame &frame) { salvoraProbeFrameSlot(frame); });
+        videoSink.setVideoFrame(QVideoFrame(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_RGBX8888)));
     } else if (std::strcmp(mode, "none") != 0) {
         std::fprintf(stderr, "unknown mode %s\n", mode);
         return 2;

@@ -1,0 +1,197 @@
+#include "patients/fotos/pendentes.h"
+#include "patients/dmpacientes.h"
+#include "patients/fotos/dmfotos.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/os/folders.h"
+#include "platform/os/newfile.h"
+#include "platform/os/process.h"
+#include "platform/os/regularfile.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace pendentes {
+
+namespace {
+
+struct Registro
+{
+    Tipo tipo;
+    int codigo;
+    QString caminho;
+};
+
+QList<Registro> &registros()
+{
+    static QList<Registro> r;
+    return r;
+}
+
+QString prefixo() { return os::hostName().toLower() + QLatin1Char('-'); }
+
+QString arquivoDoProcesso()
+{
+    return Pasta_Registros() + prefixo() + QString::number(::getpid()) + QStringLiteral(".txt");
+}
+
+bool grava()
+{
+    QByteArray texto;
+    for (const Registro &r : std::as_const(registros()))
+        texto += (r.tipo == Tipo::Foto ? "foto\t" : "anexo\t") + QByteArray::number(r.codigo) + '\t' +
+                 r.caminho.toUtf8() + '\n';
+    QDir().mkpath(Pasta_Registros());
+    if (registros().isEmpty()) {
+        QFile::remove(arquivoDoProcesso());
+        return true;
+    }
+    QString erro;
+    if (!os::replaceFileContents(arquivoDoProcesso(), texto, &erro)) {
+        qWarning("pending files: the record could not be written: %s", qPrintable(erro));
+        return false;
+    }
+    return true;
+}
+
+// The name the program gives to that row's file in the data folder now; a
+// record naming anything else is not ours to remove.
+bool nomeDaLinha(const Registro &r)
+{
+    if (r.tipo == Tipo::Foto)
+        return r.caminho == TDmFotos::Arquivo_Foto(r.codigo);
+    const QString nome = QFileInfo(r.caminho).fileName();
+    const QString numero = QString::number(r.codigo);
+    if (!nome.startsWith(numero))
+        return false;
+    const QString extensao = nome.mid(numero.size());
+    return (extensao.isEmpty() || extensao.startsWith(QLatin1Char('.'))) && TDmPacientes::Extensao_Valida(extensao) &&
+           r.caminho == TDmPacientes::Arquivo_Anexo(r.codigo, extensao);
+}
+
+bool linhaExiste(db::Transaction &tr, const Registro &r)
+{
+    db::Query q(&tr);
+    q.setName(QStringLiteral("orphan files"));
+    q.setSql(r.tipo == Tipo::Foto ? QStringLiteral("select count(*) from FOTOS where COD = :cod")
+                                  : QStringLiteral("select count(*) from ARQUIVOS where COD_ARQUIVO = :cod"));
+    q.setParam(QStringLiteral("cod"), r.codigo);
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
+// A file being written when the program was killed: the new file beside the
+// target that os::placeNewFile makes (a dot, the name, a dot and twelve
+// random letters and digits).
+QStringList meiasEscritas(const QString &caminho)
+{
+    const QFileInfo info(caminho);
+    const QRegularExpression nome(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName()) +
+                                  QStringLiteral("\\.[A-Za-z0-9]{12}$"));
+    QStringList out;
+    const QStringList candidatos =
+        QDir(info.absolutePath()).entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &c : candidatos)
+        if (nome.match(c).hasMatch())
+            out << info.absolutePath() + QLatin1Char('/') + c;
+    return out;
+}
+
+bool processoVivo(qint64 pid)
+{
+    if (pid <= 0 || pid == ::getpid())
+        return pid == ::getpid();
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QList<Registro> le(const QString &arquivo)
+{
+    QByteArray texto;
+    QList<Registro> out;
+    if (os::readRegularFile(arquivo, 4 * 1024 * 1024, &texto) != os::FileRead::Ok)
+        return out;
+    for (const QByteArray &linha : texto.split('\n')) {
+        const QList<QByteArray> partes = linha.split('\t');
+        if (partes.size() != 3)
+            continue;
+        bool ok = false;
+        const int codigo = partes[1].toInt(&ok);
+        if (!ok || codigo <= 0)
+            continue;
+        if (partes[0] == "foto")
+            out.append({Tipo::Foto, codigo, QString::fromUtf8(partes[2])});
+        else if (partes[0] == "anexo")
+            out.append({Tipo::Anexo, codigo, QString::fromUtf8(partes[2])});
+    }
+    return out;
+}
+
+} // namespace
+
+QString Pasta_Registros() { return os::configFolder() + QStringLiteral("arquivos_pendentes/"); }
+
+bool Registra(Tipo Tipo_Arquivo, int Codigo, const QString &Caminho)
+{
+    registros().append({Tipo_Arquivo, Codigo, Caminho});
+    if (grava())
+        return true;
+    registros().removeLast();
+    return false;
+}
+
+void Esquece(const QString &Caminho)
+{
+    const qsizetype antes = registros().size();
+    registros().removeIf([&](const Registro &r) { return r.caminho == Caminho; });
+    if (registros().size() != antes)
+        grava();
+}
+
+int Remove_Orfaos(db::Database &Banco)
+{
+    int removidos = 0;
+    const QDir pasta(Pasta_Registros());
+    const QStringList arquivos = pasta.entryList({prefixo() + QStringLiteral("*.txt")}, QDir::Files);
+    for (const QString &nome : arquivos) {
+        bool ok = false;
+        const qint64 pid = nome.mid(prefixo().size()).chopped(4).toLongLong(&ok);
+        if (!ok || processoVivo(pid))
+            continue;
+        const QString arquivo = pasta.filePath(nome);
+        try {
+            db::Transaction tr(&Banco);
+            tr.setReadOnly(true);
+            for (const Registro &r : le(arquivo)) {
+                if (!nomeDaLinha(r)) {
+                    qWarning("pending files: %s is not the name of row %d any more; left alone",
+                             qPrintable(r.caminho), r.codigo);
+                    continue;
+                }
+                for (const QString &meia : meiasEscritas(r.caminho))
+                    QFile::remove(meia);
+                if (!QFileInfo::exists(r.caminho) || linhaExiste(tr, r))
+                    continue;
+                if (QFile::remove(r.caminho))
+                    ++removidos;
+                else
+                    qWarning("pending files: %s could not be removed", qPrintable(r.caminho));
+            }
+            tr.commit();
+            QFile::remove(arquivo);
+        } catch (const db::DbError &e) {
+            // The record stays for the next start.
+            qWarning("pending files: %s", qPrintable(e.logText()));
+        }
+    }
+    return removidos;
+}
+
+} // namespace pendentes
