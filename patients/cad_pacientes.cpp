@@ -865,7 +865,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     Codigo_Registro = novo;
     Info->Confirmado();
     if (planoNovo) {
-        FUtil->SQL_Open_Combos(QStringLiteral("convenios"));
+        // The plan went in with the patient's commit: the other workstations'
+        // plan lookups learn of it at their next look, as after a plan
+        // written in its own screen.
+        FUtil->Combo_Alterado(QStringLiteral("convenios"));
         DmConvenios->carregar_combo(EdConvenio);
     }
     DmPacientes->Apos_Gravar(Automatico, !Externo && !Automatico, !inserindo, d.NOME);

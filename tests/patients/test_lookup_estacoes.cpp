@@ -1,8 +1,10 @@
 // What another workstation's patient lookup learns of this one's saves: a new
 // patient, another name, plan or doctor reach it at its next look; a save that
 // changes none of them (an automatic save of a phone) tells it nothing, so it
-// never reloads every name for it.
+// never reloads every name for it. A plan a patient save registers on the way
+// reaches its plan lookup the same way.
 #include "forma_fixture.h"
+#include "agenda/booking/agendamento.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
@@ -29,8 +31,12 @@ protected:
         outra = std::make_unique<db::Query>(outraTrans.get());
         outra->setSql(QStringLiteral("select p.cod, p.nome from pacientes p where p.cod > 0 order by p.nome"));
         outra->afterOpen = [this](db::Query &) { ++reaberturas; };
+        planos = std::make_unique<db::Query>(outraTrans.get());
+        planos->setSql(QStringLiteral("select cod_convenio, convenio from convenios where cod_convenio >= 0 order by convenio"));
+        planos->afterOpen = [this](db::Query &) { ++reaberturasPlanos; };
         outroUtil = std::make_unique<TFUtil>();
         outroUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), outra.get());
+        outroUtil->SQL_Add_Combo(QStringLiteral("Convenios"), planos.get());
         outroUtil->SQL_Open_Combos(QString());
         outroUtil->Reabre_Combos_Alterados();  // the baseline
         FUtil->Reabre_Combos_Alterados();
@@ -38,6 +44,7 @@ protected:
     void TearDown() override
     {
         outroUtil.reset();
+        planos.reset();
         outra.reset();
         outraTrans.reset();
         outraBase.reset();
@@ -48,20 +55,24 @@ protected:
     QStringList proximaOlhada()
     {
         reaberturas = 0;
+        reaberturasPlanos = 0;
         outroUtil->Reabre_Combos_Alterados();
         return valores(*outra, QStringLiteral("NOME"));
     }
-    QString carimbo()
+    QString carimbo(const QString &tabela = QStringLiteral("PACIENTES"))
     {
-        return scalar(QStringLiteral("select cast(data as varchar(30)) from atualizacoes_combos where tabela = 'PACIENTES'"))
+        return scalar(QStringLiteral("select cast(data as varchar(30)) from atualizacoes_combos where tabela = '%1'")
+                          .arg(tabela))
             .toString();
     }
 
     std::unique_ptr<db::Database> outraBase;
     std::unique_ptr<db::Transaction> outraTrans;
     std::unique_ptr<db::Query> outra;
+    std::unique_ptr<db::Query> planos;  // the other workstation's plan lookup
     std::unique_ptr<TFUtil> outroUtil;
     int reaberturas = 0;
+    int reaberturasPlanos = 0;
 };
 
 } // namespace
@@ -116,5 +127,70 @@ TEST_F(LookupEstacoes, ANewPatientReachesTheOtherWorkstationAndAPhoneChangeDoesN
     EXPECT_EQ(reaberturas, 1);
     responder.answerNo();
     f->reject();
+    outraTrans->commit();
+}
+
+// The front desk registers a patient with a plan nobody registered yet: the
+// save registers the plan with the patient, and another workstation's plan
+// lookup (the patient list's and the day view's plan pickers) offers it at
+// its next look, without anybody opening the plans' own screen.
+TEST_F(LookupEstacoes, APlanRegisteredByAPatientSaveReachesTheOtherWorkstation)
+{
+    const int medico = insertReturningKey(
+        QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DR PLANO', 'M', 'N') returning cod_usuario"));
+    tempo(0);
+    auto formulario = [this](bool externo, const QString &paciente, const QString &plano) {
+        TFCad_Pacientes *f = novo(externo);
+        f->ednome->setText(paciente);
+        f->EdConvenio->setEditText(plano);
+        responder.clear();
+        responder.answer(ui::ModalResult::Ok);  // "Cadastrado efetuado com sucesso."
+        f->BtConfirmar->click();
+        if (f->isVisible()) {
+            responder.answerNo();
+            f->reject();
+        }
+    };
+    struct Caso
+    {
+        const char *nome;
+        QString plano;
+        std::function<void(const QString &plano)> grava;
+    };
+    const Caso casos[] = {
+        {"the patient form opened from the patient list", QStringLiteral("PLANO DA FICHA"),
+         [&](const QString &plano) { formulario(false, QStringLiteral("PACIENTE DA FICHA"), plano); }},
+        {"the patient form opened from the booking dialog", QStringLiteral("PLANO DO CADASTRO"),
+         [&](const QString &plano) { formulario(true, QStringLiteral("PACIENTE DO CADASTRO"), plano); }},
+        {"the booking dialog's confirm of a new patient", QStringLiteral("PLANO DA AGENDA"),
+         [&](const QString &plano) {
+             TAgendamento ag(&DmDB->Db);
+             ag.Inicia(-1, medico, QDateTime(), 0, 0);
+             TDados_Consulta d;
+             d.doctorCode = d.userCode = medico;
+             d.dateTime = QDateTime(QDate::currentDate().addDays(1), QTime(9, 0));
+             d.arrival = d.dateTime.date().startOfDay();
+             d.dateTimeText = d.dateTime.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+             d.quick = false;
+             d.patientName = QStringLiteral("PACIENTE DA AGENDA");
+             d.planName = plano;
+             ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, d, {}), TAgendamento::Resultado::Gravado);
+             ag.Descarta(false);
+         }},
+    };
+    proximaOlhada();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_FALSE(valores(*planos, QStringLiteral("CONVENIO")).contains(c.plano));
+        const QString antes = carimbo(QStringLiteral("CONVENIOS"));
+        c.grava(c.plano);
+        ASSERT_EQ(count(QStringLiteral("convenios where convenio = '%1'").arg(c.plano)), 1);
+        EXPECT_NE(carimbo(QStringLiteral("CONVENIOS")), antes);
+        proximaOlhada();
+        EXPECT_EQ(reaberturasPlanos, 1);
+        EXPECT_TRUE(valores(*planos, QStringLiteral("CONVENIO")).contains(c.plano));
+        // This workstation's own plan lookup has it as well.
+        EXPECT_TRUE(valores(DmConvenios->Qy_Convenios, QStringLiteral("CONVENIO")).contains(c.plano));
+    }
     outraTrans->commit();
 }

@@ -6,10 +6,12 @@
 #include "core/shell/espera.h"
 #include "core/family/editdialog.h"
 #include "core/users/login.h"
+#include "core/services/email_lembretes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
@@ -249,6 +251,148 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
     EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
     FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
     EXPECT_EQ(recados, 1);
+}
+
+// The morning's first start: the day's reminder e-mails are due, and the
+// server goes away as they begin or while the mailer is sending them. The
+// reconnection brings it back, and the log-in comes as on any other morning.
+TEST_F(ServidorInicio, TheServerLostDuringTheReminderEMailsTheLogInComesOnceItIsBack)
+{
+    configuraServidor();
+    auto consulta = [this](const QString &sql) {
+        auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+        db::Transaction tr(outro.get());
+        db::Query q(&tr);
+        q.setSql(sql);
+        q.open();
+        return q.field(0).asInteger();
+    };
+    {
+        auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+        db::Transaction tr(outro.get());
+        db::Query q(&tr);
+        for (const char *sql : {
+                 "insert into usuarios (nome, descricao, administrador, senha, email)"
+                 " values ('DR LEMBRETE', 'M', 'S', 'x', 'dr@clinica.test')",
+                 "insert into exames (nome, lembrete_email) values ('HOLTER', 'S')",
+                 "insert into pacientes (nome) values ('PACIENTE DE ONTEM')",
+                 "insert into exames_pacientes (cod_paciente, cod_exame, cod_medico, data)"
+                 " select (select max(cod) from pacientes), (select max(cod_exame) from exames),"
+                 " (select max(cod_usuario) from usuarios), dateadd(-1 day to current_timestamp) from rdb$database",
+                 "update opcoes set smtp = 'localhost', porta = '25'",
+             }) {
+            q.setSql(QString::fromLatin1(sql));
+            q.execSql();
+        }
+        tr.commit();
+    }
+    // The mailer of the program folder notes each e-mail; when asked, the
+    // server stops while it "sends".
+    const QString marca = arquivo(QStringLiteral("mailer_rodou"));
+    const QString paraServidor = arquivo(QStringLiteral("parar_servidor"));
+    const QString mailer = arquivo(QString::fromLatin1(TEmail_Lembretes::Nome_Mailer));
+    escreve(mailer, {QStringLiteral("#!/bin/bash"), QStringLiteral("cat >/dev/null"),
+                     QStringLiteral("[ -f '%1' ] && bash '%2/tools/fbserver.sh' stop >/dev/null 2>&1")
+                         .arg(paraServidor, testenv::sourceRoot()),
+                     QStringLiteral("echo \"$@\" >>'%1'").arg(marca), QStringLiteral("exit 0")});
+    QFile::setPermissions(mailer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    struct Caso
+    {
+        const char *nome;
+        bool antes;   // the server stops as the step begins (else while the mailer runs)
+        int emails;   // e-mails handed to the mailer
+        int reserva;  // the day claimed by this start (1) or still due (0)
+    };
+    const Caso casos[] = {
+        {"the server stops while the mailer sends", false, 1, 1},
+        {"the server stops as the e-mails begin", true, 0, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(servidor(QStringLiteral("status")), 0);
+        consulta(QStringLiteral("select 0 from rdb$database"));
+        {
+            auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+            outro->executeImmediate(QStringLiteral("update opcoes set ultima_verificacao = current_date - 1"));
+            outro->executeImmediate(QStringLiteral("update usuarios set logado = 'N'"));
+        }
+        QFile::remove(marca);
+        QFile::remove(paraServidor);
+        if (!c.antes)
+            escreve(paraServidor, {});
+        responder.clear();
+        pausas.clear();
+        encerramentos.clear();
+        startup::Limpa_Encerramento();
+
+        cria();
+        auto *agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+        FPrincipal->Adiciona_Frame(agenda, {});
+        FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
+        // The day's e-mails as the program wires them.
+        FPrincipal->hooks.sendDailyReminders = [this, &c] {
+            if (c.antes)
+                servidor(QStringLiteral("stop"));
+            TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
+            email.Pasta_Programa = startup::Pasta_Programa();
+            email.Somente_Leitura = FPrincipal->Somente_Leitura;
+            email.Mostra_Corpo = [](const QString &corpo) { FPrincipal->MeEmail->setPlainText(corpo); };
+            email.Envia_Lembretes_Do_Dia();
+        };
+        // The dialog goes before the data modules its lookup reads.
+        struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; FLogin = nullptr; } };
+        {
+            Fim fim;
+            ASSERT_TRUE(FPrincipal->FormCreate());
+            FPrincipal->Timer->setEnabled(false);
+
+            // It comes back during the second pause of the reconnection.
+            QString partida = QStringLiteral("not started");
+            aoPausar = [this, &partida](int tentativa) {
+                if (tentativa == 2)
+                    servidor(QStringLiteral("start"), &partida);
+            };
+            QStringList dialogos;
+            QStringList antesDoLogin;
+            bool servidorNoLogin = false;
+            Define_Executor_Modal([&](QDialog *d) {
+                dialogos << d->objectName();
+                antesDoLogin = responder.texts();
+                auto *login = qobject_cast<TFLogin *>(d);
+                if (!login)
+                    return int(QDialog::Rejected);
+                servidorNoLogin = servidor(QStringLiteral("status")) == 0;
+                EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+                login->EdNome->setKeyValue(
+                    QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
+                login->EdSenha->setText(QStringLiteral("x"));
+                login->btok->click();
+                return login->result();
+            });
+            // As the start-up timer runs it: an error that left the sequence
+            // would reach the handler here, and no log-in would come.
+            ui::deliverErrors([] { FPrincipal->TimerTimer(); });
+            aoPausar = {};
+
+            EXPECT_EQ(le(marca).count(QStringLiteral("-to dr@clinica.test")), c.emails) << le(marca).toStdString();
+            EXPECT_GE(pausas.size(), 2) << partida.toStdString();
+            EXPECT_EQ(antesDoLogin, (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                                 QStringLiteral("Conexão com o servidor restabelecida.")}))
+                << partida.toStdString();
+            EXPECT_EQ(dialogos, QStringList{QStringLiteral("FLogin")});
+            EXPECT_TRUE(servidorNoLogin);
+            EXPECT_EQ(FPrincipal->Usuario_Nome, QStringLiteral("DR LEMBRETE"));
+            EXPECT_NE(FPrincipal->Usuario_Cod, -1);
+            EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+            EXPECT_TRUE(encerramentos.isEmpty());
+        }
+        destroi();
+        // A day claimed stays claimed; one the lost server never claimed is
+        // still due at the next start.
+        EXPECT_EQ(consulta(QStringLiteral("select count(*) from opcoes where ultima_verificacao = current_date")),
+                  c.reserva);
+    }
 }
 
 // The server writes its side file beside the database, in the shared folder:
