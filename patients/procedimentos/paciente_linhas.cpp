@@ -12,6 +12,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
 #include <QKeyEvent>
 
@@ -101,9 +102,9 @@ private:
 
 void TFCad_Pacientes::Atualiza_Exames()
 {
-    btalterar->setEnabled(false);
-    btexcluir->setEnabled(false);
-    BtLaudo_Vorn->setEnabled(false);
+    // Until a row says otherwise (the list's move below).
+    for (ui::BitBtn *b : {btalterar, btexcluir, BtLaudo_Vorn})
+        ui::setOffFor(b, ui::kOffNoRow, true);
     db::Query &q = DmPacientes->Qy_Lista_Exames;
     const int atual = codAtual(q);
     q.close();
@@ -164,8 +165,11 @@ void TFCad_Pacientes::Liga_Botoes_Linhas()
             Atualiza_Lembretes();
     }));
     connect(BtExcluir_Lembrete, &QPushButton::clicked, this, ui::guarded([this] {
-        exclui("lembretes_pacientes", codAtual(DmPacientes->Qy_lista_lembretes));
-        Atualiza_Lembretes();
+        const int cod = codAtual(DmPacientes->Qy_lista_lembretes);
+        if (cod < 0)
+            return;
+        if (exclui("lembretes_pacientes", cod))
+            Atualiza_Lembretes();
     }));
     GridExames->installEventFilter(new Tecla_Excluir(btexcluir, GridExames));
     GridLembretes->installEventFilter(new Tecla_Excluir(BtExcluir_Lembrete, GridLembretes));
