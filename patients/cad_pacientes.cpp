@@ -30,6 +30,7 @@
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/screenfit.h"
 #include "platform/ui/switches.h"
 #include "platform/ui/typeahead.h"
 #include <QApplication>
@@ -642,6 +643,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
             return;
         FormStorage->setIniFileName(Arquivo_Posicao());
         FormStorage->restore(this);
+        // A placement kept by an older, bigger form or on a bigger screen.
+        ui::fitToScreen(this);
         LbErro->clear();
         BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
         BtConfirmar->setEnabled(true);

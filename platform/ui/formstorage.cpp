@@ -1,5 +1,4 @@
 #include "platform/ui/formstorage.h"
-#include "platform/ui/screenfit.h"
 #include <QFile>
 #include <QMetaProperty>
 #include <QSaveFile>
@@ -243,8 +242,6 @@ bool FormStorage::restore(QWidget *form, const QList<const QObject *> &leaveAlon
         return false;
     if (pos.size() == 4 && pos[2] > pos[0] && pos[3] > pos[1]) {
         form->setGeometry(QRect(pos[0], pos[1], pos[2] - pos[0], pos[3] - pos[1]));
-        // Stored on a bigger screen, or by an older, bigger layout.
-        fitToScreen(form);
     }
     if (showOk) {
         Qt::WindowStates state = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);

@@ -1,8 +1,8 @@
 #pragma once
-// A window never opens larger than the room its screen has for windows, nor
-// partly off it: a size set in code or stored in a placement file for a
-// bigger screen is brought within the screen (never below the window's own
-// minimum), and the window is moved inside.
+// Brings a window within the room its screen has for windows: a size set in
+// code or kept in a placement file for a bigger screen shrinks to the screen
+// (never below the window's own minimum), and a window placed partly off the
+// screen moves inside. Mostra_Modal applies it to every dialog it shows.
 class QWidget;
 
 namespace ui {

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
+#include <QFile>
 #include <QScrollBar>
 #include <QToolButton>
 #include "patients/cad_pacientes.h"
@@ -229,39 +230,54 @@ TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
                            "select max(cod), 1, '2024-06-01', 'RETORNO COM EXAMES' from pacientes"));
     const int cod = conta(QStringLiteral("select max(cod) from pacientes"));
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
-    f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
-    bool visto = false;
-    Define_Executor_Modal([&](QDialog *d) {
-        if (d != f)
+    const struct { const char *nome; QByteArray posicao; } casos[] = {
+        {"no placement file", QByteArray()},
+        {"a placement kept on a bigger screen", "[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\nNormPos=40,30,1080,850\r\n"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+        QFile::remove(arquivo);
+        if (!c.posicao.isEmpty()) {
+            QFile ini(arquivo);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(c.posicao);
+        }
+        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
+        bool visto = false;
+        Define_Executor_Modal([&](QDialog *d) {
+            if (d != f)
+                return int(QDialog::Rejected);
+            visto = true;
+            QApplication::processEvents();
+            const QRect tela = d->screen()->availableGeometry();
+            EXPECT_TRUE(tela.contains(d->frameGeometry())) << d->frameGeometry().width() << "x" << d->frameGeometry().height();
+            auto *rolagem = d->findChild<QScrollArea *>(QStringLiteral("RolagemDados"));
+            EXPECT_TRUE(rolagem);
+            if (rolagem)
+                EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "the first page scrolls";
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)))
+                    continue;
+                EXPECT_EQ(b->visibleRegion(), QRegion(b->rect())) << qPrintable(b->objectName());
+            }
+            ui::DataGrid *g = f->GridLembretes;
+            QAbstractItemModel *m = g->model();
+            EXPECT_EQ(m->rowCount(), 1);
+            int soma = 0;
+            for (int col = 0; col < m->columnCount(); ++col) {
+                const QString texto = m->index(0, col).data().toString();
+                SCOPED_TRACE(texto.toStdString());
+                EXPECT_GE(g->horizontalHeader()->sectionSize(col), g->fontMetrics().horizontalAdvance(texto));
+                soma += g->horizontalHeader()->sectionSize(col);
+            }
+            EXPECT_LE(soma, g->viewport()->width());
             return int(QDialog::Rejected);
-        visto = true;
-        QApplication::processEvents();
-        const QRect tela = d->screen()->availableGeometry();
-        EXPECT_TRUE(tela.contains(d->frameGeometry())) << d->frameGeometry().width() << "x" << d->frameGeometry().height();
-        auto *rolagem = d->findChild<QScrollArea *>(QStringLiteral("RolagemDados"));
-        EXPECT_TRUE(rolagem);
-        if (rolagem)
-            EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "the first page scrolls";
-        for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
-            if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)))
-                continue;
-            EXPECT_EQ(b->visibleRegion(), QRegion(b->rect())) << qPrintable(b->objectName());
-        }
-        ui::DataGrid *g = f->GridLembretes;
-        QAbstractItemModel *m = g->model();
-        EXPECT_EQ(m->rowCount(), 1);
-        int soma = 0;
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const QString texto = m->index(0, c).data().toString();
-            SCOPED_TRACE(texto.toStdString());
-            EXPECT_GE(g->horizontalHeader()->sectionSize(c), g->fontMetrics().horizontalAdvance(texto));
-            soma += g->horizontalHeader()->sectionSize(c);
-        }
-        EXPECT_LE(soma, g->viewport()->width());
-        return int(QDialog::Rejected);
-    });
-    Mostra_Modal(f);
-    EXPECT_TRUE(visto);
+        });
+        Mostra_Modal(f);
+        EXPECT_TRUE(visto);
+        f->reject();
+    }
 }
 
 } // namespace
