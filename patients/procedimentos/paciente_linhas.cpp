@@ -14,6 +14,7 @@
 #include "platform/ui/errorsink.h"
 #include "platform/ui/switches.h"
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 namespace {
@@ -132,7 +133,19 @@ void TFCad_Pacientes::BtLaudo_VornClick()
     DmVorn->Abre_Visualizador(laudo);
 }
 
-void TFCad_Pacientes::Atualiza_Lembretes() { reabre(DmPacientes->Qy_lista_lembretes, GridLembretes, Codigo_Registro); }
+void TFCad_Pacientes::Atualiza_Lembretes()
+{
+    reabre(DmPacientes->Qy_lista_lembretes, GridLembretes, Codigo_Registro);
+    // A narrow list: the date and the doctor always whole, the reason in
+    // the room between them (cut short with "..." when long), so no column
+    // is pushed out of sight.
+    GridLembretes->setFitColumns(false);
+    QHeaderView *h = GridLembretes->horizontalHeader();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (const int motivo = GridLembretes->columnOfField(QStringLiteral("MOTIVO")); motivo >= 0)
+        h->setSectionResizeMode(motivo, QHeaderView::Stretch);
+}
 
 void TFCad_Pacientes::Liga_Botoes_Linhas()
 {

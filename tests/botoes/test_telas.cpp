@@ -227,7 +227,7 @@ TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
 {
     executa(QStringLiteral("insert into pacientes (nome) values ('ANA PAULA')"));
     executa(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) "
-                           "select max(cod), 1, '2024-06-01', 'RETORNO COM EXAMES' from pacientes"));
+                           "select max(cod), 1, '2024-06-01', 'RETORNO COM EXAMES DE SANGUE E URINA EM JEJUM' from pacientes"));
     const int cod = conta(QStringLiteral("select max(cod) from pacientes"));
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
     const struct { const char *nome; QByteArray posicao; } casos[] = {
@@ -264,13 +264,19 @@ TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
             ui::DataGrid *g = f->GridLembretes;
             QAbstractItemModel *m = g->model();
             EXPECT_EQ(m->rowCount(), 1);
+            // The date and the doctor whole, the reason in sight (cut short
+            // when long), and no column beyond the list's right edge.
             int soma = 0;
             for (int col = 0; col < m->columnCount(); ++col) {
                 const QString texto = m->index(0, col).data().toString();
                 SCOPED_TRACE(texto.toStdString());
-                EXPECT_GE(g->horizontalHeader()->sectionSize(col), g->fontMetrics().horizontalAdvance(texto));
+                if (g->fieldNameOfColumn(col) == QLatin1String("MOTIVO"))
+                    EXPECT_GE(g->horizontalHeader()->sectionSize(col), 80);
+                else
+                    EXPECT_GE(g->horizontalHeader()->sectionSize(col), g->fontMetrics().horizontalAdvance(texto));
                 soma += g->horizontalHeader()->sectionSize(col);
             }
+            EXPECT_EQ(m->columnCount(), 3);
             EXPECT_LE(soma, g->viewport()->width());
             return int(QDialog::Rejected);
         });
