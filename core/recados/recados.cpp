@@ -156,8 +156,8 @@ void TFRecados::Sai_Do_Recado()
     eddescricaoExit();
     QWidget *destino = FPrincipal && FPrincipal->isVisible() ? static_cast<QWidget *>(FPrincipal) : nullptr;
     if (destino) {
+        // Activated, not raised: the note stays above it.
         destino->activateWindow();
-        destino->raise();
         if (QWidget *w = destino->focusWidget())
             w->setFocus(Qt::TabFocusReason);
         else

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include "patients/cad_pacientes.h"
-#include <iostream>
 
 namespace {
 
