@@ -134,7 +134,6 @@ public:
         return false;
     }
 
-private:
     static void hook(QFontDialog *dialog)
     {
         const char *const kHooked = "SalvoraPortugueseStyles";
@@ -286,6 +285,20 @@ bool Messages::confirm(const QString &text, QWidget *parent)
 
 void Messages::setResponder(Responder responder) { responderSlot() = std::move(responder); }
 bool Messages::hasResponder() { return bool(responderSlot()); }
+
+QFont chooseFont(bool *ok, const QFont &initial, QWidget *parent)
+{
+    QFontDialog dialog(parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // Reworded before the font is chosen, so the initial face is found by
+    // its Portuguese name.
+    FontDialogStyles::hook(&dialog);
+    dialog.setCurrentFont(initial);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.selectedFont() : initial;
+}
 
 bool installPortugueseTranslations()
 {
