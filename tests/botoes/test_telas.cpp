@@ -253,8 +253,9 @@ TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
             EXPECT_TRUE(tela.contains(d->frameGeometry())) << d->frameGeometry().width() << "x" << d->frameGeometry().height();
             auto *rolagem = d->findChild<QScrollArea *>(QStringLiteral("RolagemDados"));
             EXPECT_TRUE(rolagem);
-            if (rolagem)
+            if (rolagem) {
                 EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "the first page scrolls";
+            }
             for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
                 if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)))
                     continue;
