@@ -30,6 +30,8 @@
 #include "platform/ui/maskedit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/screenfit.h"
+#include "platform/ui/switches.h"
 #include "platform/ui/typeahead.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -115,7 +118,19 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     layout->addWidget(Pcontrol, 1);
     TbDados = new QWidget;
     TbDados->setObjectName(QStringLiteral("TbDados"));
-    criaDados(TbDados);
+    // On a screen smaller than the practice's the page scrolls rather than
+    // pushing the form's buttons off the screen.
+    auto *rolagem = new QScrollArea(TbDados);
+    rolagem->setObjectName(QStringLiteral("RolagemDados"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("DadosConteudo"));
+    criaDados(conteudo);
+    rolagem->setWidget(conteudo);
+    auto *pagina = new QVBoxLayout(TbDados);
+    pagina->setContentsMargins(0, 0, 0, 0);
+    pagina->addWidget(rolagem);
     Pcontrol->addTab(TbDados, QStringLiteral("Dados do Paciente"));
     TbFotos = new QWidget;
     TbFotos->setObjectName(QStringLiteral("TbFotos"));
@@ -202,14 +217,19 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     }));
     if (DmPacientes)
         DmPacientes->Ao_Mover_Exames = [this](bool manual, bool vorn) {
-            BtLaudo_Vorn->setEnabled(vorn);
+            // The row buttons' one switch: the read-only copy keeps its own
+            // reason on the buttons that write.
+            ui::setOffFor(BtLaudo_Vorn, ui::kOffNoRow, !vorn);
             // Only hand-entered procedures are opened or deleted here.
-            btalterar->setEnabled(manual);
-            btexcluir->setEnabled(manual && !somenteLeitura());
+            ui::setOffFor(btalterar, ui::kOffNoRow, !manual);
+            ui::setOffFor(btexcluir, ui::kOffNoRow, !manual);
         };
     m_autoSaveInterval.setName(QStringLiteral("tempo_salvar_paciente"));
     m_autoSaveInterval.setSql(QStringLiteral("select tempo_salvar_paciente from opcoes where cod_opcao = 0"));
-    resize(1040, 820);
+    // Room on the practice's screen of 1000 x 680 for the title bar and the
+    // borders; Mostra_Modal and the placement file keep the form within
+    // whatever screen it opens on.
+    resize(990, 640);
 }
 
 TFCad_Pacientes::~TFCad_Pacientes()
@@ -222,9 +242,15 @@ TFCad_Pacientes::~TFCad_Pacientes()
 
 void TFCad_Pacientes::criaDados(QWidget *pagina)
 {
+    // Tight rows: the page, its antecedents and both lists fit the
+    // practice's screen without scrolling.
     auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
     auto *dados = new QGroupBox(pagina);
     auto *g = new QGridLayout(dados);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(2);
     int linha = 0;
     auto campo = [&](const char *rotulo, QWidget *w, int coluna, int span = 1) {
         auto *l = new QLabel(QString::fromUtf8(rotulo), dados);
@@ -346,6 +372,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     grAntecedentes = new QGroupBox(QStringLiteral(" Antecedentes "), pagina);
     grAntecedentes->setObjectName(QStringLiteral("grAntecedentes"));
     auto *ga = new QGridLayout(grAntecedentes);
+    ga->setContentsMargins(6, 2, 6, 4);
+    ga->setVerticalSpacing(2);
     for (int i = 0; i < 16; ++i) {
         auto *ck = new QCheckBox(U(kCaptions[i]), grAntecedentes);
         ck->setObjectName(QStringLiteral("ck") + QString::fromLatin1(kNomes[i]));
@@ -400,7 +428,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     // Shown only where the Vorn link is configured; enabled on an appointment
     // exam that was sent to Vorn.
     BtLaudo_Vorn = botaoLinha(proc, "Abrir Laudo do Vorn", "BtLaudo_Vorn", "Abrir laudo do exame criado no Vorn", marcas);
-    BtLaudo_Vorn->setEnabled(false);
+    ui::setOffFor(BtLaudo_Vorn, ui::kOffNoRow, true);
     BtLaudo_Vorn->hide();
     pv->addLayout(marcas);
     baixo->addWidget(proc, 3);
@@ -418,6 +446,8 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     ui::setTag(Btinserir_Lembrete, 2);
     BtExcluir_Lembrete = botaoLinha(lem, "Excluir", "BtExcluir_Lembrete", "Excluir Lembrete", lb);
     ui::setTag(BtExcluir_Lembrete, 2);
+    // It acts on the chosen reminder: off while the list has none.
+    GridLembretes->addRowButton(BtExcluir_Lembrete);
     lv->addLayout(lb);
     baixo->addWidget(lem, 2);
     v->addLayout(baixo, 1);
@@ -613,6 +643,8 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
             return;
         FormStorage->setIniFileName(Arquivo_Posicao());
         FormStorage->restore(this);
+        // A placement kept by an older, bigger form or on a bigger screen.
+        ui::fitToScreen(this);
         LbErro->clear();
         BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
         BtConfirmar->setEnabled(true);

@@ -1,6 +1,7 @@
 // Validation, confirmation, focus, clearing and the form-wide keyboard.
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "platform/ui/screenfit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/buddies.h"
 #include "platform/ui/dateedit.h"
@@ -475,6 +476,7 @@ int Mostra_Modal(QDialog *Dialogo)
     if (!Dialogo)
         return QDialog::Rejected;
     Ajusta_Ao_Conteudo(Dialogo);
+    ui::fitToScreen(Dialogo);
     if (executor()) {
         Dialogo->show();
         const int r = executor()(Dialogo);

@@ -4,9 +4,11 @@
 #include "core/shell/principal.h"
 #include "platform/os/newfile.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/screenfit.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -149,6 +151,22 @@ void TFRecados::eddescricaoExit()
         Salva();
 }
 
+void TFRecados::Sai_Do_Recado()
+{
+    eddescricaoExit();
+    QWidget *destino = FPrincipal && FPrincipal->isVisible() ? static_cast<QWidget *>(FPrincipal) : nullptr;
+    if (destino) {
+        // Activated, not raised: the note stays above it.
+        destino->activateWindow();
+        if (QWidget *w = destino->focusWidget())
+            w->setFocus(Qt::TabFocusReason);
+        else
+            destino->setFocus(Qt::TabFocusReason);
+    } else {
+        eddescricao->clearFocus();
+    }
+}
+
 void TFRecados::FormDeactivate()
 {
     if (isVisible())
@@ -160,6 +178,17 @@ bool TFRecados::eventFilter(QObject *watched, QEvent *event)
     return ui::filterDeliveringErrors([&] {
         if (watched == eddescricao && event->type() == QEvent::FocusOut)
             eddescricaoExit();
+        // The text box is the window's only control, so Tab has nowhere to
+        // go inside it and would be typed: it leaves the note for the main
+        // window, as leaving any memo does (the note is saved on the way).
+        if (watched == eddescricao && event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                Sai_Do_Recado();
+                return true;
+            }
+        }
         return QWidget::eventFilter(watched, event);
     });
 }
@@ -234,6 +263,8 @@ void TFRecados::Posiciona()
     resize(Largura_Padrao, Altura_Padrao);
     const QRect principal = FPrincipal ? FPrincipal->frameGeometry() : QRect();
     move(principal.x() + principal.width() - width(), principal.y() + 20);
+    // Its frame too stays on the screen, when the main window fills it.
+    ui::fitToScreen(this);
 }
 
 QPoint TFRecados::Limita_Posicao(const QPoint &Posicao, const QSize &Tamanho, const QRect &Tela)

@@ -45,6 +45,9 @@ public:
     // The save handlers.
     void FormDeactivate();
     void eddescricaoExit();
+    // Tab in the text box: the note is saved and the main window takes the
+    // keyboard.
+    void Sai_Do_Recado();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +41,7 @@ std::function<QString()> TFConfig_Modelos_Impressao::Pasta_Dados;
 std::function<bool(report::Font &, QWidget *)> TFConfig_Modelos_Impressao::Escolhe_Fonte =
     [](report::Font &fonte, QWidget *pai) {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, report::qtFont(fonte), pai);
+        const QFont f = ui::chooseFont(&ok, report::qtFont(fonte), pai);
         if (!ok)
             return false;
         fonte.family = f.family();

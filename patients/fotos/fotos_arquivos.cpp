@@ -145,10 +145,21 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     for (ui::BitBtn *b : {BtIncluir, BtAlterar, BtExcluir})
         ui::setTag(b, 2);
     BtAbrir = botaoA("Abrir", "BtAbrir");
+    // The form's own confirm button is "Alterar" too: these say what they
+    // act on, to a screen reader and to whatever finds a button by name.
+    const struct { ui::BitBtn *b; const char *nome; } nomes[] = {
+        {BtIncluir, "Incluir arquivo"}, {BtAlterar, "Alterar arquivo"},
+        {BtExcluir, "Excluir arquivo"}, {BtAbrir, "Abrir arquivo"}};
+    for (const auto &n : nomes) {
+        n.b->setAccessibleName(QString::fromUtf8(n.nome));
+        n.b->setToolTip(QString::fromUtf8(n.nome));
+    }
     ba->addStretch(1);
     g->addLayout(ba, 1, 0, 1, 4);
     grid_arquivos = new ui::DataGrid(ga);
     grid_arquivos->setObjectName(QStringLiteral("grid_arquivos"));
+    // The date first, then what the file is.
+    grid_arquivos->queryModel()->setColumnFields({QStringLiteral("DATA"), QStringLiteral("DESCRICAO")});
     grid_arquivos->horizontalHeader()->hide();
     grid_arquivos->horizontalHeader()->setStretchLastSection(true);
     grid_arquivos->installEventFilter(this);
@@ -160,6 +171,9 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     connect(BtAbrir, &QPushButton::clicked, this, ui::guarded(this, &TFotos_Arquivos::BtAbrirClick));
     connect(grid_arquivos, &QAbstractItemView::clicked, this, ui::guarded(this, &TFotos_Arquivos::grid_arquivosClick));
     connect(grid_arquivos, &QAbstractItemView::doubleClicked, this, ui::guarded(this, &TFotos_Arquivos::BtAbrirClick));
+    // They act on the chosen attachment: off while the list has none.
+    for (ui::BitBtn *b : {BtAlterar, BtExcluir, BtAbrir})
+        grid_arquivos->addRowButton(b);
     auto *del = new QAction(grid_arquivos);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetShortcut);

@@ -12,7 +12,9 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/switches.h"
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 namespace {
@@ -101,9 +103,9 @@ private:
 
 void TFCad_Pacientes::Atualiza_Exames()
 {
-    btalterar->setEnabled(false);
-    btexcluir->setEnabled(false);
-    BtLaudo_Vorn->setEnabled(false);
+    // Until a row says otherwise (the list's move below).
+    for (ui::BitBtn *b : {btalterar, btexcluir, BtLaudo_Vorn})
+        ui::setOffFor(b, ui::kOffNoRow, true);
     db::Query &q = DmPacientes->Qy_Lista_Exames;
     const int atual = codAtual(q);
     q.close();
@@ -131,7 +133,19 @@ void TFCad_Pacientes::BtLaudo_VornClick()
     DmVorn->Abre_Visualizador(laudo);
 }
 
-void TFCad_Pacientes::Atualiza_Lembretes() { reabre(DmPacientes->Qy_lista_lembretes, GridLembretes, Codigo_Registro); }
+void TFCad_Pacientes::Atualiza_Lembretes()
+{
+    reabre(DmPacientes->Qy_lista_lembretes, GridLembretes, Codigo_Registro);
+    // A narrow list: the date and the doctor always whole, the reason in
+    // the room between them (cut short with "..." when long), so no column
+    // is pushed out of sight.
+    GridLembretes->setFitColumns(false);
+    QHeaderView *h = GridLembretes->horizontalHeader();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (const int motivo = GridLembretes->columnOfField(QStringLiteral("MOTIVO")); motivo >= 0)
+        h->setSectionResizeMode(motivo, QHeaderView::Stretch);
+}
 
 void TFCad_Pacientes::Liga_Botoes_Linhas()
 {
@@ -164,8 +178,11 @@ void TFCad_Pacientes::Liga_Botoes_Linhas()
             Atualiza_Lembretes();
     }));
     connect(BtExcluir_Lembrete, &QPushButton::clicked, this, ui::guarded([this] {
-        exclui("lembretes_pacientes", codAtual(DmPacientes->Qy_lista_lembretes));
-        Atualiza_Lembretes();
+        const int cod = codAtual(DmPacientes->Qy_lista_lembretes);
+        if (cod < 0)
+            return;
+        if (exclui("lembretes_pacientes", cod))
+            Atualiza_Lembretes();
     }));
     GridExames->installEventFilter(new Tecla_Excluir(btexcluir, GridExames));
     GridLembretes->installEventFilter(new Tecla_Excluir(BtExcluir_Lembrete, GridLembretes));

@@ -1,6 +1,12 @@
 #include "platform/ui/messages.h"
+#include "platform/ui/errorsink.h"
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QStringListModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -74,6 +80,103 @@ Texts &texts()
     return t;
 }
 
+// The names of font styles, as the program words them (the stored texts of
+// the font styles, set with the dialogs' other texts).
+QString fontStyleWord(const char *id, const char *fallback)
+{
+    const QString own = texts().resources.value(QString::fromLatin1(id));
+    return own.isEmpty() ? QString::fromUtf8(fallback) : own;
+}
+
+QString boldWord() { return fontStyleWord("SBoldFont", "Negrito"); }
+QString italicWord() { return fontStyleWord("SItalicFont", "Itálico"); }
+QString regularWord() { return fontStyleWord("SRegularFont", "Normal"); }
+
+// A style name of a font file ("Regular", "Bold Italic", "Oblique") in
+// Portuguese; words the program has no name for stay as they are.
+QString portugueseStyle(const QString &style)
+{
+    const QString s = style.trimmed();
+    if (s.compare(QLatin1String("Bold Italic"), Qt::CaseInsensitive) == 0 ||
+        s.compare(QLatin1String("Bold Oblique"), Qt::CaseInsensitive) == 0) {
+        const QString own = texts().resources.value(QStringLiteral("SBoldItalicFont"));
+        return own.isEmpty() ? boldWord() + QLatin1Char(' ') + italicWord() : own;
+    }
+    QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &w : words) {
+        const QString l = w.toLower();
+        if (l == QLatin1String("regular") || l == QLatin1String("normal") || l == QLatin1String("book") ||
+            l == QLatin1String("roman"))
+            w = regularWord();
+        else if (l == QLatin1String("bold"))
+            w = boldWord();
+        else if (l == QLatin1String("italic") || l == QLatin1String("oblique"))
+            w = italicWord();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// The toolkit's font dialog lists the style names of the font files, which
+// no translation file covers: its style list is reworded each time it is
+// filled. The toolkit reads a chosen style back through the words below
+// (the translator's "QFontDatabase" context), so "Negrito Itálico" still
+// chooses the bold italic face.
+class FontDialogStyles : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFontDialog *>(watched))
+                hook(dialog);
+        return false;
+    }
+
+    static void hook(QFontDialog *dialog)
+    {
+        const char *const kHooked = "SalvoraPortugueseStyles";
+        if (dialog->property(kHooked).toBool())
+            return;
+        const QList<QListView *> lists = dialog->findChildren<QListView *>();
+        if (lists.isEmpty())
+            return;
+        // The family list comes first; the style list is the one that holds
+        // that family's styles.
+        const QString family = lists.first()->currentIndex().data().toString();
+        const QStringList styles = QFontDatabase::styles(family);
+        for (QListView *list : lists) {
+            auto *model = qobject_cast<QStringListModel *>(list->model());
+            if (!model || list == lists.first() || model->stringList() != styles)
+                continue;
+            dialog->setProperty(kHooked, true);
+            QPointer<QListView> view = list;
+            auto reword = [view, model] {
+                static bool busy = false;
+                if (busy || !view)
+                    return;
+                const QStringList now = model->stringList();
+                QStringList worded;
+                for (const QString &s : now)
+                    worded << portugueseStyle(s);
+                if (worded == now)
+                    return;
+                busy = true;
+                const int row = view->currentIndex().row();
+                model->setStringList(worded);
+                // Chosen again, so the dialog takes the reworded name.
+                if (row >= 0)
+                    view->setCurrentIndex(model->index(row));
+                busy = false;
+            };
+            QObject::connect(model, &QAbstractItemModel::modelReset, list, ui::guarded(reword));
+            reword();
+            return;
+        }
+    }
+};
+
 // Key names in shortcut texts keep the short wording the program always
 // showed, whatever the toolkit's Portuguese file says; and the kinds of
 // entry the file dialogs list, which that file leaves in English.
@@ -93,6 +196,15 @@ public:
                 {QStringLiteral("Alias"), QStringLiteral("Atalho")},
             };
             return kinds.value(QString::fromLatin1(sourceText));
+        }
+        if (qstrcmp(context, "QFontDatabase") == 0) {
+            if (qstrcmp(sourceText, "Bold") == 0)
+                return boldWord();
+            if (qstrcmp(sourceText, "Italic") == 0 || qstrcmp(sourceText, "Oblique") == 0)
+                return italicWord();
+            if (qstrcmp(sourceText, "Normal") == 0 || qstrcmp(sourceText, "Regular") == 0)
+                return regularWord();
+            return QString();
         }
         if (qstrcmp(context, "QShortcut") != 0)
             return QString();
@@ -174,6 +286,20 @@ bool Messages::confirm(const QString &text, QWidget *parent)
 void Messages::setResponder(Responder responder) { responderSlot() = std::move(responder); }
 bool Messages::hasResponder() { return bool(responderSlot()); }
 
+QFont chooseFont(bool *ok, const QFont &initial, QWidget *parent)
+{
+    QFontDialog dialog(parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // Reworded before the font is chosen, so the initial face is found by
+    // its Portuguese name.
+    FontDialogStyles::hook(&dialog);
+    dialog.setCurrentFont(initial);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.selectedFont() : initial;
+}
+
 bool installPortugueseTranslations()
 {
     auto *app = QCoreApplication::instance();
@@ -198,6 +324,7 @@ bool installPortugueseTranslations()
     if (!keys) {
         keys = new KeyNameTranslator(app);
         QCoreApplication::installTranslator(keys);
+        app->installEventFilter(new FontDialogStyles(app));
     }
     return loaded;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QString>
 #include <functional>
 
@@ -71,5 +72,10 @@ public:
 // Returns false when the toolkit's translation file was not found (the key
 // names are installed all the same).
 bool installPortugueseTranslations();
+
+// The toolkit's font dialog (the program's own, not the desktop's) with its
+// style names in Portuguese and the face of `initial` chosen. `ok` tells
+// whether the user confirmed; `initial` comes back when he did not.
+QFont chooseFont(bool *ok, const QFont &initial, QWidget *parent = nullptr);
 
 } // namespace ui

@@ -1,11 +1,13 @@
 #include "platform/ui/typeahead.h"
 #include "platform/ui/keyboard.h"
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -37,6 +39,35 @@ void showHighlight(QComboBox *combo)
     l->viewport()->update();
 }
 
+// Takes the next release of the mouse button, wherever the window system
+// delivers it, to one widget; then goes.
+class ReleaseTo : public QObject
+{
+public:
+    explicit ReleaseTo(QWidget *target) : QObject(qApp), m_target(target) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || !watched->isWindowType())
+            return false;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        if (!m_target)
+            return false;
+        const auto *e = static_cast<QMouseEvent *>(event);
+        const QPointF global = e->globalPosition();
+        QMouseEvent release(QEvent::MouseButtonRelease, m_target->mapFromGlobal(global), global, e->button(),
+                            e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(m_target, &release);
+        // The toolkit still sees it, to end the press on its side (a widget
+        // that got no press ignores a release).
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+};
+
 class Keys : public QObject
 {
 public:
@@ -44,6 +75,8 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::MouseButtonPress)
+            return clickOutside(watched, static_cast<QMouseEvent *>(event));
         // Only these two matter; the others also come while the combo is
         // being destroyed, when it is no combo any more.
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
@@ -94,6 +127,35 @@ public:
     }
 
 private:
+    // An open list holds the mouse: a press outside it would only close it,
+    // and the button the user aimed at would need a second click. The list
+    // closes and the press goes on to what lies under the pointer (its
+    // release follows there by itself).
+    bool clickOutside(QObject *watched, QMouseEvent *event)
+    {
+        auto *list = qobject_cast<QWidget *>(watched);
+        if (!list || !list->isVisible() || list->rect().contains(event->position().toPoint()))
+            return false;
+        const QPoint global = event->globalPosition().toPoint();
+        if (list == typedList(m_combo))
+            list->hide();
+        else
+            m_combo->hidePopup();
+        QWidget *target = QApplication::widgetAt(global);
+        // Not into another popup, nor past a modal window that blocks the target.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!target || target == list || list->isAncestorOf(target) || QApplication::activePopupWidget() ||
+            (modal && !modal->isAncestorOf(target)))
+            return true;
+        QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, event->button(),
+                          event->buttons(), event->modifiers());
+        QCoreApplication::sendEvent(target, &press);
+        // The toolkit keeps the release of a press that closed a list from
+        // the window below: it is handed to the same target.
+        new ReleaseTo(target);
+        return true;
+    }
+
     // The list that typing opened holds the keyboard: Enter there is the
     // combo's Enter.
     bool listKey(QEvent *event)
@@ -149,6 +211,9 @@ void makeTypeAhead(QComboBox *combo)
     combo->installEventFilter(keys);
     combo->lineEdit()->installEventFilter(keys);
     c->popup()->installEventFilter(keys);
+    // The combo's own list lives in a frame of its own, the window that
+    // holds the mouse while it is open.
+    combo->view()->window()->installEventFilter(keys);
     combo->setProperty(kOwner, true);
 }
 

@@ -42,6 +42,11 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
@@ -146,7 +151,7 @@ protected:
         Define_Executor_Modal([this](QDialog *d) {
             janelas.insert(d);
             verifica(d);
-            if (pressionar)
+            if (pressionar || medir)
                 pressiona(d);
             return int(QDialog::Rejected);
         });
@@ -285,6 +290,8 @@ protected:
 
     void verifica(const QWidget *w)
     {
+        if (medir && w->isWindow() && w != FPrincipal)
+            mede(const_cast<QWidget *>(w));
         for (const QString &m : mudos(w))
             if (!achados.contains(m))
                 achados << m;
@@ -321,6 +328,60 @@ protected:
         }
     }
 
+    // A window on the screen it is shown on: the window no bigger than the
+    // screen's room and inside it, and every button of it, on each page of
+    // its tabs, wholly on the screen and not cut by the window (a button in
+    // a scrolling panel is reached by scrolling: the panel must be in sight).
+    void mede(QWidget *w)
+    {
+        const QString nome = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        medidas.insert(nome);
+        QApplication::processEvents();
+        const QRect tela = w->screen()->availableGeometry();
+        const QRect janela = w->frameGeometry();
+        if (janela.width() > tela.width() || janela.height() > tela.height() || !tela.contains(janela))
+            grandes << QStringLiteral("%1 %2x%3 at %4,%5").arg(nome).arg(janela.width()).arg(janela.height()).arg(janela.x()).arg(janela.y());
+        auto botoesNaTela = [&] {
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                if ((!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) || !b->isVisible() ||
+                    b->window() != w)
+                    continue;
+                // Buttons of the toolkit's own parts (a combo's arrow, a
+                // tab bar's scroll arrows) come and go with their owner.
+                if (qobject_cast<QTabBar *>(b->parentWidget()))
+                    continue;
+                QWidget *rolagem = nullptr;
+                for (QWidget *p = b->parentWidget(); p && p != w; p = p->parentWidget())
+                    if (auto *s = qobject_cast<QScrollArea *>(p)) {
+                        rolagem = s;
+                        break;
+                    }
+                QWidget *alvo = rolagem ? rolagem : b;
+                const QRect naTela(alvo->mapToGlobal(QPoint(0, 0)), alvo->size());
+                const bool inteiro = rolagem || b->visibleRegion() == QRegion(b->rect());
+                if (!tela.contains(naTela) || !inteiro) {
+                    const QString m = QStringLiteral("%1: %2").arg(nome, descreve(b));
+                    if (!fora_da_tela.contains(m))
+                        fora_da_tela << m;
+                }
+            }
+        };
+        botoesNaTela();
+        for (QTabWidget *t : w->findChildren<QTabWidget *>()) {
+            if (!t->isVisible())
+                continue;
+            const int atual = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                if (!t->isTabVisible(i) || !t->isTabEnabled(i) || i == atual)
+                    continue;
+                t->setCurrentIndex(i);
+                QApplication::processEvents();
+                botoesNaTela();
+            }
+            t->setCurrentIndex(atual);
+        }
+    }
+
     static QString caminho(const QObject *o)
     {
         QStringList partes;
@@ -348,6 +409,11 @@ protected:
     QStringList achados;
     QSet<QString> vistos, habilitados;
     bool pressionar = false;
+    // Measure each window against its screen (and press its buttons, to
+    // reach the windows they open, answering no to every question).
+    bool medir = false;
+    QSet<QString> medidas;
+    QStringList grandes, fora_da_tela;
     int nivel = 0;
     QSet<QString> pressionadas;
     QStringList textos;

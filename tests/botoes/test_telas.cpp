@@ -3,10 +3,18 @@
 // show while the panel has room.
 #include "programa_fixture.h"
 #include "platform/ui/datagrid.h"
+#include "core/users/login.h"
+#include "patients/procedimentos/aniversariantes.h"
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QRegion>
+#include <QScreen>
+#include <QScrollArea>
+#include <QFile>
+#include <QScrollBar>
+#include <QToolButton>
+#include "patients/cad_pacientes.h"
 
 namespace {
 
@@ -116,6 +124,166 @@ TEST_F(Telas, ListColumnsShowTheirTitlesAndContentsWhileThePanelHasRoom)
         }
     }
     EXPECT_GE(grades, 5);
+}
+
+} // namespace
+
+namespace {
+
+// Every window the program opens, on the practice's screen of 1000 x 680:
+// the frames' dialogs for a new and for the current row, the menu's, and
+// those their buttons open in turn.
+class Janelas : public Botoes
+{
+protected:
+    void SetUp() override
+    {
+        Botoes::SetUp();
+        medir = true;
+        // The main window fills the screen, its frame included.
+        const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+        FPrincipal->show();
+        QApplication::processEvents();
+        const QSize borda = FPrincipal->frameGeometry().size() - FPrincipal->size();
+        FPrincipal->resize(tela.size() - borda);
+        FPrincipal->move(tela.topLeft());
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        // Windows the walk left open that are not dialogs (report previews)
+        // go with it.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != FPrincipal && w->isVisible() && !qobject_cast<QDialog *>(w))
+                w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Botoes::TearDown();
+    }
+};
+
+TEST_F(Janelas, EveryDialogAndFormFitsTheScreenWithEveryButtonOnIt)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1000, 680));
+    // Rows, so that the dialogs of a list's current row open, and a
+    // patient with a row in each of his lists.
+    executa(QStringLiteral("insert into pacientes (nome, convenio) values ('MARIA DAS GRACAS DO NASCIMENTO SILVA', 'UNIMED')"));
+    executa(QStringLiteral("insert into exames (nome) values ('HEMOGRAMA COMPLETO')"));
+    executa(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) "
+                           "select max(p.cod), max(e.cod_exame), '2024-01-01', 1 from pacientes p, exames e"));
+    executa(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) "
+                           "select max(cod), 1, '2024-06-01', 'RETORNO COM EXAMES' from pacientes"));
+    executa(QStringLiteral("insert into arquivos (cod_paciente, descricao, extensao, data) "
+                           "select max(cod), 'LAUDO', '.pdf', current_date from pacientes"));
+    executa(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
+    executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICOSE', 1)"));
+    // The patient form first on a saved patient, so its document buttons
+    // are on and open their dialogs; then every button of every frame.
+    ASSERT_TRUE(FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes")));
+    FPrincipal->Clica_Botao_Frame(QStringLiteral("btalterar"));
+    for (const char *nome : kFrames) {
+        SCOPED_TRACE(nome);
+        if (!FPrincipal->Mostra_Frame(QString::fromLatin1(nome)))
+            continue;
+        pressiona(FPrincipal->Frame_Visivel());
+    }
+    for (QAction *a : FPrincipal->findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || kForaDoMenu.contains(a->objectName()) || !a->isEnabled() || a->menu())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        try {
+            a->trigger();
+        } catch (const std::exception &e) {
+            textos << QString::fromUtf8(e.what());
+        }
+        // Measuring lets events run: a window may go meanwhile.
+        QList<QPointer<QWidget>> abertas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            abertas << w;
+        for (const QPointer<QWidget> &w : abertas)
+            if (w && w != FPrincipal && w->isVisible())
+                verifica(w);
+    }
+    // Those shown before any screen: the log-in and the birthdays.
+    for (QDialog *d : std::initializer_list<QDialog *>{Cria_FLogin(), Cria_FAniversariantes()}) {
+        Mostra_Modal(d);
+    }
+    // The patient form and the dialogs of its rows were among them.
+    for (const char *nome : {"FCad_Pacientes", "FProcedimentos", "FCad_Lembretes_Pacientes", "FLogin", "FAniversariantes"})
+        EXPECT_TRUE(medidas.contains(QString::fromLatin1(nome))) << nome;
+    EXPECT_GE(medidas.size(), 25);
+    EXPECT_TRUE(grandes.isEmpty()) << "bigger than the screen:\n" << qPrintable(grandes.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fora_da_tela.isEmpty()) << "off the screen:\n" << qPrintable(fora_da_tela.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+namespace {
+
+// The patient form as a receptionist sees it on that screen: its whole first
+// page without scrolling, every button of it, and the reminders' columns.
+TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
+{
+    executa(QStringLiteral("insert into pacientes (nome) values ('ANA PAULA')"));
+    executa(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) "
+                           "select max(cod), 1, '2024-06-01', 'RETORNO COM EXAMES DE SANGUE E URINA EM JEJUM' from pacientes"));
+    const int cod = conta(QStringLiteral("select max(cod) from pacientes"));
+    TFCad_Pacientes *f = Cria_FCad_Pacientes();
+    const struct { const char *nome; QByteArray posicao; } casos[] = {
+        {"no placement file", QByteArray()},
+        {"a placement kept on a bigger screen", "[FCad_Pacientes]\r\nFlags=0\r\nShowCmd=1\r\nNormPos=40,30,1080,850\r\n"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+        QFile::remove(arquivo);
+        if (!c.posicao.isEmpty()) {
+            QFile ini(arquivo);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(c.posicao);
+        }
+        f->Carrega_Campos(false, false, false, cod, QStringLiteral("Alterar"));
+        bool visto = false;
+        Define_Executor_Modal([&](QDialog *d) {
+            if (d != f)
+                return int(QDialog::Rejected);
+            visto = true;
+            QApplication::processEvents();
+            const QRect tela = d->screen()->availableGeometry();
+            EXPECT_TRUE(tela.contains(d->frameGeometry())) << d->frameGeometry().width() << "x" << d->frameGeometry().height();
+            auto *rolagem = d->findChild<QScrollArea *>(QStringLiteral("RolagemDados"));
+            EXPECT_TRUE(rolagem);
+            if (rolagem) {
+                EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "the first page scrolls";
+            }
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)))
+                    continue;
+                EXPECT_EQ(b->visibleRegion(), QRegion(b->rect())) << qPrintable(b->objectName());
+            }
+            ui::DataGrid *g = f->GridLembretes;
+            QAbstractItemModel *m = g->model();
+            EXPECT_EQ(m->rowCount(), 1);
+            // The date and the doctor whole, the reason in sight (cut short
+            // when long), and no column beyond the list's right edge.
+            int soma = 0;
+            for (int col = 0; col < m->columnCount(); ++col) {
+                const QString texto = m->index(0, col).data().toString();
+                SCOPED_TRACE(texto.toStdString());
+                if (g->fieldNameOfColumn(col) == QLatin1String("MOTIVO"))
+                    EXPECT_GE(g->horizontalHeader()->sectionSize(col), 80);
+                else
+                    EXPECT_GE(g->horizontalHeader()->sectionSize(col), g->fontMetrics().horizontalAdvance(texto));
+                soma += g->horizontalHeader()->sectionSize(col);
+            }
+            EXPECT_EQ(m->columnCount(), 3);
+            EXPECT_LE(soma, g->viewport()->width());
+            return int(QDialog::Rejected);
+        });
+        Mostra_Modal(f);
+        EXPECT_TRUE(visto);
+        f->reject();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
+#include "platform/ui/typeahead.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -561,4 +562,25 @@ TEST_F(FormaPacienteTest, ThePlanTypedAheadTakesTheHighlightedPlanOnEnter)
         EXPECT_FALSE(f->EdConvenio->hasFocus());  // on to the next field
         EXPECT_TRUE(f->isVisible());
     }
+}
+
+TEST_F(FormaPacienteTest, AClickOnInserirWithThePlanListOpenClosesTheListAndSaves)
+{
+    convenio(QStringLiteral("UNIMED"));
+    convenio(QStringLiteral("UNIMED NORTE"));
+    TFCad_Pacientes *f = novo();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->ednome->setText(QStringLiteral("CLIQUE UNICO"));
+    f->EdConvenio->setFocus();
+    QTest::keyClicks(f->EdConvenio->lineEdit(), QStringLiteral("UNIMED"));
+    QApplication::processEvents();
+    ASSERT_TRUE(ui::comboListOpen(f->EdConvenio));
+    // One click of the mouse on the button, delivered as the window system
+    // does: to the window, where the open list holds the mouse.
+    QTest::mouseClick(f->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->BtConfirmar->mapTo(f, f->BtConfirmar->rect().center()));
+    QApplication::processEvents();
+    EXPECT_FALSE(ui::comboListOpen(f->EdConvenio));
+    EXPECT_EQ(responder.last(), QStringLiteral("Cadastrado efetuado com sucesso."));
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'CLIQUE UNICO' and convenio = 'UNIMED'")), 1);
 }

@@ -12,6 +12,13 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/speedbutton.h"
+#include "platform/ui/switches.h"
+#include "platform/ui/datagrid.h"
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -840,4 +847,111 @@ TEST_F(FotosMorteTest, PhotographsOfANewPatientNeverSavedAreRemovedAtTheNextStar
     // Put right once: a second start has nothing to do.
     principal->hooks.removeOrphanFiles();
     EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files), antes);
+}
+
+// ---- the row buttons, the two "Alterar" and the keyboard of the page
+
+TEST_F(FotosTest, RowButtonsOfThePatientsListsAreOffWhileTheirListIsEmpty)
+{
+    const int p = paciente(QStringLiteral("LISTAS VAZIAS"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    const struct { const char *nome; QPushButton *b; } linha[] = {
+        {"arquivo Alterar", pg->BtAlterar},       {"arquivo Excluir", pg->BtExcluir},
+        {"arquivo Abrir", pg->BtAbrir},           {"lembrete Excluir", f->BtExcluir_Lembrete},
+        {"procedimento Abrir", f->btalterar},     {"procedimento Excluir", f->btexcluir}};
+    for (const auto &c : linha) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_FALSE(c.b->isEnabled());
+        // Switched off by the one rule of row buttons, and by it alone.
+        EXPECT_EQ(ui::offReasons(c.b), QStringList{QString::fromLatin1(ui::kOffNoRow)});
+    }
+    // Nothing to ask about on an empty reminders list.
+    f->BtExcluir_Lembrete->click();
+    EXPECT_EQ(responder.texts(), QStringList());
+
+    anexa(pg, arquivo(QStringLiteral("l.pdf"), "%PDF"), QStringLiteral("LAUDO"));
+    exec(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) values (%1, -1, '2024-06-01', 'RETORNO')").arg(p));
+    exec(QStringLiteral("insert into exames (nome) values ('ECG')"));
+    exec(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) select %1, max(cod_exame), '2024-01-01', -1 from exames").arg(p));
+    f->Atualiza_Lembretes();
+    f->Atualiza_Exames();
+    for (const auto &c : linha) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_TRUE(c.b->isEnabled());
+    }
+    encerra(f, false);
+}
+
+TEST_F(FotosTest, TheAttachmentsAlterarIsNamedApartAndEachAlterarActsOnItsOwnThing)
+{
+    const int p = paciente(QStringLiteral("DOIS BOTOES"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    f->Pcontrol->setCurrentWidget(f->TbFotos);
+    anexa(pg, arquivo(QStringLiteral("a.pdf"), "%PDF"), QStringLiteral("RAIO X"));
+    // What a screen reader (or anything that finds a button by its name)
+    // calls each button of the page.
+    auto nome = [](QWidget *b) { return QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name); };
+    QList<QPushButton *> alterar;
+    for (QPushButton *b : f->findChildren<QPushButton *>())
+        if (b->isVisible() && nome(b) == QStringLiteral("Alterar"))
+            alterar << b;
+    ASSERT_EQ(alterar, QList<QPushButton *>{f->BtConfirmar});
+    EXPECT_EQ(nome(pg->BtAlterar), QStringLiteral("Alterar arquivo"));
+
+    // The attachment's alters the chosen attachment.
+    pg->grid_arquivosClick();
+    pg->EdArquivo_Descricao->setText(QStringLiteral("RAIO X DE TORAX"));
+    pg->BtAlterar->click();
+    EXPECT_EQ(PacientesTest::valores(DmPacientes->Qy_arquivos, QStringLiteral("DESCRICAO")),
+              QStringList{QStringLiteral("RAIO X DE TORAX")});
+    // The form's saves the patient, whatever the attachment edits hold.
+    pg->limpa_campos_arquivo();
+    responder.clear();
+    f->ednome->setText(QStringLiteral("DOIS BOTOES SALVO"));
+    alterar.first()->click();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("DOIS BOTOES SALVO"));
+    EXPECT_EQ(scalar(QStringLiteral("select descricao from arquivos where cod_paciente = %1").arg(p)).toString(), QStringLiteral("RAIO X DE TORAX"));
+}
+
+TEST_F(FotosTest, AfterIncluirTheFocusIsOnTheDateAndTheListShowsTheDateFirst)
+{
+    const int p = paciente(QStringLiteral("FOCO"));
+    TFCad_Pacientes *f = abre(p);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    f->Pcontrol->setCurrentWidget(f->TbFotos);
+    const QString escolhido = arquivo(QStringLiteral("f.pdf"), "%PDF");
+    // The file is chosen in a window of its own, which takes the focus.
+    TFotos_Arquivos::Escolhe_Arquivo = [escolhido](QWidget *pai) {
+        QDialog escolha(pai);
+        auto *e = new QLineEdit(&escolha);
+        QTimer::singleShot(0, &escolha, [&escolha, e] {
+            e->setFocus();
+            QTimer::singleShot(0, &escolha, &QDialog::accept);
+        });
+        escolha.exec();
+        return escolhido;
+    };
+    pg->EdArquivo_Data->setDate(QDate(2024, 5, 6));
+    pg->EdArquivo_Descricao->setText(QStringLiteral("ULTRASSOM"));
+    pg->EdArquivo_Descricao->setFocus();
+    QTest::mouseClick(f->windowHandle(), Qt::LeftButton, Qt::NoModifier, pg->BtIncluir->mapTo(f, pg->BtIncluir->rect().center()));
+    QApplication::processEvents();
+    // The form is the active window again, as the desktop makes it.
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("arquivos where descricao = 'ULTRASSOM'")), 1);
+    EXPECT_EQ(QApplication::focusWidget(), pg->EdArquivo_Data)
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    ASSERT_GE(pg->grid_arquivos->model()->columnCount(), 2);
+    EXPECT_EQ(pg->grid_arquivos->fieldNameOfColumn(0), QStringLiteral("DATA"));
+    EXPECT_EQ(pg->grid_arquivos->fieldNameOfColumn(1), QStringLiteral("DESCRICAO"));
+    EXPECT_EQ(pg->grid_arquivos->model()->index(0, 0).data().toString(), QStringLiteral("06/05/2024"));
+    encerra(f, false);
 }

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextStream>
+#include <QTest>
+#include <QApplication>
 
 namespace {
 
@@ -352,6 +354,34 @@ TEST_F(JanelaRecado, StaysOnTheScreenAndAboveTheMinimumSize)
     EXPECT_EQ(FRecados->pos().x(), FRecados->screen()->geometry().x() + 100 - FRecados->frameGeometry().width());
     FRecados->resize(50, 10);
     EXPECT_EQ(FRecados->size(), QSize(200, 50));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JanelaRecado, TabLeavesTheNoteWithoutTypingATab)
+{
+    principal->show();
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    FRecados->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FRecados));
+    FRecados->eddescricao->setFocus();
+    QTest::keyClicks(FRecados->eddescricao, QStringLiteral("pagar conta"));
+    const struct { const char *nome; Qt::Key tecla; } casos[] = {{"Tab", Qt::Key_Tab}, {"Shift+Tab", Qt::Key_Backtab}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FRecados->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FRecados));
+        FRecados->eddescricao->setFocus();
+        QTest::keyClick(FRecados->eddescricao, c.tecla);
+        QApplication::processEvents();
+        EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("pagar conta"));
+        EXPECT_FALSE(FRecados->eddescricao->hasFocus());
+        // Leaving saved it.
+        EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("pagar conta"));
+    }
 }
 
 } // namespace

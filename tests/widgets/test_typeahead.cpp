@@ -1,0 +1,72 @@
+// The type-ahead combo of names: an open list never swallows a click aimed
+// elsewhere.
+#include "platform/ui/typeahead.h"
+#include "tests/support/printers.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A click as the window system delivers it: to the window under the
+// pointer, where an open list holds the mouse.
+void cliqueReal(QWidget *w)
+{
+    QWidget *janela = w->window();
+    QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(janela, w->rect().center()));
+    QApplication::processEvents();
+}
+
+TEST(TypeAhead, AClickOutsideAnOpenListClosesItAndReachesWhatWasClicked)
+{
+    const struct { const char *nome; bool digitando; } casos[] = {
+        {"the list that typing opens", true},
+        {"the combo's own list", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *combo = new QComboBox(&janela);
+        combo->addItems({QStringLiteral("PARTICULAR"), QStringLiteral("UNIMED"), QStringLiteral("UNIMED NORTE")});
+        ui::makeTypeAhead(combo);
+        combo->setCurrentIndex(-1);
+        layout->addWidget(combo);
+        auto *botao = new QPushButton(QStringLiteral("Inserir"), &janela);
+        layout->addWidget(botao);
+        janela.resize(300, 200);
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        combo->setFocus();
+        if (c.digitando) {
+            QTest::keyClicks(combo->lineEdit(), QStringLiteral("UNI"));
+            QApplication::processEvents();
+            ASSERT_TRUE(combo->completer()->popup()->isVisible());
+        } else {
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+            QApplication::processEvents();
+            ASSERT_TRUE(combo->view()->isVisible());
+        }
+        ASSERT_TRUE(ui::comboListOpen(combo));
+        QSignalSpy cliques(botao, &QPushButton::clicked);
+        cliqueReal(botao);
+        EXPECT_FALSE(ui::comboListOpen(combo));
+        EXPECT_EQ(cliques.count(), 1);
+        // And the next click is an ordinary one.
+        cliqueReal(botao);
+        EXPECT_EQ(cliques.count(), 2);
+        // What was typed stays.
+        if (c.digitando)
+            EXPECT_EQ(combo->currentText(), QStringLiteral("UNI"));
+    }
+}
+
+} // namespace
