@@ -12,7 +12,7 @@
 #include "clinical/dmremedios.h"
 #include "clinical/dmselecao_exames.h"
 #include "clinical/dmtratamentos.h"
-#include "documents/dmimpressao.h"
+#include "printing/dmimpressao.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 

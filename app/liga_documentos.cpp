@@ -2,9 +2,9 @@
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
-#include "documents/designer/config_modelos.h"
-#include "documents/models/qrimpressao.h"
-#include "documents/preview/visualizacao.h"
+#include "printing/designer/config_modelos.h"
+#include "printing/models/qrimpressao.h"
+#include "printing/preview/visualizacao.h"
 #include "platform/report/output.h"
 
 void Liga_Documentos(TFPrincipal *Principal)

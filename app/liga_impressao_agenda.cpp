@@ -1,6 +1,6 @@
 #include "app/liga_impressao_agenda.h"
 #include "agenda/dayview/fragenda.h"
-#include "agenda/impressao/comandos_impressao.h"
+#include "reports/agenda/comandos_impressao.h"
 #include "platform/ui/errorsink.h"
 #include <QCursor>
 #include <QMenu>

@@ -1,5 +1,5 @@
 #pragma once
-// Wires the day view's print and export commands (agenda/impressao) into its
+// Wires the day view's print and export commands (reports/agenda) into its
 // buttons and the "Imprimir" menu.
 class TFrAgenda;
 

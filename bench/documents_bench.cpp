@@ -3,9 +3,9 @@
 // draws the same texts, bars and picture at the same places.
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "documents/dmimpressao.h"
-#include "documents/models/objeto_modelo.h"
-#include "documents/models/qrimpressao.h"
+#include "printing/dmimpressao.h"
+#include "printing/models/objeto_modelo.h"
+#include "printing/models/qrimpressao.h"
 #include "patients/dmpacientes.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"

@@ -9,7 +9,7 @@ cd "$ROOT"
 
 # The layers from the bottom up: a rank, a name, the folders (ending in "/")
 # and files it holds. The longest matching path decides, so a room can sit in
-# another layer than its folder (agenda/impressao/ with the reports). Core's
+# another layer than its folder (reports/agenda/ with the reports). Core's
 # rooms are layers of their own inside core/.
 LAYERS='
 0  platform   platform/ schema/
@@ -20,11 +20,11 @@ LAYERS='
 5  family     core/family/
 6  users      core/users/
 7  recados    core/recados/
-10 printing   documents/models/ documents/designer/ documents/preview/ documents/dmimpressao.h documents/dmimpressao.cpp
+10 printing   printing/models/ printing/designer/ printing/preview/ printing/dmimpressao.h printing/dmimpressao.cpp
 11 clinical   clinical/
 12 patients   patients/
 13 agenda     agenda/
-14 reports    documents/receipts/ documents/relatorios/ agenda/impressao/
+14 reports    reports/receipts/ reports/relatorios/ reports/agenda/
 20 app        app/
 '
 

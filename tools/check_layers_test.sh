@@ -11,12 +11,12 @@ printf '#include "patients/p.h"\n#include "core/futil/futil.h"\n' > "$tree/agend
 printf '#include "agenda/a.h"\n' > "$tree/agenda/impressao/i.cpp"
 # Upward: the agenda printouts sit with the reports, above the agenda; the
 # main window above the utility service.
-printf '// the patient form\n#include "agenda/impressao/i.h"\n' > "$tree/patients/p.cpp"
+printf '// the patient form\n#include "reports/agenda/i.h"\n' > "$tree/patients/p.cpp"
 printf '#include "core/shell/principal.h"\n' > "$tree/core/futil/f.cpp"
 
 fail() { echo "FAIL: $*"; exit 1; }
 out="$("$CHECK" "$tree")" && fail "an upward include passed"
-expected='patients/p.cpp:2: includes agenda/impressao/i.h (reports sits above patients)
+expected='patients/p.cpp:2: includes reports/agenda/i.h (reports sits above patients)
 core/futil/f.cpp:1: includes core/shell/principal.h (shell sits above futil)'
 [ "$(sort <<<"$out")" = "$(sort <<<"$expected")" ] || fail "unexpected report:
 $out"

@@ -5,7 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
-#include "documents/preview/visualizacao.h"
+#include "printing/preview/visualizacao.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmpacientes.h"
 #include "platform/db/query.h"

@@ -1,12 +1,12 @@
 // The day view's printouts, column chooser, consent term and spreadsheet
 // export, on a real day list.
-#include "agenda/impressao/config_colunas.h"
-#include "agenda/impressao/impressao_agenda.h"
-#include "agenda/impressao/comandos_impressao.h"
+#include "reports/agenda/config_colunas.h"
+#include "reports/agenda/impressao_agenda.h"
+#include "reports/agenda/comandos_impressao.h"
 #include "app/liga_impressao_agenda.h"
 #include "core/shell/startup.h"
 #include "dayview_fixture.h"
-#include "documents/relatorios/destino_relatorios.h"
+#include "reports/relatorios/destino_relatorios.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/ui/bitbtn.h"

@@ -3,12 +3,12 @@
 // print-model lookups, a logged user of the test's choice, and the renderer's
 // hand-over recorded instead of printed.
 #include "clinica_fixture.h"
-#include "clinical/documents/documento.h"
-#include "clinical/documents/gerar_exames.h"
-#include "clinical/documents/gerar_receita.h"
-#include "clinical/documents/gerar_texto.h"
-#include "clinical/documents/paineis.h"
-#include "documents/dmimpressao.h"
+#include "clinical/document_dialogs/documento.h"
+#include "clinical/document_dialogs/gerar_exames.h"
+#include "clinical/document_dialogs/gerar_receita.h"
+#include "clinical/document_dialogs/gerar_texto.h"
+#include "clinical/document_dialogs/paineis.h"
+#include "printing/dmimpressao.h"
 #include "patients/dmpacientes.h"
 
 class DocumentosTest : public ClinicaTest

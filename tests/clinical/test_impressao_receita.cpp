@@ -3,8 +3,8 @@
 // the PDF read back carries the medicines with their own routes and the
 // patient's name.
 #include "documentos_fixture.h"
-#include "documents/models/objeto_modelo.h"
-#include "documents/models/qrimpressao.h"
+#include "printing/models/objeto_modelo.h"
+#include "printing/models/qrimpressao.h"
 #include "platform/report/output.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"

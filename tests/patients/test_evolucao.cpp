@@ -2,7 +2,7 @@
 // the order of the boxes, list mode over a long patient list and an empty
 // one, printing from the form with its unsaved values, the remembered choices.
 #include "pacientes_fixture.h"
-#include "documents/preview/visualizacao.h"
+#include "printing/preview/visualizacao.h"
 #include "patients/cad_pacientes.h"
 #include "patients/evolucao/imp_evolucao.h"
 #include "patients/frpacientes.h"

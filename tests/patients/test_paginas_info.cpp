@@ -2,7 +2,7 @@
 // them, their save (all or nothing, an entry added once), many options, the
 // entry stamp, the evolution models and the documents' hand-back.
 #include "clinicas_fixture.h"
-#include "clinical/documents/documento.h"
+#include "clinical/document_dialogs/documento.h"
 #include "core/shell/startup.h"
 #include "platform/ui/bitbtn.h"
 #include <QApplication>

@@ -1,0 +1,334 @@
+#include "tests/printing/designer_fixture.h"
+#include "platform/db/database.h"
+
+using Modelos = DesignerTest;
+
+namespace {
+const QString kSalvar = QStringLiteral("Você deseja salvar as alterações?");
+}
+
+TEST_F(Modelos, TheStandardModelOpensFirstAndIsNeverWrittenOver)
+{
+    exec(QStringLiteral("update usuarios set cod_ultimo_modelo = null where cod_usuario = %1").arg(admin));
+    const QList<QByteArray> padrao = estados(0);
+    ASSERT_FALSE(padrao.isEmpty());
+    designer->FormShow();
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, 0);
+    EXPECT_EQ(designer->Nome_Modelo_Aberto, QStringLiteral("MODELO"));
+    EXPECT_EQ(designer->Status->text(), QStringLiteral("MODELO"));
+    EXPECT_TRUE(designer->Modelo_Somente_Leitura);
+    EXPECT_EQ(folha->Objetos_Em_Ordem().size(), size_t(padrao.size()));
+    EXPECT_FALSE(folha->Alterado);
+    EXPECT_EQ(folha->Objeto_Selecionado, nullptr);
+    EXPECT_EQ(designer->Paineis->currentWidget(), designer->PnMargens);
+
+    // Edited and saved: a name is asked, the copy is a model of its own.
+    folha->Seleciona(folha->Textos[0]);
+    designer->EdX_Texto->setValue(300);
+    nomeia(QStringLiteral("MINHA RECEITA"));
+    ASSERT_TRUE(designer->BtSalvarClick());
+    const int nova = codigo(QStringLiteral("MINHA RECEITA"));
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, nova);
+    EXPECT_FALSE(designer->Modelo_Somente_Leitura);
+    EXPECT_EQ(scalar(QStringLiteral("select somente_leitura from modelos where cod_modelo = %1").arg(nova)).toString(),
+              QStringLiteral("N"));
+    EXPECT_EQ(estados(0), padrao);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || somente_leitura from modelos where cod_modelo = 0")).toString(),
+              QStringLiteral("MODELOS"));
+    EXPECT_EQ(salvos(nova, TipoObjeto::Texto)[0].left, 300);
+    // The user's designer opens it next time.
+    EXPECT_EQ(scalar(QStringLiteral("select cod_ultimo_modelo from usuarios where cod_usuario = %1").arg(admin)).toInt(), nova);
+
+    // And the standard model cannot be deleted, by any path.
+    EXPECT_FALSE(dmImpressao->Exclui_Modelo(0));
+    EXPECT_EQ(estados(0), padrao);
+}
+
+TEST_F(Modelos, SaveAsRefusesABlankOrTakenNameAndAsksAgain)
+{
+    designer->BtNovoClick();
+    coloca(designer->BtTexto, 5, 5);
+    // A blank name keeps the dialog open; the user then types one.
+    acoes.append([](QDialog *d) {
+        auto *s = static_cast<TFSalvar_Como *>(d);
+        s->EdNome->setText(QStringLiteral("   "));
+        s->BtSalvarClick();
+        EXPECT_TRUE(s->isVisible());
+        s->EdNome->setText(QStringLiteral("MODELO"));
+        s->BtSalvarClick();
+        return d->result();
+    });
+    nomeia(QStringLiteral("ATESTADO"));
+    ASSERT_TRUE(designer->BtSalvarClick());
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você deve informar um nome para o modelo."),
+                                              QStringLiteral("O nome informado já pertence a outro modelo.")}));
+    EXPECT_EQ(count(QStringLiteral("modelos where nome = 'ATESTADO'")), 1);
+
+    // Its own name counts as taken; a cancel writes nothing.
+    responder.clear();
+    nomeia(QStringLiteral("ATESTADO"));
+    cancelaNome();
+    EXPECT_FALSE(designer->salva_como());
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("O nome informado já pertence a outro modelo.")});
+    EXPECT_EQ(count(QStringLiteral("modelos")), 2);
+}
+
+TEST_F(Modelos, ASaveThatFailsMidwayLeavesTheModelAsItWas)
+{
+    designer->BtNovoClick();
+    coloca(designer->BtTexto, 5, 5);
+    coloca(designer->BtLinha, 5, 50);
+    nomeia(QStringLiteral("LAUDO"));
+    ASSERT_TRUE(designer->BtSalvarClick());
+    const int m = designer->Cod_Modelo_Aberto;
+    const QList<QByteArray> antes = estados(m);
+
+    // The database refuses lines from now on: the save breaks after the
+    // model row, the removal of the old objects and the texts.
+    exec(QStringLiteral("create exception sem_linhas 'linhas recusadas'"));
+    exec(QStringLiteral("create trigger recusa_linhas for obejetos_modelos before insert as begin "
+                        "if (new.tipo = 'LINHA') then exception sem_linhas; end"));
+    folha->Seleciona(folha->Textos[0]);
+    designer->EdTexto->setText(QStringLiteral("Outro texto"));
+    coloca(designer->BtTexto, 5, 90);
+    designer->EdMargem_Folha_Esq->setValue(25);
+    EXPECT_FALSE(designer->BtSalvarClick());
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("linhas recusadas"))) << responder.last().toStdString();
+    EXPECT_EQ(estados(m), antes);
+    EXPECT_EQ(scalar(QStringLiteral("select margem_esquerda from modelos where cod_modelo = %1").arg(m)).toInt(), 10);
+    EXPECT_TRUE(folha->Alterado);  // still unsaved: closing asks
+}
+
+TEST_F(Modelos, SavingAModelDeletedMeanwhileOffersANewNameInsteadOfOrphanObjects)
+{
+    designer->BtNovoClick();
+    coloca(designer->BtTexto, 5, 5);
+    nomeia(QStringLiteral("EXAMES"));
+    ASSERT_TRUE(designer->BtSalvarClick());
+    const int m = designer->Cod_Modelo_Aberto;
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("delete from obejetos_modelos where cod_modelo = %1").arg(m));
+    outra->executeImmediate(QStringLiteral("delete from modelos where cod_modelo = %1").arg(m));
+
+    struct Caso { const char *nome; bool aceita; int modelos; };
+    const Caso casos[] = {{"declined", false, 0}, {"accepted", true, 1}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        coloca(designer->BtTexto, 5, 40);
+        if (c.aceita) {
+            responder.answerYes();
+            nomeia(QStringLiteral("EXAMES 2"));
+        } else {
+            responder.answerNo();
+        }
+        EXPECT_EQ(designer->BtSalvarClick(), c.aceita);
+        EXPECT_EQ(responder.texts().value(0),
+                  QStringLiteral("Este modelo foi excluído em outra estação. Deseja salvá-lo com um novo nome?"));
+        EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 0);
+        EXPECT_EQ(count(QStringLiteral("modelos where nome = 'EXAMES 2'")), c.modelos);
+    }
+    const int novo = codigo(QStringLiteral("EXAMES 2"));
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, novo);
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(novo)), 3);
+}
+
+TEST_F(Modelos, ASavedModelReopensAsItWasDrawnWithoutItsPictureFiles)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *logo = coloca(designer->BtFigura, 0, 0);
+    arquivoFigura = arquivo(QStringLiteral("logo.png"), QSize(60, 40), "PNG", Qt::darkGreen);
+    designer->BtAbrir_Figura->click();
+    designer->CbCampo->setCurrentIndex(designer->CbCampo->findText(QStringLiteral("<Paciente>")));
+    coloca(designer->BtBanco, 100, 60);
+    designer->CbCampo->setCurrentIndex(designer->CbCampo->findText(QStringLiteral("<Hoje>")));
+    coloca(designer->BtBanco, 500, 60);
+    coloca(designer->BtEspaco, 20, 120);
+    coloca(designer->BtLinha, 20, 700);
+    designer->EdTamanho_Linha->setValue(600);
+    designer->rbmeia->click();
+    designer->EdVias->setValue(2);
+    nomeia(QStringLiteral("RECEITA"));
+    ASSERT_TRUE(designer->BtSalvarClick());
+    const int m = designer->Cod_Modelo_Aberto;
+    const QRect figura = logo->geometry();
+    QFile::remove(arquivoFigura);  // this workstation's file is not needed to open it
+
+    // A designer opened afresh shows the model the user saved last.
+    delete designer;
+    designer = new TFConfig_Modelos_Impressao;
+    folha = designer->Frimpressao1;
+    designer->FormShow();
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, m);
+    EXPECT_EQ(designer->Nome_Modelo_Aberto, QStringLiteral("RECEITA"));
+    EXPECT_TRUE(designer->rbmeia->isChecked());
+    EXPECT_EQ(designer->EdVias->asInteger(), 2);
+    ASSERT_EQ(folha->Qtd_Figuras, 1);
+    EXPECT_EQ(folha->Figuras[0]->geometry(), figura);
+    EXPECT_FALSE(folha->Figuras[0]->dados.imagem().isNull());
+    ASSERT_EQ(folha->Qtd_Bancos, 2);
+    EXPECT_EQ(folha->Bancos[1]->dados.caption, QStringLiteral("<Hoje>"));
+    EXPECT_EQ(folha->Qtd_Laudo, 1);
+    ASSERT_EQ(folha->Qtd_Linhas, 1);
+    EXPECT_EQ(folha->Linhas[0]->dados.width, 600);
+    EXPECT_FALSE(folha->Alterado);
+
+    // Saved again unchanged: one set of objects, byte for byte the same.
+    const QList<QByteArray> antes = estados(m);
+    ASSERT_TRUE(designer->Salvar(false));
+    EXPECT_EQ(estados(m), antes);
+}
+
+TEST_F(Modelos, AModelWithADamagedObjectOpensWithoutItAndSaysSoOnce)
+{
+    const int m = modelo(QStringLiteral("DANIFICADO"), {texto(0, 5, 5, QStringLiteral("A")), texto(1, 5, 30, QStringLiteral("B"))});
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("BANCO"), QByteArray("TPF0\x06TLabel"));
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("LINHA"), QByteArray("lixo"));
+    designer->abrir(m);
+    EXPECT_EQ(folha->Qtd_Textos, 2);
+    EXPECT_EQ(folha->Qtd_Bancos, 0);
+    EXPECT_EQ(folha->Qtd_Linhas, 0);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().startsWith(QStringLiteral("2 objeto(s)")));
+}
+
+TEST_F(Modelos, DeletingFromTheOpenDialogChecksItsRulesInOrder)
+{
+    const int protegido = modelo(QStringLiteral("PROTEGIDO"), {});
+    exec(QStringLiteral("update modelos set somente_leitura = 'S' where cod_modelo = %1").arg(protegido));
+    const int aberto = modelo(QStringLiteral("ABERTO"), {});
+    const int livre = modelo(QStringLiteral("LIVRE"), {texto(0, 1, 1, QStringLiteral("x"))});
+    const int outro = usuario(QStringLiteral("BETO"), QStringLiteral("M"));
+    exec(QStringLiteral("update usuarios set cod_ultimo_modelo = %1").arg(livre));
+    designer->abrir(aberto);
+
+    struct Caso { const char *nome; QString modelo; QString mensagem; };
+    const Caso casos[] = {
+        {"standard", QStringLiteral("MODELO"),
+         QStringLiteral("Não é permitida a exclusão deste modelo. Este é o modelo padrão do sistema.")},
+        {"protected", QStringLiteral("PROTEGIDO"), QStringLiteral("Não é permitida a exclusão deste modelo.")},
+        {"open", QStringLiteral("ABERTO"),
+         QStringLiteral("Não é permitida a exclusão deste modelo. Feche-o para poder excluí-lo.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        naLista([&c](TFAbrir_Modelo *d) {
+            escolhe(c.modelo);
+            d->BtExcluirClick();
+            d->BtVoltarClick();
+        });
+        designer->BtAbrirClick();
+        EXPECT_EQ(responder.texts(), QStringList{c.mensagem});
+    }
+    EXPECT_EQ(count(QStringLiteral("modelos")), 4);
+
+    // Declined, then confirmed.
+    responder.clear();
+    responder.answerNo();
+    responder.answerYes();
+    naLista([](TFAbrir_Modelo *d) {
+        escolhe(QStringLiteral("LIVRE"));
+        d->BtExcluirClick();
+        escolhe(QStringLiteral("LIVRE"));
+        d->BtExcluirClick();
+        EXPECT_EQ(d->LbTotal->text().trimmed(), QStringLiteral("3"));
+        d->BtVoltarClick();
+    });
+    designer->BtAbrirClick();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você realmente deseja excluir este modelo?"),
+                                              QStringLiteral("Você realmente deseja excluir este modelo?"),
+                                              QStringLiteral("Registro excluído com sucesso.")}));
+    EXPECT_EQ(count(QStringLiteral("modelos where cod_modelo = %1").arg(livre)), 0);
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(livre)), 0);
+    // Every user's designer opens the standard model next time.
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario > 0 and cod_ultimo_modelo <> 0")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_ultimo_modelo from usuarios where cod_usuario = %1").arg(outro)).toInt(), 0);
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, aberto);  // the open model stays
+}
+
+TEST_F(Modelos, OpeningAModelFromTheListLoadsIt)
+{
+    const int m = modelo(QStringLiteral("PEDIDO"), {texto(0, 11, 22, QStringLiteral("Pedido de exames"))}, 3, QStringLiteral("M"), 5);
+    designer->abrir(0);
+    naLista([](TFAbrir_Modelo *d) {
+        escolhe(QStringLiteral("PEDIDO"));
+        d->BtAbrirClick();
+    });
+    designer->BtAbrirClick();
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, m);
+    EXPECT_EQ(designer->Status->text(), QStringLiteral("PEDIDO"));
+    EXPECT_EQ(designer->EdMargem_Folha_Esq->asInteger(), 5);
+    EXPECT_EQ(designer->EdVias->asInteger(), 3);
+    EXPECT_TRUE(designer->rbmeia->isChecked());
+    ASSERT_EQ(folha->Qtd_Textos, 1);
+    EXPECT_EQ(folha->Textos[0]->pos(), QPoint(11, 22));
+    EXPECT_FALSE(folha->Alterado);
+}
+
+TEST_F(Modelos, UnsavedChangesAreAskedForBeforeNewOpenCloseAndPreview)
+{
+    const int antes = count(QStringLiteral("modelos"));
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(DesignerTest &)> roteiro;  // answers and dialogs
+        std::function<bool(TFConfig_Modelos_Impressao *)> acao;
+        QString pergunta;
+        int modelosNovos;
+    };
+    const Caso casos[] = {
+        {"new, answered no: the changes are dropped", [](DesignerTest &t) { t.respostas().answerNo(); },
+         [](TFConfig_Modelos_Impressao *d) { d->BtNovoClick(); return d->Cod_Modelo_Aberto == -1; }, kSalvar, 0},
+        {"new, answered yes: saved first",
+         [](DesignerTest &t) { t.respostas().answerYes(); t.nomeia(QStringLiteral("SALVO NO NOVO")); },
+         [](TFConfig_Modelos_Impressao *d) { d->BtNovoClick(); return d->Nome_Modelo_Aberto == QLatin1String("NOVO"); },
+         kSalvar, 1},
+        {"close, answered no: closes writing nothing", [](DesignerTest &t) { t.respostas().answerNo(); },
+         [](TFConfig_Modelos_Impressao *d) { return d->FormClose(); }, kSalvar, 0},
+        {"close, name dialog cancelled: closes all the same",
+         [](DesignerTest &t) { t.respostas().answerYes(); t.cancelaNome(); },
+         [](TFConfig_Modelos_Impressao *d) { return d->FormClose(); }, kSalvar, 0},
+        {"open, answered yes: saved, then the list",
+         [](DesignerTest &t) {
+             t.respostas().answerYes();
+             t.nomeia(QStringLiteral("SALVO NO ABRIR"));
+             t.naLista([](TFAbrir_Modelo *d) { d->BtVoltarClick(); });
+         },
+         [](TFConfig_Modelos_Impressao *d) { d->BtAbrirClick(); return !d->Frimpressao1->Alterado; }, kSalvar, 1},
+        {"preview, answered no: no preview", [](DesignerTest &t) { t.respostas().answerNo(); },
+         [](TFConfig_Modelos_Impressao *d) { return d->BtVisualizarClick() == nullptr; },
+         QStringLiteral("Você precisa salvar as alterações para poder visualizar o modelo, deseja salva-las?"), 0},
+    };
+    int esperados = antes;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        designer->BtNovoClick();
+        coloca(designer->BtTexto, 5, 5);
+        responder.clear();
+        c.roteiro(*this);
+        EXPECT_TRUE(c.acao(designer));
+        EXPECT_EQ(responder.texts().value(0), c.pergunta);
+        esperados += c.modelosNovos;
+        EXPECT_EQ(count(QStringLiteral("modelos")), esperados);
+        EXPECT_EQ(responder.pendingAnswers(), 0);
+        // Leave the sheet unchanged so the next case's "Novo" asks nothing.
+        folha->Alterado = false;
+    }
+}
+
+TEST_F(Modelos, ThePreviewShowsTheSavedModel)
+{
+    designer->BtNovoClick();
+    coloca(designer->BtTexto, 40, 30);
+    designer->EdTexto->setText(QStringLiteral("Atestado"));
+    responder.answerYes();
+    nomeia(QStringLiteral("ATESTADO"));
+    TFVisualizacao *v = designer->BtVisualizarClick();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(textos(v->Documento(), 0).contains(QStringLiteral("Atestado")));
+    EXPECT_EQ(qr->Cod_Modelo_Laudo, codigo(QStringLiteral("ATESTADO")));
+    EXPECT_TRUE(qr->Visualizacao_Modelo);
+    delete v;
+}
