@@ -9,7 +9,7 @@
 set -euo pipefail
 ROOT="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$ROOT"
-files=$(find agenda app clinical core documents patients platform/ui -name '*.cpp' 2>/dev/null | sort || true)
+files=$(find agenda app clinical core patients platform/ui printing reports -name '*.cpp' 2>/dev/null | sort || true)
 [ -n "$files" ] || exit 0
 # shellcheck disable=SC2086
 perl -0777 -ne '
