@@ -148,6 +148,8 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     Q_INIT_RESOURCE(principal);
     setObjectName(QStringLiteral("FPrincipal"));
     FPrincipal = this;
+    // A new main window starts with nobody logged in.
+    session() = Session();
     // The utility service sits below the shell: it asks through this which
     // frame of the main window shows.
     TFUtil_Frames::hostedFrame = [](QWidget *Janela) -> std::optional<QWidget *> {
@@ -238,8 +240,10 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
 
 TFPrincipal::~TFPrincipal()
 {
-    if (FPrincipal == this)
+    if (FPrincipal == this) {
         FPrincipal = nullptr;
+        session() = Session();
+    }
 }
 
 QString TFPrincipal::Versao() const { return EdVersao->text(); }
@@ -388,7 +392,7 @@ void TFPrincipal::criaMenus()
          frame(QStringLiteral("FrModelos_Evolucoes")));
     liga(item(MenuAbrir, QStringLiteral("Exames1"), QStringLiteral("Exames")), frame(QStringLiteral("FrExames")));
     liga(item(MenuAbrir, QStringLiteral("SeleodeExames1"), QStringLiteral("Seleção de Exames")), [this] {
-        if (!Usuario_Logado())
+        if (!someoneLoggedIn())
             return;
         // The exams frame's "Seleções" button is the one way to the exam sets.
         if (QWidget *exames = Frame(QStringLiteral("FrExames")))
@@ -434,7 +438,7 @@ void TFPrincipal::criaMenus()
     MenuAjuda = menu(QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
     liga(item(MenuAjuda, QStringLiteral("SobreoSalvora1"), QStringLiteral("Sobre o Salvora"), QKeySequence(Qt::Key_F1)),
          [this] {
-             if (!Usuario_Logado())
+             if (!someoneLoggedIn())
                  return;
              if (!FSobre)
                  new TFSobre(nullptr);
@@ -455,7 +459,7 @@ void TFPrincipal::criaMenus()
     liga(item(nullptr, QStringLiteral("proximohorariolivre1"), QStringLiteral("proximo horario livre"),
               QKeySequence(Qt::CTRL | Qt::Key_P)),
          [this] {
-             if (!Usuario_Logado())
+             if (!someoneLoggedIn())
                  return;
              QWidget *foco = QApplication::focusWidget();
              for (QWidget *w = foco; w; w = w->parentWidget())
@@ -484,7 +488,7 @@ void TFPrincipal::criaMenus()
     for (const char *c : comandos) {
         const QString nome = QString::fromLatin1(c);
         liga(m_acoes.value(nome), [this, nome] {
-            if (!Usuario_Logado())
+            if (!someoneLoggedIn())
                 return;
             if (Comando_Administrativo(nome) && !Usuario_Administrador) {
                 ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
@@ -672,7 +676,7 @@ QWidget *TFPrincipal::Frame_Visivel() const
 
 bool TFPrincipal::Mostra_Frame(const QString &Nome)
 {
-    if (!Usuario_Logado())
+    if (!someoneLoggedIn())
         return false;
     FrameInfo *f = info(Nome);
     if (!constroi(f))
@@ -694,7 +698,7 @@ bool TFPrincipal::Mostra_Frame(const QString &Nome)
 
 void TFPrincipal::Clica_Botao_Frame(const QString &Nome)
 {
-    if (!Usuario_Logado())
+    if (!someoneLoggedIn())
         return;
     const QString nome = Nome.toLower();
     for (const FrameInfo &f : m_frames) {
@@ -732,7 +736,7 @@ void TFPrincipal::Atualizarautomaticamente1Click()
 {
     // Lookups whose table another workstation changed come back with the
     // refresh too.
-    if (FUtil && Usuario_Logado())
+    if (FUtil && someoneLoggedIn())
         FUtil->Reabre_Combos_Alterados();
     Clica_Botao_Frame(QStringLiteral("btpesquisar"));
 }
@@ -750,14 +754,14 @@ void TFPrincipal::Timer_LembreteTimer()
     }
     if (hooks.countMessages)
         hooks.countMessages();
-    if (FUtil && Usuario_Logado())
+    if (FUtil && someoneLoggedIn())
         FUtil->Reabre_Combos_Alterados();
     Status->repaint();
 }
 
 void TFPrincipal::StatusClick(int Painel)
 {
-    if (!Usuario_Logado())
+    if (!someoneLoggedIn())
         return;
     if (Painel == 2 && hooks.openMessages)
         hooks.openMessages();
@@ -845,7 +849,7 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
             FUtil->SQL_Open_Combos(QStringLiteral("todas"));
         // With nobody logged in (the log-in was open and has just been
         // closed) the log-in comes back instead of any screen.
-        if (Usuario_Logado()) {
+        if (someoneLoggedIn()) {
             btagenda->click();
             Atualizarautomaticamente1->trigger();
         }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/session/sessao.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -92,21 +94,22 @@ public:
     explicit TFPrincipal(QWidget *parent = nullptr);
     ~TFPrincipal() override;
 
-    // ---- logged-user state
-    bool Usuario_Administrador = false;
+    // ---- logged-user state: names of the session's fields (core/session),
+    // which a new main window starts afresh.
+    bool &Usuario_Administrador = session().Usuario_Logado.Administrador;
     int Qtd_Recados = 0;
-    int Usuario_Cod = -1;
-    QString Usuario_Descricao;
-    QString Usuario_Nome;
-    bool Somente_Leitura = false;
-    bool Opcao_Separar_Pacientes = false;
-    bool Opcao_Separar_Info_Adicional = false;
-    bool Usuario_Acesso_Info_Adicional = false;
-    bool Usuario_Acesso_Agendar = false;
+    int &Usuario_Cod = session().Usuario_Logado.Cod;
+    QString &Usuario_Descricao = session().Usuario_Logado.Descricao;
+    QString &Usuario_Nome = session().Usuario_Logado.Nome;
+    bool &Somente_Leitura = session().Somente_Leitura;
+    bool &Opcao_Separar_Pacientes = session().Opcao_Separar_Pacientes;
+    bool &Opcao_Separar_Info_Adicional = session().Opcao_Separar_Info_Adicional;
+    bool &Usuario_Acesso_Info_Adicional = session().Usuario_Logado.Acesso_Info_Adicional;
+    bool &Usuario_Acesso_Agendar = session().Usuario_Logado.Acesso_Agendar;
     // Somebody is logged in. No command of this window runs otherwise: the
     // frames, menu commands, shortcuts and status-bar notice all wait for a
     // log-in (only leaving the program is always possible).
-    bool Usuario_Logado() const { return Usuario_Cod != -1; }
+    bool someoneLoggedIn() const { return session().Usuario_Logado.logged(); }
 
     // ---- configuration lines and hidden helpers
     QStringList LsConfig;       // "config.ini", or "local_config.ini" in read-only mode

@@ -260,14 +260,14 @@ void TFPrincipal::TimerTimer()
     while (hooks.showLogin) {
         const int reconexoes = m_reconexoes;
         hooks.showLogin();
-        if (Usuario_Logado() || Encerramento_Pedido() || m_fechado)
+        if (someoneLoggedIn() || Encerramento_Pedido() || m_fechado)
             break;
         if (m_reconexoes == reconexoes) {
             Encerrar_Programa(0);
             break;
         }
     }
-    if (!Usuario_Logado())
+    if (!someoneLoggedIn())
         return;
 
     Carrega_Querys();
@@ -331,7 +331,7 @@ void TFPrincipal::btnovoClick()
 
 void TFPrincipal::LogOff1Click()
 {
-    if (!Usuario_Logado())
+    if (!someoneLoggedIn())
         return;
     const int anterior = Usuario_Cod;
     if (hooks.showLogin)

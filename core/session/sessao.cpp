@@ -1,0 +1,7 @@
+#include "core/session/sessao.h"
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
