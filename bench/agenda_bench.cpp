@@ -83,7 +83,7 @@ struct Programa
         for (db::Query *q : {&DmUsuarios->Qy_Medicos, &DmConvenios->Qy_Convenios, &DmExames->Qy_Exames})
             FUtil->Reabre_Query(q);
         frame = new TFrAgenda;
-        frame->Usuario_Logado = [] {
+        frame->userContext = [] {
             TFrAgenda::Usuario u;
             u.Cod = medico;
             u.Medico = true;

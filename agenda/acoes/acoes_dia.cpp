@@ -24,7 +24,7 @@ namespace {
 
 Permissoes permissoes(TFrAgenda *A)
 {
-    const TFrAgenda::Usuario u = A->Usuario_Logado ? A->Usuario_Logado() : TFrAgenda::Usuario();
+    const TFrAgenda::Usuario u = A->userContext ? A->userContext() : TFrAgenda::Usuario();
     Permissoes p;
     p.Cod_Usuario = u.Cod;
     p.Acesso_Agendar = u.Acesso_Agendar;

@@ -842,7 +842,7 @@ void TFCad_Consultas::BtConfirmarClick()
     d.phone = EdFone->text();
     d.mobile = EdCelular->text();
     d.planName = Edconvenio->currentText();
-    d.userCode = Usuario_Logado ? Usuario_Logado() : -1;
+    d.userCode = Usuario_Cod ? Usuario_Cod() : -1;
 
     const QString modo = Modo();
     const bool reagendar = modo == kAlterar && EdSituacao->displayText() == QLatin1String("REAGENDOU") &&
@@ -1008,7 +1008,7 @@ void Liga_Consultas(TFPrincipal *Principal)
 {
     TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
     TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
-    TFCad_Consultas::Usuario_Logado = [Principal] { return Principal->Usuario_Cod; };
+    TFCad_Consultas::Usuario_Cod = [Principal] { return Principal->Usuario_Cod; };
     TFCad_Consultas::Somente_Leitura = [Principal] { return Principal->Somente_Leitura; };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,

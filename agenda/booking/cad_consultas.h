@@ -124,7 +124,7 @@ public:
     // program runs on the read-only copy.
     static inline std::function<bool()> Acesso_Agendar;
     static inline std::function<bool()> Vorn_Configurado;
-    static inline std::function<int()> Usuario_Logado;
+    static inline std::function<int()> Usuario_Cod;
     static inline std::function<bool()> Somente_Leitura;
 
 protected:

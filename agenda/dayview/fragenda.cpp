@@ -99,7 +99,7 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    Usuario_Logado = [] {
+    userContext = [] {
         Usuario u;
         if (TFPrincipal *p = FPrincipal) {
             u.Cod = p->Usuario_Cod;
@@ -515,7 +515,7 @@ void TFrAgenda::montaTela()
 
 // ---------------------------------------------------------------- state read by commands
 
-TFrAgenda::Usuario TFrAgenda::usuario() const { return Usuario_Logado ? Usuario_Logado() : Usuario(); }
+TFrAgenda::Usuario TFrAgenda::usuario() const { return userContext ? userContext() : Usuario(); }
 
 bool TFrAgenda::Modo_Calendario() const { return CkCalendario->isChecked(); }
 int TFrAgenda::Cod_Medico() const { return EdMedico->keyValue().toInt(); }

@@ -58,7 +58,7 @@ public:
         QString Pasta_Dados;     // shared data folder, with its separator
         QString Computador;      // lower-case computer name of per-computer files
     };
-    std::function<Usuario()> Usuario_Logado;
+    std::function<Usuario()> userContext;
     // The main window's users command ("no doctor registered").
     std::function<void()> Abre_Usuarios;
     // Opens the users form on a doctor (schedule settings), modally.

@@ -67,9 +67,9 @@ TFrAgenda2::TFrAgenda2(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda2"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    Usuario_Logado = [] {
-        if (FrAgenda && FrAgenda->Usuario_Logado)
-            return FrAgenda->Usuario_Logado();
+    userContext = [] {
+        if (FrAgenda && FrAgenda->userContext)
+            return FrAgenda->userContext();
         return TFrAgenda::Usuario();
     };
     Mostra_Agenda = [] {
@@ -169,7 +169,7 @@ void TFrAgenda2::montaTela()
     connect(CkDia, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda2::CkDiaClick));
 }
 
-TFrAgenda::Usuario TFrAgenda2::usuario() const { return Usuario_Logado ? Usuario_Logado() : TFrAgenda::Usuario(); }
+TFrAgenda::Usuario TFrAgenda2::usuario() const { return userContext ? userContext() : TFrAgenda::Usuario(); }
 
 int TFrAgenda2::medico() const { return Agenda_Estado()->Cod_Medico(); }
 

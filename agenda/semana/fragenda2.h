@@ -51,7 +51,7 @@ public:
     bool atualizacao_liberada = false;
 
     // Who is logged in (the day view's user by default; tests give their own).
-    std::function<TFrAgenda::Usuario()> Usuario_Logado;
+    std::function<TFrAgenda::Usuario()> userContext;
     // Switches the main window to the day view.
     std::function<void()> Mostra_Agenda;
 

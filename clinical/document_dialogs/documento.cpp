@@ -15,7 +15,7 @@ namespace documento {
 
 std::function<void(const Laudo &)> Entrega;
 
-std::function<Usuario()> Usuario_Logado = [] {
+std::function<Usuario()> currentUser = [] {
     Usuario u;
     if (!FPrincipal)
         return u;
@@ -38,7 +38,7 @@ bool Pode_Escrever_Na_Aba(const Usuario &U)
 
 int Modelo_Padrao(const QString &Coluna)
 {
-    const Usuario u = Usuario_Logado();
+    const Usuario u = currentUser();
     if (u.Codigo <= 0)
         return 0;
     db::Query *r = FUtil->SQL_Open_Registro(QStringLiteral("usuarios"), u.Codigo, &DmDB->Trans);
@@ -52,7 +52,7 @@ void Define_Modelo_Padrao(ui::LookupCombo *Modelo, const QString &Coluna, const 
     if (!FUtil->Confirmar(Pergunta))
         return;
     FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("usuarios"), Coluna, Modelo->keyValue().toString(),
-                                   Usuario_Logado().Codigo, &DmDB->Trans_Up);
+                                   currentUser().Codigo, &DmDB->Trans_Up);
 }
 
 bool Existe_Opcao_Info(const QString &Palavra)
@@ -120,7 +120,7 @@ void Marcas::Salva(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar
 void Mostra_Marcas(QWidget *Janela, const QString &Sufixo, const QString &Palavra, QCheckBox *Clipboard,
                    QCheckBox *Copiar_Aba)
 {
-    const bool pode = Pode_Copiar_Para_Aba(Usuario_Logado());
+    const bool pode = Pode_Copiar_Para_Aba(currentUser());
     Copiar_Aba->setVisible(Existe_Opcao_Info(Palavra));
     Copiar_Aba->setEnabled(pode);
     Marcas{Arquivo_Por_Computador(Sufixo), Janela->objectName(), Janela}.Restaura(Clipboard, Copiar_Aba, pode);

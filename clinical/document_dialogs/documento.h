@@ -37,7 +37,7 @@ struct Usuario
     bool Somente_Leitura = false;  // the program runs on the read-only copy
 };
 // The main window's logged user; tests may replace the reader.
-extern std::function<Usuario()> Usuario_Logado;
+extern std::function<Usuario()> currentUser;
 
 // May tick the "copy to the patient's tab" box: the administrator, when the
 // program may write.

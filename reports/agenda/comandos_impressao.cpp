@@ -47,7 +47,7 @@ Dados_Agenda Le_Dados(TFrAgenda *Frame)
     d.Medico = Frame->EdMedico->displayText();
     d.Data = Frame->Data();
     d.Calendario = Frame->Modo_Calendario();
-    const QString logo = Frame->Usuario_Logado ? Frame->Usuario_Logado().Pasta_Dados + QStringLiteral("logo.bmp") : QString();
+    const QString logo = Frame->userContext ? Frame->userContext().Pasta_Dados + QStringLiteral("logo.bmp") : QString();
     if (!logo.isEmpty() && QFile::exists(logo))
         d.Logo.load(logo);
     if (d.Calendario)

@@ -20,7 +20,7 @@ protected:
         dmPacientes = std::make_unique<TDmPacientes>();
         DmPacientes = dmPacientes.get();
         TFCad_Consultas::Acesso_Agendar = [this] { return logado.Acesso_Agendar; };
-        TFCad_Consultas::Usuario_Logado = [this] { return logado.Cod; };
+        TFCad_Consultas::Usuario_Cod = [this] { return logado.Cod; };
         TFCad_Consultas::Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
@@ -31,7 +31,7 @@ protected:
         delete FCad_Consultas;
         semana.reset();
         TFCad_Consultas::Acesso_Agendar = {};
-        TFCad_Consultas::Usuario_Logado = {};
+        TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
         if (vorn) {
             DmVorn = nullptr;
@@ -106,7 +106,7 @@ protected:
     TFrAgenda2 *abreSemana()
     {
         semana = std::make_unique<TFrAgenda2>(janela.get());
-        semana->Usuario_Logado = [this] { return logado; };
+        semana->userContext = [this] { return logado; };
         semana->Mostra_Agenda = [this] { ++voltasAoDia; };
         semana->resize(900, 600);
         semana->show();

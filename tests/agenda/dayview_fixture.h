@@ -38,7 +38,7 @@ protected:
         janela = std::make_unique<QWidget>();
         frame = new TFrAgenda(janela.get());
         FrAgenda = frame;
-        frame->Usuario_Logado = [this] { return logado; };
+        frame->userContext = [this] { return logado; };
         frame->Abre_Usuarios = [this] { ++usuariosAbertos; };
         janela->resize(1100, 750);
         janela->show();

@@ -55,7 +55,7 @@ protected:
         Agenda_Estado()->Define_Medico(medico);
         Agenda_Estado()->Define_Data(dia);
         TFCad_Consultas::Acesso_Agendar = [this] { return acesso; };
-        TFCad_Consultas::Usuario_Logado = [this] { return medico; };
+        TFCad_Consultas::Usuario_Cod = [this] { return medico; };
         TFCad_Consultas::Vorn_Configurado = [this] { return vornLigado; };
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
@@ -68,7 +68,7 @@ protected:
         Define_Executor_Modal({});
         delete FCad_Consultas;
         TFCad_Consultas::Acesso_Agendar = {};
-        TFCad_Consultas::Usuario_Logado = {};
+        TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
         TFCad_Consultas::Somente_Leitura = {};
         TFCad_Consultas::Cadastro_Paciente = {};

@@ -28,8 +28,8 @@ protected:
                                                            " returning cod_usuario"));
         usuario.Administrador = true;
         usuario.Descricao = QStringLiteral("M");
-        leitorOriginal = documento::Usuario_Logado;
-        documento::Usuario_Logado = [this] { return usuario; };
+        leitorOriginal = documento::currentUser;
+        documento::currentUser = [this] { return usuario; };
         documento::Entrega = [this](const documento::Laudo &l) { entregues.append(l); };
     }
 
@@ -41,7 +41,7 @@ protected:
         documento::Entrega = {};
         paineis::patientList = {};
         paineis::reopenPatientList = {};
-        documento::Usuario_Logado = leitorOriginal;
+        documento::currentUser = leitorOriginal;
         delete dmImpressao;
         delete DmPacientes;
         ClinicaTest::TearDown();
