@@ -11,13 +11,6 @@ void Liga_Documentos(TFPrincipal *Principal)
 {
     report::installFontAliases();
     TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
-    TQrImpressao::Usuario_Logado = [Principal] {
-        TQrImpressao::Usuario u;
-        u.cod = Principal->Usuario_Cod;
-        u.nome = Principal->Usuario_Nome;
-        u.descricao = Principal->Usuario_Descricao;
-        return u;
-    };
     TQrImpressao *qr = Qr_Impressao();
     qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
     qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;

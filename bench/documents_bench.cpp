@@ -2,6 +2,7 @@
 // objects, a body of 30 lines, one patient), against a bare QPdfWriter that
 // draws the same texts, bars and picture at the same places.
 #include "core/futil/futil.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "printing/dmimpressao.h"
 #include "printing/models/objeto_modelo.h"
@@ -115,7 +116,10 @@ Ambiente &ambiente()
         qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
         qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
         const int medico = e->medico;
-        TQrImpressao::Usuario_Logado = [medico] { return TQrImpressao::Usuario{medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M")}; };
+        LoggedUser &logado = session().Usuario_Logado;
+        logado.Cod = medico;
+        logado.Nome = QStringLiteral("DR. PAULO MENDES");
+        logado.Descricao = QStringLiteral("M");
         return e;
     }();
     return *a;

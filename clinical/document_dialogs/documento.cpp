@@ -1,6 +1,7 @@
 #include "clinical/document_dialogs/documento.h"
 #include "clinical/pesquisa_texto.h"
 #include "core/futil/futil.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
 #include "platform/db/query.h"
@@ -16,14 +17,13 @@ namespace documento {
 std::function<void(const Laudo &)> Entrega;
 
 std::function<Usuario()> currentUser = [] {
+    const Session &s = session();
     Usuario u;
-    if (!FPrincipal)
-        return u;
-    u.Codigo = FPrincipal->Usuario_Cod;
-    u.Administrador = FPrincipal->Usuario_Administrador;
-    u.Descricao = FPrincipal->Usuario_Descricao;
-    u.Acesso_Info_Adicional = FPrincipal->Usuario_Acesso_Info_Adicional;
-    u.Somente_Leitura = FPrincipal->Somente_Leitura;
+    u.Codigo = s.Usuario_Logado.Cod;
+    u.Administrador = s.Usuario_Logado.Administrador;
+    u.Descricao = s.Usuario_Logado.Descricao;
+    u.Acesso_Info_Adicional = s.Usuario_Logado.Acesso_Info_Adicional;
+    u.Somente_Leitura = s.Somente_Leitura;
     return u;
 };
 

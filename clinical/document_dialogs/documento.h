@@ -36,7 +36,7 @@ struct Usuario
     bool Acesso_Info_Adicional = false;
     bool Somente_Leitura = false;  // the program runs on the read-only copy
 };
-// The main window's logged user; tests may replace the reader.
+// The session's logged user as the dialogs need it; tests may replace the reader.
 extern std::function<Usuario()> currentUser;
 
 // May tick the "copy to the patient's tab" box: the administrator, when the

@@ -1,4 +1,5 @@
 #include "printing/models/qrimpressao.h"
+#include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
 #include "printing/dmimpressao.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 
 TQrImpressao *QrImpressao = nullptr;
-std::function<TQrImpressao::Usuario()> TQrImpressao::Usuario_Logado;
 
 TQrImpressao *Qr_Impressao()
 {
@@ -81,13 +81,12 @@ report::Document TQrImpressao::Gera()
     Avisos.clear();
     Recusa.clear();
     TdmImpressao *dm = dmImpressao;
-    const Usuario u = Usuario_Logado ? Usuario_Logado() : Usuario();
-
-    // The doctor, once for the whole generation: the logged doctor, or the
-    // agenda's doctor for anyone else.
-    if (u.descricao == QLatin1String("M")) {
-        Cod_Medico_Laudo = u.cod;
-        Nome_Medico_Laudo = u.nome;
+    // Who prints: the session's user. The doctor, once for the whole
+    // generation: the logged doctor, or the agenda's doctor for anyone else.
+    const LoggedUser &u = session().Usuario_Logado;
+    if (u.medico()) {
+        Cod_Medico_Laudo = u.Cod;
+        Nome_Medico_Laudo = u.Nome;
     } else {
         Cod_Medico_Laudo = Agenda_Estado()->Cod_Medico();
         Nome_Medico_Laudo.clear();
@@ -99,7 +98,7 @@ report::Document TQrImpressao::Gera()
                               QStringLiteral(" where cod_usuario =") + QString::number(Cod_Medico_Laudo));
         Qy_Medico->open();
         ofertas(*Qy_Medico, &medico);
-        if (u.descricao != QLatin1String("M") && !Qy_Medico->isEmpty())
+        if (!u.medico() && !Qy_Medico->isEmpty())
             Nome_Medico_Laudo = Qy_Medico->field(QStringLiteral("NOME")).asString();
     }
 
@@ -114,9 +113,9 @@ report::Document TQrImpressao::Gera()
     const int vias = std::max(1, dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger());
     const QString nomeModelo = dm->Qy_get_dados.isEmpty() ? QString() : dm->Qy_get_dados.field(QStringLiteral("NOME")).asString();
     dm->Qy_get_dados.close();
-    if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.cod, vias))
+    if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.Cod, vias))
         qWarning().noquote() << QStringLiteral("Vias do usuário %1 não gravadas; o documento sai com as %2 vias do modelo.")
-                                    .arg(u.cod).arg(vias);
+                                    .arg(u.Cod).arg(vias);
 
     Valores paciente;
     if (Qy_Paciente && !Visualizacao_Modelo) {

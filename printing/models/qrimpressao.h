@@ -33,11 +33,6 @@ public:
     // Reads the model row: margins, sheet size and the model's code.
     void prepara_laudo(int Cod_Modelo);
 
-    // Who prints: the logged user. A doctor prints as himself; anyone else
-    // prints for the agenda's doctor.
-    struct Usuario { int cod = -1; QString nome; QString descricao; };
-    static std::function<Usuario()> Usuario_Logado;
-
     // The queries the placeholders are filled from (see consultas_impressao.h
     // for their layout). Not owned.
     db::Query *Qy_Paciente = nullptr;

@@ -3,6 +3,7 @@
 // the PDF read back carries the medicines with their own routes and the
 // patient's name.
 #include "documentos_fixture.h"
+#include "core/session/sessao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/models/qrimpressao.h"
 #include "platform/report/output.h"
@@ -39,7 +40,10 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     TQrImpressao *qr = Qr_Impressao();
     qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
     qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
-    TQrImpressao::Usuario_Logado = [this] { return TQrImpressao::Usuario{usuario.Codigo, QStringLiteral("DRA ANA"), QStringLiteral("M")}; };
+    LoggedUser &logado = session().Usuario_Logado;
+    logado.Cod = usuario.Codigo;
+    logado.Nome = QStringLiteral("DRA ANA");
+    logado.Descricao = QStringLiteral("M");
     const QString pdf = dir.path() + QStringLiteral("/receita.pdf");
     // The hand-over as the program makes it, the preview's PDF export in
     // place of the preview.
@@ -78,6 +82,6 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     EXPECT_TRUE(oral < gotas ? (oral < comprimido && comprimido < gotas && gotas < vinte)
                              : (gotas < vinte && vinte < oral && oral < comprimido))
         << texto.toStdString();
-    TQrImpressao::Usuario_Logado = {};
+    session() = Session();
     delete QrImpressao;
 }

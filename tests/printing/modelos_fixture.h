@@ -3,6 +3,7 @@
 // module, the renderer with its placeholder queries, a logged user chosen per
 // test, and helpers that store models made of objects.
 #include "tests/support/testenv.h"
+#include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "printing/dmimpressao.h"
 #include "printing/models/objeto_modelo.h"
@@ -29,13 +30,13 @@ public:
         qr = Qr_Impressao();
         qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
         qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
-        TQrImpressao::Usuario_Logado = [this] { return logado; };
+        session() = Session();
         TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
     }
 
     void TearDown() override
     {
-        TQrImpressao::Usuario_Logado = {};
+        session() = Session();
         delete QrImpressao;
         impressao.reset();
         pacientes.reset();
@@ -153,10 +154,15 @@ public:
         return f.readAll();
     }
 
-    void entra(int cod, const QString &nome, const QString &descricao) { logado = {cod, nome, descricao}; }
+    void entra(int cod, const QString &nome, const QString &descricao)
+    {
+        LoggedUser &logado = session().Usuario_Logado;
+        logado.Cod = cod;
+        logado.Nome = nome;
+        logado.Descricao = descricao;
+    }
 
     std::unique_ptr<TDmPacientes> pacientes;
     std::unique_ptr<TdmImpressao> impressao;
     TQrImpressao *qr = nullptr;
-    TQrImpressao::Usuario logado;
 };
