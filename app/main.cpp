@@ -7,7 +7,7 @@
 #include "platform/ui/messages.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
-#include "core/shell/sinais.h"
+#include "app/liga_sinais.h"
 #include <QList>
 #include <QObject>
 #include <exception>

@@ -5,7 +5,7 @@
 // a script instead of exec().
 #include "users/usersfixture.h"
 #include "clinical/dmexames.h"
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "core/family/editdialog.h"
 #include "core/shell/principal.h"
 #include "patients/dmconvenios.h"

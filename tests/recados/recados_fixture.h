@@ -4,7 +4,7 @@
 // holding the logged-user state with the message and note commands wired in,
 // and modal dialogs answered by a script instead of exec().
 #include "tests/users/usersfixture.h"
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "core/shell/agendastate.h"
 #include "core/recados/cad_lembretes.h"
 #include "core/shell/dmdb.h"
@@ -17,10 +17,10 @@
 #include "core/recados/frlembretes.h"
 #include "core/futil/futil.h"
 #include "core/recados/lembretes_janela.h"
-#include "core/recados/lembretes_principal.h"
+#include "app/liga_lembretes.h"
 #include "core/users/login.h"
 #include "core/shell/principal.h"
-#include "core/recados/recado_principal.h"
+#include "app/liga_recado.h"
 #include "core/recados/recados.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"

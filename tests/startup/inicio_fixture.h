@@ -3,7 +3,7 @@
 // practice database in the data folder and the program's singletons created
 // as the program creates them.
 #include "app/combos.h"
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"

@@ -2,7 +2,7 @@
 // change of user, the shut-down files and the window placement.
 #include "inicio_fixture.h"
 #include "core/shell/application.h"
-#include "core/shell/sinais.h"
+#include "app/liga_sinais.h"
 #include <utility>
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"

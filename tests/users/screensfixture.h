@@ -3,7 +3,7 @@
 // the logged-user state.
 #include "usersfixture.h"
 #include "clinical/dmexames.h"
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "core/shell/agendastate.h"
 #include "core/users/cad_usuarios.h"
 #include "core/users/frlogs.h"

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QWindow>
 #include "screensfixture.h"
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"

@@ -1,4 +1,4 @@
-#include "core/recados/recado_principal.h"
+#include "app/liga_recado.h"
 #include "core/shell/principal.h"
 #include "core/recados/recados.h"
 #include "core/shell/agendastate.h"

@@ -1,4 +1,4 @@
-#include "core/recados/lembretes_principal.h"
+#include "app/liga_lembretes.h"
 #include "core/recados/cad_lembretes.h"
 #include "core/recados/dmlembretes.h"
 #include "core/recados/frlembretes.h"

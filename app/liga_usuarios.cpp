@@ -1,4 +1,4 @@
-#include "core/users/login_telas.h"
+#include "app/liga_usuarios.h"
 #include "core/users/cad_usuarios.h"
 #include "core/users/dmopcoes.h"
 #include "core/users/dmusuarios.h"

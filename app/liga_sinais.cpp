@@ -1,4 +1,4 @@
-#include "core/shell/sinais.h"
+#include "app/liga_sinais.h"
 #include "core/shell/principal.h"
 #include "platform/os/shutdownsignals.h"
 #include "platform/ui/errorsink.h"
