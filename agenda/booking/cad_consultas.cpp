@@ -1,5 +1,6 @@
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/acoes/acoes_dia.h"
+#include "core/session/sessao.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/gravacao_agenda.h"
@@ -442,7 +443,7 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
     BtConfirmar->setText(Caption);
     // On the read-only copy the appointment is opened to be read: no in-use
     // mark is set now nor cleared on leaving.
-    Agendamento.Somente_Leitura = Somente_Leitura && Somente_Leitura();
+    Agendamento.Somente_Leitura = session().Somente_Leitura;
     m_aberto = true;
     try {
         EdMedico->setKeyValue(Cod_Medico);
@@ -1009,7 +1010,6 @@ void Liga_Consultas(TFPrincipal *Principal)
     TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
     TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
     TFCad_Consultas::Usuario_Cod = [Principal] { return Principal->Usuario_Cod; };
-    TFCad_Consultas::Somente_Leitura = [Principal] { return Principal->Somente_Leitura; };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
                                             const QString &Fone, const QString &Celular) {

@@ -120,12 +120,11 @@ public:
         Cadastro_Paciente;
 
     // What the main window tells (wired by Liga_Consultas): the logged user
-    // may book, the Vorn link is configured, the logged user's code, the
-    // program runs on the read-only copy.
+    // may book, the Vorn link is configured, the logged user's code. The
+    // read-only mode is the session's.
     static inline std::function<bool()> Acesso_Agendar;
     static inline std::function<bool()> Vorn_Configurado;
     static inline std::function<int()> Usuario_Cod;
-    static inline std::function<bool()> Somente_Leitura;
 
 protected:
     void showEvent(QShowEvent *event) override;

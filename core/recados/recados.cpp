@@ -1,4 +1,5 @@
 #include "core/recados/recados.h"
+#include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/recados/dmrecados_usuarios.h"
 #include "core/shell/principal.h"
@@ -135,7 +136,7 @@ void TFRecados::FormShow()
     setWindowTitle(QStringLiteral("Lembrete do dia ") + m_data.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
-bool TFRecados::somenteLeitura() const { return FPrincipal && FPrincipal->Somente_Leitura; }
+bool TFRecados::somenteLeitura() const { return session().Somente_Leitura; }
 
 void TFRecados::Salva()
 {

@@ -1,4 +1,5 @@
 #include "reports/receipts/cad_recibos.h"
+#include "core/session/sessao.h"
 #include "core/controls/checkdocedit.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
@@ -134,7 +135,7 @@ bool TFCad_Recibos::medicoLogado() const { return FPrincipal && FPrincipal->Usua
 
 int TFCad_Recibos::usuarioLogado() const { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
 
-bool TFCad_Recibos::somenteLeitura() const { return FPrincipal && FPrincipal->Somente_Leitura; }
+bool TFCad_Recibos::somenteLeitura() const { return session().Somente_Leitura; }
 
 bool TFCad_Recibos::Modo_Impressao() const { return btconfirmar->text() == QLatin1String(kImprimir); }
 

@@ -2,6 +2,7 @@
 // appointment, the confirmation's checks and messages in order, booking,
 // transferring, leaving with "Voltar", the exams and the Vorn push.
 #include "booking_fixture.h"
+#include "core/session/sessao.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
 #include "clinical/dmexames.h"
@@ -70,7 +71,7 @@ protected:
         TFCad_Consultas::Acesso_Agendar = {};
         TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
-        TFCad_Consultas::Somente_Leitura = {};
+        session() = Session();
         TFCad_Consultas::Cadastro_Paciente = {};
         Agenda_Estado()->Reinicia();
         DmExames = nullptr;
@@ -160,7 +161,7 @@ TEST_F(DialogoTest, OpeningShowsTheSlotOrTheAppointmentInItsMode)
 TEST_F(DialogoTest, OnTheReadOnlyCopyAnAppointmentOpensToBeReadWithoutMarkingIt)
 {
     const int maria = paciente(QStringLiteral("MARIA"));
-    TFCad_Consultas::Somente_Leitura = [] { return true; };
+    session().Somente_Leitura = true;
     FUtil->Tratamento_Somente_Leitura = [](QWidget *f) { TFUtil_Frames::Desabilita_Botoes_Alteracao(f); };
     for (bool bancoSomenteLeitura : {false, true}) {
         SCOPED_TRACE(bancoSomenteLeitura ? "the copy refuses writes" : "the copy takes writes");
