@@ -18,8 +18,6 @@ const QString kHorarioOcupado = QStringLiteral("Já há um paciente marcado nest
 const QString kOcupados =
     QStringLiteral("Não foi possível reservar os horários, pois um ou mais horários selecionados já estão ocupados.");
 
-QString quando(const QDateTime &d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
 } // namespace
 
 class LinhaVistaTest : public AcoesTest

@@ -331,7 +331,7 @@ TEST_F(DialogoTest, TransferAsksForAMissingTimeTellsTheResultAndCloses)
     EXPECT_FALSE(FCad_Consultas->isModal());
     EXPECT_TRUE(FCad_Consultas->windowFlags() & Qt::WindowStaysOnTopHint);
     // The day view's double click on the target slot fills the dialog.
-    Consultas_Duplo_Clique({0, 0, medico, as(15, 30)});
+    Consultas_Duplo_Clique({0, 0, medico, as(15, 30), {}, {}});
     EXPECT_EQ(FCad_Consultas->EdHora->text(), QStringLiteral("15:30"));
     responder.answerNo();
     FCad_Consultas->BtConfirmarClick();

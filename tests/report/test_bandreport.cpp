@@ -244,8 +244,9 @@ TEST(ReportWrap, AWordWiderThanTheBoxIsCutMeasuringEachCharacterAFewTimes)
         EXPECT_EQ(linhas.join(QString()).right(c.palavra), sem);
         for (int i = 0; i < linhas.size(); ++i) {
             EXPECT_LE(textSize(linhas[i], f).width(), largura) << i;
-            if (i > 0 && i + 1 < linhas.size())
+            if (i > 0 && i + 1 < linhas.size()) {
                 EXPECT_GT(textSize(linhas[i] + linhas[i + 1].left(1), f).width(), largura) << i;
+            }
         }
         EXPECT_GT(linhas.size(), c.palavra / 60);
     }

@@ -64,8 +64,9 @@ TEST(TypeAhead, AClickOutsideAnOpenListClosesItAndReachesWhatWasClicked)
         cliqueReal(botao);
         EXPECT_EQ(cliques.count(), 2);
         // What was typed stays.
-        if (c.digitando)
+        if (c.digitando) {
             EXPECT_EQ(combo->currentText(), QStringLiteral("UNI"));
+        }
     }
 }
 
