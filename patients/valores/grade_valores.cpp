@@ -9,6 +9,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/switches.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,7 +143,10 @@ void TGrade_Valores::limpa()
     Grade->setRowCount(1);
     Grade->setColumnCount(2);
     habilita_grid(false);
+    atualiza_excluir();
 }
+
+void TGrade_Valores::atualiza_excluir() { ui::setOffFor(BtExcluir, ui::kOffNoRow, !Tem_Data()); }
 
 void TGrade_Valores::habilita_grid(bool Flag)
 {
@@ -157,8 +161,8 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
 {
     limpa();
     const Perfil_Info perfil = Perfil_Info::Logado();
-    BtIncluir->setEnabled(perfil.Escreve());
-    BtExcluir->setEnabled(perfil.Escreve());
+    ui::setOffFor(BtIncluir, ui::kOffNoRight, !perfil.Escreve());
+    ui::setOffFor(BtExcluir, ui::kOffNoRight, !perfil.Escreve());
     if (!perfil.Ve() || !DmDB)
         return;
     m_testes.setTransaction(&DmDB->Trans);
@@ -196,6 +200,7 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
                       m_valores.valueAt(r, 2).toString());
     m_valores.close();
     Grade->resizeColumnToContents(0);
+    atualiza_excluir();
     if (Tem_Data() && perfil.Escreve())
         habilita_grid(true);
 }
@@ -256,6 +261,7 @@ void TGrade_Valores::Incluir()
     Grade->setItem(0, Grade->columnCount() - 1, fixo(data));
     EdData->clear();
     habilita_grid(true);
+    atualiza_excluir();
 }
 
 void TGrade_Valores::Excluir()
@@ -275,9 +281,11 @@ void TGrade_Valores::Excluir()
         for (int r = 0; r < Grade->rowCount(); ++r)
             delete Grade->takeItem(r, 1);
         habilita_grid(false);
+        atualiza_excluir();
         return;
     }
     deleta_coluna_grid(coluna);
+    atualiza_excluir();
 }
 
 void TGrade_Valores::deleta_coluna_grid(int Coluna)

@@ -64,6 +64,8 @@ public:
 
 private:
     void limpa();
+    // "Excluir" acts on a date column: off while there is none.
+    void atualiza_excluir();
     class Delegado_Valor;
     Definicao m_def;
     Delegado_Valor *m_delegado = nullptr;

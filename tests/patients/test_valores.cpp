@@ -4,6 +4,7 @@
 #include "patients/valores/dmlaboratoriais.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/switches.h"
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -208,6 +209,57 @@ TEST_F(ValoresTest, ValuesAreShownLoadedAndSavedOnlyWithAccessAndEditedOnlyByDoc
             responder.answerNo();
             f->reject();
         }
+    }
+}
+
+// "Excluir" acts on a date column: off while the grid has none, whoever the
+// user is, and off for a user who may not change values even when it has
+// some; each reason holds on its own, so a column appearing never turns it
+// on for a user without the right.
+TEST_F(ValoresTest, ExcluirIsOffWhileTheGridHasNoDateColumnAndForAUserWithoutTheRight)
+{
+    const int hb = laboratorial(QStringLiteral("HEMOGLOBINA"), 1);
+    const int vazio = paciente(QStringLiteral("SEM VALORES"));
+    const int cheio = paciente(QStringLiteral("COM VALORES"));
+    valor(cheio, hb, "2024-01-05", "13");
+    exec(QStringLiteral("insert into fisicos_pacientes (cod_paciente, cod_fisico, valor, data) "
+                        "select %1, cod_fisico, '70', '2024-05-01' from fisicos where nome = 'PESO (KG)'").arg(cheio));
+    struct Caso { const char *nome; bool admin, medico, acesso, leitura; int p; bool semLinha, semDireito; };
+    const Caso casos[] = {
+        {"médico, paciente sem valores", false, true, true, false, vazio, true, false},
+        {"médico, paciente com valores", false, true, true, false, cheio, false, false},
+        {"recepção, paciente com valores", false, false, true, false, cheio, false, true},
+        {"cópia somente leitura, paciente sem valores", false, true, true, true, vazio, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        usuario(c.admin, c.medico, c.acesso, false, c.leitura);
+        TFCad_Pacientes *f = abre(c.p);
+        for (TGrade_Valores *v : {f->Laboratoriais, f->Fisicos}) {
+            SCOPED_TRACE(v->Grade->objectName().toStdString());
+            EXPECT_EQ(ui::isOffFor(v->BtExcluir, ui::kOffNoRow), c.semLinha);
+            EXPECT_EQ(ui::isOffFor(v->BtExcluir, ui::kOffNoRight), c.semDireito);
+            EXPECT_EQ(ui::isOffFor(v->BtIncluir, ui::kOffNoRight), c.semDireito);
+            EXPECT_EQ(v->BtExcluir->isEnabled(), !c.semLinha && !c.semDireito);
+            if (c.semDireito)
+                continue;
+            // A new column turns it on; removing the last one turns it off.
+            v->EdData->setText(QStringLiteral("01/01/2025"));
+            v->BtIncluir->click();
+            EXPECT_TRUE(v->BtExcluir->isEnabled());
+            for (int n = v->Grade->columnCount(); n > 1 && v->BtExcluir->isEnabled(); --n) {
+                v->Grade->setCurrentCell(1, 1);
+                responder.answerYes();
+                v->BtExcluir->click();
+            }
+            EXPECT_FALSE(v->Tem_Data());
+            EXPECT_FALSE(v->BtExcluir->isEnabled());
+        }
+        if (f->isVisible()) {
+            responder.answerNo();
+            f->reject();
+        }
+        responder.clear();
     }
 }
 
