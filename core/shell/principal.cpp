@@ -12,6 +12,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui/props.h"
+#include "platform/ui/screenfit.h"
 #include "platform/ui/speedbutton.h"
 #include <QAbstractButton>
 #include <QAction>
@@ -693,6 +694,11 @@ bool TFPrincipal::Mostra_Frame(const QString &Nome)
     }
     if (f->inicializa)
         f->inicializa();
+    // Whatever the frame asks for, the window stays on its screen.
+    if (layout())
+        layout()->activate();
+    if (QScreen *s = screen(); s && (width() > s->availableGeometry().width() || height() > s->availableGeometry().height()))
+        ui::fitToScreen(this);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
+#include "platform/ui/screenfit.h"
 #include "platform/ui/switches.h"
 #include "platform/os/newfile.h"
 #include <QAction>
@@ -205,6 +206,8 @@ bool TFPrincipal::FormCreate()
     FormStorage->setIniFileName(Arquivo_Posicao);
     FormStorage->restore(this);
     FormResize();
+    // A placement kept for a bigger screen comes within this one.
+    ui::fitToScreen(this);
 
     Timer->setEnabled(true);
     return true;

@@ -5,11 +5,16 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 constexpr int kPrefixPauseMs = 1000;
+// The narrowest a lookup asks to be, in letters.
+constexpr int kNarrowestLetters = 8;
 
 bool sameKey(const QVariant &a, const QVariant &b)
 {
@@ -126,6 +131,19 @@ void LookupCombo::closeUpAccepting()
     hidePopup();
     if (row >= 0)
         setCurrentIndex(row);
+}
+
+QSize LookupCombo::minimumSizeHint() const
+{
+    QSize most = QComboBox::minimumSizeHint();
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QSize curto = style()->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                                  QSize(fontMetrics().horizontalAdvance(QLatin1Char('x')) * kNarrowestLetters,
+                                                        fontMetrics().height()),
+                                                  this);
+    most.setWidth(std::min(most.width(), curto.width()));
+    return most;
 }
 
 void LookupCombo::showPopup()

@@ -44,6 +44,11 @@ public:
 
     // Reads the rows again, then drops the list down.
     void showPopup() override;
+    // A row's name may be as long as its column (a health plan, a
+    // procedure): the list shows it whole, while the box asks for no more
+    // than a short name's width, so one long row never widens its screen
+    // past the window.
+    QSize minimumSizeHint() const override;
     bool isDroppedDown() const;
     // Closes the list, taking its highlighted row as the choice.
     void closeUpAccepting();

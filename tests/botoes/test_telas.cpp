@@ -83,6 +83,32 @@ TEST_F(Telas, EveryButtonOfEveryFrameIsInSightAtTheFirstSize)
     EXPECT_GE(vistos, 10);
 }
 
+// A practice's names are as long as their columns allow: a lookup holding
+// one (a health plan, a procedure) neither widens its frame past
+// the window nor makes the main window grow past its screen.
+TEST_F(Telas, LongNamesInTheLookupsNeitherWidenAFrameNorGrowTheWindow)
+{
+    const QString longo = QStringLiteral("W").repeated(50);
+    executa(QStringLiteral("insert into convenios (convenio) values ('%1')").arg(longo));
+    executa(QStringLiteral("insert into exames (nome) values ('%1')").arg(longo));
+    FUtil->SQL_Open_Combos(QStringLiteral("todas"));
+    primeiroTamanho();
+    for (const char *nome : kFrames) {
+        SCOPED_TRACE(nome);
+        if (!FPrincipal->Frame(QString::fromLatin1(nome)) && !FPrincipal->Mostra_Frame(QString::fromLatin1(nome)))
+            continue;
+        mostra(nome);
+        QWidget *frame = FPrincipal->Frame_Visivel();
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->minimumSizeHint().width(), FPrincipal->PnCliente->width());
+        // Within the screen (a window frame's margins may take a few pixels).
+        EXPECT_LE(FPrincipal->width(), 1000);
+        EXPECT_LE(FPrincipal->height(), 680);
+        const QStringList fora = cortados(frame);
+        EXPECT_TRUE(fora.isEmpty()) << qPrintable(fora.join(QStringLiteral(", ")));
+    }
+}
+
 TEST_F(Telas, ListColumnsShowTheirTitlesAndContentsWhileThePanelHasRoom)
 {
     executa(QStringLiteral("insert into grupo_remedios (grupo) values ('ANTIBIOTICOS E ANTIINFLAMATORIOS')"));
