@@ -325,6 +325,10 @@ void TFrPacientes::Abrir()
     if (!Tem_Registros() || !BtAlterar->isEnabled())
         return;
     const int codigo = Codigo_Atual();
+    if (Paciente_Excluido_Em_Outra_Estacao(codigo, window())) {
+        Atualiza_Lista();
+        return;
+    }
     if (!Pergunta_Paciente_Em_Uso(codigo, window()))
         return;
     TFCad_Pacientes *f = Cria_FCad_Pacientes();

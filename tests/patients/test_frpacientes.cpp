@@ -194,6 +194,23 @@ TEST_F(ListaPacientesTest, OpeningAPatientInUseElsewhereAsksFirst)
     EXPECT_EQ(modais, 1);
 }
 
+// A listed patient another workstation deleted meanwhile opens no empty form:
+// the user is told and the list shows what is there now.
+TEST_F(ListaPacientesTest, OpeningAPatientDeletedElsewhereSaysSoAndReloadsTheList)
+{
+    const int p = paciente(QStringLiteral("APAGADO"));
+    paciente(QStringLiteral("FICA"));
+    mostra();
+    pesquisa();
+    ASSERT_TRUE(DmPacientes->Qy_Lista.locate(QStringLiteral("COD"), p));
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(p));
+    FrPacientes->BtAlterar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
+    EXPECT_EQ(modais, 0);
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
+}
+
 TEST_F(ListaPacientesTest, DeleteTakesEverythingOfThePatientAndItsFilesAfterTheCommit)
 {
     const int p = paciente(QStringLiteral("APAGAR"));
