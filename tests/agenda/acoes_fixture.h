@@ -2,6 +2,7 @@
 // The day view with its commands on appointments and the week view, on a
 // database of the test's own; Vorn's side when a test asks for it.
 #include "agenda/acoes/acoes_dia.h"
+#include "app/liga_acoes_dia.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/semana/fragenda2.h"
 #include "dayview_fixture.h"
