@@ -1,4 +1,5 @@
 #include "app/liga_acoes_dia.h"
+#include "core/session/sessao.h"
 #include "agenda/acoes/acoes_dia.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dayview/fragenda.h"
@@ -36,7 +37,7 @@ void Liga_Acoes_Dia(TFrAgenda *A)
             A->Atualiza_Agenda();
     });
     A->Define_Acao(QStringLiteral("BtProximo"), [A] {
-        if (!userRights(A).Somente_Leitura)
+        if (!session().Somente_Leitura)
             Proximo_Horario(A);
     });
     A->Define_Acao(QStringLiteral("BtPaciente"), [A] { openPatient(A); });

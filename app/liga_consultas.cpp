@@ -10,9 +10,7 @@
 
 void Liga_Consultas(TFPrincipal *Principal)
 {
-    TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
     TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
-    TFCad_Consultas::Usuario_Cod = [Principal] { return Principal->Usuario_Cod; };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
                                             const QString &Fone, const QString &Celular) {

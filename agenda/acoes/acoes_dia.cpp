@@ -1,4 +1,5 @@
 #include "agenda/acoes/acoes_dia.h"
+#include "core/session/sessao.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
@@ -108,7 +109,6 @@ Permissoes userRights(TFrAgenda *A)
     Permissoes p;
     p.Cod_Usuario = u.Cod;
     p.Acesso_Agendar = u.Acesso_Agendar;
-    p.Somente_Leitura = u.Somente_Leitura;
     return p;
 }
 
@@ -171,7 +171,7 @@ bool Proximo_Horario(TFrAgenda *A)
     const QDate fim = hoje.addDays(Dias_Proximo_Horario);
     QDate achado;
     try {
-        if (!temModelo(medico) || userRights(A).Somente_Leitura) {
+        if (!temModelo(medico) || session().Somente_Leitura) {
             // Nothing would be generated on the way: the rows there are answer at once.
             achado = primeiroDiaLivre(medico, hoje.addDays(1), fim);
         } else {

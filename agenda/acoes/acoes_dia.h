@@ -12,8 +12,8 @@ class TFrAgenda;
 
 namespace agenda {
 
-// What the logged user may do on the day view's rows (his code, the booking
-// right, the read-only mode).
+// Who runs a command on the day view's rows (his code and the booking right;
+// the read-only mode is the session's).
 Permissoes userRights(TFrAgenda *Agenda);
 // "Paciente": the patient form of the selected row, modally (asking first
 // when the patient is open elsewhere; with the practice's patients kept

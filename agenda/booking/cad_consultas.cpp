@@ -438,9 +438,6 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
     Inserindo = inserindo;
     Codigo_Registro = codigo;
     BtConfirmar->setText(Caption);
-    // On the read-only copy the appointment is opened to be read: no in-use
-    // mark is set now nor cleared on leaving.
-    Agendamento.Somente_Leitura = session().Somente_Leitura;
     m_aberto = true;
     try {
         EdMedico->setKeyValue(Cod_Medico);
@@ -840,7 +837,7 @@ void TFCad_Consultas::BtConfirmarClick()
     d.phone = EdFone->text();
     d.mobile = EdCelular->text();
     d.planName = Edconvenio->currentText();
-    d.userCode = Usuario_Cod ? Usuario_Cod() : -1;
+    d.userCode = session().Usuario_Logado.Cod;
 
     const QString modo = Modo();
     const bool reagendar = modo == kAlterar && EdSituacao->displayText() == QLatin1String("REAGENDOU") &&
@@ -925,7 +922,7 @@ namespace {
 
 bool mostrando() { return FCad_Consultas && FCad_Consultas->isVisible(); }
 
-bool podeAgendar() { return TFCad_Consultas::Acesso_Agendar && TFCad_Consultas::Acesso_Agendar(); }
+bool podeAgendar() { return session().Usuario_Logado.Acesso_Agendar; }
 
 } // namespace
 

@@ -119,12 +119,10 @@ public:
                                                   const QString &Celular)>
         Cadastro_Paciente;
 
-    // What the main window tells (wired in app/): the logged user
-    // may book, the Vorn link is configured, the logged user's code. The
-    // read-only mode is the session's.
-    static inline std::function<bool()> Acesso_Agendar;
+    // What the main window tells (wired in app/): the Vorn link is
+    // configured. The logged user, his booking right and the read-only mode
+    // are the session's.
     static inline std::function<bool()> Vorn_Configurado;
-    static inline std::function<int()> Usuario_Cod;
 
 protected:
     void showEvent(QShowEvent *event) override;

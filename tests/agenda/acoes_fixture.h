@@ -20,8 +20,9 @@ protected:
         DayViewTest::SetUp();
         dmPacientes = std::make_unique<TDmPacientes>();
         DmPacientes = dmPacientes.get();
-        TFCad_Consultas::Acesso_Agendar = [this] { return logado.Acesso_Agendar; };
-        TFCad_Consultas::Usuario_Cod = [this] { return logado.Cod; };
+        // The booking dialog reads the logged user from the session.
+        session().Usuario_Logado.Cod = logado.Cod;
+        session().Usuario_Logado.Acesso_Agendar = logado.Acesso_Agendar;
         TFCad_Consultas::Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
@@ -31,8 +32,6 @@ protected:
     {
         delete FCad_Consultas;
         semana.reset();
-        TFCad_Consultas::Acesso_Agendar = {};
-        TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
         if (vorn) {
             DmVorn = nullptr;
