@@ -1,5 +1,5 @@
 #include "app/liga_agenda.h"
-#include "agenda/acoes/acoes_dia.h"
+#include "app/liga_acoes_dia.h"
 #include "agenda/semana/fragenda2.h"
 #include "agenda/dayview/fragenda.h"
 #include "core/family/editdialog.h"

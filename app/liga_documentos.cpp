@@ -15,7 +15,6 @@ void Liga_Documentos(TFPrincipal *Principal)
     qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
     qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
 
-    TFConfig_Modelos_Impressao::Usuario_Atual = [Principal] { return Principal->Usuario_Cod; };
     TFConfig_Modelos_Impressao::Pasta_Dados = [Principal] { return Principal->Pasta_Dados(); };
     Principal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] { Abre_Designer_Modelos(); });
 }

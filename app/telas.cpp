@@ -17,7 +17,7 @@
 #include "reports/receipts/dmrecibos.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
-#include "agenda/booking/cad_consultas.h"
+#include "app/liga_consultas.h"
 #include "agenda/dayview/fragenda.h"
 #include "app/liga_impressao_agenda.h"
 #include "app/liga_agenda.h"
@@ -34,9 +34,10 @@
 #include "core/shell/startup.h"
 #include "app/liga_usuarios.h"
 #include "app/liga_documentos.h"
-#include "reports/receipts/frrecibos.h"
-#include "reports/receipts/recibo_agenda.h"
-#include "reports/relatorios/imp_relatorios.h"
+#include "app/liga_recibos.h"
+#include "app/liga_recibo_agenda.h"
+#include "app/liga_relatorios.h"
+#include "app/liga_vorn.h"
 #include "patients/dmvorn.h"
 #include "app/liga_pacientes.h"
 #include <QPlainTextEdit>
@@ -95,7 +96,6 @@ void Liga_Telas(TFPrincipal *principal)
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
         email.Pasta_Programa = startup::Pasta_Programa();
-        email.Somente_Leitura = principal->Somente_Leitura;
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };

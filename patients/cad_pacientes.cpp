@@ -1,4 +1,5 @@
 #include "patients/cad_pacientes.h"
+#include "core/session/sessao.h"
 #include "core/controls/checkdocedit.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
@@ -86,7 +87,6 @@ QString U(const char *s) { return QString::fromUtf8(s); }
 bool separar() { return FPrincipal && FPrincipal->Opcao_Separar_Pacientes; }
 bool medico() { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
 int usuarioCod() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
-bool somenteLeitura() { return FPrincipal && FPrincipal->Somente_Leitura; }
 
 const char *const kCaptions[16] = {"Pai",         "Mãe",  "Irmãos", "Cônjuge",   "Filhos", "Diabetes",
                                    "Câncer",      "Alergia", "Psicopat.", "Tuberculose", "Fumo", "Álcool",
@@ -560,7 +560,7 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     if (Codigo_Registro <= 0)
         return;
     // The soft lock; the read-only copy is never written.
-    if (!somenteLeitura()) {
+    if (!session().Somente_Leitura) {
         db::Query &up = DmPacientes->Qy_up_ocupado;
         up.close();
         up.setParam(QStringLiteral("OCUPADO"), QStringLiteral("S"));
@@ -983,7 +983,7 @@ void TFCad_Pacientes::done(int r)
         if (resposta == ui::ModalResult::Yes) {
             // The read-only copy saves nothing: said once, and the form stays
             // open with what was typed.
-            if (somenteLeitura()) {
+            if (session().Somente_Leitura) {
                 ui::Messages::error(db::DbError::readOnlyMessage(), this);
                 return;
             }
@@ -1006,7 +1006,7 @@ void TFCad_Pacientes::Fechamento()
     DmPacientes->Desfaz_Pendentes();
     if (Codigo_Registro <= 0)
         TFFluxograma::Descarta_Fluxograma_Novo();
-    if (m_travado && Codigo_Registro > 0 && !somenteLeitura()) {
+    if (m_travado && Codigo_Registro > 0 && !session().Somente_Leitura) {
         try {
             db::Query &up = DmPacientes->Qy_up_ocupado;
             up.close();

@@ -1,6 +1,5 @@
 #include "patients/dmvorn.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "platform/db/dberror.h"
 #include "platform/os/process.h"
@@ -263,14 +262,4 @@ bool TDmVorn::Abre_Visualizador(int Cod_Vorn)
         return false;
     }
     return true;
-}
-
-void Liga_Vorn(TFPrincipal *Principal)
-{
-    Principal->hooks.connectVorn = [Principal] {
-        if (!DmVorn)
-            return false;
-        DmVorn->Configura(Principal->LsConfig_Vorn, startup::Senha_Banco(Principal->LsConfig));
-        return DmVorn->Conecta();
-    };
 }

@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <stdexcept>
 
-class TFPrincipal;
 
 // A Vorn step that could not be done; the caller shows its text, which is
 // always the program's own words (never the engine's).
@@ -102,7 +101,3 @@ private:
 };
 
 extern TDmVorn *DmVorn;
-
-// Gives the main window the Vorn connection: at start-up, with
-// "config_vorn.ini" present, it connects DmVorn instead of only probing.
-void Liga_Vorn(TFPrincipal *Principal);

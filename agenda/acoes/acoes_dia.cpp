@@ -1,4 +1,5 @@
 #include "agenda/acoes/acoes_dia.h"
+#include "core/session/sessao.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
@@ -21,16 +22,6 @@
 namespace agenda {
 
 namespace {
-
-Permissoes permissoes(TFrAgenda *A)
-{
-    const TFrAgenda::Usuario u = A->userContext ? A->userContext() : TFrAgenda::Usuario();
-    Permissoes p;
-    p.Cod_Usuario = u.Cod;
-    p.Acesso_Agendar = u.Acesso_Agendar;
-    p.Somente_Leitura = u.Somente_Leitura;
-    return p;
-}
 
 Linha_Agenda linhaDoRegistro(TFrAgenda *A, int recNo)
 {
@@ -110,7 +101,18 @@ bool selecionaLivre(TFrAgenda *A, int De)
     return false;
 }
 
-void abrePaciente(TFrAgenda *A)
+} // namespace
+
+Permissoes userRights(TFrAgenda *A)
+{
+    const TFrAgenda::Usuario u = A->userContext ? A->userContext() : TFrAgenda::Usuario();
+    Permissoes p;
+    p.Cod_Usuario = u.Cod;
+    p.Acesso_Agendar = u.Acesso_Agendar;
+    return p;
+}
+
+void openPatient(TFrAgenda *A)
 {
     if (!A->Tem_Registros())
         return;
@@ -135,8 +137,6 @@ void abrePaciente(TFrAgenda *A)
     if (f->Salvou)
         A->Atualiza_Agenda();
 }
-
-} // namespace
 
 Linha_Agenda Linha_Atual(TFrAgenda *Agenda)
 {
@@ -171,7 +171,7 @@ bool Proximo_Horario(TFrAgenda *A)
     const QDate fim = hoje.addDays(Dias_Proximo_Horario);
     QDate achado;
     try {
-        if (!temModelo(medico) || permissoes(A).Somente_Leitura) {
+        if (!temModelo(medico) || session().Somente_Leitura) {
             // Nothing would be generated on the way: the rows there are answer at once.
             achado = primeiroDiaLivre(medico, hoje.addDays(1), fim);
         } else {
@@ -198,38 +198,3 @@ bool Proximo_Horario(TFrAgenda *A)
 }
 
 } // namespace agenda
-
-void Liga_Acoes_Dia(TFrAgenda *A)
-{
-    if (!A)
-        return;
-    using namespace agenda;
-    A->Define_Acao(QStringLiteral("BtExcluir"), [A] {
-        if (!A->Tem_Registros())
-            return;
-        if (Comando_Excluir(&DmDB->Db, Linha_Atual(A), permissoes(A)))
-            A->Atualiza_Agenda();
-        A->grid->setFocus();
-    });
-    A->Define_Acao(QStringLiteral("BtCancelar"), [A] {
-        if (A->Tem_Registros() && Comando_Cancelar(&DmDB->Db, Linha_Atual(A), permissoes(A)))
-            A->Atualiza_Agenda();
-    });
-    A->Define_Acao(QStringLiteral("BtComparecer"), [A] {
-        if (!A->Tem_Registros())
-            return;
-        const bool compareceu = A->BtComparecer->text() == QLatin1String("Confirmar");
-        if (Comando_Confirmar(&DmDB->Db, Linha_Atual(A), compareceu, permissoes(A)))
-            A->Atualiza_Agenda();
-    });
-    A->Define_Acao(QStringLiteral("BtReservar"), [A] {
-        if (Comando_Reservar(&DmDB->Db, Linhas_Selecionadas(A), permissoes(A)))
-            A->Atualiza_Agenda();
-    });
-    A->Define_Acao(QStringLiteral("BtProximo"), [A] {
-        if (!permissoes(A).Somente_Leitura)
-            Proximo_Horario(A);
-    });
-    A->Define_Acao(QStringLiteral("BtPaciente"), [A] { abrePaciente(A); });
-    A->Define_Acao(QStringLiteral("BtDias_Atendimento"), [] { Mostra_Modal(Cria_FAgenda_Medico()); });
-}

@@ -1,17 +1,25 @@
 #pragma once
 // The day view's commands on its rows: "Excluir", "Cancelar",
 // "Confirmar"/"Não Confirmou", "Reservar", "Prox. Horário", "Paciente" and
-// "Dias Atend.". The booking commands ("Novo", "Abrir", "Tranferir") come
-// from the booking dialog, "Recibo" from the receipts.
+// "Dias Atend." (app/ wires them to the buttons). The booking commands
+// ("Novo", "Abrir", "Tranferir") come from the booking dialog, "Recibo" from
+// the receipts.
+#include "agenda/acoes/comandos_agenda.h"
 #include "agenda/acoes/escritas_agenda.h"
 #include <QList>
 
 class TFrAgenda;
 
-// Gives the day view these commands.
-void Liga_Acoes_Dia(TFrAgenda *Agenda);
-
 namespace agenda {
+
+// Who runs a command on the day view's rows (his code and the booking right;
+// the read-only mode is the session's).
+Permissoes userRights(TFrAgenda *Agenda);
+// "Paciente": the patient form of the selected row, modally (asking first
+// when the patient is open elsewhere; with the practice's patients kept
+// apart by doctor, only the listed doctor's patients); the list reloads
+// when the form saved.
+void openPatient(TFrAgenda *Agenda);
 
 // The day list's current row, and the rows chosen in its grid.
 Linha_Agenda Linha_Atual(TFrAgenda *Agenda);

@@ -1,4 +1,5 @@
 #include "agenda/acoes/comandos_agenda.h"
+#include "core/session/sessao.h"
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
@@ -22,7 +23,7 @@ bool sim(const QString &texto, ui::MsgType tipo)
 
 bool podeAgendar(const Permissoes &P)
 {
-    if (P.Somente_Leitura)
+    if (session().Somente_Leitura)
         return false;
     if (!P.Acesso_Agendar) {
         ui::Messages::information(QString::fromUtf8(Sem_Permissao_Agendar));
@@ -162,7 +163,7 @@ bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permi
 
 bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Permissoes &P)
 {
-    if (Linha.Cod_Agenda <= 0 || Linha.Cod_Paciente == 0 || P.Somente_Leitura)
+    if (Linha.Cod_Agenda <= 0 || Linha.Cod_Paciente == 0 || session().Somente_Leitura)
         return false;
     if (!sim(QStringLiteral("Você realmente deseja cancelar esta consulta?"), ui::MsgType::Warning))
         return false;
@@ -174,7 +175,7 @@ bool Comando_Cancelar(db::Database *Banco, const Linha_Agenda &Linha, const Perm
 
 bool Comando_Confirmar(db::Database *Banco, const Linha_Agenda &Linha, bool Compareceu, const Permissoes &P)
 {
-    if (Linha.Cod_Agenda <= 0 || P.Somente_Leitura)
+    if (Linha.Cod_Agenda <= 0 || session().Somente_Leitura)
         return false;
     if (!Pergunta_Em_Uso(Banco, Linha.Cod_Agenda))
         return false;

@@ -15,12 +15,12 @@ namespace db { class Database; }
 
 namespace agenda {
 
-// Who runs the command.
+// Who runs the command. On the read-only copy (the session's mode) no
+// command writes.
 struct Permissoes
 {
     int Cod_Usuario = -1;
     bool Acesso_Agendar = false;
-    bool Somente_Leitura = false;
 };
 
 // "Excluir": in-use question, confirmation, the Vorn question; the

@@ -1,4 +1,5 @@
 #include "agenda/booking/agendamento.h"
+#include "core/session/sessao.h"
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
@@ -51,7 +52,7 @@ bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::Loa
 {
     if (Cod_Agenda <= 0)
         return true;
-    if (Somente_Leitura) {
+    if (session().Somente_Leitura) {
         // Nothing is marked on the read-only copy; what the user saw is
         // still checked.
         if (!Vista)

@@ -104,9 +104,9 @@ public:
 
     // Sets or clears an appointment's in-use mark, committed at once; with
     // Vista, only while the row still holds it (false when it does not). On
-    // the read-only copy an appointment is only read, and no mark is written.
+    // the read-only copy (the session's mode) an appointment is only read,
+    // and no mark is written.
     bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista = nullptr);
-    bool Somente_Leitura = false;
 
 private:
     int resolvePaciente(const TDados_Consulta &Dados);

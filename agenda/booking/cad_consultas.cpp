@@ -1,5 +1,4 @@
 #include "agenda/booking/cad_consultas.h"
-#include "agenda/acoes/acoes_dia.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/gravacao_agenda.h"
@@ -11,11 +10,9 @@
 #include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "core/users/dmusuarios.h"
 #include "platform/os/quietly.h"
-#include "agenda/dayview/fragenda.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -441,9 +438,6 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
     Inserindo = inserindo;
     Codigo_Registro = codigo;
     BtConfirmar->setText(Caption);
-    // On the read-only copy the appointment is opened to be read: no in-use
-    // mark is set now nor cleared on leaving.
-    Agendamento.Somente_Leitura = session().Somente_Leitura;
     m_aberto = true;
     try {
         EdMedico->setKeyValue(Cod_Medico);
@@ -843,7 +837,7 @@ void TFCad_Consultas::BtConfirmarClick()
     d.phone = EdFone->text();
     d.mobile = EdCelular->text();
     d.planName = Edconvenio->currentText();
-    d.userCode = Usuario_Cod ? Usuario_Cod() : -1;
+    d.userCode = session().Usuario_Logado.Cod;
 
     const QString modo = Modo();
     const bool reagendar = modo == kAlterar && EdSituacao->displayText() == QLatin1String("REAGENDOU") &&
@@ -928,7 +922,7 @@ namespace {
 
 bool mostrando() { return FCad_Consultas && FCad_Consultas->isVisible(); }
 
-bool podeAgendar() { return TFCad_Consultas::Acesso_Agendar && TFCad_Consultas::Acesso_Agendar(); }
+bool podeAgendar() { return session().Usuario_Logado.Acesso_Agendar; }
 
 } // namespace
 
@@ -1003,46 +997,4 @@ bool Consultas_Duplo_Clique(const agenda::Linha_Agenda &Linha)
         return false;
     }
     return Consultas_Abrir(Linha);
-}
-
-void Liga_Consultas(TFPrincipal *Principal)
-{
-    TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
-    TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
-    TFCad_Consultas::Usuario_Cod = [Principal] { return Principal->Usuario_Cod; };
-    // The patient form, opened over the booking dialog.
-    TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
-                                            const QString &Fone, const QString &Celular) {
-        TFCad_Pacientes *f = Cria_FCad_Pacientes();
-        f->Carrega_Campos(true, Inserindo, Inserindo, Inserindo ? 0 : Codigo,
-                          Inserindo ? QStringLiteral("Inserir") : QStringLiteral("Alterar"), Nome, Fones_Antigo, Fone,
-                          Celular);
-        Mostra_Modal(f);
-        TRetorno_Paciente r;
-        r.Salvou = f->Salvou;
-        r.Nome = f->ednome->text();
-        r.Fones_Antigo = f->edfones_antigo->text();
-        r.Fone = f->EdFone->text();
-        r.Celular = f->EdCelular->text();
-        return r;
-    };
-    // The day view's "Novo", "Abrir" (double click and Enter too) and
-    // "Tranferir", once the day view is made.
-    Principal->Ao_Criar_Frame(QStringLiteral("FrAgenda"), [](QWidget *) { Liga_Acoes_Agenda(); });
-}
-
-void Liga_Acoes_Agenda()
-{
-    if (!FrAgenda)
-        return;
-    FrAgenda->Define_Acao(QStringLiteral("BtInserir"), [] { Consultas_Novo(FrAgenda->Cod_Medico()); });
-    // A refused command leaves the list showing what the book holds now.
-    FrAgenda->Define_Acao(QStringLiteral("BtAlterar"), [] {
-        if (FrAgenda->Tem_Registros() && Consultas_Duplo_Clique(agenda::Linha_Atual(FrAgenda)))
-            FrAgenda->Atualiza_Agenda();
-    });
-    FrAgenda->Define_Acao(QStringLiteral("BtTransferir"), [] {
-        if (FrAgenda->Tem_Registros() && Consultas_Transferir(agenda::Linha_Atual(FrAgenda)))
-            FrAgenda->Atualiza_Agenda();
-    });
 }

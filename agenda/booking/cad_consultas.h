@@ -119,12 +119,10 @@ public:
                                                   const QString &Celular)>
         Cadastro_Paciente;
 
-    // What the main window tells (wired by Liga_Consultas): the logged user
-    // may book, the Vorn link is configured, the logged user's code. The
-    // read-only mode is the session's.
-    static inline std::function<bool()> Acesso_Agendar;
+    // What the main window tells (wired in app/): the Vorn link is
+    // configured. The logged user, his booking right and the read-only mode
+    // are the session's.
     static inline std::function<bool()> Vorn_Configurado;
-    static inline std::function<int()> Usuario_Cod;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -159,13 +157,6 @@ private:
 // The one booking dialog of the program, created on first use.
 extern TFCad_Consultas *FCad_Consultas;
 TFCad_Consultas *Cria_FCad_Consultas();
-
-class TFPrincipal;
-// Gives the booking dialog what it reads of the main window.
-void Liga_Consultas(TFPrincipal *Principal);
-// Gives the day view (FrAgenda) its booking buttons; Liga_Consultas runs it
-// once the day view is made.
-void Liga_Acoes_Agenda();
 
 // ---- what the day and week views call
 // "Novo": needs the booking right; nothing when the dialog already shows.

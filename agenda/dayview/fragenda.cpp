@@ -1,4 +1,5 @@
 #include "agenda/dayview/fragenda.h"
+#include "core/session/sessao.h"
 #include "agenda/dayview/obs.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
@@ -106,7 +107,6 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
             u.Medico = p->Usuario_Descricao == QLatin1String("M");
             u.Administrador = p->Usuario_Administrador;
             u.Acesso_Agendar = p->Usuario_Acesso_Agendar;
-            u.Somente_Leitura = p->Somente_Leitura;
             u.Pasta_Dados = p->Pasta_Dados();
             const QString porComputador = p->Arquivo_Por_Computador(QString());
             u.Computador = porComputador.mid(u.Pasta_Dados.size());
@@ -686,7 +686,7 @@ void TFrAgenda::Inicializa()
     CkCalendario->setChecked(true);
     m_sincronizando = false;
     mostraModo();
-    BtRenovar_Dia->setEnabled(!usuario().Somente_Leitura);
+    BtRenovar_Dia->setEnabled(!session().Somente_Leitura);
 
     if (Agenda_Estado()->Primeira_Exibicao_Apos_Login()) {
         try {
@@ -935,7 +935,7 @@ void TFrAgenda::Verifica_Dia()
     if (Cod_Medico() <= 0 || !Modo_Calendario() || !Data().isValid())
         return;
     // The read-only copy of the database is never written.
-    if (usuario().Somente_Leitura)
+    if (session().Somente_Leitura)
         return;
     // A cheap count first: most refreshes find the day generated and take no lock.
     if (DmAgenda->Verifica_Dia(Cod_Medico(), Data()) > 0)
@@ -980,7 +980,7 @@ void TFrAgenda::aplicaRegras()
     const auto e = TDmAgenda::Regras_Botoes(linhas ? Cod_Paciente_Atual() : 0,
                                             linhas ? DmAgenda->Qy_Lista.field(QStringLiteral("COMPARECEU")).asString()
                                                    : QStringLiteral("N"),
-                                            u.Somente_Leitura, Modo_Calendario());
+                                            session().Somente_Leitura, Modo_Calendario());
     auto liga = [this](ui::BitBtn *b, bool regra) { b->setEnabled(regra && m_acoes.contains(b->objectName())); };
     if (linhas) {
         liga(BtComparecer, e.Comparecer);
@@ -1003,9 +1003,9 @@ void TFrAgenda::aplicaRegras()
     // chosen rows, so an empty day has nothing for them.
     for (ui::BitBtn *b : {BtInserir, BtExcluir, BtReservar, BtProximo, BtDias_Atendimento, BtImprimir,
                           BtConfiguracao_Coluna, BtSalvar_XLS})
-        b->setEnabled(m_acoes.contains(b->objectName()) && !(u.Somente_Leitura && ui::tag(b) == 2) &&
+        b->setEnabled(m_acoes.contains(b->objectName()) && !(session().Somente_Leitura && ui::tag(b) == 2) &&
                       (linhas || (b != BtExcluir && b != BtReservar)));
-    BtObs->setEnabled(!u.Somente_Leitura);
+    BtObs->setEnabled(!session().Somente_Leitura);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -1057,7 +1057,7 @@ void TFrAgenda::Troca_Modo()
     // read leaves the default layout, and the mode still changes.
     quietly("laying out the day list's columns", [this] { Monta_Colunas(); });
     if (Modo_Calendario()) {
-        BtRenovar_Dia->setEnabled(!usuario().Somente_Leitura);
+        BtRenovar_Dia->setEnabled(!session().Somente_Leitura);
     } else {
         BtRenovar_Dia->setEnabled(false);
         EdData1->clear();
@@ -1160,7 +1160,7 @@ bool TFrAgenda::eventFilter(QObject *watched, QEvent *event)
             if (tecla == Qt::Key_F11) {
                 // A doctor clears the in-use mark of the selected appointment.
                 const Usuario u = usuario();
-                if (u.Medico && !u.Somente_Leitura && Tem_Registros()) {
+                if (u.Medico && !session().Somente_Leitura && Tem_Registros()) {
                     FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"),
                                                    QStringLiteral("N"), Cod_Agenda_Atual(), &DmDB->Trans_Up);
                 }

@@ -47,14 +47,13 @@ public:
     void marca_order(int Coluna);
 
     // ---- who is logged in, as the frame needs it (the main window's state
-    // by default; tests give their own)
+    // by default; tests give their own). The read-only mode is the session's.
     struct Usuario
     {
         int Cod = -1;
         bool Medico = false;
         bool Administrador = false;
         bool Acesso_Agendar = false;
-        bool Somente_Leitura = false;
         QString Pasta_Dados;     // shared data folder, with its separator
         QString Computador;      // lower-case computer name of per-computer files
     };

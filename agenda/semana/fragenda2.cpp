@@ -1,4 +1,5 @@
 #include "agenda/semana/fragenda2.h"
+#include "core/session/sessao.h"
 #include "agenda/gravacao_agenda.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/booking/cad_consultas.h"
@@ -54,7 +55,6 @@ agenda::Permissoes permissoesDe(const TFrAgenda::Usuario &u)
     agenda::Permissoes p;
     p.Cod_Usuario = u.Cod;
     p.Acesso_Agendar = u.Acesso_Agendar;
-    p.Somente_Leitura = u.Somente_Leitura;
     return p;
 }
 
@@ -193,7 +193,7 @@ void TFrAgenda2::Verifica_Dia(const QDate &Segunda)
     if (m <= 0 || !DmAgenda || !DmDB)
         return;
     // The read-only copy of the database is never written.
-    if (usuario().Somente_Leitura)
+    if (session().Somente_Leitura)
         return;
     agenda::Gerador_Horarios gerador(&DmDB->Db);
     for (int i = 0; i < 6; ++i) {
@@ -352,7 +352,7 @@ bool TFrAgenda2::eventFilter(QObject *watched, QEvent *event)
         }
         if (tecla == Qt::Key_F11) {
             const TFrAgenda::Usuario u = usuario();
-            if (u.Medico && !u.Somente_Leitura && !lista_vazia(g))
+            if (u.Medico && !session().Somente_Leitura && !lista_vazia(g))
                 FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"), QStringLiteral("N"),
                                                g->query()->field(QStringLiteral("COD_AGENDA")).asInteger(), &DmDB->Trans_Up);
             return true;

@@ -23,15 +23,14 @@ std::function<Usuario()> currentUser = [] {
     u.Administrador = s.Usuario_Logado.Administrador;
     u.Descricao = s.Usuario_Logado.Descricao;
     u.Acesso_Info_Adicional = s.Usuario_Logado.Acesso_Info_Adicional;
-    u.Somente_Leitura = s.Somente_Leitura;
     return u;
 };
 
-bool Pode_Copiar_Para_Aba(const Usuario &U) { return U.Administrador && !U.Somente_Leitura; }
+bool Pode_Copiar_Para_Aba(const Usuario &U) { return U.Administrador && !session().Somente_Leitura; }
 
 bool Pode_Escrever_Na_Aba(const Usuario &U)
 {
-    if (U.Somente_Leitura)
+    if (session().Somente_Leitura)
         return false;
     return U.Administrador || (U.Descricao == QLatin1String("M") && U.Acesso_Info_Adicional);
 }

@@ -34,13 +34,12 @@ struct Usuario
     bool Administrador = false;
     QString Descricao;            // "M": a doctor
     bool Acesso_Info_Adicional = false;
-    bool Somente_Leitura = false;  // the program runs on the read-only copy
 };
 // The session's logged user as the dialogs need it; tests may replace the reader.
 extern std::function<Usuario()> currentUser;
 
 // May tick the "copy to the patient's tab" box: the administrator, when the
-// program may write.
+// program may write (the session's read-only mode).
 bool Pode_Copiar_Para_Aba(const Usuario &U);
 // May write an entry into the patient's information tabs: administrators,
 // and doctors who see those tabs, when the program may write.

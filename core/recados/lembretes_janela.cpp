@@ -1,4 +1,5 @@
 #include "core/recados/lembretes_janela.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/recados/dmlembretes.h"
 #include "core/shell/principal.h"
@@ -153,7 +154,7 @@ void TFLembretes::Marca(bool Lido)
     if (codigo < 0 || !DmLembretes)
         return;
     // The read flag is not kept on the read-only copy: the window just moves on.
-    if (!(FPrincipal && FPrincipal->Somente_Leitura))
+    if (!session().Somente_Leitura)
         DmLembretes->Marca_Lido(codigo, Lido);
     if (Posicao() >= Total()) {
         close();

@@ -132,16 +132,14 @@ void TFRecados::FormShow()
     m_data = diaDaAgenda();
     m_usuario = usuarioLogado();
     eddescricao->setPlainText(DmRecados_Usuarios ? DmRecados_Usuarios->Get_Recado(m_usuario, m_data) : QString());
-    eddescricao->setReadOnly(somenteLeitura());
+    eddescricao->setReadOnly(session().Somente_Leitura);
     setWindowTitle(QStringLiteral("Lembrete do dia ") + m_data.toString(QStringLiteral("dd/MM/yyyy")));
 }
-
-bool TFRecados::somenteLeitura() const { return session().Somente_Leitura; }
 
 void TFRecados::Salva()
 {
     // The note is only read on the read-only copy.
-    if (!m_data.isValid() || !DmRecados_Usuarios || somenteLeitura())
+    if (!m_data.isValid() || !DmRecados_Usuarios || session().Somente_Leitura)
         return;
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(m_usuario, eddescricao->toPlainText(), m_data);
 }

@@ -57,7 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool somenteLeitura() const;
     void FormShow();
     void FormClose();
     void Grava_Posicao();

@@ -1,4 +1,5 @@
 #include "core/services/email_lembretes.h"
+#include "core/session/sessao.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -75,7 +76,8 @@ bool TEmail_Lembretes::Reserva_Dia()
 
 int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
 {
-    if (Somente_Leitura)
+    // On the local read-only copy nothing is claimed and nothing sent.
+    if (session().Somente_Leitura)
         return 0;
     if (!Reserva_Dia())
         return 0;

@@ -43,8 +43,6 @@ public:
     QString Pasta_Programa;
     // How long one mailer run may take before it is killed.
     int Tempo_Limite_ms = 120000;
-    // Running on the local read-only copy: nothing is claimed and nothing sent.
-    bool Somente_Leitura = false;
     // The main window shows the body being sent in its hidden memo.
     std::function<void(const QString &)> Mostra_Corpo;
 

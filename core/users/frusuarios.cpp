@@ -1,4 +1,5 @@
 #include "core/users/frusuarios.h"
+#include "core/session/sessao.h"
 #include "core/users/cad_usuarios.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
@@ -58,7 +59,7 @@ bool TFrUsuarios::Exclui_Dependentes(int Codigo)
 void TFrUsuarios::Marca_Deslogado()
 {
     if (!Tem_Registros() || !FPrincipal || FPrincipal->Usuario_Descricao != QLatin1String("M") ||
-        FPrincipal->Somente_Leitura)
+        session().Somente_Leitura)
         return;
     DmUsuarios->Altera_Logado(Codigo_Atual(), false);
 }

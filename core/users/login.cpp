@@ -1,4 +1,5 @@
 #include "core/users/login.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
@@ -76,7 +77,7 @@ void Entra(int Cod_Usuario, const QString &Nome)
     const int anterior = p ? p->Usuario_Cod : -1;
 
     // Nothing is written to the local copy of read-only mode.
-    if (!(p && p->Somente_Leitura)) {
+    if (!session().Somente_Leitura) {
         if (anterior != -1)
             DmUsuarios->Altera_Logado(anterior, false);
         DmUsuarios->Altera_Logado(Cod_Usuario, true);

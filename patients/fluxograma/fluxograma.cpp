@@ -1,4 +1,5 @@
 #include "patients/fluxograma/fluxograma.h"
+#include "core/session/sessao.h"
 #include "clinical/cad_exames.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
@@ -40,7 +41,6 @@ namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
-bool somenteLeitura() { return FPrincipal && FPrincipal->Somente_Leitura; }
 
 // Writes bytes to a file through a temporary file and an atomic rename.
 bool gravaInteiro(const QString &arquivo, const QByteArray &dados, QString *erro)
@@ -454,7 +454,7 @@ bool TFFluxograma::BtConfirmarClick()
 
 void TFFluxograma::done(int r)
 {
-    if (!somenteLeitura() && !Salvou) {
+    if (!session().Somente_Leitura && !Salvou) {
         const ui::ModalResult resposta = ui::Messages::show(U("Você deseja salvar as alterações?"), ui::MsgType::Warning,
                                                             ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)

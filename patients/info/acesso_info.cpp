@@ -1,16 +1,14 @@
 #include "patients/info/acesso_info.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 
 Perfil_Info Perfil_Info::Logado()
 {
+    const Session &s = session();
     Perfil_Info p;
-    if (!FPrincipal)
-        return p;
-    p.Cod = FPrincipal->Usuario_Cod;
-    p.Administrador = FPrincipal->Usuario_Administrador;
-    p.Medico = FPrincipal->Usuario_Descricao == QLatin1String("M");
-    p.Acesso_Info = FPrincipal->Usuario_Acesso_Info_Adicional;
-    p.Separar_Info = FPrincipal->Opcao_Separar_Info_Adicional;
-    p.Somente_Leitura = FPrincipal->Somente_Leitura;
+    p.Cod = s.Usuario_Logado.Cod;
+    p.Administrador = s.Usuario_Logado.Administrador;
+    p.Medico = s.Usuario_Logado.medico();
+    p.Acesso_Info = s.Usuario_Logado.Acesso_Info_Adicional;
+    p.Separar_Info = s.Opcao_Separar_Info_Adicional;
     return p;
 }

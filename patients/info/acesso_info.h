@@ -3,6 +3,7 @@
 // additional-information pages, the laboratory and physical values and the
 // reasons of the patients' reminders. One place, so showing, loading and
 // saving ask the same question.
+#include "core/session/sessao.h"
 
 struct Perfil_Info
 {
@@ -11,19 +12,19 @@ struct Perfil_Info
     bool Medico = false;          // Usuario_Descricao "M"
     bool Acesso_Info = false;     // Usuario_Acesso_Info_Adicional
     bool Separar_Info = false;    // texts kept per doctor
-    bool Somente_Leitura = false; // the program runs on the read-only copy
 
-    // The logged user of the main window (nobody without one).
+    // The session's logged user (nobody without one).
     static Perfil_Info Logado();
 
     // Sees the pages and the values; they are loaded and saved only for him.
     bool Ve() const { return Administrador || Acesso_Info; }
-    // Writes new entries and values.
-    bool Escreve() const { return Ve() && !Somente_Leitura && (Administrador || Medico); }
+    // Writes new entries and values; never on the read-only copy (the
+    // session's mode), as the two below.
+    bool Escreve() const { return Ve() && !session().Somente_Leitura && (Administrador || Medico); }
     // Edits the history of a page itself.
-    bool Edita_Historico() const { return Ve() && !Somente_Leitura && Administrador; }
+    bool Edita_Historico() const { return Ve() && !session().Somente_Leitura && Administrador; }
     // The save writes the pages and the values.
-    bool Grava() const { return Ve() && !Somente_Leitura; }
+    bool Grava() const { return Ve() && !session().Somente_Leitura; }
     // The doctor whose texts he reads and writes: himself when the texts are
     // kept per doctor, else the shared -1.
     int Medico_Dos_Textos() const { return Separar_Info ? Cod : -1; }

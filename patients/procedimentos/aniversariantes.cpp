@@ -1,4 +1,5 @@
 #include "patients/procedimentos/aniversariantes.h"
+#include "core/session/sessao.h"
 #include "core/family/editdialog.h"
 #include "core/family/insere_altera.h"
 #include "core/family/forma_unica.h"
@@ -110,13 +111,13 @@ void TFAniversariantes::showEvent(QShowEvent *event)
         if (event->spontaneous())
             return;
         FUtil->Configura_Teclado_Form(this);
-        BtMarcar->setEnabled(!(FPrincipal && FPrincipal->Somente_Leitura));
+        BtMarcar->setEnabled(!session().Somente_Leitura);
     });
 }
 
 void TFAniversariantes::BtMarcarClick()
 {
-    if (!BtMarcar->isEnabled() || (FPrincipal && FPrincipal->Somente_Leitura))
+    if (!BtMarcar->isEnabled() || session().Somente_Leitura)
         return;
     if (ui::Messages::show(QStringLiteral("Você realmente deseja marcar este lembrete como lido?"), ui::MsgType::Warning,
                            ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)

@@ -1,4 +1,5 @@
 #include "printing/designer/config_modelos.h"
+#include "core/session/sessao.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
@@ -35,7 +36,6 @@
 
 TFConfig_Modelos_Impressao *FConfig_Modelos_Impressao = nullptr;
 
-std::function<int()> TFConfig_Modelos_Impressao::Usuario_Atual;
 std::function<QString()> TFConfig_Modelos_Impressao::Pasta_Dados;
 
 std::function<bool(report::Font &, QWidget *)> TFConfig_Modelos_Impressao::Escolhe_Fonte =
@@ -744,7 +744,7 @@ void TFConfig_Modelos_Impressao::Preenche_Campos()
             m.open();
             oferece(m);
         }
-        dmImpressao->Abre_Paginas(Usuario_Atual ? Usuario_Atual() : -1);
+        dmImpressao->Abre_Paginas(session().Usuario_Logado.Cod);
         oferece(dmImpressao->Qy_paginas);
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
@@ -768,7 +768,7 @@ void TFConfig_Modelos_Impressao::showEvent(QShowEvent *e)
 void TFConfig_Modelos_Impressao::FormShow()
 {
     m_mostrado = true;
-    const int usuario = Usuario_Atual ? Usuario_Atual() : -1;
+    const int usuario = session().Usuario_Logado.Cod;
     {
         db::Query q(&DmDB->Trans);
         q.setSql(QStringLiteral("select cod_ultimo_modelo from usuarios where cod_usuario = :u"));
@@ -980,7 +980,7 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
     Modelo_Somente_Leitura = false;
     Frimpressao1->Alterado = false;
     // The model this user saw last opens first next time.
-    const int usuario = Usuario_Atual ? Usuario_Atual() : -1;
+    const int usuario = session().Usuario_Logado.Cod;
     try {
         dmImpressao->Grava_Ultimo_Modelo(usuario, cod);
     } catch (const db::DbError &e) {

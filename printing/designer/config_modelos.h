@@ -28,9 +28,9 @@ public:
     explicit TFConfig_Modelos_Impressao(QWidget *parent = nullptr);
     ~TFConfig_Modelos_Impressao() override;
 
-    // ---- the user's side, set once by the main window (tests set them)
-    // The logged user's code; the shared data folder (with its separator).
-    static std::function<int()> Usuario_Atual;
+    // ---- the user's side, set once by the main window (tests set them); the
+    // logged user is the session's. The shared data folder (with its
+    // separator).
     static std::function<QString()> Pasta_Dados;
     // The font dialog (false: cancelled) and the picture-open dialog (empty:
     // cancelled); the real dialogs unless replaced.

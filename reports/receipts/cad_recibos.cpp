@@ -135,8 +135,6 @@ bool TFCad_Recibos::medicoLogado() const { return FPrincipal && FPrincipal->Usua
 
 int TFCad_Recibos::usuarioLogado() const { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
 
-bool TFCad_Recibos::somenteLeitura() const { return session().Somente_Leitura; }
-
 bool TFCad_Recibos::Modo_Impressao() const { return btconfirmar->text() == QLatin1String(kImprimir); }
 
 int TFCad_Recibos::Medico() const
@@ -312,7 +310,7 @@ void TFCad_Recibos::Confirma()
     }
     if (!BtImprimir->isEnabled() || !Valida())
         return;
-    if (!somenteLeitura()) {
+    if (!session().Somente_Leitura) {
         const int codigo = Grava();
         if (codigo == Gravacao_Falhou)
             return;

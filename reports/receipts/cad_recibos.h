@@ -63,7 +63,6 @@ private:
     void Define_Medico(int Codigo);
     bool medicoLogado() const;
     int usuarioLogado() const;
-    bool somenteLeitura() const;
     // Set while the program fills the lookup: no signature and city then.
     bool m_carregando = false;
 };

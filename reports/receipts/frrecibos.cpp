@@ -20,13 +20,6 @@
 
 TFrRecibos *FrRecibos = nullptr;
 
-void Liga_Recibos(TFPrincipal *Principal)
-{
-    Principal->Adiciona_Frame(
-        QStringLiteral("FrRecibos"), [Principal] { return FrRecibos ? FrRecibos : FrRecibos = new TFrRecibos(Principal); },
-        [] { FrRecibos->Inicializa(); });
-}
-
 TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
 {
     setObjectName(QStringLiteral("FrRecibos"));

@@ -3,11 +3,9 @@
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "reports/relatorios/relatorios.h"
 #include "patients/dmpacientes.h"
-#include "patients/frpacientes.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
@@ -176,23 +174,4 @@ void Imprime_Mala_Direta()
     if (!q.active() || q.isEmpty())
         return;
     relatorios::Visualiza(relatorios::Documento_Mala_Direta(relatorios::Le_Linhas(q)));
-}
-
-void Liga_Relatorios(TFPrincipal *Principal)
-{
-    auto mostra = [](TFImp_Base *f) {
-        f->FormShow();
-        Mostra_Modal(f);
-    };
-    Principal->Define_Comando(QStringLiteral("RelatriodeConsultas1"), [mostra] { mostra(Cria_FImp_Consultas()); });
-    Principal->Define_Comando(QStringLiteral("ProcedimentosRealizados1"), [mostra] { mostra(Cria_FImp_Procedimentos()); });
-    Principal->Define_Comando(QStringLiteral("PacientesdoMdico1"), [mostra] { mostra(Cria_FImp_Pacientes_Medico()); });
-    // The patient list's button, once the list is made.
-    Principal->Ao_Criar_Frame(QStringLiteral("FrPacientes"), [](QWidget *) {
-        if (FrPacientes && FrPacientes->BtMala_Direta) {
-            ui::BitBtn *b = FrPacientes->BtMala_Direta;
-            QObject::connect(b, &QPushButton::clicked, b, ui::guarded([] { Imprime_Mala_Direta(); }));
-            ui::setOffFor(b, ui::kOffNotWired, false);
-        }
-    });
 }

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QCheckBox;
-class TFPrincipal;
 namespace ui { class BitBtn; class DateEdit; class LookupCombo; }
 
 class TFImp_Base : public QDialog
@@ -67,7 +66,5 @@ TFImp_Consultas *Cria_FImp_Consultas();
 TFImp_Procedimentos *Cria_FImp_Procedimentos();
 TFImp_Pacientes_Medico *Cria_FImp_Pacientes_Medico();
 
-// The menu items of "Relatórios" and the patient list's "Mala Direta".
-void Liga_Relatorios(TFPrincipal *Principal);
 // Previews the labels of the patients the list shows; nothing on an empty list.
 void Imprime_Mala_Direta();

@@ -2,6 +2,7 @@
 // The day view with its commands on appointments and the week view, on a
 // database of the test's own; Vorn's side when a test asks for it.
 #include "agenda/acoes/acoes_dia.h"
+#include "app/liga_acoes_dia.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/semana/fragenda2.h"
 #include "dayview_fixture.h"
@@ -19,8 +20,9 @@ protected:
         DayViewTest::SetUp();
         dmPacientes = std::make_unique<TDmPacientes>();
         DmPacientes = dmPacientes.get();
-        TFCad_Consultas::Acesso_Agendar = [this] { return logado.Acesso_Agendar; };
-        TFCad_Consultas::Usuario_Cod = [this] { return logado.Cod; };
+        // The booking dialog reads the logged user from the session.
+        session().Usuario_Logado.Cod = logado.Cod;
+        session().Usuario_Logado.Acesso_Agendar = logado.Acesso_Agendar;
         TFCad_Consultas::Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
@@ -30,8 +32,6 @@ protected:
     {
         delete FCad_Consultas;
         semana.reset();
-        TFCad_Consultas::Acesso_Agendar = {};
-        TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
         if (vorn) {
             DmVorn = nullptr;

@@ -6,6 +6,7 @@
 #include "agenda_fixture.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
+#include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
@@ -29,6 +30,8 @@ protected:
         dmConvenios = std::make_unique<TDmConvenios>();
         DmConvenios = dmConvenios.get();
         Agenda_Estado()->Reinicia();
+        // The read-only mode is the session's; each test starts writable.
+        session() = Session();
         logado.Cod = medico;
         logado.Medico = true;
         logado.Administrador = true;
@@ -54,6 +57,7 @@ protected:
         janela.reset();
         FrAgenda = nullptr;
         Agenda_Estado()->Reinicia();
+        session() = Session();
         DmConvenios = nullptr;
         dmConvenios.reset();
         DmExames = nullptr;

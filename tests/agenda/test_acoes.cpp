@@ -470,9 +470,10 @@ TEST_F(AcoesTest, TheBookingRightAndTheReadOnlyCopyGuardEveryPathToASlot)
                              (somenteLeitura ? ", read-only copy" : ""));
                 const int c = consulta(as(hora++), a.paciente);
                 logado.Acesso_Agendar = direito;
-                logado.Somente_Leitura = false;
+                session().Usuario_Logado.Acesso_Agendar = direito;
+                session().Somente_Leitura = false;
                 mostra(dia);
-                logado.Somente_Leitura = somenteLeitura;
+                session().Somente_Leitura = somenteLeitura;
                 frame->Atualiza_Agenda();
                 const int antes = count(QStringLiteral("agenda"));
                 const int linhas = count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = %2").arg(c).arg(a.paciente));
@@ -531,7 +532,7 @@ TEST_F(AcoesTest, ThePatientButtonAsksFirstWhenThePatientIsOpenElsewhereAndNoLea
 TEST_F(AcoesTest, WriteCommandsAreDisabledOnTheReadOnlyCopy)
 {
     consulta(as(9), paciente(QStringLiteral("ZE")));
-    logado.Somente_Leitura = true;
+    session().Somente_Leitura = true;
     mostra(dia);
     for (ui::BitBtn *b : {frame->BtExcluir, frame->BtReservar, frame->BtProximo, frame->BtCancelar, frame->BtComparecer})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();

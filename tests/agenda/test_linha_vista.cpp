@@ -3,6 +3,7 @@
 // the command makes it refuse with its reason, write nothing and reload the
 // list. A row freed by deleting a patient starts clean.
 #include "acoes_fixture.h"
+#include "app/liga_consultas.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/gravacao_agenda.h"
 #include "app/liga_pacientes.h"

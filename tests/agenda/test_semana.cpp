@@ -172,7 +172,7 @@ TEST_F(SemanaTest, ArrowsMoveAWeekAndGenerateIt)
 TEST_F(SemanaTest, TheReadOnlyCopyIsNeverGenerated)
 {
     modeloDaSemanaToda();
-    logado.Somente_Leitura = true;
+    session().Somente_Leitura = true;
     semanaDe(segunda());
     EXPECT_EQ(count(QStringLiteral("agenda")), 0);
 }

@@ -55,8 +55,9 @@ protected:
         Agenda_Estado()->Reinicia();
         Agenda_Estado()->Define_Medico(medico);
         Agenda_Estado()->Define_Data(dia);
-        TFCad_Consultas::Acesso_Agendar = [this] { return acesso; };
-        TFCad_Consultas::Usuario_Cod = [this] { return medico; };
+        // The logged user is the doctor, who may book.
+        session().Usuario_Logado.Cod = medico;
+        session().Usuario_Logado.Acesso_Agendar = true;
         TFCad_Consultas::Vorn_Configurado = [this] { return vornLigado; };
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
@@ -68,8 +69,6 @@ protected:
     {
         Define_Executor_Modal({});
         delete FCad_Consultas;
-        TFCad_Consultas::Acesso_Agendar = {};
-        TFCad_Consultas::Usuario_Cod = {};
         TFCad_Consultas::Vorn_Configurado = {};
         session() = Session();
         TFCad_Consultas::Cadastro_Paciente = {};
@@ -112,7 +111,6 @@ protected:
     std::unique_ptr<TDmAgenda> agenda;
     std::unique_ptr<TDmExames> examesDm;
     std::unique_ptr<TDmVorn> vorn;
-    bool acesso = true;
     bool vornLigado = false;
     std::function<int(QDialog *)> roteiro;
     int modais = 0;
@@ -238,7 +236,7 @@ TEST_F(DialogoTest, TheConfirmationChecksRunInOrderAndStopAtTheFirst)
 TEST_F(DialogoTest, BookingFromNovoSaysSoAndClearsForTheNextWithTheExamsKept)
 {
     const int slot = livre(as(8));
-    acesso = true;
+    session().Usuario_Logado.Acesso_Agendar = true;
     roteiro = [this](QDialog *d) {
         auto *f = static_cast<TFCad_Consultas *>(d);
         preenche(f, QStringLiteral("08:00"), QStringLiteral("ANA"));
@@ -353,7 +351,7 @@ TEST_F(DialogoTest, TheDayViewCommandsCheckTheBookingRight)
     const int slot = livre(as(8));
     const int marcada = livre(as(9));
     exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'X', ocupado = 'S' where cod_agenda = %1").arg(marcada));
-    acesso = false;
+    session().Usuario_Logado.Acesso_Agendar = false;
     Consultas_Novo(medico);
     Consultas_Abrir(vista(slot));
     EXPECT_EQ(modais, 0);

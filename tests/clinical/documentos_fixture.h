@@ -8,6 +8,7 @@
 #include "clinical/document_dialogs/gerar_receita.h"
 #include "clinical/document_dialogs/gerar_texto.h"
 #include "clinical/document_dialogs/paineis.h"
+#include "core/session/sessao.h"
 #include "printing/dmimpressao.h"
 #include "patients/dmpacientes.h"
 
@@ -17,6 +18,7 @@ protected:
     void SetUp() override
     {
         ClinicaTest::SetUp();
+        session() = Session();
         DmPacientes = new TDmPacientes;
         dmImpressao = new TdmImpressao;
         FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
@@ -42,6 +44,7 @@ protected:
         paineis::patientList = {};
         paineis::reopenPatientList = {};
         documento::currentUser = leitorOriginal;
+        session() = Session();
         delete dmImpressao;
         delete DmPacientes;
         ClinicaTest::TearDown();

@@ -303,7 +303,7 @@ TEST_F(DocumentosTest, HandBackWritesOnlyForUsersWhoMayAndNeverIntoAReadOnlyBox)
         u.Administrador = c.admin;
         u.Descricao = QString::fromLatin1(c.descricao);
         u.Acesso_Info_Adicional = c.acesso;
-        u.Somente_Leitura = c.somente_leitura;
+        session().Somente_Leitura = c.somente_leitura;
         int carimbos = 0;
         const bool escreveu = documento::Devolve_Para_Aba(&abas, QStringLiteral("EXAMES SOLICITADOS"), QStringLiteral("\r\nX"),
                                                           true, u, [&](QPlainTextEdit *e) {

@@ -29,7 +29,6 @@ public:
         ModelosTest::SetUp();
         admin = usuario(QStringLiteral("ANA"), QStringLiteral("A"));
         entra(admin, QStringLiteral("ANA"), QStringLiteral("A"));
-        TFConfig_Modelos_Impressao::Usuario_Atual = [this] { return admin; };
         TFConfig_Modelos_Impressao::Pasta_Dados = [this] { return dir.path() + QStringLiteral("/"); };
         TFConfig_Modelos_Impressao::Escolhe_Fonte = [this](report::Font &f, QWidget *) {
             if (!fonte)
@@ -58,7 +57,6 @@ public:
         delete FAbrir_Modelo;
         delete FSalvar_Como;
         Define_Executor_Modal({});
-        TFConfig_Modelos_Impressao::Usuario_Atual = {};
         TFConfig_Modelos_Impressao::Pasta_Dados = {};
         ModelosTest::TearDown();
     }

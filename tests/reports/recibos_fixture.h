@@ -2,6 +2,7 @@
 // Receipts on a practice database of the test's own: the users' and receipts'
 // data modules, a main window holding the logged user, the receipts frame
 // hosted in it, and modal dialogs answered by a script instead of exec().
+#include "app/liga_recibos.h"
 #include "app/liga_usuarios.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"

@@ -3,7 +3,7 @@
 #include "agenda/dayview_fixture.h"
 #include "reports/receipts/cad_recibos.h"
 #include "reports/receipts/dmrecibos.h"
-#include "reports/receipts/recibo_agenda.h"
+#include "app/liga_recibo_agenda.h"
 #include "reports/receipts/relatorios_recibos.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"

@@ -4,6 +4,7 @@
 #include "tests/support/testenv.h"
 #include "core/shell/dmdb.h"
 #include "core/services/email_lembretes.h"
+#include "core/session/sessao.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override
     {
         testenv::DbTest::SetUp();
+        session() = Session();
         ASSERT_TRUE(programa.isValid());
         exec("update opcoes set smtp = 'smtp.clinica.test', porta = '587', email_usuario = 'agenda',"
              " email_senha = 'se''gr3do x', email_remetente = 'Clinica <agenda@clinica.test>'");
@@ -57,6 +59,12 @@ protected:
         exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (5, 10, current_date - 1, 2)");
     }
 
+    // The read-only mode is the session's: no test leaves it set.
+    void TearDown() override
+    {
+        session() = Session();
+        testenv::DbTest::TearDown();
+    }
 
     // A stand-in mailer that records each run's arguments and standard input.
     void fakeMailer(const QString &extra = QString())
@@ -154,8 +162,9 @@ TEST_F(EmailTest, AnOlderDateIsClaimedAgainAndReadOnlyModeClaimsNothing)
     fakeMailer();
     exec("update opcoes set ultima_verificacao = current_date - 3");
     auto l = lembretes();
-    l->Somente_Leitura = true;
+    session().Somente_Leitura = true;
     EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 0);
+    session().Somente_Leitura = false;
     EXPECT_EQ(ultimaVerificacao(), hoje.addDays(-3));
     EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run0.args"))));
 

@@ -336,7 +336,6 @@ TEST_F(ServidorInicio, TheServerLostDuringTheReminderEMailsTheLogInComesOnceItIs
                 servidor(QStringLiteral("stop"));
             TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
             email.Pasta_Programa = startup::Pasta_Programa();
-            email.Somente_Leitura = FPrincipal->Somente_Leitura;
             email.Mostra_Corpo = [](const QString &corpo) { FPrincipal->MeEmail->setPlainText(corpo); };
             email.Envia_Lembretes_Do_Dia();
         };

@@ -1,5 +1,6 @@
 // At start-up, with "config_vorn.ini" present, the main window connects the
 // Vorn link itself (through the hook the program wires) and keeps it open.
+#include "app/liga_vorn.h"
 #include "patients/dmvorn.h"
 #include "startup/inicio_fixture.h"
 #include "tests/support/vornenv.h"

@@ -1,4 +1,4 @@
-#include "reports/receipts/recibo_agenda.h"
+#include "app/liga_recibo_agenda.h"
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "reports/receipts/cad_recibos.h"
