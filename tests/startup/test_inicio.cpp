@@ -654,7 +654,11 @@ TEST_F(InicioPosicao, APlacementFileClosedMinimisedIsRepairedAndTheMinimumSizeHo
     FPrincipal->show();
     EXPECT_FALSE(FPrincipal->isMinimized());
     EXPECT_EQ(FPrincipal->size(), QSize(809, 566));
-    EXPECT_EQ(FPrincipal->geometry().topLeft(), QPoint(200, 100));
+    // The stored place (200, 100) would put the window past this 800x600
+    // screen's edge: it is brought onto the screen.
+    const QRect tela = FPrincipal->screen()->availableGeometry();
+    EXPECT_TRUE(tela.contains(FPrincipal->frameGeometry().topLeft()));
+    EXPECT_LT(FPrincipal->geometry().left(), 200);
 }
 
 TEST_F(InicioPosicao, TheFirstStartOnAComputerKeepsTheWindowAtTheTopLeftCorner)
