@@ -8,6 +8,8 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_formularios.h"
+#include "core/futil/hora_texto.h"
+#include "core/futil/telefone.h"
 #include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
@@ -64,13 +66,7 @@ const QString TFCad_Consultas::Msg_Exames_Perdidos =
 
 QTime TFCad_Consultas::Hora_Digitada(const QString &Texto)
 {
-    // Exactly "hh:mm" as the mask shows it: two digits each, nothing missing.
-    if (Texto.size() != 5 || Texto.at(2) != QLatin1Char(':'))
-        return QTime();
-    for (int i : {0, 1, 3, 4})
-        if (!Texto.at(i).isDigit() || Texto.at(i).unicode() > 127)
-            return QTime();
-    return QTime(Texto.left(2).toInt(), Texto.mid(3, 2).toInt());
+    return futil::parseTime(Texto, futil::TimeForm::Mask);
 }
 
 TFCad_Consultas *Cria_FCad_Consultas() { return Cria_Forma_Unica(FCad_Consultas); }
@@ -787,13 +783,9 @@ bool TFCad_Consultas::valida()
     if (FUtil->Alerta(!m_chegada.isValid(), QStringLiteral("Você digitou uma hora de chegada inválida."), info,
                       EdHora_Chegada))
         return false;
-    auto semDdd = [](ui::MaskEdit *e) {
-        const QString t = e->text();
-        return t.trimmed() != QLatin1String("(  )") && t.left(4) == QLatin1String("(  )");
-    };
-    if (FUtil->Alerta(semDdd(EdFone), QStringLiteral("Você deve informar o DDD do telefone."), info, EdFone))
+    if (FUtil->Alerta(futil::lacksAreaCode(EdFone->text()), QStringLiteral("Você deve informar o DDD do telefone."), info, EdFone))
         return false;
-    if (FUtil->Alerta(semDdd(EdCelular), QStringLiteral("Você deve informar o DDD do celular."), info, EdCelular))
+    if (FUtil->Alerta(futil::lacksAreaCode(EdCelular->text()), QStringLiteral("Você deve informar o DDD do celular."), info, EdCelular))
         return false;
     const bool semPaciente = Modo_Rapido() ? EdPaciente_rapido->text().trimmed().isEmpty()
                                            : EdPaciente->currentText().trimmed().isEmpty();
@@ -909,7 +901,7 @@ void TFCad_Consultas::BtConfirmarClick()
 
 void TFCad_Consultas::enviaVorn(int Cod_Paciente)
 {
-    if (!Vorn_Configurado || !Vorn_Configurado() || !DmVorn)
+    if (!session().vornConfigurado() || !DmVorn)
         return;
     try {
         Envia_Vorn(&DmDB->Db, DmVorn, Agendamento.Codigo_Registro, Cod_Paciente, EdMedico->keyValue().toInt(),
@@ -1008,7 +1000,6 @@ bool Consultas_Duplo_Clique(const agenda::Linha_Agenda &Linha)
 void Liga_Consultas(TFPrincipal *Principal)
 {
     TFCad_Consultas::Acesso_Agendar = [Principal] { return Principal->Usuario_Acesso_Agendar; };
-    TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
     TFCad_Consultas::Usuario_Cod = [Principal] { return Principal->Usuario_Cod; };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,

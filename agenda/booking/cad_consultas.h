@@ -120,10 +120,9 @@ public:
         Cadastro_Paciente;
 
     // What the main window tells (wired by Liga_Consultas): the logged user
-    // may book, the Vorn link is configured, the logged user's code. The
-    // read-only mode is the session's.
+    // may book, the logged user's code. The read-only mode and whether the
+    // Vorn link is configured are the session's.
     static inline std::function<bool()> Acesso_Agendar;
-    static inline std::function<bool()> Vorn_Configurado;
     static inline std::function<int()> Usuario_Cod;
 
 protected:

@@ -4,6 +4,7 @@
 #include "agenda/acoes/acoes_dia.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/semana/fragenda2.h"
+#include "core/session/sessao.h"
 #include "dayview_fixture.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -21,7 +22,7 @@ protected:
         DmPacientes = dmPacientes.get();
         TFCad_Consultas::Acesso_Agendar = [this] { return logado.Acesso_Agendar; };
         TFCad_Consultas::Usuario_Cod = [this] { return logado.Cod; };
-        TFCad_Consultas::Vorn_Configurado = [] { return false; };
+        session().Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
     }
@@ -32,7 +33,7 @@ protected:
         semana.reset();
         TFCad_Consultas::Acesso_Agendar = {};
         TFCad_Consultas::Usuario_Cod = {};
-        TFCad_Consultas::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         if (vorn) {
             DmVorn = nullptr;
             vorn.reset();

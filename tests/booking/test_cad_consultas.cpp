@@ -57,7 +57,7 @@ protected:
         Agenda_Estado()->Define_Data(dia);
         TFCad_Consultas::Acesso_Agendar = [this] { return acesso; };
         TFCad_Consultas::Usuario_Cod = [this] { return medico; };
-        TFCad_Consultas::Vorn_Configurado = [this] { return vornLigado; };
+        session().Vorn_Configurado = [this] { return vornLigado; };
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
             return roteiro ? roteiro(d) : int(QDialog::Rejected);
@@ -70,7 +70,7 @@ protected:
         delete FCad_Consultas;
         TFCad_Consultas::Acesso_Agendar = {};
         TFCad_Consultas::Usuario_Cod = {};
-        TFCad_Consultas::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         session() = Session();
         TFCad_Consultas::Cadastro_Paciente = {};
         Agenda_Estado()->Reinicia();
