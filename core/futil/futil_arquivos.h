@@ -195,13 +195,10 @@ public:
     QWidget *Cria_MDI_Form(const std::function<QWidget *()> &Classe, QWidget *&Form, QWidget *Principal,
                            QWidget *Desabilitar, QWidget *Titulo, const QString &Pasta);
 
-    // ---- text and numbers
+    // ---- text (the number routines are futil_numbers.h's)
     static QString Limpa_Acentos(const QString &Texto);
     static QString Limpa_Formatacao(const QString &Texto);
     static QString Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda);
-    static int FloatToInt(bool Centavos, double Valor);
-    static QString RealToStr(int Decimais, double Valor);
-    static bool TryStrToInt(const QString &Texto);
     static QString BlobToString(const QString &Texto);
     static QString Criptografar(const QString &Texto);
 

@@ -1,7 +1,6 @@
-// Text and number routines of the utility service.
+// Text routines of the utility service.
 #include "core/futil/futil_arquivos.h"
 #include <QHash>
-#include <cmath>
 
 namespace {
 
@@ -68,28 +67,6 @@ QString TFUtil_Arquivos::Preenche_String(const QString &Texto, QChar Caractere, 
 {
     const QString t = Texto.left(qMax(0, Tamanho));
     return Esquerda ? t.rightJustified(Tamanho, Caractere) : t.leftJustified(Tamanho, Caractere);
-}
-
-int TFUtil_Arquivos::FloatToInt(bool Centavos, double Valor)
-{
-    // Brought to two decimals first, then counted in whole cents, so 1.15
-    // gives 115 and not the 114 that a binary fraction would truncate to.
-    const qint64 cents = std::llround(Valor * 100.0);
-    if (Centavos)
-        return static_cast<int>(cents);
-    return static_cast<int>(cents / 100);
-}
-
-QString TFUtil_Arquivos::RealToStr(int Decimais, double Valor)
-{
-    return QString::number(Valor, 'f', qMax(0, Decimais));
-}
-
-bool TFUtil_Arquivos::TryStrToInt(const QString &Texto)
-{
-    bool ok = false;
-    Texto.toInt(&ok);
-    return ok;
 }
 
 QString TFUtil_Arquivos::BlobToString(const QString &Texto)

@@ -36,13 +36,13 @@ TEST(UtilText, CleaningPaddingAndNumberRoutines)
     struct F2I { bool cents; double value; int expected; };
     const F2I f2i[] = {{true, 1.15, 115}, {true, 12.345, 1235}, {false, 2.999, 3}, {false, 7.49, 7}, {true, -1.5, -150}};
     for (const F2I &c : f2i)
-        EXPECT_EQ(TFUtil_Arquivos::FloatToInt(c.cents, c.value), c.expected) << c.value;
+        EXPECT_EQ(TFUtil_Numeros::FloatToInt(c.cents, c.value), c.expected) << c.value;
 
-    EXPECT_EQ(TFUtil_Arquivos::RealToStr(2, 1234.5), QStringLiteral("1234.50"));
-    EXPECT_EQ(TFUtil_Arquivos::RealToStr(0, 2.6), QStringLiteral("3"));
-    EXPECT_TRUE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("-42")));
-    EXPECT_FALSE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("4.2")));
-    EXPECT_FALSE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("abc")));
+    EXPECT_EQ(TFUtil_Numeros::RealToStr(2, 1234.5), QStringLiteral("1234.50"));
+    EXPECT_EQ(TFUtil_Numeros::RealToStr(0, 2.6), QStringLiteral("3"));
+    EXPECT_TRUE(TFUtil_Numeros::TryStrToInt(QStringLiteral("-42")));
+    EXPECT_FALSE(TFUtil_Numeros::TryStrToInt(QStringLiteral("4.2")));
+    EXPECT_FALSE(TFUtil_Numeros::TryStrToInt(QStringLiteral("abc")));
     EXPECT_EQ(TFUtil_Arquivos::BlobToString(QStringLiteral("um\r\ndois\ntres")), QStringLiteral("um dois tres "));
 }
 
