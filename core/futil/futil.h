@@ -4,6 +4,8 @@
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
 #include "core/futil/futil_numbers.h"
+#include "core/futil/futil_sql_rotinas.h"
+#include "core/futil/futil_textos.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -30,10 +32,11 @@ struct Lista_Combos
 };
 
 // The shared utility service: data-access routines that take table and column
-// names as text, the lookup registry; the number routines (futil_numbers.h)
-// and the rest (futil_arquivos.h) are inherited.
+// names as text, the lookup registry; the further SQL routines
+// (futil_sql_rotinas.h), the text (futil_textos.h) and number
+// (futil_numbers.h) routines and the rest (futil_arquivos.h) are inherited.
 class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Arquivos,
-              public TFUtil_Numeros
+              public TFUtil_Sql_Rotinas, public TFUtil_Textos, public TFUtil_Numeros
 {
     Q_OBJECT
 public:

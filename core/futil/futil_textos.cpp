@@ -1,5 +1,5 @@
 // Text routines of the utility service.
-#include "core/futil/futil_arquivos.h"
+#include "core/futil/futil_textos.h"
 #include <QHash>
 
 namespace {
@@ -13,7 +13,7 @@ const QString kPar2B = QStringLiteral("àáâãäåæçèéêëìíîïðñòó�
 
 } // namespace
 
-QString TFUtil_Arquivos::Limpa_Acentos(const QString &Texto)
+QString TFUtil_Textos::Limpa_Acentos(const QString &Texto)
 {
     static const QHash<QChar, QString> mapa = [] {
         QHash<QChar, QString> m;
@@ -53,7 +53,7 @@ QString TFUtil_Arquivos::Limpa_Acentos(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Limpa_Formatacao(const QString &Texto)
+QString TFUtil_Textos::Limpa_Formatacao(const QString &Texto)
 {
     static const QString remover = QStringLiteral(".-/\\+*><|[]{}_=§ªº;:\"@$%()¢£¬!? ");
     QString out;
@@ -63,13 +63,13 @@ QString TFUtil_Arquivos::Limpa_Formatacao(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda)
+QString TFUtil_Textos::Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda)
 {
     const QString t = Texto.left(qMax(0, Tamanho));
     return Esquerda ? t.rightJustified(Tamanho, Caractere) : t.leftJustified(Tamanho, Caractere);
 }
 
-QString TFUtil_Arquivos::BlobToString(const QString &Texto)
+QString TFUtil_Textos::BlobToString(const QString &Texto)
 {
     QString t = Texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -83,7 +83,7 @@ QString TFUtil_Arquivos::BlobToString(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Criptografar(const QString &Texto)
+QString TFUtil_Textos::Criptografar(const QString &Texto)
 {
     const QString t = Texto.trimmed();
     QString out;
