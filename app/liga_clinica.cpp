@@ -40,8 +40,6 @@ void Liga_Clinica(TFPrincipal *Principal)
     if (!DmExames_Selecao)
         DmExames_Selecao = new TDmExames_Selecao(Principal);
 
-    TFCad_Exames::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
-
     hospeda(Principal, QStringLiteral("FrExames"), FrExames);
     hospeda(Principal, QStringLiteral("FrGrupos"), FrGrupos);
     hospeda(Principal, QStringLiteral("FrRemedios"), FrRemedios);

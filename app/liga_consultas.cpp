@@ -10,7 +10,6 @@
 
 void Liga_Consultas(TFPrincipal *Principal)
 {
-    TFCad_Consultas::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
     // The patient form, opened over the booking dialog.
     TFCad_Consultas::Cadastro_Paciente = [](bool Inserindo, int Codigo, const QString &Nome, const QString &Fones_Antigo,
                                             const QString &Fone, const QString &Celular) {

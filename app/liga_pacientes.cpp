@@ -1,6 +1,7 @@
 #include "app/liga_pacientes.h"
 #include "agenda/gravacao_agenda.h"
 #include "core/family/editdialog.h"
+#include "core/session/sessao.h"
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
 #include "patients/corrigir_convenios.h"
@@ -53,5 +54,6 @@ void Liga_Pacientes(TFPrincipal *Principal)
                               [] { Mostra_Modal(Cria_FConfiguracao_Placa()); });
     TFCad_Pacientes::Abre_Impressao = [](TFCad_Pacientes *Form) { Imprime_Ficha(QStringLiteral("FCAD_PACIENTES"), Form); };
     TFrPacientes::Imprime_Ficha = [] { ::Imprime_Ficha(QStringLiteral("FRPACIENTES"), nullptr); };
-    TFCad_Pacientes::Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
+    // Whether the Vorn link is configured, for every screen that offers it.
+    session().Vorn_Configurado = [Principal] { return !Principal->LsConfig_Vorn.isEmpty(); };
 }

@@ -1,6 +1,7 @@
 #include "clinical/cad_exames.h"
 #include "core/family/forma_unica.h"
 #include "clinical/dmexames.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/query.h"
@@ -77,7 +78,7 @@ TFCad_Exames::~TFCad_Exames()
 
 void TFCad_Exames::Prepara_Exibicao()
 {
-    CbVorn->setVisible(Vorn_Configurado && Vorn_Configurado());
+    CbVorn->setVisible(session().vornConfigurado());
 }
 
 QWidget *TFCad_Exames::Primeiro_Campo() const { return EdNome; }

@@ -19,10 +19,6 @@ public:
     QCheckBox *CbEmail = nullptr;  // LEMBRETE_EMAIL
     QCheckBox *CbVorn = nullptr;   // AGENDAR_VORN
 
-    // Whether the Vorn link is configured (the main window's Vorn
-    // configuration has a line); the main window sets it. Unset: not configured.
-    static inline std::function<bool()> Vorn_Configurado;
-
 protected:
     QString Tabela() const override { return QStringLiteral("exames"); }
     void Preenche_Campos(db::Query &Registro) override;

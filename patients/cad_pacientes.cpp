@@ -4,6 +4,8 @@
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
+#include "core/futil/telefone.h"
+#include "core/session/sessao.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/principal.h"
@@ -658,7 +660,7 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
         // A placement kept by an older, bigger form or on a bigger screen.
         ui::fitToScreen(this);
         LbErro->clear();
-        BtLaudo_Vorn->setVisible(Vorn_Configurado && Vorn_Configurado());
+        BtLaudo_Vorn->setVisible(session().vornConfigurado());
         BtConfirmar->setEnabled(true);
         FUtil->Carrega_Local_Config(this);
         const bool mostraMedico = !medico() && separar();
@@ -759,12 +761,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (!EdValidade->isEmpty() && !EdValidade->date().isValid())
         return Mostra_Erro(Automatico, U("Data de validade inválida."),
                            U("Erro no salvar automático: data de validade inválida."), EdValidade);
-    const QString fone = EdFone->text().trimmed();
-    if (fone != QLatin1String("(  )") && fone.left(4) == QLatin1String("(  )"))
+    if (futil::lacksAreaCode(EdFone->text()))
         return Mostra_Erro(Automatico, U("Você deve informar o DDD do telefone."),
                            U("Erro no salvar automático: deve informar o DDD do telefone."), EdFone);
-    const QString cel = EdCelular->text().trimmed();
-    if (cel != QLatin1String("(  )") && cel.left(4) == QLatin1String("(  )"))
+    if (futil::lacksAreaCode(EdCelular->text()))
         return Mostra_Erro(Automatico, U("Você deve informar o DDD do celular."),
                            U("Erro no salvar automático: deve informar o DDD do celular."), EdCelular);
     if (separar() && EdMedico->displayText().trimmed().isEmpty())

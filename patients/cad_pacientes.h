@@ -131,8 +131,6 @@ public:
     static inline std::function<void(TFCad_Pacientes *)> Abre_Texto;       // "Texto"
     static inline std::function<void(TFCad_Pacientes *)> Abre_Exames;      // "Exames"
     static inline std::function<void(TFCad_Pacientes *)> Abre_Impressao;   // "Imprimir"
-    // Whether the Vorn link is configured (the main window's Vorn lines).
-    static inline std::function<bool()> Vorn_Configurado;
 
 public slots:
     void Timer_SalvarTimer();

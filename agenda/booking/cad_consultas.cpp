@@ -7,6 +7,8 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_formularios.h"
+#include "core/futil/hora_texto.h"
+#include "core/futil/telefone.h"
 #include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
@@ -61,13 +63,7 @@ const QString TFCad_Consultas::Msg_Exames_Perdidos =
 
 QTime TFCad_Consultas::Hora_Digitada(const QString &Texto)
 {
-    // Exactly "hh:mm" as the mask shows it: two digits each, nothing missing.
-    if (Texto.size() != 5 || Texto.at(2) != QLatin1Char(':'))
-        return QTime();
-    for (int i : {0, 1, 3, 4})
-        if (!Texto.at(i).isDigit() || Texto.at(i).unicode() > 127)
-            return QTime();
-    return QTime(Texto.left(2).toInt(), Texto.mid(3, 2).toInt());
+    return futil::parseTime(Texto, futil::TimeForm::Mask);
 }
 
 TFCad_Consultas *Cria_FCad_Consultas() { return Cria_Forma_Unica(FCad_Consultas); }
@@ -781,13 +777,9 @@ bool TFCad_Consultas::valida()
     if (FUtil->Alerta(!m_chegada.isValid(), QStringLiteral("Você digitou uma hora de chegada inválida."), info,
                       EdHora_Chegada))
         return false;
-    auto semDdd = [](ui::MaskEdit *e) {
-        const QString t = e->text();
-        return t.trimmed() != QLatin1String("(  )") && t.left(4) == QLatin1String("(  )");
-    };
-    if (FUtil->Alerta(semDdd(EdFone), QStringLiteral("Você deve informar o DDD do telefone."), info, EdFone))
+    if (FUtil->Alerta(futil::lacksAreaCode(EdFone->text()), QStringLiteral("Você deve informar o DDD do telefone."), info, EdFone))
         return false;
-    if (FUtil->Alerta(semDdd(EdCelular), QStringLiteral("Você deve informar o DDD do celular."), info, EdCelular))
+    if (FUtil->Alerta(futil::lacksAreaCode(EdCelular->text()), QStringLiteral("Você deve informar o DDD do celular."), info, EdCelular))
         return false;
     const bool semPaciente = Modo_Rapido() ? EdPaciente_rapido->text().trimmed().isEmpty()
                                            : EdPaciente->currentText().trimmed().isEmpty();
@@ -903,7 +895,7 @@ void TFCad_Consultas::BtConfirmarClick()
 
 void TFCad_Consultas::enviaVorn(int Cod_Paciente)
 {
-    if (!Vorn_Configurado || !Vorn_Configurado() || !DmVorn)
+    if (!session().vornConfigurado() || !DmVorn)
         return;
     try {
         Envia_Vorn(&DmDB->Db, DmVorn, Agendamento.Codigo_Registro, Cod_Paciente, EdMedico->keyValue().toInt(),

@@ -119,10 +119,8 @@ public:
                                                   const QString &Celular)>
         Cadastro_Paciente;
 
-    // What the main window tells (wired in app/): the Vorn link is
-    // configured. The logged user, his booking right and the read-only mode
-    // are the session's.
-    static inline std::function<bool()> Vorn_Configurado;
+    // The logged user, his booking right, the read-only mode and whether the
+    // Vorn link is configured are the session's.
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,7 @@
 #include "agenda/slots/gerar_horarios.h"
 #include "agenda/slots/gerador_horarios.h"
 #include "core/family/forma_unica.h"
+#include "core/futil/hora_texto.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
 #include "platform/ui/bitbtn.h"
@@ -109,12 +110,12 @@ bool TFGerar_Horarios::gera_horarios()
         avisa(QStringLiteral("Você deve informar uma data válida."), EdData);
         return false;
     }
-    const QTime inicio = QTime::fromString(EdHora1->text().trimmed(), QStringLiteral("H:mm"));
+    const QTime inicio = futil::parseTime(EdHora1->text(), futil::TimeForm::TwoDigitMinutes);
     if (!inicio.isValid()) {
         avisa(QStringLiteral("Você deve informar uma horá válida."), EdHora1);
         return false;
     }
-    const QTime fim = QTime::fromString(EdHora2->text().trimmed(), QStringLiteral("H:mm"));
+    const QTime fim = futil::parseTime(EdHora2->text(), futil::TimeForm::TwoDigitMinutes);
     if (!fim.isValid()) {
         avisa(QStringLiteral("Você deve informar uma horá válida."), EdHora2);
         return false;

@@ -3,6 +3,9 @@
 #include "core/futil/futil_arquivos.h"
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "core/futil/futil_numbers.h"
+#include "core/futil/futil_sql_rotinas.h"
+#include "core/futil/futil_textos.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -20,26 +23,6 @@ class QWidget;
 
 namespace db { class Database; class Transaction; }
 
-// A text that is not a number where one was expected.
-class EConvertError : public std::runtime_error
-{
-public:
-    explicit EConvertError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-private:
-    QString m_message;
-};
-
-// A value outside the range a routine accepts.
-class ERangeError : public std::runtime_error
-{
-public:
-    explicit ERangeError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-private:
-    QString m_message;
-};
-
 // One lookup registry entry: a table name (lower case) and the lookup queries
 // that show it, in registration order. The queries belong to their data modules.
 struct Lista_Combos
@@ -49,8 +32,11 @@ struct Lista_Combos
 };
 
 // The shared utility service: data-access routines that take table and column
-// names as text, the lookup registry, number and date routines.
-class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Arquivos
+// names as text, the lookup registry; the further SQL routines
+// (futil_sql_rotinas.h), the text (futil_textos.h) and number
+// (futil_numbers.h) routines and the rest (futil_arquivos.h) are inherited.
+class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Arquivos,
+              public TFUtil_Sql_Rotinas, public TFUtil_Textos, public TFUtil_Numeros
 {
     Q_OBJECT
 public:
@@ -114,15 +100,6 @@ public:
     const QList<Lista_Combos> &Combos() const { return m_combos; }
     void Cria_Tabela_Atualizacoes_Combos(db::Database *Banco);
     void Registra_Atualizacao_Combo(db::Database *Banco, const QStringList &Tabelas);
-
-    // ---- numbers and dates
-    static QString Numero_Por_Extenso(quint32 Numero);
-    static QString Get_Valor_Por_Extenso(double Valor, bool Com_Moeda);
-    // "05 de março de 2027": in Portuguese whatever the machine's language.
-    static QString Data_Por_Extenso(const QDate &Data);
-    static quint16 Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_Referencia);
-    static QDateTime Get_Ultimo_Domingo(const QDateTime &Data);
-    static double StrToReal(const QString &Texto);
 
     // Opens a query; on an error opens once more and lets a second error through.
     static void Abre(db::Query *Query);

@@ -1,8 +1,9 @@
 #pragma once
 // The further routines of the shared utility service: backup and restore,
-// streams, files and folders, SQL on table and column names, form and control
-// routines, system commands, text and numbers, grid export and layouts.
-// TFUtil (futil.h) inherits it.
+// streams, files and folders, form and control routines, system commands,
+// grid export and layouts. TFUtil (futil.h) inherits it, with the SQL
+// routines on names (futil_sql_rotinas.h), the text routines (futil_textos.h)
+// and the number routines (futil_numbers.h).
 #include "platform/zip/archive.h"
 #include <QByteArray>
 #include <QColor>
@@ -116,20 +117,6 @@ public:
     QString Get_Save_Path(const QStringList &Itens, int Indice) const;
     void Extrai_HourGlass();
 
-    // ---- SQL routines on table and column names
-    int SQL_Get_Codigo_PK(const QString &Tabela, const QString &Campo, const QString &Valor, db::Transaction *Transacao);
-    int SQL_Get_Generator_Number(const QString &Generator, db::Transaction *Transacao);
-    void SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tabela, const QString &Campo, double Quantidade,
-                        int Codigo, db::Transaction *Transacao);
-    bool SQL_Check_Estoque(const QString &Tabela, const QString &Campo, double Quantidade, int Codigo,
-                           db::Transaction *Transacao);
-    // The condition is SQL written by the caller's code ("where ..."), never typed text.
-    double SQL_Get_Count(const QString &Tabela, const QString &Campo, const QString &Condicao, db::Transaction *Transacao);
-    QDateTime SQL_Get_Hora_Servidor(db::Transaction *Transacao);
-    void SQL_Active_Trigger(bool Commit, const QString &Trigger, bool Ativar, db::Transaction *Transacao);
-    static void Seta_Qy_Pesquisa_Dinamica(db::Query *Query, db::Query *Modelo, QTableView *Grid);
-    static void Copia_Query(db::Query *Destino, const db::Query *Origem);
-
     // ---- forms and controls
     static void OnKeyPress_So_Numeros_Inteiros(QChar &Key);
     static void OnKeyPress_So_Numeros_Reais(QChar &Key);
@@ -195,15 +182,6 @@ public:
     QWidget *Cria_MDI_Form(const std::function<QWidget *()> &Classe, QWidget *&Form, QWidget *Principal,
                            QWidget *Desabilitar, QWidget *Titulo, const QString &Pasta);
 
-    // ---- text and numbers
-    static QString Limpa_Acentos(const QString &Texto);
-    static QString Limpa_Formatacao(const QString &Texto);
-    static QString Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda);
-    static int FloatToInt(bool Centavos, double Valor);
-    static QString RealToStr(int Decimais, double Valor);
-    static bool TryStrToInt(const QString &Texto);
-    static QString BlobToString(const QString &Texto);
-    static QString Criptografar(const QString &Texto);
 
 protected:
     QString Escolhe(const Pedido_Arquivo &Pedido);

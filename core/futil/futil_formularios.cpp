@@ -1,6 +1,7 @@
 // Validation, confirmation, focus, clearing and the form-wide keyboard.
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "core/futil/hora_texto.h"
 #include "platform/ui/screenfit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/buddies.h"
@@ -179,12 +180,7 @@ bool TFUtil_Formularios::TryStrToDate(const QString &Texto)
 
 bool TFUtil_Formularios::TryStrToTime(const QString &Texto)
 {
-    const QString t = Texto.trimmed();
-    static const char *formats[] = {"H:m:s", "H:m"};
-    for (const char *f : formats)
-        if (QTime::fromString(t, QLatin1String(f)).isValid())
-            return true;
-    return false;
+    return futil::parseTime(Texto, futil::TimeForm::Free).isValid();
 }
 
 bool TFUtil_Formularios::TryStrToDateTime(const QString &Texto)

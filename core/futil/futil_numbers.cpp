@@ -1,6 +1,6 @@
-// Amounts in words, ages, the Sunday that opens a week, typed amounts. None of
+// Amounts in words, ages, the Sunday that opens a week, typed amounts, cents. None of
 // these depend on the machine's locale: the practice's conventions are fixed.
-#include "core/futil/futil.h"
+#include "core/futil/futil_numbers.h"
 #include <cmath>
 
 namespace {
@@ -34,7 +34,7 @@ QString formatG(double v)
 
 } // namespace
 
-QString TFUtil::Data_Por_Extenso(const QDate &Data)
+QString TFUtil_Numeros::Data_Por_Extenso(const QDate &Data)
 {
     static const char *const meses[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                                           "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
@@ -46,7 +46,7 @@ QString TFUtil::Data_Por_Extenso(const QDate &Data)
         .arg(Data.year(), 4, 10, QLatin1Char('0'));
 }
 
-QString TFUtil::Numero_Por_Extenso(quint32 n)
+QString TFUtil_Numeros::Numero_Por_Extenso(quint32 n)
 {
     const auto w = [](quint32 x) { return Numero_Por_Extenso(x); };
     const QString e = QStringLiteral("e");
@@ -86,7 +86,7 @@ QString TFUtil::Numero_Por_Extenso(quint32 n)
     return join({w(n / 1000000000), QStringLiteral("bilhões"), w(n % 1000000000)});
 }
 
-QString TFUtil::Get_Valor_Por_Extenso(double Valor, bool Com_Moeda)
+QString TFUtil_Numeros::Get_Valor_Por_Extenso(double Valor, bool Com_Moeda)
 {
     const double maximo = 4294967295.99;
     if (!(Valor >= 0) || Valor > maximo)
@@ -109,7 +109,7 @@ QString TFUtil::Get_Valor_Por_Extenso(double Valor, bool Com_Moeda)
     return texto;
 }
 
-quint16 TFUtil::Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_Referencia)
+quint16 TFUtil_Numeros::Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_Referencia)
 {
     if (!Data_Nasc.isValid() || !Data_Referencia.isValid() || Data_Nasc.date() == QDate(1899, 12, 30))
         return 0;
@@ -122,7 +122,7 @@ quint16 TFUtil::Calcula_Idade(const QDateTime &Data_Nasc, const QDateTime &Data_
     return static_cast<quint16>(anos);
 }
 
-QDateTime TFUtil::Get_Ultimo_Domingo(const QDateTime &Data)
+QDateTime TFUtil_Numeros::Get_Ultimo_Domingo(const QDateTime &Data)
 {
     if (!Data.isValid())
         return Data;
@@ -131,7 +131,7 @@ QDateTime TFUtil::Get_Ultimo_Domingo(const QDateTime &Data)
     return Data.addDays(-(dow % 7));
 }
 
-double TFUtil::StrToReal(const QString &Texto)
+double TFUtil_Numeros::StrToReal(const QString &Texto)
 {
     QString s = Texto;
     s.remove(QLatin1Char('.'));
@@ -143,4 +143,26 @@ double TFUtil::StrToReal(const QString &Texto)
     if (!ok || s.contains(QLatin1Char(' ')))
         throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(Texto));
     return v;
+}
+
+int TFUtil_Numeros::FloatToInt(bool Centavos, double Valor)
+{
+    // Brought to two decimals first, then counted in whole cents, so 1.15
+    // gives 115 and not the 114 that a binary fraction would truncate to.
+    const qint64 cents = std::llround(Valor * 100.0);
+    if (Centavos)
+        return static_cast<int>(cents);
+    return static_cast<int>(cents / 100);
+}
+
+QString TFUtil_Numeros::RealToStr(int Decimais, double Valor)
+{
+    return QString::number(Valor, 'f', qMax(0, Decimais));
+}
+
+bool TFUtil_Numeros::TryStrToInt(const QString &Texto)
+{
+    bool ok = false;
+    Texto.toInt(&ok);
+    return ok;
 }

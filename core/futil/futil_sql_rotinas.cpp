@@ -3,7 +3,7 @@
 // futil_sql.cpp).
 // Names come from the program's code and are checked to be plain
 // identifiers; values travel as bound parameters.
-#include "core/futil/futil_arquivos.h"
+#include "core/futil/futil_sql_rotinas.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -32,7 +32,7 @@ void inicia(db::Transaction *tr)
 
 } // namespace
 
-int TFUtil_Arquivos::SQL_Get_Codigo_PK(const QString &Tabela, const QString &Campo, const QString &Valor,
+int TFUtil_Sql_Rotinas::SQL_Get_Codigo_PK(const QString &Tabela, const QString &Campo, const QString &Valor,
                                        db::Transaction *Transacao)
 {
     const QString tabela = identificador(Tabela);
@@ -46,7 +46,7 @@ int TFUtil_Arquivos::SQL_Get_Codigo_PK(const QString &Tabela, const QString &Cam
     return q.isEmpty() ? 0 : q.field(QStringLiteral("PK")).asInteger();
 }
 
-int TFUtil_Arquivos::SQL_Get_Generator_Number(const QString &Generator, db::Transaction *Transacao)
+int TFUtil_Sql_Rotinas::SQL_Get_Generator_Number(const QString &Generator, db::Transaction *Transacao)
 {
     inicia(Transacao);
     db::Query q(Transacao);
@@ -55,7 +55,7 @@ int TFUtil_Arquivos::SQL_Get_Generator_Number(const QString &Generator, db::Tran
     return static_cast<int>(q.field(QStringLiteral("GEN_ID")).asLargeInt());
 }
 
-void TFUtil_Arquivos::SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tabela, const QString &Campo,
+void TFUtil_Sql_Rotinas::SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tabela, const QString &Campo,
                                      double Quantidade, int Codigo, db::Transaction *Transacao)
 {
     const QString tabela = identificador(Tabela);
@@ -72,7 +72,7 @@ void TFUtil_Arquivos::SQL_Up_Estoque(bool Commit, bool Somar, const QString &Tab
         Transacao->commit();
 }
 
-bool TFUtil_Arquivos::SQL_Check_Estoque(const QString &Tabela, const QString &Campo, double Quantidade, int Codigo,
+bool TFUtil_Sql_Rotinas::SQL_Check_Estoque(const QString &Tabela, const QString &Campo, double Quantidade, int Codigo,
                                         db::Transaction *Transacao)
 {
     const QString tabela = identificador(Tabela);
@@ -86,7 +86,7 @@ bool TFUtil_Arquivos::SQL_Check_Estoque(const QString &Tabela, const QString &Ca
     return !q.isEmpty() && q.field(QStringLiteral("VALOR")).asFloat() > Quantidade;
 }
 
-double TFUtil_Arquivos::SQL_Get_Count(const QString &Tabela, const QString &Campo, const QString &Condicao,
+double TFUtil_Sql_Rotinas::SQL_Get_Count(const QString &Tabela, const QString &Campo, const QString &Condicao,
                                       db::Transaction *Transacao)
 {
     const QString campo = Campo.trimmed() == QLatin1String("*") ? QStringLiteral("*") : identificador(Campo);
@@ -98,7 +98,7 @@ double TFUtil_Arquivos::SQL_Get_Count(const QString &Tabela, const QString &Camp
     return q.field(QStringLiteral("CONTAGEM")).asFloat();
 }
 
-QDateTime TFUtil_Arquivos::SQL_Get_Hora_Servidor(db::Transaction *Transacao)
+QDateTime TFUtil_Sql_Rotinas::SQL_Get_Hora_Servidor(db::Transaction *Transacao)
 {
     inicia(Transacao);
     db::Query q(Transacao);
@@ -107,7 +107,7 @@ QDateTime TFUtil_Arquivos::SQL_Get_Hora_Servidor(db::Transaction *Transacao)
     return q.field(QStringLiteral("HORA")).asDateTime();
 }
 
-void TFUtil_Arquivos::SQL_Active_Trigger(bool Commit, const QString &Trigger, bool Ativar, db::Transaction *Transacao)
+void TFUtil_Sql_Rotinas::SQL_Active_Trigger(bool Commit, const QString &Trigger, bool Ativar, db::Transaction *Transacao)
 {
     inicia(Transacao);
     db::Query q(Transacao);
@@ -118,7 +118,7 @@ void TFUtil_Arquivos::SQL_Active_Trigger(bool Commit, const QString &Trigger, bo
         Transacao->commit();
 }
 
-void TFUtil_Arquivos::Seta_Qy_Pesquisa_Dinamica(db::Query *Query, db::Query *Modelo, QTableView *Grid)
+void TFUtil_Sql_Rotinas::Seta_Qy_Pesquisa_Dinamica(db::Query *Query, db::Query *Modelo, QTableView *Grid)
 {
     Query->close();
     Query->setTransaction(Modelo->transaction());
@@ -134,7 +134,7 @@ void TFUtil_Arquivos::Seta_Qy_Pesquisa_Dinamica(db::Query *Query, db::Query *Mod
     }
 }
 
-void TFUtil_Arquivos::Copia_Query(db::Query *Destino, const db::Query *Origem)
+void TFUtil_Sql_Rotinas::Copia_Query(db::Query *Destino, const db::Query *Origem)
 {
     for (int i = 0; i < Origem->fieldCount(); ++i) {
         const db::Field f = Origem->field(i);

@@ -4,6 +4,7 @@
 #include "core/recados/dmlembretes.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
+#include "core/futil/hora_texto.h"
 #include "core/shell/principal.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
@@ -37,15 +38,6 @@ QDate lerData(const QString &texto)
             d = d.addYears(100);
     }
     return d;
-}
-
-QTime lerHora(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    QTime h = QTime::fromString(t, QStringLiteral("H:m:s"));
-    if (!h.isValid())
-        h = QTime::fromString(t, QStringLiteral("H:m"));
-    return h;
 }
 
 } // namespace
@@ -143,7 +135,7 @@ void TFCad_Lembretes::Preenche_Campos(db::Query &Registro)
 QDateTime TFCad_Lembretes::Data_Hora() const
 {
     const QDate d = lerData(EdData->text());
-    const QTime h = lerHora(EdHora->text());
+    const QTime h = futil::parseTime(EdHora->text(), futil::TimeForm::Free);
     if (!d.isValid() || !h.isValid())
         return QDateTime();
     return QDateTime(d, h);

@@ -5,6 +5,7 @@
 // the main window's log-in and start-up write it. Its state has no other
 // home (the main window's fields of the same names refer to it).
 #include <QString>
+#include <functional>
 
 // The user logged in at this workstation; Cod is -1 while nobody is.
 struct LoggedUser
@@ -28,6 +29,10 @@ struct Session
     // The practice keeps patients and additional information per doctor.
     bool Opcao_Separar_Pacientes = false;
     bool Opcao_Separar_Info_Adicional = false;
+    // Whether the link to Vorn is configured: its settings are read at
+    // start-up by the main window, so app/ sets this. Unset: no link.
+    std::function<bool()> Vorn_Configurado;
+    bool vornConfigurado() const { return Vorn_Configurado && Vorn_Configurado(); }
 };
 
 // The program's one session.

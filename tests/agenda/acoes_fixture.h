@@ -5,6 +5,7 @@
 #include "app/liga_acoes_dia.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/semana/fragenda2.h"
+#include "core/session/sessao.h"
 #include "dayview_fixture.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
@@ -23,7 +24,7 @@ protected:
         // The booking dialog reads the logged user from the session.
         session().Usuario_Logado.Cod = logado.Cod;
         session().Usuario_Logado.Acesso_Agendar = logado.Acesso_Agendar;
-        TFCad_Consultas::Vorn_Configurado = [] { return false; };
+        session().Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
     }
@@ -32,7 +33,7 @@ protected:
     {
         delete FCad_Consultas;
         semana.reset();
-        TFCad_Consultas::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         if (vorn) {
             DmVorn = nullptr;
             vorn.reset();

@@ -7,6 +7,7 @@
 #include "agenda/acoes/comandos_agenda.h"
 #include "agenda/gravacao_agenda.h"
 #include "app/liga_pacientes.h"
+#include "core/session/sessao.h"
 #include "patients/frpacientes.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
@@ -199,7 +200,7 @@ TEST_F(LinhaVistaTest, ASlotFreedByDeletingAPatientIsBookedAgainWithNoTraceOfHim
 {
     Liga_Exclusao_Paciente();
     const int laudo = vornComLaudos(1).first();
-    TFCad_Consultas::Vorn_Configurado = [] { return true; };
+    session().Vorn_Configurado = [] { return true; };
     const int ze = paciente(QStringLiteral("ZE"));
     const int k = consulta(as(9), ze,
                            {{QStringLiteral("descricao"), QStringLiteral("RETORNO DO ZE")},

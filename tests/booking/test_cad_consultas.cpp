@@ -58,7 +58,7 @@ protected:
         // The logged user is the doctor, who may book.
         session().Usuario_Logado.Cod = medico;
         session().Usuario_Logado.Acesso_Agendar = true;
-        TFCad_Consultas::Vorn_Configurado = [this] { return vornLigado; };
+        session().Vorn_Configurado = [this] { return vornLigado; };
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
             return roteiro ? roteiro(d) : int(QDialog::Rejected);
@@ -69,7 +69,7 @@ protected:
     {
         Define_Executor_Modal({});
         delete FCad_Consultas;
-        TFCad_Consultas::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         session() = Session();
         TFCad_Consultas::Cadastro_Paciente = {};
         Agenda_Estado()->Reinicia();

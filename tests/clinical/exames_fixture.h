@@ -6,6 +6,7 @@
 #include "clinical/cad_exames.h"
 #include "clinical/dmexames.h"
 #include "clinical/frexames.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
@@ -49,7 +50,7 @@ protected:
     {
         Define_Executor_Modal({});
         delete FCad_Exames;
-        TFCad_Exames::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         FrExames = nullptr;
         principal.reset();
         DmExames = nullptr;

@@ -1,3 +1,4 @@
+#include "core/session/sessao.h"
 #include "exames_fixture.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/spinedit.h"
@@ -276,7 +277,7 @@ TEST_F(ExamesTest, AlterationKeepsItsOwnNameClosesSilentlyAndWritesHiddenFlagsBa
 
 TEST_F(ExamesTest, VornBoxShowsOnlyWithTheVornLink)
 {
-    TFCad_Exames::Vorn_Configurado = [] { return true; };
+    session().Vorn_Configurado = [] { return true; };
     TFCad_Exames *d = Cria_FCad_Exames();
     d->Carrega_Campos(false, true, true, -1, QStringLiteral("Inserir"));
     d->show();

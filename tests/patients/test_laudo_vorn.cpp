@@ -1,5 +1,6 @@
 // The patient form's button that opens Vorn's report of an appointment exam.
 #include "clinicas_fixture.h"
+#include "core/session/sessao.h"
 #include "core/shell/startup.h"
 #include "patients/dmvorn.h"
 #include "platform/ui/bitbtn.h"
@@ -19,11 +20,11 @@ protected:
         programa = dir.path() + QStringLiteral("/programa");
         ASSERT_TRUE(QDir().mkpath(programa));
         startup::Define_Pasta_Programa(programa);
-        TFCad_Pacientes::Vorn_Configurado = [this] { return vornLigado; };
+        session().Vorn_Configurado = [this] { return vornLigado; };
     }
     void TearDown() override
     {
-        TFCad_Pacientes::Vorn_Configurado = {};
+        session().Vorn_Configurado = {};
         ClinicasTest::TearDown();
         vorn.reset();
         DmVorn = nullptr;

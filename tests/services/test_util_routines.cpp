@@ -19,42 +19,42 @@ namespace {
 
 TEST(UtilText, CleaningPaddingAndNumberRoutines)
 {
-    EXPECT_EQ(TFUtil_Arquivos::Limpa_Acentos(QStringLiteral("ÁÀÃÂÄ áàãâä ÉÈÊË éèêë ÍÌÎÏ íìîï ÓÒÕÔÖ óòõôö ÚÙÛÜ úùûü Çç ªº ¹²³")),
+    EXPECT_EQ(TFUtil_Textos::Limpa_Acentos(QStringLiteral("ÁÀÃÂÄ áàãâä ÉÈÊË éèêë ÍÌÎÏ íìîï ÓÒÕÔÖ óòõôö ÚÙÛÜ úùûü Çç ªº ¹²³")),
               QStringLiteral("AAAAA aaaaa EEEE eeee IIII iiii OOOOO ooooo UUUU uuuu Cc ao 123"));
-    EXPECT_EQ(TFUtil_Arquivos::Limpa_Acentos(QStringLiteral("2°C ´`^~ ¢£¬ São")), QStringLiteral("2C   Sao"));
-    EXPECT_EQ(TFUtil_Arquivos::Limpa_Formatacao(QStringLiteral("123.456.789-09")), QStringLiteral("12345678909"));
-    EXPECT_EQ(TFUtil_Arquivos::Limpa_Formatacao(QStringLiteral("(11) 9876-5432 / r:[a]{b}_=§ª;\"@$%¢£¬!?+*<>|\\º")),
+    EXPECT_EQ(TFUtil_Textos::Limpa_Acentos(QStringLiteral("2°C ´`^~ ¢£¬ São")), QStringLiteral("2C   Sao"));
+    EXPECT_EQ(TFUtil_Textos::Limpa_Formatacao(QStringLiteral("123.456.789-09")), QStringLiteral("12345678909"));
+    EXPECT_EQ(TFUtil_Textos::Limpa_Formatacao(QStringLiteral("(11) 9876-5432 / r:[a]{b}_=§ª;\"@$%¢£¬!?+*<>|\\º")),
               QStringLiteral("1198765432rab"));
 
     struct Pad { const char *text; char fill; int len; bool left; const char *expected; };
     const Pad pads[] = {{"12", '0', 5, true, "00012"}, {"12", ' ', 4, false, "12  "}, {"123456", '0', 4, true, "1234"},
                         {"", '*', 3, false, "***"}};
     for (const Pad &p : pads)
-        EXPECT_EQ(TFUtil_Arquivos::Preenche_String(QString::fromLatin1(p.text), QLatin1Char(p.fill), p.len, p.left),
+        EXPECT_EQ(TFUtil_Textos::Preenche_String(QString::fromLatin1(p.text), QLatin1Char(p.fill), p.len, p.left),
                   QString::fromLatin1(p.expected));
 
     struct F2I { bool cents; double value; int expected; };
     const F2I f2i[] = {{true, 1.15, 115}, {true, 12.345, 1235}, {false, 2.999, 3}, {false, 7.49, 7}, {true, -1.5, -150}};
     for (const F2I &c : f2i)
-        EXPECT_EQ(TFUtil_Arquivos::FloatToInt(c.cents, c.value), c.expected) << c.value;
+        EXPECT_EQ(TFUtil_Numeros::FloatToInt(c.cents, c.value), c.expected) << c.value;
 
-    EXPECT_EQ(TFUtil_Arquivos::RealToStr(2, 1234.5), QStringLiteral("1234.50"));
-    EXPECT_EQ(TFUtil_Arquivos::RealToStr(0, 2.6), QStringLiteral("3"));
-    EXPECT_TRUE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("-42")));
-    EXPECT_FALSE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("4.2")));
-    EXPECT_FALSE(TFUtil_Arquivos::TryStrToInt(QStringLiteral("abc")));
-    EXPECT_EQ(TFUtil_Arquivos::BlobToString(QStringLiteral("um\r\ndois\ntres")), QStringLiteral("um dois tres "));
+    EXPECT_EQ(TFUtil_Numeros::RealToStr(2, 1234.5), QStringLiteral("1234.50"));
+    EXPECT_EQ(TFUtil_Numeros::RealToStr(0, 2.6), QStringLiteral("3"));
+    EXPECT_TRUE(TFUtil_Numeros::TryStrToInt(QStringLiteral("-42")));
+    EXPECT_FALSE(TFUtil_Numeros::TryStrToInt(QStringLiteral("4.2")));
+    EXPECT_FALSE(TFUtil_Numeros::TryStrToInt(QStringLiteral("abc")));
+    EXPECT_EQ(TFUtil_Textos::BlobToString(QStringLiteral("um\r\ndois\ntres")), QStringLiteral("um dois tres "));
 }
 
 TEST(UtilText, EncryptionIsItsOwnInverseAndHidesTheText)
 {
     const QStringList texts{QStringLiteral("Senha Secreta 123"), QStringLiteral("ÁRVORE ação"), QStringLiteral("z9Z!")};
     for (const QString &t : texts) {
-        const QString c = TFUtil_Arquivos::Criptografar(t);
+        const QString c = TFUtil_Textos::Criptografar(t);
         EXPECT_NE(c, t);
-        EXPECT_EQ(TFUtil_Arquivos::Criptografar(c), t);
+        EXPECT_EQ(TFUtil_Textos::Criptografar(c), t);
     }
-    EXPECT_EQ(TFUtil_Arquivos::Criptografar(QStringLiteral("  ab  ")), TFUtil_Arquivos::Criptografar(QStringLiteral("ab")));
+    EXPECT_EQ(TFUtil_Textos::Criptografar(QStringLiteral("  ab  ")), TFUtil_Textos::Criptografar(QStringLiteral("ab")));
 }
 
 TEST(UtilStreams, BlocksRoundTripAndDamagedLengthsAreRefused)

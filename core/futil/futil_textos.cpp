@@ -1,7 +1,6 @@
-// Text and number routines of the utility service.
-#include "core/futil/futil_arquivos.h"
+// Text routines of the utility service.
+#include "core/futil/futil_textos.h"
 #include <QHash>
-#include <cmath>
 
 namespace {
 
@@ -14,7 +13,7 @@ const QString kPar2B = QStringLiteral("àáâãäåæçèéêëìíîïðñòó�
 
 } // namespace
 
-QString TFUtil_Arquivos::Limpa_Acentos(const QString &Texto)
+QString TFUtil_Textos::Limpa_Acentos(const QString &Texto)
 {
     static const QHash<QChar, QString> mapa = [] {
         QHash<QChar, QString> m;
@@ -54,7 +53,7 @@ QString TFUtil_Arquivos::Limpa_Acentos(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Limpa_Formatacao(const QString &Texto)
+QString TFUtil_Textos::Limpa_Formatacao(const QString &Texto)
 {
     static const QString remover = QStringLiteral(".-/\\+*><|[]{}_=§ªº;:\"@$%()¢£¬!? ");
     QString out;
@@ -64,35 +63,13 @@ QString TFUtil_Arquivos::Limpa_Formatacao(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda)
+QString TFUtil_Textos::Preenche_String(const QString &Texto, QChar Caractere, int Tamanho, bool Esquerda)
 {
     const QString t = Texto.left(qMax(0, Tamanho));
     return Esquerda ? t.rightJustified(Tamanho, Caractere) : t.leftJustified(Tamanho, Caractere);
 }
 
-int TFUtil_Arquivos::FloatToInt(bool Centavos, double Valor)
-{
-    // Brought to two decimals first, then counted in whole cents, so 1.15
-    // gives 115 and not the 114 that a binary fraction would truncate to.
-    const qint64 cents = std::llround(Valor * 100.0);
-    if (Centavos)
-        return static_cast<int>(cents);
-    return static_cast<int>(cents / 100);
-}
-
-QString TFUtil_Arquivos::RealToStr(int Decimais, double Valor)
-{
-    return QString::number(Valor, 'f', qMax(0, Decimais));
-}
-
-bool TFUtil_Arquivos::TryStrToInt(const QString &Texto)
-{
-    bool ok = false;
-    Texto.toInt(&ok);
-    return ok;
-}
-
-QString TFUtil_Arquivos::BlobToString(const QString &Texto)
+QString TFUtil_Textos::BlobToString(const QString &Texto)
 {
     QString t = Texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -106,7 +83,7 @@ QString TFUtil_Arquivos::BlobToString(const QString &Texto)
     return out;
 }
 
-QString TFUtil_Arquivos::Criptografar(const QString &Texto)
+QString TFUtil_Textos::Criptografar(const QString &Texto)
 {
     const QString t = Texto.trimmed();
     QString out;
