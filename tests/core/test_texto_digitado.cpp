@@ -33,8 +33,9 @@ TEST(TypedText, TimeInEachForm)
         SCOPED_TRACE(testing::Message() << '"' << c.texto << "\" form " << int(c.forma));
         const QTime h = futil::parseTime(QString::fromUtf8(c.texto), c.forma);
         EXPECT_EQ(h.isValid(), c.hora.isValid());
-        if (c.hora.isValid())
+        if (c.hora.isValid()) {
             EXPECT_EQ(h, c.hora);
+        }
     }
 }
 
