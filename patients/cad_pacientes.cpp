@@ -57,25 +57,21 @@ TFCad_Pacientes *FCad_Pacientes = nullptr;
 
 TFCad_Pacientes *Cria_FCad_Pacientes() { return Cria_Forma_Unica(FCad_Pacientes); }
 
-bool Paciente_Excluido_Em_Outra_Estacao(int Codigo, QWidget *Pai)
-{
-    db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select 1 from pacientes where cod = :cod"));
-    q.setParam(QStringLiteral("cod"), Codigo);
-    TFUtil::Abre(&q);
-    if (!q.isEmpty())
-        return false;
-    ui::Messages::information(QString::fromUtf8("Este paciente foi excluído em outra estação."), Pai);
-    return true;
-}
-
-bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai)
+bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai, bool *Excluido)
 {
     db::Query q(&DmDB->Trans);
     q.setSql(QStringLiteral("select ocupado from pacientes where cod = :cod"));
     q.setParam(QStringLiteral("cod"), Codigo);
     TFUtil::Abre(&q);
-    if (q.isEmpty() || q.field(0).asString() != QLatin1String("S"))
+    if (Excluido)
+        *Excluido = q.isEmpty();
+    if (q.isEmpty()) {
+        // Listed a moment ago, deleted by another workstation since: opening
+        // would show an empty form.
+        ui::Messages::information(QString::fromUtf8("Este paciente foi excluído em outra estação."), Pai);
+        return false;
+    }
+    if (q.field(0).asString() != QLatin1String("S"))
         return true;
     return ui::Messages::show(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja "
                                              "continuar com esta operação?"),

@@ -175,7 +175,6 @@ TFCad_Pacientes *Cria_FCad_Pacientes();
 
 // The patient's in-use mark, which this form sets while it shows him: when
 // another workstation has him open, asks whether to go on. True to go on.
-bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai = nullptr);
-// A listed patient another workstation deleted meanwhile: says so and is
-// true, so the caller opens nothing and reloads its list.
-bool Paciente_Excluido_Em_Outra_Estacao(int Codigo, QWidget *Pai = nullptr);
+// A patient another workstation deleted meanwhile is said so and is false,
+// with `Excluido` set, so the caller can reload its list.
+bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai = nullptr, bool *Excluido = nullptr);

@@ -325,12 +325,12 @@ void TFrPacientes::Abrir()
     if (!Tem_Registros() || !BtAlterar->isEnabled())
         return;
     const int codigo = Codigo_Atual();
-    if (Paciente_Excluido_Em_Outra_Estacao(codigo, window())) {
-        Atualiza_Lista();
+    bool excluido = false;
+    if (!Pergunta_Paciente_Em_Uso(codigo, window(), &excluido)) {
+        if (excluido)
+            Atualiza_Lista();
         return;
     }
-    if (!Pergunta_Paciente_Em_Uso(codigo, window()))
-        return;
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
     f->Carrega_Campos(false, false, false, codigo, QStringLiteral("Alterar"));
     Mostra_Modal(f);
