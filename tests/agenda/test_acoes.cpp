@@ -529,6 +529,23 @@ TEST_F(AcoesTest, ThePatientButtonAsksFirstWhenThePatientIsOpenElsewhereAndNoLea
     EXPECT_TRUE(!FCad_Pacientes || !FCad_Pacientes->isVisible());
 }
 
+// A day list a moment old still names a patient another workstation deleted
+// since: the patient button says so and opens no empty form.
+TEST_F(AcoesTest, ThePatientButtonOnAPatientDeletedElsewhereSaysSoAndOpensNothing)
+{
+    const int ze = paciente(QStringLiteral("ZE"));
+    const int c = consulta(as(9), ze);
+    mostra(dia);
+    seleciona(c);
+    auto outra = testenv::secondConnection(path);
+    // As the patient list's delete does: his row freed, then he goes.
+    outra->executeImmediate(QStringLiteral("update agenda set cod_paciente = 0 where cod_agenda = %1").arg(c));
+    outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(ze));
+    frame->BtPaciente->click();
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
+    EXPECT_TRUE(!FCad_Pacientes || !FCad_Pacientes->isVisible());
+}
+
 TEST_F(AcoesTest, WriteCommandsAreDisabledOnTheReadOnlyCopy)
 {
     consulta(as(9), paciente(QStringLiteral("ZE")));
