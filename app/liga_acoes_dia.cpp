@@ -17,23 +17,23 @@ void Liga_Acoes_Dia(TFrAgenda *A)
     A->Define_Acao(QStringLiteral("BtExcluir"), [A] {
         if (!A->Tem_Registros())
             return;
-        if (Comando_Excluir(&DmDB->Db, Linha_Atual(A), userRights(A)))
+        if (Comando_Excluir(&DmDB->Db, Linha_Atual(A), sessionRights()))
             A->Atualiza_Agenda();
         A->grid->setFocus();
     });
     A->Define_Acao(QStringLiteral("BtCancelar"), [A] {
-        if (A->Tem_Registros() && Comando_Cancelar(&DmDB->Db, Linha_Atual(A), userRights(A)))
+        if (A->Tem_Registros() && Comando_Cancelar(&DmDB->Db, Linha_Atual(A), sessionRights()))
             A->Atualiza_Agenda();
     });
     A->Define_Acao(QStringLiteral("BtComparecer"), [A] {
         if (!A->Tem_Registros())
             return;
         const bool compareceu = A->BtComparecer->text() == QLatin1String("Confirmar");
-        if (Comando_Confirmar(&DmDB->Db, Linha_Atual(A), compareceu, userRights(A)))
+        if (Comando_Confirmar(&DmDB->Db, Linha_Atual(A), compareceu, sessionRights()))
             A->Atualiza_Agenda();
     });
     A->Define_Acao(QStringLiteral("BtReservar"), [A] {
-        if (Comando_Reservar(&DmDB->Db, Linhas_Selecionadas(A), userRights(A)))
+        if (Comando_Reservar(&DmDB->Db, Linhas_Selecionadas(A), sessionRights()))
             A->Atualiza_Agenda();
     });
     A->Define_Acao(QStringLiteral("BtProximo"), [A] {

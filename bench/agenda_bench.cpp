@@ -12,6 +12,7 @@
 #include "bench/support/bench_support.h"
 #include "clinical/dmexames.h"
 #include "core/futil/futil.h"
+#include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmusuarios.h"
@@ -83,12 +84,8 @@ struct Programa
         for (db::Query *q : {&DmUsuarios->Qy_Medicos, &DmConvenios->Qy_Convenios, &DmExames->Qy_Exames})
             FUtil->Reabre_Query(q);
         frame = new TFrAgenda;
-        frame->userContext = [] {
-            TFrAgenda::Usuario u;
-            u.Cod = medico;
-            u.Medico = true;
-            return u;
-        };
+        session().Usuario_Logado.Cod = medico;
+        session().Usuario_Logado.Descricao = QStringLiteral("M");
         Agenda_Estado()->Marca_Login();
         frame->resize(1000, 700);
         frame->show();

@@ -103,15 +103,6 @@ bool selecionaLivre(TFrAgenda *A, int De)
 
 } // namespace
 
-Permissoes userRights(TFrAgenda *A)
-{
-    const TFrAgenda::Usuario u = A->userContext ? A->userContext() : TFrAgenda::Usuario();
-    Permissoes p;
-    p.Cod_Usuario = u.Cod;
-    p.Acesso_Agendar = u.Acesso_Agendar;
-    return p;
-}
-
 void openPatient(TFrAgenda *A)
 {
     if (!A->Tem_Registros())

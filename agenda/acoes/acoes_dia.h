@@ -12,9 +12,6 @@ class TFrAgenda;
 
 namespace agenda {
 
-// Who runs a command on the day view's rows (his code and the booking right;
-// the read-only mode is the session's).
-Permissoes userRights(TFrAgenda *Agenda);
 // "Paciente": the patient form of the selected row, modally (asking first
 // when the patient is open elsewhere; with the practice's patients kept
 // apart by doctor, only the listed doctor's patients); the list reloads

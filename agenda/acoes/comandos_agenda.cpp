@@ -10,6 +10,15 @@
 
 namespace agenda {
 
+Permissoes sessionRights()
+{
+    const LoggedUser &u = session().Usuario_Logado;
+    Permissoes p;
+    p.Cod_Usuario = u.Cod;
+    p.Acesso_Agendar = u.Acesso_Agendar;
+    return p;
+}
+
 const char *const Sem_Permissao_Agendar = "Você não possui permissão para realizar agendamentos.";
 const char *const Alterado_Em_Outro = "Este agendamento foi alterado em outro computador; nada foi gravado.";
 const char *const Horario_Ocupado = "Já há um paciente marcado neste horário.";

@@ -22,6 +22,8 @@ struct Permissoes
     int Cod_Usuario = -1;
     bool Acesso_Agendar = false;
 };
+// The session's logged user's.
+Permissoes sessionRights();
 
 // "Excluir": in-use question, confirmation, the Vorn question; the
 // appointment, its exams and the audit row go in one transaction, then the

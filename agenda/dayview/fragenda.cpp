@@ -100,19 +100,7 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    userContext = [] {
-        Usuario u;
-        if (TFPrincipal *p = FPrincipal) {
-            u.Cod = p->Usuario_Cod;
-            u.Medico = p->Usuario_Descricao == QLatin1String("M");
-            u.Administrador = p->Usuario_Administrador;
-            u.Acesso_Agendar = p->Usuario_Acesso_Agendar;
-            u.Pasta_Dados = p->Pasta_Dados();
-            const QString porComputador = p->Arquivo_Por_Computador(QString());
-            u.Computador = porComputador.mid(u.Pasta_Dados.size());
-        }
-        return u;
-    };
+    perComputerFile = [](const QString &Sufixo) { return ::perComputerFile(Sufixo); };
     Abre_Usuarios = [] {
         if (FPrincipal)
             FPrincipal->UsuariosClick();
@@ -515,7 +503,6 @@ void TFrAgenda::montaTela()
 
 // ---------------------------------------------------------------- state read by commands
 
-TFrAgenda::Usuario TFrAgenda::usuario() const { return userContext ? userContext() : Usuario(); }
 
 bool TFrAgenda::Modo_Calendario() const { return CkCalendario->isChecked(); }
 int TFrAgenda::Cod_Medico() const { return EdMedico->keyValue().toInt(); }
@@ -548,10 +535,7 @@ QList<int> TFrAgenda::Cod_Agendas_Selecionados() const
 
 QString TFrAgenda::Arquivo(const QString &Sufixo) const
 {
-    const Usuario u = usuario();
-    if (u.Pasta_Dados.isEmpty())
-        return QString();
-    return u.Pasta_Dados + u.Computador + Sufixo;
+    return perComputerFile ? perComputerFile(Sufixo) : QString();
 }
 
 void TFrAgenda::Define_Acao(const QString &Botao, std::function<void()> Acao)
@@ -708,11 +692,11 @@ void TFrAgenda::Inicializa()
             // the day in them, and the log says what failed.
             qWarning("the day view's saved columns were not applied: %s", e.what());
         }
-        const Usuario u = usuario();
+        const LoggedUser &u = session().Usuario_Logado;
         if (DmUsuarios && !DmUsuarios->Qy_Medicos.active())
             TFUtil::Abre(&DmUsuarios->Qy_Medicos);
-        Agenda_Estado()->Consome_Primeira_Exibicao(QDate::currentDate(), u.Medico ? u.Cod : -1);
-        if (!u.Medico && DmUsuarios) {
+        Agenda_Estado()->Consome_Primeira_Exibicao(QDate::currentDate(), u.medico() ? u.Cod : -1);
+        if (!u.medico() && DmUsuarios) {
             db::Query &m = DmUsuarios->Qy_Medicos;
             m.fetchTo(1);
             if (m.fetchedCount() > 0)
@@ -975,7 +959,6 @@ void TFrAgenda::aplicaRegras()
 {
     if (!DmAgenda)
         return;
-    const Usuario u = usuario();
     const bool linhas = Tem_Registros();
     const auto e = TDmAgenda::Regras_Botoes(linhas ? Cod_Paciente_Atual() : 0,
                                             linhas ? DmAgenda->Qy_Lista.field(QStringLiteral("COMPARECEU")).asString()
@@ -1101,7 +1084,7 @@ void TFrAgenda::BtObsClick()
 
 void TFrAgenda::BtGerar_Horarios_DiaClick()
 {
-    if (!usuario().Acesso_Agendar) {
+    if (!session().Usuario_Logado.Acesso_Agendar) {
         ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
         return;
     }
@@ -1112,7 +1095,7 @@ void TFrAgenda::BtGerar_Horarios_DiaClick()
 
 void TFrAgenda::BtRenovar_DiaClick()
 {
-    const Usuario u = usuario();
+    const LoggedUser &u = session().Usuario_Logado;
     if (!u.Administrador) {
         ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
         return;
@@ -1131,7 +1114,7 @@ void TFrAgenda::BtRenovar_DiaClick()
 
 void TFrAgenda::BtConfiguracao_HorarioClick()
 {
-    if (!usuario().Administrador) {
+    if (!session().Usuario_Logado.Administrador) {
         ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
         return;
     }
@@ -1159,8 +1142,8 @@ bool TFrAgenda::eventFilter(QObject *watched, QEvent *event)
             }
             if (tecla == Qt::Key_F11) {
                 // A doctor clears the in-use mark of the selected appointment.
-                const Usuario u = usuario();
-                if (u.Medico && !session().Somente_Leitura && Tem_Registros()) {
+                const LoggedUser &u = session().Usuario_Logado;
+                if (u.medico() && !session().Somente_Leitura && Tem_Registros()) {
                     FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"),
                                                    QStringLiteral("N"), Cod_Agenda_Atual(), &DmDB->Trans_Up);
                 }

@@ -46,18 +46,11 @@ public:
     // Sets the sort from a clicked column (visual index), then reloads.
     void marca_order(int Coluna);
 
-    // ---- who is logged in, as the frame needs it (the main window's state
-    // by default; tests give their own). The read-only mode is the session's.
-    struct Usuario
-    {
-        int Cod = -1;
-        bool Medico = false;
-        bool Administrador = false;
-        bool Acesso_Agendar = false;
-        QString Pasta_Dados;     // shared data folder, with its separator
-        QString Computador;      // lower-case computer name of per-computer files
-    };
-    std::function<Usuario()> userContext;
+    // ---- who is logged in and the read-only mode are the session's.
+    // The per-computer file of a suffix (column layouts, the doctor's rows):
+    // the main window's by default, "" without a data folder; tests give
+    // their own folder.
+    std::function<QString(const QString &Sufixo)> perComputerFile;
     // The main window's users command ("no doctor registered").
     std::function<void()> Abre_Usuarios;
     // Opens the users form on a doctor (schedule settings), modally.
@@ -165,7 +158,6 @@ private:
     void preencheExames();
     void carregaNotas();
     void mostraModo();
-    Usuario usuario() const;
 
     QHash<QString, std::function<void()>> m_acoes;
     QHash<QString, ui::BitBtn *> m_botoes;

@@ -50,14 +50,6 @@ agenda::Linha_Agenda linhaDa(db::Query &q)
     return l;
 }
 
-agenda::Permissoes permissoesDe(const TFrAgenda::Usuario &u)
-{
-    agenda::Permissoes p;
-    p.Cod_Usuario = u.Cod;
-    p.Acesso_Agendar = u.Acesso_Agendar;
-    return p;
-}
-
 bool lista_vazia(ui::DataGrid *g) { return !g->query() || !g->query()->active() || g->query()->isEmpty(); }
 
 } // namespace
@@ -67,11 +59,6 @@ TFrAgenda2::TFrAgenda2(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda2"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    userContext = [] {
-        if (FrAgenda && FrAgenda->userContext)
-            return FrAgenda->userContext();
-        return TFrAgenda::Usuario();
-    };
     Mostra_Agenda = [] {
         if (FPrincipal)
             FPrincipal->btagendaClick();
@@ -169,7 +156,6 @@ void TFrAgenda2::montaTela()
     connect(CkDia, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda2::CkDiaClick));
 }
 
-TFrAgenda::Usuario TFrAgenda2::usuario() const { return userContext ? userContext() : TFrAgenda::Usuario(); }
 
 int TFrAgenda2::medico() const { return Agenda_Estado()->Cod_Medico(); }
 
@@ -301,7 +287,7 @@ void TFrAgenda2::Abrir(ui::DataGrid *Grade)
     if (FCad_Consultas && FCad_Consultas->isVisible())
         return;
     const agenda::Linha_Agenda l = linhaDa(*Grade->query());
-    const TFrAgenda::Usuario u = usuario();
+    const LoggedUser &u = session().Usuario_Logado;
     // A free or reserved slot is booked by opening it: the booking right
     // guards this path as it does the day view's.
     if ((l.Cod_Paciente == 0 || l.Cod_Paciente == -2) && !u.Acesso_Agendar) {
@@ -318,7 +304,7 @@ void TFrAgenda2::Excluir(ui::DataGrid *Grade)
 {
     if (!Grade || lista_vazia(Grade))
         return;
-    if (agenda::Comando_Excluir(&DmDB->Db, linhaDa(*Grade->query()), permissoesDe(usuario()))) {
+    if (agenda::Comando_Excluir(&DmDB->Db, linhaDa(*Grade->query()), agenda::sessionRights())) {
         grid->setFocus();
         Atualiza_Agenda2(primeiro_dia_semana);
     }
@@ -351,8 +337,8 @@ bool TFrAgenda2::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (tecla == Qt::Key_F11) {
-            const TFrAgenda::Usuario u = usuario();
-            if (u.Medico && !session().Somente_Leitura && !lista_vazia(g))
+            const LoggedUser &u = session().Usuario_Logado;
+            if (u.medico() && !session().Somente_Leitura && !lista_vazia(g))
                 FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("agenda"), QStringLiteral("ocupado"), QStringLiteral("N"),
                                                g->query()->field(QStringLiteral("COD_AGENDA")).asInteger(), &DmDB->Trans_Up);
             return true;

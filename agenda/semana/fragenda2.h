@@ -50,8 +50,6 @@ public:
     QDate primeiro_dia_semana;
     bool atualizacao_liberada = false;
 
-    // Who is logged in (the day view's user by default; tests give their own).
-    std::function<TFrAgenda::Usuario()> userContext;
     // Switches the main window to the day view.
     std::function<void()> Mostra_Agenda;
 
@@ -75,7 +73,6 @@ protected:
 private:
     void montaTela();
     void arrumaColunas(ui::DataGrid *Grade);
-    TFrAgenda::Usuario usuario() const;
     int medico() const;
 };
 

@@ -13,7 +13,7 @@ void Abre_Gerar_Exames(int Cod_Paciente, QTabWidget *Abas, const Carimbo_Entrada
     Mostra_Modal(d);
     documento::Devolve_Para_Aba(Abas, QStringLiteral("EXAMES SOLICITADOS"),
                                 QStringLiteral("\r\nExames solicitados: ") + d->Exames_Texto + QStringLiteral("\r\n"),
-                                d->Copiar_Para_Aba, documento::currentUser(), Carimbo);
+                                d->Copiar_Para_Aba, session().Usuario_Logado, Carimbo);
 }
 
 void Abre_Gerar_Texto(int Cod_Paciente, int Cod_Atestado)
@@ -31,5 +31,5 @@ void Abre_Gerar_Receita(int Cod_Paciente, QTabWidget *Abas, const Carimbo_Entrad
     d->CbPaciente->setKeyValue(Cod_Paciente > 0 ? Cod_Paciente : -1);
     Mostra_Modal(d);
     documento::Devolve_Para_Aba(Abas, QStringLiteral("MEDICAÇÕES"), QStringLiteral("\r\n") + d->Receita_Texto,
-                                d->Copiar_Para_Aba, documento::currentUser(), Carimbo);
+                                d->Copiar_Para_Aba, session().Usuario_Logado, Carimbo);
 }

@@ -16,31 +16,21 @@ namespace documento {
 
 std::function<void(const Laudo &)> Entrega;
 
-std::function<Usuario()> currentUser = [] {
-    const Session &s = session();
-    Usuario u;
-    u.Codigo = s.Usuario_Logado.Cod;
-    u.Administrador = s.Usuario_Logado.Administrador;
-    u.Descricao = s.Usuario_Logado.Descricao;
-    u.Acesso_Info_Adicional = s.Usuario_Logado.Acesso_Info_Adicional;
-    return u;
-};
+bool Pode_Copiar_Para_Aba(const LoggedUser &U) { return U.Administrador && !session().Somente_Leitura; }
 
-bool Pode_Copiar_Para_Aba(const Usuario &U) { return U.Administrador && !session().Somente_Leitura; }
-
-bool Pode_Escrever_Na_Aba(const Usuario &U)
+bool Pode_Escrever_Na_Aba(const LoggedUser &U)
 {
     if (session().Somente_Leitura)
         return false;
-    return U.Administrador || (U.Descricao == QLatin1String("M") && U.Acesso_Info_Adicional);
+    return U.Administrador || (U.medico() && U.Acesso_Info_Adicional);
 }
 
 int Modelo_Padrao(const QString &Coluna)
 {
-    const Usuario u = currentUser();
-    if (u.Codigo <= 0)
+    const LoggedUser &u = session().Usuario_Logado;
+    if (u.Cod <= 0)
         return 0;
-    db::Query *r = FUtil->SQL_Open_Registro(QStringLiteral("usuarios"), u.Codigo, &DmDB->Trans);
+    db::Query *r = FUtil->SQL_Open_Registro(QStringLiteral("usuarios"), u.Cod, &DmDB->Trans);
     return r->isEmpty() ? 0 : r->field(Coluna).asInteger();
 }
 
@@ -51,7 +41,7 @@ void Define_Modelo_Padrao(ui::LookupCombo *Modelo, const QString &Coluna, const 
     if (!FUtil->Confirmar(Pergunta))
         return;
     FUtil->SQL_Up_Campo_Especifico(true, QStringLiteral("usuarios"), Coluna, Modelo->keyValue().toString(),
-                                   currentUser().Codigo, &DmDB->Trans_Up);
+                                   session().Usuario_Logado.Cod, &DmDB->Trans_Up);
 }
 
 bool Existe_Opcao_Info(const QString &Palavra)
@@ -64,13 +54,7 @@ bool Existe_Opcao_Info(const QString &Palavra)
     return !q.isEmpty();
 }
 
-QString Arquivo_Por_Computador(const QString &Sufixo)
-{
-    // Without a data folder the name would be relative to the current folder.
-    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
-        return QString();
-    return FPrincipal->Arquivo_Por_Computador(Sufixo);
-}
+QString Arquivo_Por_Computador(const QString &Sufixo) { return perComputerFile(Sufixo); }
 
 namespace {
 
@@ -119,13 +103,13 @@ void Marcas::Salva(QCheckBox *Clipboard, QCheckBox *Copiar_Aba, bool Pode_Copiar
 void Mostra_Marcas(QWidget *Janela, const QString &Sufixo, const QString &Palavra, QCheckBox *Clipboard,
                    QCheckBox *Copiar_Aba)
 {
-    const bool pode = Pode_Copiar_Para_Aba(currentUser());
+    const bool pode = Pode_Copiar_Para_Aba(session().Usuario_Logado);
     Copiar_Aba->setVisible(Existe_Opcao_Info(Palavra));
     Copiar_Aba->setEnabled(pode);
     Marcas{Arquivo_Por_Computador(Sufixo), Janela->objectName(), Janela}.Restaura(Clipboard, Copiar_Aba, pode);
 }
 
-bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const Usuario &U,
+bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const LoggedUser &U,
                       const std::function<void(QPlainTextEdit *)> &Carimbo)
 {
     if (!Marcado || !Abas || !Pode_Escrever_Na_Aba(U))

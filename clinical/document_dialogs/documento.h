@@ -4,6 +4,7 @@
 // user's rights, the per-user default print model, the option that shows the
 // "copy to the patient's tab" box, the ticks kept per computer, and the
 // hand-back of the composed text into the patient form's tab.
+#include "core/session/sessao.h"
 #include <QString>
 #include <functional>
 
@@ -27,23 +28,12 @@ struct Laudo
 // whoever wires the renderer; unset, "Imprimir" composes and stops there.
 extern std::function<void(const Laudo &)> Entrega;
 
-// The logged user as the dialogs need it.
-struct Usuario
-{
-    int Codigo = -1;
-    bool Administrador = false;
-    QString Descricao;            // "M": a doctor
-    bool Acesso_Info_Adicional = false;
-};
-// The session's logged user as the dialogs need it; tests may replace the reader.
-extern std::function<Usuario()> currentUser;
-
 // May tick the "copy to the patient's tab" box: the administrator, when the
 // program may write (the session's read-only mode).
-bool Pode_Copiar_Para_Aba(const Usuario &U);
+bool Pode_Copiar_Para_Aba(const LoggedUser &U);
 // May write an entry into the patient's information tabs: administrators,
 // and doctors who see those tabs, when the program may write.
-bool Pode_Escrever_Na_Aba(const Usuario &U);
+bool Pode_Escrever_Na_Aba(const LoggedUser &U);
 
 // The user's default model of one kind (the USUARIOS column), 0 when none.
 int Modelo_Padrao(const QString &Coluna);
@@ -83,7 +73,7 @@ void Mostra_Marcas(QWidget *Janela, const QString &Sufixo, const QString &Palavr
 // stamp (Carimbo). Nothing is written when the box was not ticked, when the
 // user may not write there, when no tab matches or when the tab's entry box
 // is read-only. True when the text went in.
-bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const Usuario &U,
+bool Devolve_Para_Aba(QTabWidget *Abas, const QString &Palavra, const QString &Texto, bool Marcado, const LoggedUser &U,
                       const std::function<void(QPlainTextEdit *)> &Carimbo);
 
 // Picks with a patient, a print model and a "Imprimir" button: the checks

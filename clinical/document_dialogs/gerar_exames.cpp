@@ -184,7 +184,7 @@ void TFGerar_Exames::hideEvent(QHideEvent *event)
         Exames_Texto = nomes.join(QStringLiteral(", "));
         if (CkClipboard->isChecked())
             QApplication::clipboard()->setText(Exames_Texto);
-        const bool pode = documento::Pode_Copiar_Para_Aba(documento::currentUser());
+        const bool pode = documento::Pode_Copiar_Para_Aba(session().Usuario_Logado);
         Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
         documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_gerar_exames.ini")), objectName(), this}
             .Salva(CkClipboard, CkCopiar_Aba, pode);

@@ -310,7 +310,7 @@ void TFGerar_Receita_Remedio::hideEvent(QHideEvent *event)
         if (CkClipboard->isChecked())
             QApplication::clipboard()->setText(MeNomes->toPlainText());
         Receita_Texto = Condensa(MeReceita->toPlainText().split(QLatin1Char('\n')));
-        const bool pode = documento::Pode_Copiar_Para_Aba(documento::currentUser());
+        const bool pode = documento::Pode_Copiar_Para_Aba(session().Usuario_Logado);
         Copiar_Para_Aba = CkCopiar_Aba->isChecked() && !CkCopiar_Aba->isHidden() && pode;
         documento::Marcas{documento::Arquivo_Por_Computador(QStringLiteral("_form_receita.ini")), objectName(), this}
             .Salva(CkClipboard, CkCopiar_Aba, pode);

@@ -254,6 +254,20 @@ QString TFPrincipal::Arquivo_Por_Computador(const QString &Sufixo) const
     return Pasta_Dados() + startup::Get_Nome_Computador() + Sufixo;
 }
 
+QString perComputerFile(const QString &Sufixo)
+{
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Arquivo_Por_Computador(Sufixo);
+}
+
+QString dataFolderFile(const QString &Nome)
+{
+    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
+        return QString();
+    return FPrincipal->Pasta_Dados() + Nome;
+}
+
 QString TFPrincipal::Arquivo_Por_Usuario(int Codigo, const QString &Sufixo) const
 {
     return Pasta_Dados() + QString::number(Codigo) + Sufixo;

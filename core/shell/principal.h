@@ -301,3 +301,11 @@ private:
 };
 
 extern TFPrincipal *FPrincipal;
+
+// The main window's per-computer file of that suffix in the shared data
+// folder; "" without a main window or a data folder, so a screen shown on its
+// own never writes beside the current folder.
+QString perComputerFile(const QString &Sufixo);
+// A file of the shared data folder (the practice's logo); "" without a main
+// window or a data folder.
+QString dataFolderFile(const QString &Nome);

@@ -328,7 +328,7 @@ bool TFImp_Evolucao::BtImprimirClick()
     qr.Modo_Chamada = Modo_Chamada;
     qr.Ficha = CkFicha->isChecked();
     qr.Antecedentes = !QFile::exists(startup::Arquivo_Programa(QStringLiteral("sem_antecedentes.ini")));
-    const QString logo = FPrincipal ? FPrincipal->Pasta_Dados() + QStringLiteral("logo.bmp") : QString();
+    const QString logo = dataFolderFile(QStringLiteral("logo.bmp"));
     if (!logo.isEmpty() && QFile::exists(logo))
         qr.Logo = QImage(logo);
     Visualizacao = Abre_Visualizacao(qr.Monta(pacientes));

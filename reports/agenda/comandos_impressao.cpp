@@ -5,6 +5,7 @@
 #include "reports/agenda/config_colunas.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
+#include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "reports/relatorios/destino_relatorios.h"
 #include "platform/db/query.h"
@@ -47,7 +48,7 @@ Dados_Agenda Le_Dados(TFrAgenda *Frame)
     d.Medico = Frame->EdMedico->displayText();
     d.Data = Frame->Data();
     d.Calendario = Frame->Modo_Calendario();
-    const QString logo = Frame->userContext ? Frame->userContext().Pasta_Dados + QStringLiteral("logo.bmp") : QString();
+    const QString logo = dataFolderFile(QStringLiteral("logo.bmp"));
     if (!logo.isEmpty() && QFile::exists(logo))
         d.Logo.load(logo);
     if (d.Calendario)

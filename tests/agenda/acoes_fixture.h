@@ -21,9 +21,6 @@ protected:
         DayViewTest::SetUp();
         dmPacientes = std::make_unique<TDmPacientes>();
         DmPacientes = dmPacientes.get();
-        // The booking dialog reads the logged user from the session.
-        session().Usuario_Logado.Cod = logado.Cod;
-        session().Usuario_Logado.Acesso_Agendar = logado.Acesso_Agendar;
         session().Vorn_Configurado = [] { return false; };
         Liga_Acoes_Dia(frame);
         dia = segunda().addDays(2);  // a Wednesday
@@ -107,7 +104,6 @@ protected:
     TFrAgenda2 *abreSemana()
     {
         semana = std::make_unique<TFrAgenda2>(janela.get());
-        semana->userContext = [this] { return logado; };
         semana->Mostra_Agenda = [this] { ++voltasAoDia; };
         semana->resize(900, 600);
         semana->show();

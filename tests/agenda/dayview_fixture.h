@@ -33,15 +33,13 @@ protected:
         // The read-only mode is the session's; each test starts writable.
         session() = Session();
         logado.Cod = medico;
-        logado.Medico = true;
+        logado.Descricao = QStringLiteral("M");
         logado.Administrador = true;
         logado.Acesso_Agendar = true;
-        logado.Pasta_Dados = dir.path() + QStringLiteral("/");
-        logado.Computador = QStringLiteral("estacao");
         janela = std::make_unique<QWidget>();
         frame = new TFrAgenda(janela.get());
         FrAgenda = frame;
-        frame->userContext = [this] { return logado; };
+        frame->perComputerFile = [this](const QString &sufixo) { return arquivoDaEstacao(sufixo); };
         frame->Abre_Usuarios = [this] { ++usuariosAbertos; };
         janela->resize(1100, 750);
         janela->show();
@@ -94,7 +92,7 @@ protected:
 
     void escreve(const QString &sufixo, const QByteArray &conteudo)
     {
-        QFile f(logado.Pasta_Dados + logado.Computador + sufixo);
+        QFile f(arquivoDaEstacao(sufixo));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(conteudo);
     }
@@ -104,7 +102,10 @@ protected:
     std::unique_ptr<TDmConvenios> dmConvenios;
     std::unique_ptr<QWidget> janela;
     TFrAgenda *frame = nullptr;
-    TFrAgenda::Usuario logado;
+    // The session's logged user, which the frames read.
+    LoggedUser &logado = session().Usuario_Logado;
+    // This workstation's file of a suffix in the test's data folder.
+    QString arquivoDaEstacao(const QString &sufixo) const { return dir.path() + QStringLiteral("/estacao") + sufixo; }
     int usuariosAbertos = 0;
     int modais = 0;
     std::function<int(QDialog *)> roteiro;

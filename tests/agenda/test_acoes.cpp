@@ -470,7 +470,6 @@ TEST_F(AcoesTest, TheBookingRightAndTheReadOnlyCopyGuardEveryPathToASlot)
                              (somenteLeitura ? ", read-only copy" : ""));
                 const int c = consulta(as(hora++), a.paciente);
                 logado.Acesso_Agendar = direito;
-                session().Usuario_Logado.Acesso_Agendar = direito;
                 session().Somente_Leitura = false;
                 mostra(dia);
                 session().Somente_Leitura = somenteLeitura;

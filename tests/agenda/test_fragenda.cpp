@@ -68,7 +68,7 @@ TEST_F(DayViewTest, AReceptionistStartsOnTheFirstDoctorByName)
 {
     const int primeiro = usuario(QStringLiteral("AAA PRIMEIRO"), QStringLiteral("M"), QStringLiteral("N"));
     logado.Cod = usuario(QStringLiteral("RECEPCAO"), QStringLiteral("S"), QStringLiteral("N"));
-    logado.Medico = false;
+    logado.Descricao = QStringLiteral("S");
     entra();
     EXPECT_EQ(frame->Cod_Medico(), primeiro);
     EXPECT_TRUE(responder.texts().isEmpty());
@@ -77,7 +77,7 @@ TEST_F(DayViewTest, AReceptionistStartsOnTheFirstDoctorByName)
 TEST_F(DayViewTest, WithoutADoctorTheUserIsSentToRegisterOne)
 {
     exec(QStringLiteral("update usuarios set descricao = 'S' where cod_usuario = %1").arg(medico));
-    logado.Medico = false;
+    logado.Descricao = QStringLiteral("S");
     entra();
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve cadastrar um usuário médico.")});
     EXPECT_EQ(usuariosAbertos, 1);
@@ -427,10 +427,10 @@ TEST_F(DayViewTest, F11ClearsTheInUseMarkForDoctorsOnly)
         QKeyEvent e(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
         QApplication::sendEvent(frame->grid, &e);
     };
-    logado.Medico = false;
+    logado.Descricao = QStringLiteral("S");
     f11();
     EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and ocupado = 'S'").arg(c)), 1);
-    logado.Medico = true;
+    logado.Descricao = QStringLiteral("M");
     f11();
     EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and ocupado = 'N'").arg(c)), 1);
     EXPECT_TRUE(responder.texts().isEmpty());

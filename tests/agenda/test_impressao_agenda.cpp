@@ -539,7 +539,7 @@ TEST_F(ImpressaoAgendaTest, TheColumnChooserKeepsItsChoiceInTheWorkstationFiles)
     f->BtConfirmarClick();
 
     auto le = [this](const char *sufixo) {
-        QFile a(logado.Pasta_Dados + logado.Computador + QString::fromLatin1(sufixo));
+        QFile a(arquivoDaEstacao(QString::fromLatin1(sufixo)));
         return a.open(QIODevice::ReadOnly) ? QString::fromUtf8(a.readAll()) : QStringLiteral("(none)");
     };
     EXPECT_EQ(le("_colunas.ini"), escolhidos.join(QLatin1Char('\n')) + QLatin1Char('\n'));

@@ -26,12 +26,10 @@ protected:
         paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
         paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
         FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
-        usuario.Codigo = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
+        usuario.Cod = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
                                                            " returning cod_usuario"));
         usuario.Administrador = true;
         usuario.Descricao = QStringLiteral("M");
-        leitorOriginal = documento::currentUser;
-        documento::currentUser = [this] { return usuario; };
         documento::Entrega = [this](const documento::Laudo &l) { entregues.append(l); };
     }
 
@@ -43,7 +41,6 @@ protected:
         documento::Entrega = {};
         paineis::patientList = {};
         paineis::reopenPatientList = {};
-        documento::currentUser = leitorOriginal;
         session() = Session();
         delete dmImpressao;
         delete DmPacientes;
@@ -60,7 +57,7 @@ protected:
         return insertReturningKey(QStringLiteral("insert into modelos (nome) values ('%1') returning cod_modelo").arg(nome));
     }
 
-    documento::Usuario usuario;
-    std::function<documento::Usuario()> leitorOriginal;
+    // The session's logged user, which the dialogs read.
+    LoggedUser &usuario = session().Usuario_Logado;
     QList<documento::Laudo> entregues;
 };

@@ -85,13 +85,13 @@ TEST_F(DocumentosTest, EachUserGetsTheirOwnDefaultModelFromTheNextShow)
     d->BtPadrao->click();
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral(
         "Esta operação irá alterar seu modelo padrão para a impressão de receita. Deseja alterá-lo?")});
-    EXPECT_EQ(scalar(QStringLiteral("select cod_modelo_padrao_remedio from usuarios where cod_usuario = %1").arg(usuario.Codigo)).toInt(), mod);
+    EXPECT_EQ(scalar(QStringLiteral("select cod_modelo_padrao_remedio from usuarios where cod_usuario = %1").arg(usuario.Cod)).toInt(), mod);
     d->hide();
     d->show();
     EXPECT_EQ(d->CbModelo->keyValue().toInt(), mod);
     d->hide();
     // Another user on the same computer keeps their own (none).
-    usuario.Codigo = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('JOAO', 'R') returning cod_usuario"));
+    usuario.Cod = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('JOAO', 'R') returning cod_usuario"));
     d->show();
     EXPECT_EQ(d->CbModelo->keyValue().toInt(), 0);
 }
@@ -299,7 +299,7 @@ TEST_F(DocumentosTest, HandBackWritesOnlyForUsersWhoMayAndNeverIntoAReadOnlyBox)
             abas.addTab(pagina, QString::fromUtf8(titulo));
         }
         entradas.last()->setReadOnly(c.caixa_so_leitura);
-        documento::Usuario u;
+        LoggedUser u;
         u.Administrador = c.admin;
         u.Descricao = QString::fromLatin1(c.descricao);
         u.Acesso_Info_Adicional = c.acesso;
@@ -438,12 +438,15 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
 
 TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser)
 {
+    // A new main window starts with nobody logged in: each case logs the
+    // fixture's doctor in again.
+    const int eu = usuario.Cod;
     auto principal = std::make_unique<TFPrincipal>();
     const int outro = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('DR BRUNO', 'M') returning cod_usuario"));
     const int seu = paciente(QStringLiteral("ANA DA DRA"));
     const int alheio = paciente(QStringLiteral("BIA DO DR"));
     paciente(QStringLiteral("CAIO DE NINGUEM"));
-    exec(QStringLiteral("update pacientes set cod_medico = %1 where cod = %2").arg(usuario.Codigo).arg(seu));
+    exec(QStringLiteral("update pacientes set cod_medico = %1 where cod = %2").arg(eu).arg(seu));
     exec(QStringLiteral("update pacientes set cod_medico = %1 where cod = %2").arg(outro).arg(alheio));
     const QStringList todos{QStringLiteral("ANA DA DRA"), QStringLiteral("BIA DO DR"), QStringLiteral("CAIO DE NINGUEM")};
     struct Caso { const char *nome; bool separa; const char *funcao; QStringList nomes; };
@@ -460,7 +463,7 @@ TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        principal->Usuario_Cod = usuario.Codigo;
+        principal->Usuario_Cod = eu;
         principal->Usuario_Descricao = QString::fromLatin1(c.funcao);
         principal->Opcao_Separar_Pacientes = c.separa;
         abreCombos();

@@ -41,7 +41,7 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
     qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
     LoggedUser &logado = session().Usuario_Logado;
-    logado.Cod = usuario.Codigo;
+    logado.Cod = usuario.Cod;
     logado.Nome = QStringLiteral("DRA ANA");
     logado.Descricao = QStringLiteral("M");
     const QString pdf = dir.path() + QStringLiteral("/receita.pdf");

@@ -251,7 +251,7 @@ TEST_F(ClinicasTest, APrescriptionComesBackIntoTheMedicationsEntryUnderTheStamp)
     opcao(QStringLiteral("OUTRA"));
     const int p = paciente(QStringLiteral("RECEITADO"));
     TFCad_Pacientes *f = abre(p);
-    documento::Usuario u;
+    LoggedUser u;
     u.Administrador = true;
     const bool escreveu = documento::Devolve_Para_Aba(
         f->Pcontrol, U("MEDICAÇÕES"), QStringLiteral("\r\nAMOXICILINA 500MG\r\n1 CP 8/8H"), true, u,
