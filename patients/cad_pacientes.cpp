@@ -82,9 +82,9 @@ namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
-bool separar() { return FPrincipal && FPrincipal->Opcao_Separar_Pacientes; }
-bool medico() { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
-int usuarioCod() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+bool separar() { return session().Opcao_Separar_Pacientes; }
+bool medico() { return session().Usuario_Logado.medico(); }
+int usuarioCod() { return session().Usuario_Logado.Cod; }
 
 const char *const kCaptions[16] = {"Pai",         "Mãe",  "Irmãos", "Cônjuge",   "Filhos", "Diabetes",
                                    "Câncer",      "Alergia", "Psicopat.", "Tuberculose", "Fumo", "Álcool",
@@ -676,7 +676,7 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
         // Loading the patient has just read them.
         if (!m_listas_carregadas)
             Recarrega_Listas();
-        grAntecedentes->setVisible(FPrincipal && FPrincipal->Usuario_Acesso_Info_Adicional);
+        grAntecedentes->setVisible(session().Usuario_Logado.Acesso_Info_Adicional);
         Pcontrol->setTabVisible(2, Acesso_Info());
         for (int i = 0; i < 16; ++i)
             EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());

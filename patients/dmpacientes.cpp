@@ -1,4 +1,5 @@
 #include "patients/dmpacientes.h"
+#include "core/session/sessao.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
@@ -573,8 +574,9 @@ const QString TDmPacientes::Filtro_Medico = QStringLiteral(" and p.cod_medico = 
 
 int TDmPacientes::Medico_Restrito()
 {
-    if (FPrincipal && FPrincipal->Opcao_Separar_Pacientes && FPrincipal->Usuario_Descricao == QLatin1String("M"))
-        return FPrincipal->Usuario_Cod;
+    const Session &s = session();
+    if (s.Opcao_Separar_Pacientes && s.Usuario_Logado.medico())
+        return s.Usuario_Logado.Cod;
     return -1;
 }
 

@@ -1,4 +1,5 @@
 #include "patients/frpacientes.h"
+#include "core/session/sessao.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
@@ -54,8 +55,8 @@ namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
-bool separar() { return FPrincipal && FPrincipal->Opcao_Separar_Pacientes; }
-bool medico() { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
+bool separar() { return session().Opcao_Separar_Pacientes; }
+bool medico() { return session().Usuario_Logado.medico(); }
 
 // Day and month of a "dd/mm" bound as month * 100 + day; -1 when it is no
 // day of any year (29/02 is one).
@@ -341,7 +342,7 @@ void TFrPacientes::Excluir()
     if (!Tem_Registros() || !BtExcluir->isEnabled())
         return;
     // Deleting takes the clinical information with it: only who may read it.
-    if (!FPrincipal || !(FPrincipal->Usuario_Administrador || FPrincipal->Usuario_Acesso_Info_Adicional)) {
+    if (!(session().Usuario_Logado.Administrador || session().Usuario_Logado.Acesso_Info_Adicional)) {
         ui::Messages::information(U("Você não possui acesso a este módulo."), window());
         return;
     }
@@ -432,7 +433,7 @@ void TFrPacientes::Limpar()
     FUtil->Limpa_Componentes_Tag(this, 0);
     // A doctor of a practice that separates patients keeps seeing his own.
     if (separar() && medico())
-        EdMedico->setKeyValue(FPrincipal->Usuario_Cod);
+        EdMedico->setKeyValue(session().Usuario_Logado.Cod);
     Lista_Liberada = true;
     Atualiza_Lista();
 }

@@ -8,7 +8,6 @@
 #include "agenda/slots/gerador_horarios.h"
 #include "core/family/editdialog.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -112,7 +111,7 @@ void openPatient(TFrAgenda *A)
         return;
     if (!Pergunta_Paciente_Em_Uso(paciente))
         return;
-    if (FPrincipal && FPrincipal->Opcao_Separar_Pacientes) {
+    if (session().Opcao_Separar_Pacientes) {
         const int medicoDoPaciente =
             le(QStringLiteral("select cod_medico from pacientes where cod = :p"), {{QStringLiteral("p"), paciente}}).toInt();
         const int listado = DmAgenda->Qy_Lista.field(QStringLiteral("COD_MEDICO1")).asInteger();

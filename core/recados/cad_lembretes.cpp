@@ -1,11 +1,11 @@
 #include "core/recados/cad_lembretes.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/shell/dmdb.h"
 #include "core/recados/dmlembretes.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
 #include "core/futil/hora_texto.h"
-#include "core/shell/principal.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
@@ -161,7 +161,7 @@ bool TFCad_Lembretes::Valida()
 
 int TFCad_Lembretes::Grava()
 {
-    const int remetente = FPrincipal ? FPrincipal->Usuario_Cod : -1;
+    const int remetente = session().Usuario_Logado.Cod;
     return DmLembretes->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdUsuario->keyValue().toInt(),
                                       remetente, Data_Hora(), EdDescricao->toPlainText());
 }

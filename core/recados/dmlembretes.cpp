@@ -1,4 +1,5 @@
 #include "core/recados/dmlembretes.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "core/family/insere_altera.h"
@@ -8,7 +9,7 @@
 TDmLembretes *DmLembretes = nullptr;
 
 namespace {
-int usuarioLogado() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+int usuarioLogado() { return session().Usuario_Logado.Cod; }
 } // namespace
 
 TDmLembretes::TDmLembretes(QObject *parent)

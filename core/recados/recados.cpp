@@ -28,7 +28,7 @@ QDate diaDaAgenda()
     return d.isValid() ? d : QDate::currentDate();
 }
 
-int usuarioLogado() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+int usuarioLogado() { return session().Usuario_Logado.Cod; }
 
 } // namespace
 

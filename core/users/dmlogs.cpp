@@ -1,13 +1,13 @@
 #include "core/users/dmlogs.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "platform/db/transaction.h"
 #include <QDateTime>
 
 TDmLogs *DmLogs = nullptr;
 
 // The logged user; -1 while nobody is logged in.
-static int usuarioLogado() { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+static int usuarioLogado() { return session().Usuario_Logado.Cod; }
 
 TDmLogs::TDmLogs(QObject *parent) : QObject(parent)
 {

@@ -3,7 +3,6 @@
 #include "core/users/cad_usuarios.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
@@ -33,7 +32,7 @@ TFCad_Base *TFrUsuarios::Dialogo() { return Cria_FCad_usuarios(); }
 
 bool TFrUsuarios::Recusa_Exclusao(int Codigo)
 {
-    if (FUtil->Alerta(FPrincipal && Codigo == FPrincipal->Usuario_Cod,
+    if (FUtil->Alerta(Codigo == session().Usuario_Logado.Cod,
                       QStringLiteral("Você não pode excluir este usuário. Este usuário está logado no momento."),
                       ui::MsgType::Information, nullptr))
         return true;
@@ -58,7 +57,7 @@ bool TFrUsuarios::Exclui_Dependentes(int Codigo)
 
 void TFrUsuarios::Marca_Deslogado()
 {
-    if (!Tem_Registros() || !FPrincipal || FPrincipal->Usuario_Descricao != QLatin1String("M") ||
+    if (!Tem_Registros() || !session().Usuario_Logado.medico() ||
         session().Somente_Leitura)
         return;
     DmUsuarios->Altera_Logado(Codigo_Atual(), false);

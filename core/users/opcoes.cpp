@@ -1,4 +1,5 @@
 #include "core/users/opcoes.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/users/dmopcoes.h"
 #include "core/futil/futil.h"
@@ -147,8 +148,8 @@ void TFOpcoes::btconfirmarClick()
     if (FPrincipal) {
         FPrincipal->Timer_Atualizacao_Automatica->setIntervalSeconds(c.Tempo_Atualizacao);
         FPrincipal->Timer_Atualizacao_Automatica->setEnabled(c.Tempo_Atualizacao != 0);
-        FPrincipal->Opcao_Separar_Pacientes = c.Separar_Pacientes;
-        FPrincipal->Opcao_Separar_Info_Adicional = c.Separar_Info_Adicional;
+        session().Opcao_Separar_Pacientes = c.Separar_Pacientes;
+        session().Opcao_Separar_Info_Adicional = c.Separar_Info_Adicional;
         FPrincipal->btagendaClick();
     }
     accept();

@@ -1,8 +1,8 @@
 #include "core/users/trocar_senha.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
@@ -70,7 +70,7 @@ void TFTrocar_Senha::showEvent(QShowEvent *event)
 
 void TFTrocar_Senha::btconfirmarClick()
 {
-    const int usuario = FPrincipal ? FPrincipal->Usuario_Cod : -1;
+    const int usuario = session().Usuario_Logado.Cod;
     if (FUtil->Alerta(!DmUsuarios->Confere_Senha(usuario, EdAtual->text()), QStringLiteral("Senha atual incorreta"),
                       ui::MsgType::Information, EdAtual))
         return;

@@ -1,4 +1,5 @@
 #include "patients/evolucao/imp_evolucao.h"
+#include "core/session/sessao.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
@@ -47,7 +48,7 @@ QString textoDe(const QObject *memo) { return memo ? memo->property("plainText")
 // separated per doctor, the shared one (-1) otherwise.
 int medicoDosTextos()
 {
-    return FPrincipal && FPrincipal->Opcao_Separar_Info_Adicional ? FPrincipal->Usuario_Cod : -1;
+    return session().Opcao_Separar_Info_Adicional ? session().Usuario_Logado.Cod : -1;
 }
 
 } // namespace
@@ -86,7 +87,7 @@ TFImp_Evolucao::~TFImp_Evolucao() = default;
 
 bool TFImp_Evolucao::Pode_Ver_Textos()
 {
-    return FPrincipal && (FPrincipal->Usuario_Acesso_Info_Adicional || FPrincipal->Usuario_Administrador);
+    return session().Usuario_Logado.Acesso_Info_Adicional || session().Usuario_Logado.Administrador;
 }
 
 QString TFImp_Evolucao::arquivoOpcoes() const

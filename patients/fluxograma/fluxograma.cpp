@@ -184,7 +184,7 @@ QString TFFluxograma::arquivoPosicao() const
 QString TFFluxograma::Arquivo_Fluxograma(int Cod_Paciente)
 {
     if (Cod_Paciente <= 0)
-        return pastaDados() + QStringLiteral("-") + QString::number(FPrincipal ? FPrincipal->Usuario_Cod : -1) +
+        return pastaDados() + QStringLiteral("-") + QString::number(session().Usuario_Logado.Cod) +
                QStringLiteral(".xls");
     return pastaDados() + QString::number(Cod_Paciente) + QStringLiteral(".xls");
 }

@@ -1,9 +1,9 @@
 #include "patients/info/paginas_info.h"
+#include "core/session/sessao.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "patients/info/acesso_info.h"
 #include "patients/info/dminfo.h"
@@ -210,7 +210,7 @@ void TPaginas_Info::carimba(QPlainTextEdit *Entrada)
         return;
     const Pagina *p = paginaDe(Entrada);
     const QString legenda = (p ? p->Descricao : QString()).toUpper();
-    const QString nome = FPrincipal ? FPrincipal->Usuario_Nome : QString();
+    const QString nome = session().Usuario_Logado.Nome;
     const QString cabecalho = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") + nome;
 
     QString linhas, primeiro;

@@ -5,7 +5,6 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
 #include "patients/info/acesso_info.h"
 #include "platform/db/dberror.h"
@@ -31,7 +30,7 @@ constexpr int kLinhaFiltro = 5;
 // A doctor of a practice that keeps patients per doctor sees only his own.
 bool filtraMedico()
 {
-    return FPrincipal && FPrincipal->Opcao_Separar_Pacientes && FPrincipal->Usuario_Descricao == QLatin1String("M");
+    return session().Opcao_Separar_Pacientes && session().Usuario_Logado.medico();
 }
 
 void abre(db::Query &q, const QString &filtro)
@@ -41,7 +40,7 @@ void abre(db::Query &q, const QString &filtro)
     q.setSqlLine(kLinhaFiltro, filtra ? filtro : QString());
     q.setParam(QStringLiteral("HOJE"), QVariant());
     if (filtra)
-        q.setParam(QStringLiteral("cod_medico"), FPrincipal->Usuario_Cod);
+        q.setParam(QStringLiteral("cod_medico"), session().Usuario_Logado.Cod);
     TFUtil::Abre(&q);
 }
 

@@ -1,4 +1,5 @@
 #include "patients/procedimentos/procedimentos.h"
+#include "core/session/sessao.h"
 #include "clinical/cad_exames.h"
 #include "clinical/dmexames.h"
 #include "core/family/forma_unica.h"
@@ -246,7 +247,7 @@ void TFCad_Lembretes_Pacientes::Valores_Padrao()
     // Clearing "Meses:" moved the date; a cleared dialog has none.
     EdData->clear();
     if (FPrincipal)
-        EdMedico->setKeyValue(FPrincipal->Usuario_Cod);
+        EdMedico->setKeyValue(session().Usuario_Logado.Cod);
 }
 
 void TFCad_Lembretes_Pacientes::Preenche_Campos(db::Query &r)

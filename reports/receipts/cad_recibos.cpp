@@ -131,9 +131,9 @@ TFCad_Recibos::~TFCad_Recibos()
         FCad_Recibos = nullptr;
 }
 
-bool TFCad_Recibos::medicoLogado() const { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
+bool TFCad_Recibos::medicoLogado() const { return session().Usuario_Logado.medico(); }
 
-int TFCad_Recibos::usuarioLogado() const { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+int TFCad_Recibos::usuarioLogado() const { return session().Usuario_Logado.Cod; }
 
 bool TFCad_Recibos::Modo_Impressao() const { return btconfirmar->text() == QLatin1String(kImprimir); }
 
@@ -213,7 +213,7 @@ void TFCad_Recibos::EdMedicoChange()
         EdCidade->setText(DmRecibos->Get_Max_Info(medico, 2));
     }
     if (EdAssinatura->text().trimmed().isEmpty() && medicoLogado() && FPrincipal)
-        EdAssinatura->setText(FPrincipal->Usuario_Nome);
+        EdAssinatura->setText(session().Usuario_Logado.Nome);
 }
 
 void TFCad_Recibos::Limpa_Campos()

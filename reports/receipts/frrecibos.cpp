@@ -1,7 +1,7 @@
 #include "reports/receipts/frrecibos.h"
+#include "core/session/sessao.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "reports/receipts/cad_recibos.h"
 #include "reports/receipts/dmrecibos.h"
@@ -70,9 +70,9 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
 
 db::Query *TFrRecibos::Query_Lista() const { return &DmRecibos->Qy_Lista; }
 
-bool TFrRecibos::medicoLogado() const { return FPrincipal && FPrincipal->Usuario_Descricao == QLatin1String("M"); }
+bool TFrRecibos::medicoLogado() const { return session().Usuario_Logado.medico(); }
 
-int TFrRecibos::usuarioLogado() const { return FPrincipal ? FPrincipal->Usuario_Cod : -1; }
+int TFrRecibos::usuarioLogado() const { return session().Usuario_Logado.Cod; }
 
 void TFrRecibos::Inicializa()
 {
