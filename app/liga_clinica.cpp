@@ -55,6 +55,15 @@ void Liga_Clinica(TFPrincipal *Principal)
     TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
     TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };
     TFrTextos::Abre_Texto = [](int Cod_Atestado) { Abre_Gerar_Texto(0, Cod_Atestado); };
+    // The catalogue frames that lead to another catalogue's frame.
+    TFrRemedios::Abre_Grupos = [] {
+        if (FPrincipal)
+            FPrincipal->Grupos1Click();
+    };
+    TFrExames::Abre_Selecoes = [] {
+        if (FPrincipal)
+            FPrincipal->SelecaodeexamesClick();
+    };
 
     // The patient list opens them on its current patient, the patient form on
     // its patient, with the hand-back into its tabs.

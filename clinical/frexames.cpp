@@ -58,8 +58,8 @@ bool TFrExames::Exclui_Dependentes(int Codigo)
 
 void TFrExames::BtSelecoesClick()
 {
-    if (BtSelecoes->isEnabled())
-        QMetaObject::invokeMethod(window(), "SelecaodeexamesClick");
+    if (BtSelecoes->isEnabled() && Abre_Selecoes)
+        Abre_Selecoes();
 }
 
 void TFrExames::BtGerar_ExameClick()

@@ -18,6 +18,8 @@ public:
     // Shows the exam-request dialog with no patient preset; set by whoever
     // owns that dialog.
     static inline std::function<void()> Abre_Pedido_Exame;
+    // Shows the exam selections' frame in the main window.
+    static inline std::function<void()> Abre_Selecoes;
 
 public slots:
     void BtSelecoesClick();

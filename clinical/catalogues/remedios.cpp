@@ -175,8 +175,8 @@ TFCad_Base *TFrRemedios::Dialogo() { return Cria_FCad_Remedio(); }
 
 void TFrRemedios::BtGruposClick()
 {
-    if (BtGrupos->isEnabled())
-        QMetaObject::invokeMethod(window(), "Grupos1Click");
+    if (BtGrupos->isEnabled() && Abre_Grupos)
+        Abre_Grupos();
 }
 
 void TFrRemedios::BtGerar_ReceitaClick()

@@ -52,6 +52,8 @@ public:
 
     // Shows the prescription dialog with no patient preset.
     static inline std::function<void()> Abre_Receita;
+    // Shows the medicine groups' frame in the main window.
+    static inline std::function<void()> Abre_Grupos;
 
 public slots:
     void BtGruposClick();

@@ -32,17 +32,6 @@
 #include <functional>
 #include <memory>
 
-// Answers the frames' calls by name ("Grupos1Click").
-class PrincipalFalso : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    int grupos = 0;
-public slots:
-    void Grupos1Click() { ++grupos; }
-};
-
 class ClinicaTest : public testenv::DbTest
 {
 protected:
@@ -66,7 +55,7 @@ protected:
         FUtil->SQL_Add_Combo(QStringLiteral("Selecao_exames"), &DmSelecao_Exames->Qy_Selecoes);
         abreCombos();
 
-        principal = std::make_unique<PrincipalFalso>();
+        principal = std::make_unique<QWidget>();
         principal->setObjectName(QStringLiteral("FPrincipal"));
         area = new QWidget(principal.get());
         titulo = new QLabel(principal.get());
@@ -177,7 +166,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<PrincipalFalso> principal;
+    std::unique_ptr<QWidget> principal;
     QWidget *area = nullptr;
     QLabel *titulo = nullptr;
     std::function<int(QDialog *)> roteiro;

@@ -268,8 +268,11 @@ TEST_F(ClinicaTest, AMedicineUsedByATreatmentCannotBeDeleted)
 
 TEST_F(ClinicaTest, FrameButtonsReachTheirScreensAndReadOnlyModeLeavesOnlyAbrir)
 {
-    FrRemedios->BtGruposClick();
-    EXPECT_EQ(principal->grupos, 1);
+    int grupos = 0;
+    TFrRemedios::Abre_Grupos = [&] { ++grupos; };
+    FrRemedios->BtGrupos->click();
+    EXPECT_EQ(grupos, 1);
+    TFrRemedios::Abre_Grupos = {};
     int receitas = 0, textos = 0, modelo = -5;
     TFrRemedios::Abre_Receita = [&] { ++receitas; };
     TFrTextos::Abre_Texto = [&](int cod) { ++textos; modelo = cod; };

@@ -403,6 +403,12 @@ TEST_F(ExamesTest, ReadOnlyModeDisablesTheDataButtonsAndTheKeysFollow)
     EXPECT_TRUE(frame->BtSelecoes->isEnabled());
     EXPECT_TRUE(frame->BtGerar_Exame->isEnabled());
     EXPECT_TRUE(frame->BtPesquisar->isEnabled());
+    // "Seleções" still leads to the selections' frame.
+    int selecoes = 0;
+    TFrExames::Abre_Selecoes = [&] { ++selecoes; };
+    frame->BtSelecoes->click();
+    TFrExames::Abre_Selecoes = {};
+    EXPECT_EQ(selecoes, 1);
     tecla(frame->grid, Qt::Key_Delete);
     tecla(frame->grid, Qt::Key_Return);
     frame->btinserirClick();
