@@ -1,9 +1,13 @@
 #pragma once
 #include "platform/db/query.h"
 #include "core/futil/futil_arquivos.h"
+#include "core/futil/futil_backup.h"
+#include "core/futil/futil_controles.h"
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
+#include "core/futil/futil_grades.h"
 #include "core/futil/futil_numbers.h"
+#include "core/futil/futil_sistema.h"
 #include "core/futil/futil_sql_rotinas.h"
 #include "core/futil/futil_textos.h"
 #include <QDateTime>
@@ -32,10 +36,21 @@ struct Lista_Combos
 };
 
 // The shared utility service: data-access routines that take table and column
-// names as text, the lookup registry; the further SQL routines
-// (futil_sql_rotinas.h), the text (futil_textos.h) and number
-// (futil_numbers.h) routines and the rest (futil_arquivos.h) are inherited.
-class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Arquivos,
+// names as text, the lookup registry and the list driver's visual helpers.
+// The rest sits in rooms it inherits, each in a header of its own:
+//  - forms' conventions, the dictionary, modal dialogs (futil_formularios.h);
+//  - list frames, frame switching and grid behaviour (futil_frames.h);
+//  - single controls, forms made at run time, MDI children (futil_controles.h);
+//  - grid export and the grids' layouts per frame (futil_grades.h);
+//  - backup, restore and other zip archives (futil_backup.h);
+//  - streams, files and folders (futil_arquivos.h);
+//  - the system's settings and commands, the instance check (futil_sistema.h);
+//  - the further SQL routines on names (futil_sql_rotinas.h);
+//  - text (futil_textos.h) and number (futil_numbers.h) routines.
+// Backup, files and system share the application's title, folder and file
+// questions (futil_aplicacao.h) as one virtual base.
+class TFUtil : public QObject, public TFUtil_Formularios, public TFUtil_Frames, public TFUtil_Controles,
+              public TFUtil_Grades, public TFUtil_Backup, public TFUtil_Arquivos, public TFUtil_Sistema,
               public TFUtil_Sql_Rotinas, public TFUtil_Textos, public TFUtil_Numeros
 {
     Q_OBJECT

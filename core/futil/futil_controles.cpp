@@ -1,12 +1,18 @@
 // Form and control routines of the utility service: key filters, enabling,
-// colours, focus, translation files, the incremental-search combo, forms made
-// more than once, and dragging controls with Ctrl.
-#include "core/futil/futil_arquivos.h"
+// colours, focus, translation files, the incremental-search combo, a chart's
+// range, forms made more than once, MDI children, and dragging controls with
+// Ctrl.
+#include "core/futil/futil_controles.h"
+#include "core/futil/futil_grades.h"
 #include "platform/ui/props.h"
+#include <QAbstractAxis>
+#include <QAbstractBarSeries>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -16,6 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -23,21 +31,24 @@
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QXYSeries>
+#include <cmath>
+#include <limits>
 
-void TFUtil_Arquivos::OnKeyPress_So_Numeros_Inteiros(QChar &Key)
+void TFUtil_Controles::OnKeyPress_So_Numeros_Inteiros(QChar &Key)
 {
     if (!Key.isDigit() || Key.unicode() > 0x7F)
         if (Key != QChar(8))
             Key = QChar(0);
 }
 
-void TFUtil_Arquivos::OnKeyPress_So_Numeros_Reais(QChar &Key)
+void TFUtil_Controles::OnKeyPress_So_Numeros_Reais(QChar &Key)
 {
     if ((!Key.isDigit() || Key.unicode() > 0x7F) && Key != QChar(8) && Key != QLatin1Char('.'))
         Key = QChar(0);
 }
 
-void TFUtil_Arquivos::Enabled_Component(QObject *Controle, bool Habilitar)
+void TFUtil_Controles::Enabled_Component(QObject *Controle, bool Habilitar)
 {
     if (auto *label = qobject_cast<QLabel *>(Controle)) {
         QPalette p = label->palette();
@@ -51,7 +62,7 @@ void TFUtil_Arquivos::Enabled_Component(QObject *Controle, bool Habilitar)
     }
 }
 
-void TFUtil_Arquivos::Troca_Cor(QWidget *Controle, const QColor &Cor, const QColor &Cor_Check)
+void TFUtil_Controles::Troca_Cor(QWidget *Controle, const QColor &Cor, const QColor &Cor_Check)
 {
     if (!Controle)
         return;
@@ -65,7 +76,7 @@ void TFUtil_Arquivos::Troca_Cor(QWidget *Controle, const QColor &Cor, const QCol
     Controle->setAutoFillBackground(true);
 }
 
-void TFUtil_Arquivos::Set_Focus(QObject *Dono, const QString &Nome, bool Frames)
+void TFUtil_Controles::Set_Focus(QObject *Dono, const QString &Nome, bool Frames)
 {
     if (!Dono)
         return;
@@ -91,7 +102,7 @@ void TFUtil_Arquivos::Set_Focus(QObject *Dono, const QString &Nome, bool Frames)
     }
 }
 
-void TFUtil_Arquivos::Traduz(QWidget *Form, const QString &Pasta)
+void TFUtil_Controles::Traduz(QWidget *Form, const QString &Pasta)
 {
     if (!Form)
         return;
@@ -223,7 +234,7 @@ private:
 
 } // namespace
 
-void TFUtil_Arquivos::Combo_Vorn(QComboBox *Origem, QComboBox *Destino)
+void TFUtil_Controles::Combo_Vorn(QComboBox *Origem, QComboBox *Destino)
 {
     if (!Origem || !Destino)
         return;
@@ -253,7 +264,7 @@ void TFUtil_Arquivos::Combo_Vorn(QComboBox *Origem, QComboBox *Destino)
     }
 }
 
-QWidget *TFUtil_Arquivos::Cria_Form_Dinamico(const std::function<QWidget *()> &Classe, QWidget *&Form, const QString &Nome)
+QWidget *TFUtil_Controles::Cria_Form_Dinamico(const std::function<QWidget *()> &Classe, QWidget *&Form, const QString &Nome)
 {
     if (!Classe)
         return nullptr;
@@ -278,7 +289,7 @@ QWidget *TFUtil_Arquivos::Cria_Form_Dinamico(const std::function<QWidget *()> &C
     return Form;
 }
 
-void TFUtil_Arquivos::MoveObject(QWidget *Controle, Qt::KeyboardModifiers Shift, const QPoint *Inicio_Global)
+void TFUtil_Controles::MoveObject(QWidget *Controle, Qt::KeyboardModifiers Shift, const QPoint *Inicio_Global)
 {
     if (!Controle || !(Shift & Qt::ControlModifier))
         return;
@@ -287,4 +298,82 @@ void TFUtil_Arquivos::MoveObject(QWidget *Controle, Qt::KeyboardModifiers Shift,
         if (dynamic_cast<Arrasto *>(c))
             return;
     new Arrasto(Controle, Inicio_Global ? *Inicio_Global : QCursor::pos());
+}
+
+void TFUtil_Controles::Set_Range_Grafico(QChart *Grafico, double Superior, double Inferior)
+{
+    if (!Grafico)
+        return;
+    double menor = std::numeric_limits<double>::max(), maior = std::numeric_limits<double>::lowest();
+    bool algum = false;
+    auto considera = [&](double v) {
+        algum = true;
+        menor = std::min(menor, std::trunc(v));
+        maior = std::max(maior, v);
+    };
+    for (QAbstractSeries *serie : Grafico->series()) {
+        if (auto *xy = qobject_cast<QXYSeries *>(serie)) {
+            for (const QPointF &p : xy->points())
+                considera(p.y());
+        } else if (auto *barras = qobject_cast<QAbstractBarSeries *>(serie)) {
+            for (QBarSet *conjunto : barras->barSets())
+                for (int i = 0; i < conjunto->count(); ++i)
+                    considera(conjunto->at(i));
+        }
+    }
+    if (!algum)
+        return;
+    QAbstractAxis *eixo = nullptr;
+    for (QAbstractAxis *a : Grafico->axes(Qt::Vertical))
+        if (a->alignment() == Qt::AlignLeft) {
+            eixo = a;
+            break;
+        }
+    if (!eixo)
+        return;
+    const double minimo = Inferior == -12345 ? 0.0 : menor - Inferior;
+    eixo->setRange(minimo, maior + Superior);
+}
+
+QWidget *TFUtil_Controles::Cria_MDI_Form(const std::function<QWidget *()> &Classe, QWidget *&Form, QWidget *Principal,
+                                         QWidget *Desabilitar, QWidget *Titulo, const QString &Pasta)
+{
+    static bool ocupado = false;
+    if (ocupado || !Classe || !Principal)
+        return nullptr;
+    auto *area = Principal->findChild<QMdiArea *>();
+    if (!area)
+        return nullptr;
+    ocupado = true;
+    const bool habilitado = Desabilitar && Desabilitar->isEnabled();
+    if (Desabilitar)
+        Desabilitar->setEnabled(false);
+    Principal->setUpdatesEnabled(false);
+    struct Fim
+    {
+        std::function<void()> f;
+        ~Fim() { f(); }
+    } fim{[&] {
+        Principal->setUpdatesEnabled(true);
+        if (Desabilitar)
+            Desabilitar->setEnabled(habilitado);
+        ocupado = false;
+    }};
+
+    if (QMdiSubWindow *antigo = area->currentSubWindow()) {
+        TFUtil_Grades::Save_Colunas_Grid(Principal, Pasta, true);
+        area->removeSubWindow(antigo);
+        antigo->deleteLater();
+    }
+    QWidget *novo = Classe();
+    Form = novo;
+    QMdiSubWindow *janela = area->addSubWindow(novo, Qt::SubWindow | Qt::FramelessWindowHint);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    janela->setWindowTitle(novo->windowTitle());
+    janela->showMaximized();
+    area->setActiveSubWindow(janela);
+    if (Titulo)
+        Titulo->setProperty("text", novo->windowTitle());
+    TFUtil_Grades::Save_Colunas_Grid(Principal, Pasta, false);
+    return novo;
 }

@@ -1,4 +1,5 @@
-// Validation, confirmation, focus, clearing and the form-wide keyboard.
+// Validation, confirmation, the password box, focus, clearing and the
+// form-wide keyboard.
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
 #include "core/futil/hora_texto.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -39,6 +41,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <exception>
 
 #include "platform/ui/bitbtn.h"
@@ -220,6 +223,42 @@ bool TFUtil_Formularios::Confirmar(const QString &Msg, QWidget *Control)
     if (!sim && Control)
         Focus_Component(Control);
     return sim;
+}
+
+QString TFUtil_Formularios::PasswordInputBox(const QString &Caption, const QString &Prompt)
+{
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("PasswordInputBox"));
+    dlg.setWindowTitle(Caption);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *rotulo = new QLabel(Prompt, &dlg);
+    rotulo->setObjectName(QStringLiteral("Prompt"));
+    rotulo->setWordWrap(true);
+    auto *edit = new QLineEdit(&dlg);
+    edit->setObjectName(QStringLiteral("Edit"));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(255);
+    rotulo->setBuddy(edit);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dlg);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    auto *botoes = new QDialogButtonBox(&dlg);
+    botoes->addButton(ok, QDialogButtonBox::AcceptRole);
+    botoes->addButton(cancel, QDialogButtonBox::RejectRole);
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, ui::guarded(&dlg, &QDialog::accept));
+    QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, ui::guarded(&dlg, &QDialog::reject));
+    layout->addWidget(rotulo);
+    layout->addWidget(edit);
+    layout->addWidget(botoes);
+    // About 180 x 63 dialog units of the form font.
+    const QFontMetrics fm(dlg.font());
+    dlg.resize(fm.averageCharWidth() * 180 / 4, fm.height() * 63 / 8 + fm.height() * 2);
+    edit->setFocus();
+    if (Mostra_Modal(&dlg) == QDialog::Accepted)
+        return edit->text();
+    return QString();
 }
 
 // ---------------------------------------------------------------- focus and clearing

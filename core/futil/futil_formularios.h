@@ -1,6 +1,7 @@
 #pragma once
-// The part of the shared utility service that handles validation, confirmation, clearing and keyboard conventions of forms,
-// and shows dialogs modally (Mostra_Modal, at the end: every room above uses it).
+// The part of the shared utility service that handles validation, confirmation, the password box, clearing, keyboard
+// conventions and the message dictionary of forms, and shows dialogs modally (Mostra_Modal, at the end: every room
+// above uses it).
 // TFUtil (futil.h) inherits it.
 //
 // Properties that carry behaviour (platform/ui/props.h):
@@ -41,6 +42,9 @@ public:
                           ui::MsgType DlgType, QWidget *Control);
     // "&Sim"/"&Não" question; any other answer focuses Control and gives false.
     bool Confirmar(const QString &Msg, QWidget *Control = nullptr);
+    // Modal box with a password edit; the typed text on OK, "" otherwise.
+    // Shown through Mostra_Modal, so tests answer it with the modal executor.
+    static QString PasswordInputBox(const QString &Caption, const QString &Prompt);
 
     static bool TryStrToDate(const QString &Texto);
     static bool TryStrToTime(const QString &Texto);
@@ -79,6 +83,9 @@ public:
     const QList<QPair<QString, QString>> &Dicionario() const { return m_dicionario; }
     // 1 = Portuguese (the only one any screen sets), 2 = English.
     int Idioma = 1;
+    // Selects the dictionary language (1 Portuguese, 2 English) and rewrites
+    // the dialogs' texts in it.
+    void Set_Language(int Idioma);
 
     // Rewrites the captions, buttons and other stored texts of the toolkit layer
     // in Portuguese; run once when the service is created.

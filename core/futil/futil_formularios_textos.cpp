@@ -1,4 +1,5 @@
-// The message dictionary and the Portuguese texts of the toolkit's dialogs.
+// The message dictionary, the language it answers in, and the Portuguese
+// texts of the toolkit's dialogs.
 #include "core/futil/futil_formularios.h"
 #include "platform/ui/messages.h"
 
@@ -99,6 +100,12 @@ void TFUtil_Formularios::Carrega_Dicionario()
     Add_Dictionary(QStringLiteral("&Fechar"), QStringLiteral("&Close"));
     Add_Dictionary(QStringLiteral("&Ignorar"), QStringLiteral("&Ignore"));
     Add_Dictionary(QStringLiteral("&Repetir"), QStringLiteral("&Retry"));
+}
+
+void TFUtil_Formularios::Set_Language(int Idioma)
+{
+    this->Idioma = Idioma;
+    Atualiza_Textos_Dialogos();
 }
 
 void TFUtil_Formularios::Atualiza_Textos_Dialogos()

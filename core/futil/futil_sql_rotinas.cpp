@@ -1,5 +1,5 @@
 // The further SQL routines of the utility service on table and column names
-// (declared in futil_arquivos.h; the routines the screens use are in
+// (declared in futil_sql_rotinas.h; the routines the screens use are in
 // futil_sql.cpp).
 // Names come from the program's code and are checked to be plain
 // identifiers; values travel as bound parameters.

@@ -8,7 +8,7 @@ namespace db { class Database; }
 struct Comando_Backup
 {
     // The utility service's routines that do the work (Faz_Backup and
-    // Restaurar_Backup of TFUtil_Arquivos): that service sits above this room,
+    // Restaurar_Backup of TFUtil_Backup): that service sits above this room,
     // so the caller hands them over.
     std::function<int(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo)> Faz_Backup;
     std::function<int(db::Database *Banco, const QString &Pasta, const QString &Arquivo)> Restaurar_Backup;

@@ -122,7 +122,7 @@ TEST(UtilExtraPassword, ReturnsTheTextOnOkAndNothingOnCancel)
             botao->click();
             return d->result();
         });
-        EXPECT_EQ(TFUtil_Arquivos::PasswordInputBox(QStringLiteral("Senha"), QStringLiteral("Digite a senha:")), c.esperado)
+        EXPECT_EQ(TFUtil_Formularios::PasswordInputBox(QStringLiteral("Senha"), QStringLiteral("Digite a senha:")), c.esperado)
             << c.botao;
         EXPECT_TRUE(visto);
         Define_Executor_Modal(nullptr);
@@ -312,13 +312,13 @@ TEST(UtilExtraForms, DynamicFormsKeepTheirNamesUnique)
     std::vector<std::unique_ptr<QWidget>> forms;
     auto fabrica = [] { return new QWidget; };
     QWidget *f = nullptr;
-    forms.emplace_back(TFUtil_Arquivos::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
+    forms.emplace_back(TFUtil_Controles::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
     EXPECT_EQ(f, forms.back().get());
     EXPECT_EQ(forms[0]->objectName(), QStringLiteral("FNotas"));
-    forms.emplace_back(TFUtil_Arquivos::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
+    forms.emplace_back(TFUtil_Controles::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
     EXPECT_EQ(forms[0]->objectName(), QStringLiteral("FNotas_2"));
     EXPECT_EQ(forms[1]->objectName(), QStringLiteral("FNotas"));
-    forms.emplace_back(TFUtil_Arquivos::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
+    forms.emplace_back(TFUtil_Controles::Cria_Form_Dinamico(fabrica, f, QStringLiteral("FNotas")));
     EXPECT_EQ(forms[0]->objectName(), QStringLiteral("FNotas_2"));
     EXPECT_EQ(forms[1]->objectName(), QStringLiteral("FNotas_3"));
     EXPECT_EQ(forms[2]->objectName(), QStringLiteral("FNotas"));
@@ -340,12 +340,12 @@ TEST(UtilExtraForms, ControlsFollowTheMouseOnlyWithCtrl)
         QApplication::sendEvent(botao, &ev);
     };
 
-    TFUtil_Arquivos::MoveObject(botao, Qt::NoModifier, &inicio);
+    TFUtil_Controles::MoveObject(botao, Qt::NoModifier, &inicio);
     mover(QEvent::MouseMove, inicio + QPoint(30, 20));
     EXPECT_EQ(botao->pos(), QPoint(10, 10));
     mover(QEvent::MouseButtonRelease, inicio + QPoint(30, 20));
 
-    TFUtil_Arquivos::MoveObject(botao, Qt::ControlModifier | Qt::ShiftModifier, &inicio);
+    TFUtil_Controles::MoveObject(botao, Qt::ControlModifier | Qt::ShiftModifier, &inicio);
     mover(QEvent::MouseMove, inicio + QPoint(30, 20));
     EXPECT_EQ(botao->pos(), QPoint(40, 30));
     mover(QEvent::MouseMove, inicio + QPoint(1000, 1000));  // kept inside the parent

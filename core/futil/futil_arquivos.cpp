@@ -1,25 +1,19 @@
-// Streams, files and folders, system settings, text and number routines of
-// the utility service.
+// Streams, files and folders of the utility service.
 #include "core/futil/futil_arquivos.h"
 #include "platform/db/cp1252.h"
 #include "platform/os/process.h"
-#include "platform/ui/messages.h"
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
-#include <QLockFile>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QtEndian>
-#include <cmath>
 
 // ---- streams
 
@@ -211,44 +205,3 @@ void TFUtil_Arquivos::Extrai_HourGlass()
     if (!QFileInfo::exists(alvo) && QFileInfo::exists(recurso))
         QFile::copy(recurso, alvo);
 }
-
-// ---- system settings
-
-struct TFUtil_Arquivos::InstanceLock
-{
-    explicit InstanceLock(const QString &path) : lock(path) {}
-    QLockFile lock;
-};
-
-bool TFUtil_Arquivos::Nao_Abrir_2_Vezes()
-{
-    if (m_instanceLock)
-        return false;
-    QString nome = QStringLiteral("InstanciaIniciada") + Titulo_Aplicacao;
-    nome.replace(QLatin1Char(' '), QLatin1Char('_'));
-    auto lock = std::make_shared<InstanceLock>(QDir::temp().filePath(nome + QStringLiteral(".lock")));
-    lock->lock.setStaleLockTime(0);
-    if (!lock->lock.tryLock(0))
-        return true;
-    m_instanceLock = lock;
-    return false;
-}
-
-int TFUtil_Arquivos::Get_Altura_Barra_de_Tarefas()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 0;
-    return screen->geometry().height() - screen->availableGeometry().height();
-}
-
-QString TFUtil_Arquivos::Get_Windows_Language()
-{
-    return QLocale::languageToString(QLocale::system().language());
-}
-
-QString TFUtil_Arquivos::get_variavel_ambiente(const QString &Nome)
-{
-    return qEnvironmentVariable(Nome.toLocal8Bit().constData());
-}
-

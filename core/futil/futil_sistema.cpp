@@ -1,30 +1,25 @@
-// The utility service's routines that reach the desktop and the system: file
-// associations, barcodes, the clock, the firewall, mail, the instance check,
-// chart ranges and MDI children.
-#include "core/futil/futil_arquivos.h"
+// The utility service's routines that reach the desktop and the system: the
+// system's settings, file associations, barcodes, the clock, the firewall,
+// mail and the instance check.
+#include "core/futil/futil_sistema.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QApplication>
-#include <QChart>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QLockFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
-#include <QAbstractBarSeries>
-#include <QBarSet>
-#include <QValueAxis>
-#include <QXYSeries>
-#include <cmath>
-#include <limits>
+#include <QWidget>
 #include <unistd.h>
 #include <zint.h>
 
@@ -97,9 +92,49 @@ QString escapaXml(QString t)
 
 } // namespace
 
+// ---------------------------------------------------------------- system settings
+
+struct TFUtil_Sistema::InstanceLock
+{
+    explicit InstanceLock(const QString &path) : lock(path) {}
+    QLockFile lock;
+};
+
+bool TFUtil_Sistema::Nao_Abrir_2_Vezes()
+{
+    if (m_instanceLock)
+        return false;
+    QString nome = QStringLiteral("InstanciaIniciada") + Titulo_Aplicacao;
+    nome.replace(QLatin1Char(' '), QLatin1Char('_'));
+    auto lock = std::make_shared<InstanceLock>(QDir::temp().filePath(nome + QStringLiteral(".lock")));
+    lock->lock.setStaleLockTime(0);
+    if (!lock->lock.tryLock(0))
+        return true;
+    m_instanceLock = lock;
+    return false;
+}
+
+int TFUtil_Sistema::Get_Altura_Barra_de_Tarefas()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    return screen->geometry().height() - screen->availableGeometry().height();
+}
+
+QString TFUtil_Sistema::Get_Windows_Language()
+{
+    return QLocale::languageToString(QLocale::system().language());
+}
+
+QString TFUtil_Sistema::get_variavel_ambiente(const QString &Nome)
+{
+    return qEnvironmentVariable(Nome.toLocal8Bit().constData());
+}
+
 // ---------------------------------------------------------------- commands
 
-os::RunResult TFUtil_Arquivos::executa(const QString &Programa, const QStringList &Argumentos, bool Aguardar)
+os::RunResult TFUtil_Sistema::executa(const QString &Programa, const QStringList &Argumentos, bool Aguardar)
 {
     if (Executa_Comando)
         return Executa_Comando(Programa, Argumentos, Aguardar);
@@ -112,7 +147,7 @@ os::RunResult TFUtil_Arquivos::executa(const QString &Programa, const QStringLis
     return r;
 }
 
-QString TFUtil_Arquivos::localiza(const QString &Programa) const
+QString TFUtil_Sistema::localiza(const QString &Programa) const
 {
     if (Localiza_Comando)
         return Localiza_Comando(Programa);
@@ -125,8 +160,8 @@ QString TFUtil_Arquivos::localiza(const QString &Programa) const
 
 // ---------------------------------------------------------------- file association
 
-bool TFUtil_Arquivos::Registrar_Extensao(const QString &Extensao, const QString &Descricao, const QString &Programa,
-                                         const QString &Executavel)
+bool TFUtil_Sistema::Registrar_Extensao(const QString &Extensao, const QString &Descricao, const QString &Programa,
+                                        const QString &Executavel)
 {
     QString ext = Extensao.trimmed();
     if (ext.startsWith(QLatin1Char('.')))
@@ -185,7 +220,7 @@ bool TFUtil_Arquivos::Registrar_Extensao(const QString &Extensao, const QString 
 
 // ---------------------------------------------------------------- barcode
 
-QString TFUtil_Arquivos::Criar_Imagem_Codigo_Barras(const QString &Texto, int Tipo, bool Mostrar_Texto)
+QString TFUtil_Sistema::Criar_Imagem_Codigo_Barras(const QString &Texto, int Tipo, bool Mostrar_Texto)
 {
     const QDir pasta(Pasta_Programa.isEmpty() ? QCoreApplication::applicationDirPath() : Pasta_Programa);
     const QString primeiro = pasta.filePath(QStringLiteral("cod_barra_temp.bmp"));
@@ -219,7 +254,7 @@ QString TFUtil_Arquivos::Criar_Imagem_Codigo_Barras(const QString &Texto, int Ti
 
 // ---------------------------------------------------------------- clock and firewall
 
-bool TFUtil_Arquivos::Setar_Horario_Windows(const QDateTime &Data_Hora)
+bool TFUtil_Sistema::Setar_Horario_Windows(const QDateTime &Data_Hora)
 {
     if (!Data_Hora.isValid() || Data_Hora.date().day() == QDate::currentDate().day())
         return true;
@@ -245,7 +280,7 @@ bool TFUtil_Arquivos::Setar_Horario_Windows(const QDateTime &Data_Hora)
     return true;
 }
 
-bool TFUtil_Arquivos::AddFirewall3050()
+bool TFUtil_Sistema::AddFirewall3050()
 {
     struct Ferramenta { QString nome; QList<QStringList> comandos; };
     const QList<Ferramenta> ferramentas{
@@ -278,8 +313,8 @@ bool TFUtil_Arquivos::AddFirewall3050()
 
 // ---------------------------------------------------------------- mail
 
-bool TFUtil_Arquivos::enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
-                                            const QString &Email, const QString &Anexo)
+bool TFUtil_Sistema::enviarEmailViaOutlook(const QString &Assunto, const QString &Corpo, const QString &Nome,
+                                           const QString &Email, const QString &Anexo)
 {
     // The mail program shows the address; a display name has no place in it here.
     Q_UNUSED(Nome)
@@ -309,13 +344,13 @@ bool TFUtil_Arquivos::enviarEmailViaOutlook(const QString &Assunto, const QStrin
 
 // ---------------------------------------------------------------- instance check
 
-struct TFUtil_Arquivos::InstanceServer
+struct TFUtil_Sistema::InstanceServer
 {
     QLocalServer server;
     QPointer<QWidget> form;
 };
 
-QString TFUtil_Arquivos::Nome_Instancia(const QString &Titulo, const QString &Banco)
+QString TFUtil_Sistema::Nome_Instancia(const QString &Titulo, const QString &Banco)
 {
     // Per user: the socket lives in the user's own runtime folder. Per
     // database: its canonical path is part of the name.
@@ -329,7 +364,7 @@ QString TFUtil_Arquivos::Nome_Instancia(const QString &Titulo, const QString &Ba
     return pasta + QStringLiteral("/salvora-") + hash;
 }
 
-bool TFUtil_Arquivos::Verifica_Sistema_Rodando(const QString &Titulo, QWidget *Form, bool Mensagem, const QString &Banco)
+bool TFUtil_Sistema::Verifica_Sistema_Rodando(const QString &Titulo, QWidget *Form, bool Mensagem, const QString &Banco)
 {
     const QString nome = Nome_Instancia(Titulo, Banco);
     const QString titulo = QApplication::applicationName();
@@ -384,84 +419,4 @@ bool TFUtil_Arquivos::Verifica_Sistema_Rodando(const QString &Titulo, QWidget *F
     m_instanceServer = servidor;
     restaura();
     return false;
-}
-
-// ---------------------------------------------------------------- charts and MDI children
-
-void TFUtil_Arquivos::Set_Range_Grafico(QChart *Grafico, double Superior, double Inferior)
-{
-    if (!Grafico)
-        return;
-    double menor = std::numeric_limits<double>::max(), maior = std::numeric_limits<double>::lowest();
-    bool algum = false;
-    auto considera = [&](double v) {
-        algum = true;
-        menor = std::min(menor, std::trunc(v));
-        maior = std::max(maior, v);
-    };
-    for (QAbstractSeries *serie : Grafico->series()) {
-        if (auto *xy = qobject_cast<QXYSeries *>(serie)) {
-            for (const QPointF &p : xy->points())
-                considera(p.y());
-        } else if (auto *barras = qobject_cast<QAbstractBarSeries *>(serie)) {
-            for (QBarSet *conjunto : barras->barSets())
-                for (int i = 0; i < conjunto->count(); ++i)
-                    considera(conjunto->at(i));
-        }
-    }
-    if (!algum)
-        return;
-    QAbstractAxis *eixo = nullptr;
-    for (QAbstractAxis *a : Grafico->axes(Qt::Vertical))
-        if (a->alignment() == Qt::AlignLeft) {
-            eixo = a;
-            break;
-        }
-    if (!eixo)
-        return;
-    const double minimo = Inferior == -12345 ? 0.0 : menor - Inferior;
-    eixo->setRange(minimo, maior + Superior);
-}
-
-QWidget *TFUtil_Arquivos::Cria_MDI_Form(const std::function<QWidget *()> &Classe, QWidget *&Form, QWidget *Principal,
-                                        QWidget *Desabilitar, QWidget *Titulo, const QString &Pasta)
-{
-    static bool ocupado = false;
-    if (ocupado || !Classe || !Principal)
-        return nullptr;
-    auto *area = Principal->findChild<QMdiArea *>();
-    if (!area)
-        return nullptr;
-    ocupado = true;
-    const bool habilitado = Desabilitar && Desabilitar->isEnabled();
-    if (Desabilitar)
-        Desabilitar->setEnabled(false);
-    Principal->setUpdatesEnabled(false);
-    struct Fim
-    {
-        std::function<void()> f;
-        ~Fim() { f(); }
-    } fim{[&] {
-        Principal->setUpdatesEnabled(true);
-        if (Desabilitar)
-            Desabilitar->setEnabled(habilitado);
-        ocupado = false;
-    }};
-
-    if (QMdiSubWindow *antigo = area->currentSubWindow()) {
-        Save_Colunas_Grid(Principal, Pasta, true);
-        area->removeSubWindow(antigo);
-        antigo->deleteLater();
-    }
-    QWidget *novo = Classe();
-    Form = novo;
-    QMdiSubWindow *janela = area->addSubWindow(novo, Qt::SubWindow | Qt::FramelessWindowHint);
-    janela->setAttribute(Qt::WA_DeleteOnClose);
-    janela->setWindowTitle(novo->windowTitle());
-    janela->showMaximized();
-    area->setActiveSubWindow(janela);
-    if (Titulo)
-        Titulo->setProperty("text", novo->windowTitle());
-    Save_Colunas_Grid(Principal, Pasta, false);
-    return novo;
 }

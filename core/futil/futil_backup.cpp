@@ -1,5 +1,5 @@
 // Backup and restore of the shared data folder, and the other archive routines.
-#include "core/futil/futil_arquivos.h"
+#include "core/futil/futil_backup.h"
 #include "core/services/backup_base.h"
 #include "core/services/diario_restauracao.h"
 #include "schema/schema.h"
@@ -7,7 +7,6 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
-#include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/zip/archive.h"
 #include <QDir>
@@ -27,19 +26,6 @@ namespace {
 const QString kFiltroZip = QStringLiteral("Arquivo Compacto(.zip)|*.zip");
 const QString kTituloSalvar = QStringLiteral("Salvar Cópia de Segurança");
 const QString kTituloAbrir = QStringLiteral("Abrir Cópia de Segurança");
-
-// "Description|*.a;*.b|..." as the platform's dialog writes filters.
-QString filtroQt(const QString &filtro)
-{
-    const QStringList parts = filtro.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts.at(i) + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
 
 bool mesmoArquivo(const QString &a, const QString &b)
 {
@@ -109,29 +95,13 @@ void avisaLinks(QStringList links)
 
 } // namespace
 
-QString TFUtil_Arquivos::Nome_Backup_Proposto(const QDate &Data) const
+QString TFUtil_Backup::Nome_Backup_Proposto(const QDate &Data) const
 {
     return QStringLiteral("Backup_") + Titulo_Aplicacao + QLatin1Char('_') + Data.toString(QStringLiteral("dd_MM_yyyy")) +
            QStringLiteral(".zip");
 }
 
-QString TFUtil_Arquivos::Escolhe(const Pedido_Arquivo &Pedido)
-{
-    if (Escolhe_Arquivo)
-        return Escolhe_Arquivo(Pedido);
-    if (Pedido.Salvar)
-        return ui::saveFileName(nullptr, Pedido.Titulo, Pedido.Nome_Proposto, filtroQt(Pedido.Filtro), nullptr, false);
-    return ui::openFileName(nullptr, Pedido.Titulo, filtroQt(Pedido.Filtro));
-}
-
-bool TFUtil_Arquivos::Pergunta_Substituir(const QString &Arquivo)
-{
-    const QString texto = QStringLiteral("Já existe um arquivo chamado \"") + QFileInfo(Arquivo).fileName() +
-                          QStringLiteral("\". Deseja substituir o arquivo existente?");
-    return ui::Messages::show(texto, ui::MsgType::Warning, ui::BtnYes | ui::BtnNo) == ui::ModalResult::Yes;
-}
-
-int TFUtil_Arquivos::Outras_Conexoes(db::Database *Banco)
+int TFUtil_Backup::Outras_Conexoes(db::Database *Banco)
 {
     db::Transaction tr(Banco);
     tr.setReadOnly(true);
@@ -146,7 +116,7 @@ int TFUtil_Arquivos::Outras_Conexoes(db::Database *Banco)
     return n;
 }
 
-int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo)
+int TFUtil_Backup::Faz_Backup(db::Database *Banco, const QString &Pasta, bool So_Base, const QString &Arquivo)
 {
     Extrai_ZipDll();
     QString alvo = Arquivo.trimmed();
@@ -211,7 +181,7 @@ int TFUtil_Arquivos::Faz_Backup(db::Database *Banco, const QString &Pasta, bool 
     return 1;
 }
 
-int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo)
+int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, const QString &Arquivo)
 {
     Extrai_ZipDll();
     QString origem = Arquivo.trimmed();
@@ -267,8 +237,8 @@ int TFUtil_Arquivos::Restaurar_Backup(db::Database *Banco, const QString &Pasta,
     return 1;
 }
 
-bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
-                                         const QString &NomeBase, QString *Motivo)
+bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
+                                       const QString &NomeBase, QString *Motivo)
 {
     const QString raiz = QFileInfo(Pasta).canonicalFilePath();
     if (raiz.isEmpty())
@@ -493,7 +463,7 @@ bool TFUtil_Arquivos::restauraTudoOuNada(db::Database *Banco, const QString &Pas
     return true;
 }
 
-QString TFUtil_Arquivos::nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa)
+QString TFUtil_Backup::nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa)
 {
     if (!Banco)
         return Local;
@@ -505,7 +475,7 @@ QString TFUtil_Arquivos::nomeParaBanco(db::Database *Banco, const QString &Local
     return vivo.left(barra + 1) + Relativa;
 }
 
-bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString *Motivo)
+bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *Motivo)
 {
     db::Database teste;
     teste.setDatabaseName(Nome);
@@ -611,7 +581,7 @@ bool TFUtil_Arquivos::abreBase(db::Database *Banco, const QString &Nome, QString
     }
 }
 
-int TFUtil_Arquivos::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString &Arquivo, bool Silencioso)
+int TFUtil_Backup::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString &Arquivo, bool Silencioso)
 {
     QString alvo = Arquivo.trimmed();
     if (alvo.isEmpty()) {
@@ -637,7 +607,7 @@ int TFUtil_Arquivos::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString
     return ok ? 2 : 1;
 }
 
-int TFUtil_Arquivos::Compactar_Arquivos(const QStringList &Arquivos, const QString &Arquivo, bool Mensagens)
+int TFUtil_Backup::Compactar_Arquivos(const QStringList &Arquivos, const QString &Arquivo, bool Mensagens)
 {
     if (Mensagens && QFileInfo::exists(Arquivo) && !Pergunta_Substituir(Arquivo))
         return 0;
@@ -658,7 +628,7 @@ int TFUtil_Arquivos::Compactar_Arquivos(const QStringList &Arquivos, const QStri
     return ok ? 2 : 1;
 }
 
-int TFUtil_Arquivos::Compactar_Arquivos(QPlainTextEdit *Lista, const QString &Arquivo, bool Mensagens)
+int TFUtil_Backup::Compactar_Arquivos(QPlainTextEdit *Lista, const QString &Arquivo, bool Mensagens)
 {
     return Compactar_Arquivos(Lista ? Lista->toPlainText().split(QLatin1Char('\n')) : QStringList(), Arquivo, Mensagens);
 }

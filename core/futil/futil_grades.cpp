@@ -1,7 +1,6 @@
-// Grids and dialogs of the utility service: export of a grid's visible columns
-// in seven formats, the grids' column layouts per frame, the password box and
-// the language of the dialogs' texts.
-#include "core/futil/futil_arquivos.h"
+// Grids of the utility service: export of a grid's visible columns in seven
+// formats, and the grids' column layouts per frame.
+#include "core/futil/futil_grades.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
@@ -9,38 +8,28 @@
 #include "platform/db/querymodel.h"
 #include "platform/sheet/xlswriter.h"
 #include "platform/ui/datagrid.h"
-#include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
-#include <QVBoxLayout>
 #include <optional>
 
 namespace {
 
-TFUtil_Formularios *formularios(TFUtil_Arquivos *self)
+TFUtil_Formularios *formularios(TFUtil_Grades *self)
 {
     if (auto *f = dynamic_cast<TFUtil_Formularios *>(self))
         return f;
     return FUtil;
 }
 
-QString dicionario(TFUtil_Arquivos *self, const QString &texto)
+QString dicionario(TFUtil_Grades *self, const QString &texto)
 {
     TFUtil_Formularios *f = formularios(self);
     return f ? f->Get_Dictionary(texto) : texto;
@@ -205,52 +194,7 @@ bool colunasDefinidas(QTableView *grid)
 
 } // namespace
 
-void TFUtil_Arquivos::Set_Language(int Idioma)
-{
-    TFUtil_Formularios *f = formularios(this);
-    if (!f)
-        return;
-    f->Idioma = Idioma;
-    f->Atualiza_Textos_Dialogos();
-}
-
-QString TFUtil_Arquivos::PasswordInputBox(const QString &Caption, const QString &Prompt)
-{
-    QDialog dlg(QApplication::activeWindow());
-    dlg.setObjectName(QStringLiteral("PasswordInputBox"));
-    dlg.setWindowTitle(Caption);
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *rotulo = new QLabel(Prompt, &dlg);
-    rotulo->setObjectName(QStringLiteral("Prompt"));
-    rotulo->setWordWrap(true);
-    auto *edit = new QLineEdit(&dlg);
-    edit->setObjectName(QStringLiteral("Edit"));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(255);
-    rotulo->setBuddy(edit);
-    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dlg);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *botoes = new QDialogButtonBox(&dlg);
-    botoes->addButton(ok, QDialogButtonBox::AcceptRole);
-    botoes->addButton(cancel, QDialogButtonBox::RejectRole);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, ui::guarded(&dlg, &QDialog::accept));
-    QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, ui::guarded(&dlg, &QDialog::reject));
-    layout->addWidget(rotulo);
-    layout->addWidget(edit);
-    layout->addWidget(botoes);
-    // About 180 x 63 dialog units of the form font.
-    const QFontMetrics fm(dlg.font());
-    dlg.resize(fm.averageCharWidth() * 180 / 4, fm.height() * 63 / 8 + fm.height() * 2);
-    edit->setFocus();
-    if (Mostra_Modal(&dlg) == QDialog::Accepted)
-        return edit->text();
-    return QString();
-}
-
-bool TFUtil_Arquivos::Exporta_Grid_Arquivo(QTableView *Grid, const QString &Arquivo, int Formato, QString *Erro)
+bool TFUtil_Grades::Exporta_Grid_Arquivo(QTableView *Grid, const QString &Arquivo, int Formato, QString *Erro)
 {
     if (!Grid || Formato < 1 || Formato > 7) {
         if (Erro)
@@ -286,7 +230,7 @@ bool TFUtil_Arquivos::Exporta_Grid_Arquivo(QTableView *Grid, const QString &Arqu
     }
 }
 
-bool TFUtil_Arquivos::Exportar_DBGrid(QTableView *Grid, bool Mensagem)
+bool TFUtil_Grades::Exportar_DBGrid(QTableView *Grid, bool Mensagem)
 {
     if (!Grid)
         return false;
@@ -327,7 +271,7 @@ bool TFUtil_Arquivos::Exportar_DBGrid(QTableView *Grid, bool Mensagem)
     return true;
 }
 
-void TFUtil_Arquivos::Save_Colunas_Grid(QWidget *Principal, const QString &Pasta, bool Salvar)
+void TFUtil_Grades::Save_Colunas_Grid(QWidget *Principal, const QString &Pasta, bool Salvar)
 {
     if (!Principal || Pasta.trimmed().isEmpty())
         return;
