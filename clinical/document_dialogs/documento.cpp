@@ -14,7 +14,7 @@
 
 namespace documento {
 
-std::function<void(const Laudo &)> Entrega;
+std::function<void(const Pedido_Laudo &)> Entrega;
 
 std::function<Usuario()> currentUser = [] {
     const Session &s = session();

@@ -32,7 +32,7 @@ protected:
         usuario.Descricao = QStringLiteral("M");
         leitorOriginal = documento::currentUser;
         documento::currentUser = [this] { return usuario; };
-        documento::Entrega = [this](const documento::Laudo &l) { entregues.append(l); };
+        documento::Entrega = [this](const Pedido_Laudo &l) { entregues.append(l); };
     }
 
     void TearDown() override
@@ -41,6 +41,7 @@ protected:
         delete FGerar_Texto;
         delete FGerar_Receita_Remedio;
         documento::Entrega = {};
+        Fonte_Campos() = {};
         paineis::patientList = {};
         paineis::reopenPatientList = {};
         documento::currentUser = leitorOriginal;
@@ -62,5 +63,5 @@ protected:
 
     documento::Usuario usuario;
     std::function<documento::Usuario()> leitorOriginal;
-    QList<documento::Laudo> entregues;
+    QList<Pedido_Laudo> entregues;
 };
