@@ -44,13 +44,19 @@ Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
     modelo.close();
     modelo.setParam(QStringLiteral("cod_modelo"), Pedido.Cod_Modelo_Laudo);
     modelo.open();
-    const bool temModelo = !modelo.isEmpty();
-    auto inteiro = [&](const char *campo) { return temModelo ? modelo.field(QLatin1String(campo)).asInteger() : 0; };
+    // A model deleted at another workstation after the dialog listed it has
+    // no objects left: refused, never a blank page offered for printing.
+    if (modelo.isEmpty()) {
+        modelo.close();
+        g.Recusa = QStringLiteral("Este modelo foi excluído em outra estação.");
+        return g;
+    }
+    auto inteiro = [&](const char *campo) { return modelo.field(QLatin1String(campo)).asInteger(); };
     const int vias = std::max(1, inteiro("VIAS"));
     const QMarginsF margens(inteiro("MARGEM_ESQUERDA"), inteiro("MARGEM_SUPERIOR"), inteiro("MARGEM_DIREITA"),
                             inteiro("MARGEM_INFERIOR"));
-    const QString folha = temModelo ? modelo.field(QStringLiteral("TAM_FOLHA")).asString() : QString();
-    const QString nomeModelo = temModelo ? modelo.field(QStringLiteral("NOME")).asString() : QString();
+    const QString folha = modelo.field(QStringLiteral("TAM_FOLHA")).asString();
+    const QString nomeModelo = modelo.field(QStringLiteral("NOME")).asString();
     modelo.close();
 
     // Who prints: the session's user. The doctor, once for the whole

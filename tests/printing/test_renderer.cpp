@@ -154,6 +154,31 @@ TEST_F(Renderer, DesignPreviewShowsTheSampleAndThePlaceholders)
     EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, false), 0), (QStringList{QStringLiteral("corpo"), QStringLiteral("JOSÉ")}));
 }
 
+TEST_F(Renderer, AModelDeletedAtAnotherWorkstationIsRefusedInWordsNeverPrintedBlank)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    const int m = modelo(QStringLiteral("RECEITA"), {espaco(10, 100, 600, 200), texto(0, 1, 1, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
+    // Listed in the dialog, then deleted at another workstation.
+    exec(QStringLiteral("delete from obejetos_modelos where cod_modelo = %1").arg(m));
+    exec(QStringLiteral("delete from modelos where cod_modelo = %1").arg(m));
+    struct Caso { const char *nome; std::function<TFVisualizacao *()> abre; };
+    const Caso casos[] = {
+        {"a prescription", [&] { return Visualiza_Laudo({m, QStringLiteral("Amoxicilina 500 mg"), p, QStringLiteral("Receita")}); }},
+        {"the designer's preview", [&] { return Visualiza_Modelo(m); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        EXPECT_EQ(c.abre(), nullptr);
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Este modelo foi excluído em outra estação.")});
+        ASSERT_FALSE(responder.shown().isEmpty());
+        EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Error);
+    }
+    EXPECT_EQ(gera(m, QStringLiteral("Amoxicilina 500 mg"), p).pageCount(), 0);
+    EXPECT_EQ(gerado.Recusa, QStringLiteral("Este modelo foi excluído em outra estação."));
+}
+
 TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
 {
     entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
