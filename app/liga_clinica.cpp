@@ -82,5 +82,5 @@ void Liga_Clinica(TFPrincipal *Principal)
     };
 
     // "Imprimir" of the three dialogs: the renderer and its preview.
-    documento::Entrega = [](const documento::Laudo &L) { Imprime_Documento(L.Cod_Modelo, L.Texto, L.Cod_Paciente, L.Documento); };
+    documento::Entrega = [](const Pedido_Laudo &L) { Visualiza_Laudo(L); };
 }

@@ -3,7 +3,7 @@
 #include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
 #include "printing/designer/config_modelos.h"
-#include "printing/models/qrimpressao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/preview/visualizacao.h"
 #include "platform/report/output.h"
 
@@ -11,9 +11,9 @@ void Liga_Documentos(TFPrincipal *Principal)
 {
     report::installFontAliases();
     TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
-    TQrImpressao *qr = Qr_Impressao();
-    qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
-    qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+    // The print models' placeholders come from the patient register.
+    Fonte_Campos() = {[](std::optional<int> Cod) { return DmPacientes->Campos_Impressao_Paciente(Cod); },
+                      [](std::optional<int> Cod) { return DmPacientes->Campos_Impressao_Medico(Cod); }};
 
     TFConfig_Modelos_Impressao::Pasta_Dados = [Principal] { return Principal->Pasta_Dados(); };
     Principal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] { Abre_Designer_Modelos(); });

@@ -5,6 +5,7 @@
 #include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "printing/dmimpressao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/models/qrimpressao.h"
 #include "patients/dmpacientes.h"
@@ -112,9 +113,8 @@ Ambiente &ambiente()
             linhas << QStringLiteral("%1. Medicamento número %1 - tomar um comprimido de 8 em 8 horas").arg(i);
         e->corpo = linhas.join(QLatin1Char('\n'));
 
-        TQrImpressao *qr = Qr_Impressao();
-        qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
-        qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+        Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
+                          [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
         const int medico = e->medico;
         LoggedUser &logado = session().Usuario_Logado;
         logado.Cod = medico;
@@ -141,12 +141,7 @@ void HandOverToPdf(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        TQrImpressao *qr = Qr_Impressao();
-        qr->prepara_laudo(e.modelo);
-        qr->Visualizacao_Modelo = false;
-        qr->Texto_Laudo = e.corpo;
-        qr->Cod_Paciente_Laudo = e.paciente;
-        doc = qr->Gera();
+        doc = Gera_Laudo({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
         report::writePdf(doc, arquivo);
         total += t.nsecsElapsed() / 1e6;
     }
@@ -159,11 +154,7 @@ void HandOverToPdf(benchmark::State &state)
 void BareQPdfWriter(benchmark::State &state)
 {
     Ambiente &e = ambiente();
-    TQrImpressao *qr = Qr_Impressao();
-    qr->prepara_laudo(e.modelo);
-    qr->Texto_Laudo = e.corpo;
-    qr->Cod_Paciente_Laudo = e.paciente;
-    const report::Document doc = qr->Gera();
+    const report::Document doc = Gera_Laudo({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
     const report::Page &pagina = doc.pages.at(0);
     const QString arquivo = pasta().path() + QStringLiteral("/bare.pdf");
     double total = 0;

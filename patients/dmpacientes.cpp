@@ -328,9 +328,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
         QStringLiteral("  p.endereco, p.estado, p.estado_civil, p.naturalde, p.nome, p.num_registro, p.profissao,"),
         QStringLiteral("  p.sexo, p.rg, p.cpf, p.fone, p.celular"),
         QStringLiteral("from pacientes p"),
-        QStringLiteral("where cod <>0"),
-        QString(), QString(), QString(), QString(), QString(), QString(),
-        QStringLiteral("order by nome"),
+        QStringLiteral("where p.cod <> 0 and p.cod = :cod"),
     });
     qy_imp_modelo.addCalculatedField(QStringLiteral("FONES"));
     qy_imp_modelo.addCalculatedField(QStringLiteral("sexo1"));
@@ -359,12 +357,11 @@ TDmPacientes::TDmPacientes(QObject *parent)
     oculto(qy_imp_modelo, "CELULAR");
 
     nomeia(qy_imp_modelo1, "qy_imp_modelo1", trans);
-    QStringList medico{QStringLiteral(
-        "select cod_usuario, nome, descricao, cod_ultimo_modelo, cod_modelo_padrao_exame, cod_modelo_padrao_texto, "
-        "cod_modelo_padrao_remedio, crm, especialidade from usuarios")};
-    for (int i = 1; i <= 12; ++i)
-        medico << QString();
-    qy_imp_modelo1.setSqlLines(medico);
+    qy_imp_modelo1.setSqlLines({
+        QStringLiteral("select cod_usuario, nome, descricao, cod_ultimo_modelo, cod_modelo_padrao_exame, "
+                       "cod_modelo_padrao_texto, cod_modelo_padrao_remedio, crm, especialidade from usuarios"),
+        QStringLiteral("where cod_usuario = :cod"),
+    });
     oculto(qy_imp_modelo1, "COD_USUARIO");
     rotulo(qy_imp_modelo1, "NOME", "Médico");
     rotulo(qy_imp_modelo1, "DESCRICAO", "Descrição");
@@ -745,6 +742,29 @@ void TDmPacientes::Qy_Lista_ExamesAfterScroll(db::Query &Query)
     }
     if (Ao_Mover_Exames)
         Ao_Mover_Exames(manual, vorn);
+}
+
+namespace {
+
+// One party's placeholders: the query opened on that code, or on nobody (a
+// NULL code matches no row) for the placeholders alone.
+Campos_Impressao campos(db::Query &q, std::optional<int> Cod)
+{
+    q.close();
+    q.setParam(QStringLiteral("cod"), Cod ? QVariant(*Cod) : QVariant());
+    q.open();
+    Campos_Impressao c = Campos_Da_Consulta(q);
+    q.close();
+    return c;
+}
+
+} // namespace
+
+Campos_Impressao TDmPacientes::Campos_Impressao_Paciente(std::optional<int> Cod) { return campos(qy_imp_modelo, Cod); }
+
+Campos_Impressao TDmPacientes::Campos_Impressao_Medico(std::optional<int> Cod_Usuario)
+{
+    return campos(qy_imp_modelo1, Cod_Usuario);
 }
 
 void TDmPacientes::qy_imp_modeloCalcFields(db::Query &Query)

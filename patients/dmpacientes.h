@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
+#include "printing/models/campos_impressao.h"
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -92,9 +93,9 @@ public:
     db::Query Qy_del_fisicos;
     db::Query Qy_ins_laboratorial;
     db::Query Qy_ins_fisico;
-    db::Query qy_imp_modelo;            // print-model patient fields (line 8 the patient filter)
+    db::Query qy_imp_modelo;            // print-model patient fields, :cod the patient
     db::QueryModel Ds_imp_modelo;
-    db::Query qy_imp_modelo1;           // print-model doctor fields, never the password (line 1 the filter)
+    db::Query qy_imp_modelo1;           // print-model doctor fields, never the password; :cod the user
     db::QueryModel Ds_imp_modelo1;
     db::Query Qy_rel_procedimentos;     // :cod_medico; lines 5 and 16 the period filters
     db::Query Qy_rel_pacientes_medico;  // :cod_medico; lines 4 and 19 the period filters
@@ -183,6 +184,11 @@ public:
     // has a Vorn report.
     void Qy_Lista_ExamesAfterScroll(db::Query &Query);
     std::function<void(bool Manual, bool Laudo_Vorn)> Ao_Mover_Exames;
+    // The print-model placeholders of one patient (qy_imp_modelo) or one
+    // user (qy_imp_modelo1), as the renderer fills them; with no code, the
+    // placeholders alone, as the designer offers them.
+    Campos_Impressao Campos_Impressao_Paciente(std::optional<int> Cod);
+    Campos_Impressao Campos_Impressao_Medico(std::optional<int> Cod_Usuario);
     // The calculated fields of qy_imp_modelo (FONES, sexo1, Hoje).
     void qy_imp_modeloCalcFields(db::Query &Query);
 

@@ -5,6 +5,7 @@
 // "copy to the patient's tab" box, the ticks kept per computer, and the
 // hand-back of the composed text into the patient form's tab.
 #include "core/session/sessao.h"
+#include "printing/models/qrimpressao.h"
 #include <QString>
 #include <functional>
 
@@ -16,17 +17,11 @@ namespace ui { class LookupCombo; }
 
 namespace documento {
 
-// One document for the renderer: the print model, the body, the patient.
-struct Laudo
-{
-    int Cod_Modelo = 0;
-    QString Texto;
-    int Cod_Paciente = 0;
-    QString Documento;    // what it is ("Receita"): with the patient, the print job's name
-};
-// Hands a document to the renderer and opens its preview modally. Set by
-// whoever wires the renderer; unset, "Imprimir" composes and stops there.
-extern std::function<void(const Laudo &)> Entrega;
+// Hands a document (the print model, the body, the patient and what it is,
+// "Receita", for the print job's name) to the renderer and opens its
+// preview. Set by whoever wires the renderer; unset, "Imprimir" composes and
+// stops there.
+extern std::function<void(const Pedido_Laudo &)> Entrega;
 
 // May tick the "copy to the patient's tab" box: the administrator, when the
 // program may write (the session's read-only mode).

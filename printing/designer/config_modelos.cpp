@@ -8,7 +8,7 @@
 #include "printing/designer/frimpressao.h"
 #include "printing/designer/objeto_folha.h"
 #include "printing/dmimpressao.h"
-#include "printing/models/consultas_impressao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/models/qrimpressao.h"
 #include "printing/preview/visualizacao.h"
 #include "platform/db/dberror.h"
@@ -718,34 +718,20 @@ void TFConfig_Modelos_Impressao::Preenche_Campos()
 {
     m_preenchendo = true;
     CbCampo->clear();
-    auto oferece = [this](db::Query &q) {
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            const db::Field f = q.field(i);
-            if (!f.meta().visible)
-                continue;
-            const QString r = f.displayLabel().isEmpty() ? f.fieldName() : f.displayLabel();
-            CbCampo->addItem(QLatin1Char('<') + r + QLatin1Char('>'));
-        }
+    auto oferece = [this](const Campos_Impressao &campos) {
+        for (const Campo_Impressao &c : campos)
+            CbCampo->addItem(c.Marcador);
     };
-    // Only the fields are wanted: the queries open on no row.
+    // The placeholders the renderer fills documents from, from the same
+    // source; only the placeholders are wanted, not anybody's values.
     try {
-        // The placeholder queries the renderer fills documents from (the
-        // patient register's, handed over by app/).
-        const TQrImpressao *qr = Qr_Impressao();
-        if (qr->Qy_Paciente && qr->Qy_Medico) {
-            db::Query &p = *qr->Qy_Paciente;
-            p.close();
-            p.setSqlLine(consultas_impressao::LinhaFiltroPaciente, QStringLiteral(" and 1=0"));
-            p.open();
-            oferece(p);
-            db::Query &m = *qr->Qy_Medico;
-            m.close();
-            m.setSqlLine(consultas_impressao::LinhaFiltroMedico, QStringLiteral(" where 1=0"));
-            m.open();
-            oferece(m);
-        }
+        const Fonte_Campos_Impressao &fonte = Fonte_Campos();
+        if (fonte.Paciente)
+            oferece(fonte.Paciente(std::nullopt));
+        if (fonte.Medico)
+            oferece(fonte.Medico(std::nullopt));
         dmImpressao->Abre_Paginas(session().Usuario_Logado.Cod);
-        oferece(dmImpressao->Qy_paginas);
+        oferece(Campos_Da_Consulta(dmImpressao->Qy_paginas));
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
     }

@@ -4,141 +4,90 @@
 #include "core/shell/dmdb.h"
 #include "printing/dmimpressao.h"
 #include "core/futil/futil.h"
-#include "printing/models/consultas_impressao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/preview/visualizacao.h"
-#include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/report/bandreport.h"
 #include "platform/report/output.h"
 #include "platform/ui/messages.h"
-#include <QCoreApplication>
 #include <QDate>
-#include <QHash>
-#include <QSet>
 #include <QtDebug>
 #include <cmath>
 
-TQrImpressao *QrImpressao = nullptr;
-
-TQrImpressao *Qr_Impressao()
-{
-    if (!QrImpressao)
-        QrImpressao = new TQrImpressao(QCoreApplication::instance());
-    return QrImpressao;
-}
-
-TQrImpressao::TQrImpressao(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("QrImpressao")); }
-
-TQrImpressao::~TQrImpressao()
-{
-    if (QrImpressao == this)
-        QrImpressao = nullptr;
-}
-
-QString TQrImpressao::Frase_Exemplo()
+QString Frase_Exemplo()
 {
     return QStringLiteral("Espaço que será digitado pelo médico para Exames/Remédios/Textos.");
 }
 
-void TQrImpressao::prepara_laudo(int Cod_Modelo)
-{
-    db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select * from modelos where cod_modelo = :cod"));
-    q.setParam(QStringLiteral("cod"), Cod_Modelo);
-    q.open();
-    Margens_Mm = QMarginsF(q.field(QStringLiteral("MARGEM_ESQUERDA")).asInteger(), q.field(QStringLiteral("MARGEM_SUPERIOR")).asInteger(),
-                           q.field(QStringLiteral("MARGEM_DIREITA")).asInteger(), q.field(QStringLiteral("MARGEM_INFERIOR")).asInteger());
-    Tam_Folha_Laudo = q.field(QStringLiteral("TAM_FOLHA")).asString();
-    Cod_Modelo_Laudo = Cod_Modelo;
-    q.close();
-}
-
 namespace {
-
-// What a placeholder may show: "<" + display label + ">" of the fields the
-// designer offers (the visible ones), with their values for this print.
-using Valores = QHash<QString, QString>;
-
-void ofertas(db::Query &q, Valores *valores)
-{
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        const db::Field f = q.field(i);
-        if (!f.meta().visible)
-            continue;
-        const QString rotulo = f.displayLabel().isEmpty() ? f.fieldName() : f.displayLabel();
-        valores->insert(QLatin1Char('<') + rotulo + QLatin1Char('>'), q.isEmpty() ? QString() : f.asString());
-    }
-}
 
 // A stored object that could not be read, kept for the one report at the end.
 struct Falha { QString tipo; int cod; QString erro; };
 
 } // namespace
 
-report::Document TQrImpressao::Gera()
+Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
 {
-    Avisos.clear();
-    Recusa.clear();
+    Laudo_Gerado g;
+    const bool desenho = Pedido.Visualizacao_Modelo;
     TdmImpressao *dm = dmImpressao;
+    const Fonte_Campos_Impressao &fonte = Fonte_Campos();
+
+    // The model's row: page, copies and name. Copies are VIAS of the model
+    // (at least one). They print from the model itself, not from the user's
+    // stored rows: on the read-only copy nothing can be written, and rows
+    // another workstation of the same user holds would print the wrong
+    // number of copies. The rows are still rebuilt where the database takes
+    // writes, for whoever reads them (below, once the printing user is known).
+    db::Query &modelo = dm->Qy_get_dados;
+    modelo.close();
+    modelo.setParam(QStringLiteral("cod_modelo"), Pedido.Cod_Modelo_Laudo);
+    modelo.open();
+    // A model deleted at another workstation after the dialog listed it has
+    // no objects left: refused, never a blank page offered for printing.
+    if (modelo.isEmpty()) {
+        modelo.close();
+        g.Recusa = QStringLiteral("Este modelo foi excluído em outra estação.");
+        return g;
+    }
+    auto inteiro = [&](const char *campo) { return modelo.field(QLatin1String(campo)).asInteger(); };
+    const int vias = std::max(1, inteiro("VIAS"));
+    const QMarginsF margens(inteiro("MARGEM_ESQUERDA"), inteiro("MARGEM_SUPERIOR"), inteiro("MARGEM_DIREITA"),
+                            inteiro("MARGEM_INFERIOR"));
+    const QString folha = modelo.field(QStringLiteral("TAM_FOLHA")).asString();
+    const QString nomeModelo = modelo.field(QStringLiteral("NOME")).asString();
+    modelo.close();
+
     // Who prints: the session's user. The doctor, once for the whole
     // generation: the logged doctor, or the agenda's doctor for anyone else.
     const LoggedUser &u = session().Usuario_Logado;
-    if (u.medico()) {
-        Cod_Medico_Laudo = u.Cod;
-        Nome_Medico_Laudo = u.Nome;
-    } else {
-        Cod_Medico_Laudo = Agenda_Estado()->Cod_Medico();
-        Nome_Medico_Laudo.clear();
-    }
-    Valores medico;
-    if (Qy_Medico) {
-        Qy_Medico->close();
-        Qy_Medico->setSqlLine(consultas_impressao::LinhaFiltroMedico,
-                              QStringLiteral(" where cod_usuario =") + QString::number(Cod_Medico_Laudo));
-        Qy_Medico->open();
-        ofertas(*Qy_Medico, &medico);
-        if (!u.medico() && !Qy_Medico->isEmpty())
-            Nome_Medico_Laudo = Qy_Medico->field(QStringLiteral("NOME")).asString();
-    }
-
-    // Copies: VIAS of the model (at least one). They print from the model
-    // itself, not from the user's stored rows: on the read-only copy nothing
-    // can be written, and rows another workstation of the same user holds
-    // would print the wrong number of copies. The rows are still rebuilt
-    // where the database takes writes, for whoever reads them.
-    dm->Qy_get_dados.close();
-    dm->Qy_get_dados.setParam(QStringLiteral("cod_modelo"), Cod_Modelo_Laudo);
-    dm->Qy_get_dados.open();
-    const int vias = std::max(1, dm->Qy_get_dados.isEmpty() ? 1 : dm->Qy_get_dados.field(QStringLiteral("VIAS")).asInteger());
-    const QString nomeModelo = dm->Qy_get_dados.isEmpty() ? QString() : dm->Qy_get_dados.field(QStringLiteral("NOME")).asString();
-    dm->Qy_get_dados.close();
+    g.Cod_Medico_Laudo = u.medico() ? u.Cod : Agenda_Estado()->Cod_Medico();
+    const Campos_Impressao medico = fonte.Medico ? fonte.Medico(g.Cod_Medico_Laudo) : Campos_Impressao();
+    g.Nome_Medico_Laudo = u.medico() ? u.Nome : Valor_Campo(medico, QStringLiteral("<Médico>")).value_or(QString());
     if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.Cod, vias))
         qWarning().noquote() << QStringLiteral("Vias do usuário %1 não gravadas; o documento sai com as %2 vias do modelo.")
                                     .arg(u.Cod).arg(vias);
 
-    Valores paciente;
-    if (Qy_Paciente && !Visualizacao_Modelo) {
-        Qy_Paciente->close();
-        Qy_Paciente->setSqlLine(consultas_impressao::LinhaFiltroPaciente,
-                                QStringLiteral(" and p.cod = ") + QString::number(Cod_Paciente_Laudo));
-        Qy_Paciente->open();
-        ofertas(*Qy_Paciente, &paciente);
-    }
+    // A design preview prints the placeholders as they stand.
+    const Campos_Impressao paciente =
+        fonte.Paciente && !desenho ? fonte.Paciente(Pedido.Cod_Paciente_Laudo) : Campos_Impressao();
 
     report::BandReport r;
     // The print job's name: what the document is and whose, so a printer's
     // queue can be read.
-    if (Visualizacao_Modelo) {
+    if (desenho) {
         r.title = QStringLiteral("Modelo ") + nomeModelo;
     } else {
-        r.title = !Nome_Documento.isEmpty() ? Nome_Documento : nomeModelo.isEmpty() ? QStringLiteral("Documento") : nomeModelo;
-        const QString nome = paciente.value(QStringLiteral("<Paciente>")).trimmed();
+        r.title = !Pedido.Nome_Documento.isEmpty() ? Pedido.Nome_Documento
+                  : nomeModelo.isEmpty()           ? QStringLiteral("Documento")
+                                                   : nomeModelo;
+        const QString nome = Valor_Campo(paciente, QStringLiteral("<Paciente>")).value_or(QString()).trimmed();
         if (!nome.isEmpty())
             r.title += QStringLiteral(" - ") + nome;
     }
-    r.page.landscape = Tam_Folha_Laudo == QLatin1String("M");
-    r.page.marginsMm = Margens_Mm;
+    r.page.landscape = folha == QLatin1String("M");
+    r.page.marginsMm = margens;
     auto copia = std::make_shared<int>(1);
     r.data.rowCount = [vias] { return vias; };
     r.data.moveTo = [copia](int row) { *copia = row + 1; };
@@ -149,7 +98,7 @@ report::Document TQrImpressao::Gera()
     std::vector<Falha> falhas;
     auto objetos = [&](TipoObjeto tipo, const QString &aux) {
         std::vector<ObjetoModelo> out;
-        for (const auto &linha : dm->Objetos_Do_Modelo(Cod_Modelo_Laudo, Palavra_Tipo(tipo))) {
+        for (const auto &linha : dm->Objetos_Do_Modelo(Pedido.Cod_Modelo_Laudo, Palavra_Tipo(tipo))) {
             if (linha.grande()) {
                 falhas.push_back({Palavra_Tipo(tipo), linha.cod_objeto, linha.recusa()});
                 continue;
@@ -180,9 +129,9 @@ report::Document TQrImpressao::Gera()
     qint64 pixels = 0;
     for (const ObjetoModelo &f : figuras)
         pixels += f.pixelsImpressao();
-    Recusa = Recusa_Pixels_Figuras(pixels);
-    if (!Recusa.isEmpty())
-        return report::Document();
+    g.Recusa = Recusa_Pixels_Figuras(pixels);
+    if (!g.Recusa.isEmpty())
+        return g;
     for (const ObjetoModelo &f : figuras) {
         // Kept at the size it prints, never larger than the picture itself.
         const QImage img = f.imagem(f.tamanhoImpressao());
@@ -196,7 +145,7 @@ report::Document TQrImpressao::Gera()
     // The body block: the first ESPAÇO only, with its own size; what does
     // not fit is cut, and the user is told.
     const std::vector<ObjetoModelo> espacos = objetos(TipoObjeto::Espaco, QStringLiteral("LAux"));
-    const QString corpo = Visualizacao_Modelo ? Frase_Exemplo() : Texto_Laudo;
+    const QString corpo = desenho ? Frase_Exemplo() : Pedido.Texto_Laudo;
     if (!espacos.empty()) {
         const ObjetoModelo &e = espacos.front();
         QStringList linhasCorpo = report::wrapText(corpo, e.fonte, e.width);
@@ -208,23 +157,23 @@ report::Document TQrImpressao::Gera()
                     ++perdidas;
             linhasCorpo = linhasCorpo.mid(0, cabem);
             if (perdidas > 0)
-                Avisos << QStringLiteral("O texto não coube no espaço do modelo: %1 linha(s) não serão impressas.").arg(perdidas);
+                g.Avisos << QStringLiteral("O texto não coube no espaço do modelo: %1 linha(s) não serão impressas.").arg(perdidas);
         }
         report::Element &m = banda.addText(QRectF(e.left, e.top, e.width, e.height), linhasCorpo.join(QLatin1Char('\n')), e.fonte);
         m.alignment = Qt::AlignLeft | Qt::AlignTop;
-    } else if (!corpo.trimmed().isEmpty() && !Visualizacao_Modelo) {
-        Avisos << QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.");
+    } else if (!corpo.trimmed().isEmpty() && !desenho) {
+        g.Avisos << QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.");
     }
 
     // Fixed texts, with the two of the standard model that change.
     for (ObjetoModelo t : objetos(TipoObjeto::Texto, QStringLiteral("LAux"))) {
         if (t.caption == QLatin1String("LAux"))
             t.caption.clear();
-        if (Cod_Modelo_Laudo == 0) {
+        if (Pedido.Cod_Modelo_Laudo == 0) {
             if (t.caption == QLatin1String("10 de abril de 2006"))
                 t.caption = TFUtil::Data_Por_Extenso(QDate::currentDate());
             else if (t.caption == QStringLiteral("Médico"))
-                t.caption = Nome_Medico_Laudo;
+                t.caption = g.Nome_Medico_Laudo;
         }
         banda.addText(QRectF(t.left, t.top, 0, 0), t.caption, t.fonte);
     }
@@ -236,12 +185,12 @@ report::Document TQrImpressao::Gera()
         if (b.caption == QLatin1String("LAux"))
             b.caption.clear();
         const QRectF pos(b.left, b.top, 0, 0);
-        if (Visualizacao_Modelo) {
+        if (desenho) {
             banda.addText(pos, b.caption, b.fonte);
-        } else if (paciente.contains(b.caption)) {
-            banda.addText(pos, paciente.value(b.caption), b.fonte);
-        } else if (medico.contains(b.caption)) {
-            banda.addText(pos, medico.value(b.caption), b.fonte);
+        } else if (const auto p = Valor_Campo(paciente, b.caption)) {
+            banda.addText(pos, *p, b.fonte);
+        } else if (const auto m = Valor_Campo(medico, b.caption)) {
+            banda.addText(pos, *m, b.fonte);
         } else if (b.caption == via) {
             banda.addField(pos, [copia] { return TdmImpressao::Texto_Via(*copia); }, b.fonte);
         } else {
@@ -256,47 +205,35 @@ report::Document TQrImpressao::Gera()
     if (!falhas.empty()) {
         for (const Falha &f : falhas)
             qWarning().noquote() << QStringLiteral("Modelo %1, objeto %2 (%3) ignorado: %4")
-                                        .arg(Cod_Modelo_Laudo).arg(f.cod).arg(f.tipo, f.erro);
-        Avisos << QStringLiteral("%1 objeto(s) do modelo não puderam ser lidos e não serão impressos.").arg(falhas.size());
+                                        .arg(Pedido.Cod_Modelo_Laudo).arg(f.cod).arg(f.tipo, f.erro);
+        g.Avisos << QStringLiteral("%1 objeto(s) do modelo não puderam ser lidos e não serão impressos.").arg(falhas.size());
     }
 
-    report::Document doc = r.layout();
+    g.Documento = r.layout();
     // The designer's sheet is taller than the paper: what was placed below
     // the paper's edge cannot print, and the user is told. (The paper stays
     // the stored models' paper; the designer marks where it ends.)
-    if (const int fora = report::itemsOutside(doc, QMarginsF(), 1, 1))
-        Avisos << QStringLiteral("%1 objeto(s) do modelo ficam fora da folha e não serão impressos.").arg(fora);
-    return doc;
+    if (const int fora = report::itemsOutside(g.Documento, QMarginsF(), 1, 1))
+        g.Avisos << QStringLiteral("%1 objeto(s) do modelo ficam fora da folha e não serão impressos.").arg(fora);
+    return g;
 }
 
-TFVisualizacao *TQrImpressao::Visualiza()
+TFVisualizacao *Visualiza_Laudo(const Pedido_Laudo &Pedido)
 {
-    const report::Document doc = Gera();
-    if (!Recusa.isEmpty()) {
-        ui::Messages::error(Recusa);
+    const Laudo_Gerado g = Gera_Laudo(Pedido);
+    if (!g.Recusa.isEmpty()) {
+        ui::Messages::error(g.Recusa);
         return nullptr;
     }
-    for (const QString &a : Avisos)
+    for (const QString &a : g.Avisos)
         ui::Messages::warning(a);
-    return Abre_Visualizacao(doc);
-}
-
-TFVisualizacao *Imprime_Documento(int Cod_Modelo, const QString &Texto, int Cod_Paciente, const QString &Documento)
-{
-    TQrImpressao *qr = Qr_Impressao();
-    qr->prepara_laudo(Cod_Modelo);
-    qr->Nome_Documento = Documento;
-    qr->Visualizacao_Modelo = false;
-    qr->Texto_Laudo = Texto;
-    qr->Cod_Paciente_Laudo = Cod_Paciente;
-    return qr->Visualiza();
+    return Abre_Visualizacao(g.Documento);
 }
 
 TFVisualizacao *Visualiza_Modelo(int Cod_Modelo)
 {
-    TQrImpressao *qr = Qr_Impressao();
-    qr->prepara_laudo(Cod_Modelo);
-    qr->Nome_Documento.clear();
-    qr->Visualizacao_Modelo = true;
-    return qr->Visualiza();
+    Pedido_Laudo p;
+    p.Cod_Modelo_Laudo = Cod_Modelo;
+    p.Visualizacao_Modelo = true;
+    return Visualiza_Laudo(p);
 }

@@ -51,9 +51,9 @@ TEST_F(DocumentosTest, ExamRequestCollectsEachExamOnceAndPrintsOneLinePerExam)
     d->CbPaciente->setKeyValue(ana);
     d->BtImprimir->click();
     ASSERT_EQ(entregues.size(), 1);
-    EXPECT_EQ(entregues.at(0).Cod_Modelo, mod);
-    EXPECT_EQ(entregues.at(0).Cod_Paciente, ana);
-    EXPECT_EQ(entregues.at(0).Texto, d->Corpo());
+    EXPECT_EQ(entregues.at(0).Cod_Modelo_Laudo, mod);
+    EXPECT_EQ(entregues.at(0).Cod_Paciente_Laudo, ana);
+    EXPECT_EQ(entregues.at(0).Texto_Laudo, d->Corpo());
     EXPECT_TRUE(d->isVisible());  // stays open after printing
 
     // "-" removes the selected line and selects the one before it.
@@ -118,11 +118,11 @@ TEST_F(DocumentosTest, PlaceholdersAreReplacedOnACopySoTheNextPatientGetsTheirOw
         d->BtImprimir->click();
     }
     ASSERT_EQ(entregues.size(), 2);
-    EXPECT_EQ(entregues.at(0).Texto,
+    EXPECT_EQ(entregues.at(0).Texto_Laudo,
               QStringLiteral("Atesto que ANA SOUZA esteve aqui em 01/03/2024; afastado desde 29/02/2024. ANA SOUZA."));
-    EXPECT_EQ(entregues.at(1).Texto,
+    EXPECT_EQ(entregues.at(1).Texto_Laudo,
               QStringLiteral("Atesto que BIA LIMA esteve aqui em 01/03/2024; afastado desde 29/02/2024. BIA LIMA."));
-    EXPECT_EQ(entregues.at(1).Cod_Paciente, bia);
+    EXPECT_EQ(entregues.at(1).Cod_Paciente_Laudo, bia);
     EXPECT_EQ(d->MeTexto->toPlainText(), modelo_);
     EXPECT_EQ(TFGerar_Texto::Substitui(QStringLiteral("sem marcas"), QStringLiteral("X"), QDate(2024, 1, 1)),
               QStringLiteral("sem marcas"));
@@ -150,7 +150,7 @@ TEST_F(DocumentosTest, AnEmptyOrImpossibleDateIsRefusedNeverPrinted)
         if (c.aceita) {
             EXPECT_TRUE(responder.shown().isEmpty());
             ASSERT_EQ(entregues.size(), 1);
-            EXPECT_EQ(entregues.at(0).Texto, QStringLiteral("Em 28/02/2024."));
+            EXPECT_EQ(entregues.at(0).Texto_Laudo, QStringLiteral("Em 28/02/2024."));
         } else {
             EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você deve informar uma data válida.")});
             EXPECT_TRUE(entregues.isEmpty());

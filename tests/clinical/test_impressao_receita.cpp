@@ -4,6 +4,7 @@
 // patient's name.
 #include "documentos_fixture.h"
 #include "core/session/sessao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/models/qrimpressao.h"
 #include "platform/report/output.h"
@@ -31,15 +32,14 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     corpo.top = 80;
     corpo.width = 600;
     corpo.height = 500;
-    corpo.caption = TQrImpressao::Frase_Exemplo();
+    corpo.caption = Frase_Exemplo();
     const int mod = dmImpressao->Salva_Modelo(0, 10, 10, 10, 10, 1, QStringLiteral("RECEITA"), QStringLiteral("I"),
                                               {{Palavra_Tipo(nome.tipo), Estado_Objeto(nome)},
                                                {Palavra_Tipo(corpo.tipo), Estado_Objeto(corpo)}});
     abreCombos();
 
-    TQrImpressao *qr = Qr_Impressao();
-    qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
-    qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+    Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
+                      [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
     LoggedUser &logado = session().Usuario_Logado;
     logado.Cod = usuario.Cod;
     logado.Nome = QStringLiteral("DRA ANA");
@@ -47,13 +47,9 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     const QString pdf = dir.path() + QStringLiteral("/receita.pdf");
     // The hand-over as the program makes it, the preview's PDF export in
     // place of the preview.
-    documento::Entrega = [&](const documento::Laudo &l) {
-        qr->prepara_laudo(l.Cod_Modelo);
-        qr->Visualizacao_Modelo = false;
-        qr->Texto_Laudo = l.Texto;
-        qr->Cod_Paciente_Laudo = l.Cod_Paciente;
+    documento::Entrega = [&](const Pedido_Laudo &l) {
         QString erro;
-        EXPECT_TRUE(report::writePdf(qr->Gera(), pdf, &erro)) << erro.toStdString();
+        EXPECT_TRUE(report::writePdf(Gera_Laudo(l).Documento, pdf, &erro)) << erro.toStdString();
     };
 
     TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
@@ -83,5 +79,4 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
                              : (gotas < vinte && vinte < oral && oral < comprimido))
         << texto.toStdString();
     session() = Session();
-    delete QrImpressao;
 }

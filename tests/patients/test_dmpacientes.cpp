@@ -160,10 +160,11 @@ TEST_F(PacientesTest, RemindersAreDueWithinThirtyDaysWhileUnread)
 
 TEST_F(PacientesTest, PrintModelQueriesNeverReadThePasswordAndComputeTheirFields)
 {
-    addUser(QStringLiteral("DR SENHA"), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("segredo"));
+    const int dr = addUser(QStringLiteral("DR SENHA"), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("segredo"));
     db::Query &m = DmPacientes->qy_imp_modelo1;
-    m.setSqlLine(1, QStringLiteral(" where cod_usuario > 0"));
+    m.setParam(QStringLiteral("cod"), dr);
     m.open();
+    ASSERT_FALSE(m.isEmpty());
     EXPECT_EQ(m.fieldIndex(QStringLiteral("SENHA")), -1);
     EXPECT_EQ(m.field(QStringLiteral("NOME")).displayLabel(), QString::fromUtf8("Médico"));
     for (int i = 0; i < m.fieldCount(); ++i)
@@ -189,7 +190,7 @@ TEST_F(PacientesTest, PrintModelQueriesNeverReadThePasswordAndComputeTheirFields
         const int k = paciente(QStringLiteral("IMPRESSO"), QStringLiteral("fone, celular, sexo"),
                                QStringLiteral("'%1', '%2', '%3'").arg(QString::fromLatin1(c.fone), QString::fromLatin1(c.celular), QString::fromLatin1(c.sexo)));
         q.close();
-        q.setSqlLine(8, QStringLiteral(" and cod = %1").arg(k));
+        q.setParam(QStringLiteral("cod"), k);
         q.open();
         EXPECT_EQ(q.field(QStringLiteral("FONES")).asString(), QString::fromLatin1(c.fones));
         EXPECT_EQ(q.field(QStringLiteral("sexo1")).asString(), QString::fromLatin1(c.sexo1));

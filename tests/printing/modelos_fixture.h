@@ -6,6 +6,7 @@
 #include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "printing/dmimpressao.h"
+#include "printing/models/campos_impressao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/models/qrimpressao.h"
 #include "printing/preview/visualizacao.h"
@@ -27,9 +28,9 @@ public:
         impressao = std::make_unique<TdmImpressao>();
         dmImpressao = impressao.get();
         Agenda_Estado()->Reinicia();
-        qr = Qr_Impressao();
-        qr->Qy_Paciente = &DmPacientes->qy_imp_modelo;
-        qr->Qy_Medico = &DmPacientes->qy_imp_modelo1;
+        // The placeholders from the patient register, as the program wires them.
+        Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
+                          [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
         session() = Session();
         TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
     }
@@ -37,7 +38,7 @@ public:
     void TearDown() override
     {
         session() = Session();
-        delete QrImpressao;
+        Fonte_Campos() = {};
         impressao.reset();
         pacientes.reset();
         DmPacientes = nullptr;
@@ -85,7 +86,7 @@ public:
         o.top = y;
         o.width = w;
         o.height = h;
-        o.caption = TQrImpressao::Frase_Exemplo();
+        o.caption = Frase_Exemplo();
         return o;
     }
 
@@ -129,14 +130,17 @@ public:
         return dmImpressao->Salva_Modelo(0, margem, margem, margem, margem, vias, nome, folha, rows);
     }
 
-    // A document generated as the hand-over does, without the preview.
+    // A document generated as the hand-over does, without the preview; what
+    // else it made is in `gerado`.
     report::Document gera(int cod_modelo, const QString &corpo, int cod_paciente, bool desenho = false)
     {
-        qr->prepara_laudo(cod_modelo);
-        qr->Visualizacao_Modelo = desenho;
-        qr->Texto_Laudo = corpo;
-        qr->Cod_Paciente_Laudo = cod_paciente;
-        return qr->Gera();
+        Pedido_Laudo p;
+        p.Cod_Modelo_Laudo = cod_modelo;
+        p.Texto_Laudo = corpo;
+        p.Cod_Paciente_Laudo = cod_paciente;
+        p.Visualizacao_Modelo = desenho;
+        gerado = Gera_Laudo(p);
+        return gerado.Documento;
     }
 
     static QStringList textos(const report::Document &d, int pagina)
@@ -164,5 +168,5 @@ public:
 
     std::unique_ptr<TDmPacientes> pacientes;
     std::unique_ptr<TdmImpressao> impressao;
-    TQrImpressao *qr = nullptr;
+    Laudo_Gerado gerado;  // the last generation's result
 };

@@ -181,6 +181,41 @@ TEST_F(Folha, AFieldIsPlacedWithTheFieldChosenInItsList)
     EXPECT_EQ(b->dados.caption, QStringLiteral("<Paciente>"));
 }
 
+// The designer's list and the renderer's values come from one source: what is
+// offered is exactly what a document fills in.
+TEST_F(Folha, TheFieldListOffersExactlyThePlaceholdersADocumentFillsIn)
+{
+    QStringList oferecidos;
+    for (int i = 0; i < designer->CbCampo->count(); ++i)
+        oferecidos << designer->CbCampo->itemText(i);
+    const QStringList esperados{
+        QStringLiteral("<Bairro>"), QStringLiteral("<CEP>"), QStringLiteral("<Cidade>"), QStringLiteral("<Convênio>"),
+        QStringLiteral("<Cor>"), QStringLiteral("<Nascimento>"), QStringLiteral("<Email>"), QStringLiteral("<Endereço>"),
+        QStringLiteral("<UF>"), QStringLiteral("<Estado Civil>"), QStringLiteral("<Naturalidade>"), QStringLiteral("<Paciente>"),
+        QStringLiteral("<Nº Registro>"), QStringLiteral("<Profissão>"), QStringLiteral("<RG>"), QStringLiteral("<CPF>"),
+        QStringLiteral("<Telefone>"), QStringLiteral("<Sexo>"), QStringLiteral("<Hoje>"),
+        QStringLiteral("<Médico>"), QStringLiteral("<Descrição>"), QStringLiteral("<CRM>"), QStringLiteral("<Especialidade>"),
+        QStringLiteral("<Número da Via>")};
+    EXPECT_EQ(oferecidos, esperados);
+
+    // Each one on a model prints a value for a patient and a doctor with
+    // every column filled, never the placeholder itself.
+    const int medico = usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M"), QStringLiteral("CRM 5555"));
+    Agenda_Estado()->Define_Medico(medico);  // the logged user is no doctor
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    std::vector<ObjetoModelo> objetos;
+    for (const QString &o : oferecidos)
+        objetos.push_back(texto(int(objetos.size()), 5, 20 * int(objetos.size() + 1), o, TipoObjeto::Banco));
+    const report::Document d = gera(modelo(QStringLiteral("TODOS"), objetos), QString(), p);
+    const auto itens = d.texts(0);
+    ASSERT_EQ(itens.size(), size_t(oferecidos.size()));
+    for (int i = 0; i < oferecidos.size(); ++i) {
+        SCOPED_TRACE(oferecidos[i].toStdString());
+        EXPECT_FALSE(itens[i]->text.isEmpty());
+        EXPECT_NE(itens[i]->text, oferecidos[i]);
+    }
+}
+
 TEST_F(Folha, ALineJustDrawnIsTheSelectedObject)
 {
     designer->BtNovoClick();

@@ -323,12 +323,17 @@ TEST_F(Modelos, ThePreviewShowsTheSavedModel)
     designer->BtNovoClick();
     coloca(designer->BtTexto, 40, 30);
     designer->EdTexto->setText(QStringLiteral("Atestado"));
+    designer->CbCampo->setCurrentIndex(designer->CbCampo->findText(QStringLiteral("<Paciente>")));
+    coloca(designer->BtBanco, 40, 60);
     responder.answerYes();
     nomeia(QStringLiteral("ATESTADO"));
     TFVisualizacao *v = designer->BtVisualizarClick();
     ASSERT_NE(v, nullptr);
-    EXPECT_TRUE(textos(v->Documento(), 0).contains(QStringLiteral("Atestado")));
-    EXPECT_EQ(qr->Cod_Modelo_Laudo, codigo(QStringLiteral("ATESTADO")));
-    EXPECT_TRUE(qr->Visualizacao_Modelo);
+    // The model just saved, as a design: its name on the job, the
+    // placeholder as it stands.
+    EXPECT_EQ(v->Documento().title, QStringLiteral("Modelo ATESTADO"));
+    const QStringList t = textos(v->Documento(), 0);
+    EXPECT_TRUE(t.contains(QStringLiteral("Atestado"))) << t.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("<Paciente>"))) << t.join(QLatin1Char('|')).toStdString();
     delete v;
 }

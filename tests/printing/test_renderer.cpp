@@ -1,6 +1,5 @@
 #include "tests/printing/modelos_fixture.h"
 #include "core/futil/futil.h"
-#include "printing/models/consultas_impressao.h"
 #include "platform/report/report.h"
 #include "platform/report/output.h"
 #include "support/pdftext.h"
@@ -143,7 +142,7 @@ TEST_F(Renderer, TheStandardModelsDateAndDoctorTexts)
         Agenda_Estado()->Define_Medico(c.agenda);
         EXPECT_EQ(textos(gera(c.modelo, QString(), 0), 0), c.esperado);
     }
-    EXPECT_EQ(qr->Cod_Medico_Laudo, medico);
+    EXPECT_EQ(gerado.Cod_Medico_Laudo, medico);
 }
 
 TEST_F(Renderer, DesignPreviewShowsTheSampleAndThePlaceholders)
@@ -151,8 +150,33 @@ TEST_F(Renderer, DesignPreviewShowsTheSampleAndThePlaceholders)
     entra(usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M")), QStringLiteral("DR. PAULO"), QStringLiteral("M"));
     const int p = paciente(QStringLiteral("JOSÉ"), QStringLiteral("M"));
     const int m = modelo(QStringLiteral("D"), {espaco(10, 100, 600, 200), texto(0, 1, 1, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
-    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, true), 0), (QStringList{TQrImpressao::Frase_Exemplo(), QStringLiteral("<Paciente>")}));
+    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, true), 0), (QStringList{Frase_Exemplo(), QStringLiteral("<Paciente>")}));
     EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, false), 0), (QStringList{QStringLiteral("corpo"), QStringLiteral("JOSÉ")}));
+}
+
+TEST_F(Renderer, AModelDeletedAtAnotherWorkstationIsRefusedInWordsNeverPrintedBlank)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
+    const int m = modelo(QStringLiteral("RECEITA"), {espaco(10, 100, 600, 200), texto(0, 1, 1, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
+    // Listed in the dialog, then deleted at another workstation.
+    exec(QStringLiteral("delete from obejetos_modelos where cod_modelo = %1").arg(m));
+    exec(QStringLiteral("delete from modelos where cod_modelo = %1").arg(m));
+    struct Caso { const char *nome; std::function<TFVisualizacao *()> abre; };
+    const Caso casos[] = {
+        {"a prescription", [&] { return Visualiza_Laudo({m, QStringLiteral("Amoxicilina 500 mg"), p, QStringLiteral("Receita"), false}); }},
+        {"the designer's preview", [&] { return Visualiza_Modelo(m); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        EXPECT_EQ(c.abre(), nullptr);
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Este modelo foi excluído em outra estação.")});
+        ASSERT_FALSE(responder.shown().isEmpty());
+        EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Error);
+    }
+    EXPECT_EQ(gera(m, QStringLiteral("Amoxicilina 500 mg"), p).pageCount(), 0);
+    EXPECT_EQ(gerado.Recusa, QStringLiteral("Este modelo foi excluído em outra estação."));
 }
 
 TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
@@ -165,7 +189,7 @@ TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
     const report::Item *corpo = d.texts(0).at(0);
     EXPECT_EQ(corpo->text, QStringLiteral("um\ndois\ntrês"));
     EXPECT_EQ(corpo->rect, QRectF(report::mmToPx(10) + 20, report::mmToPx(10) + 50, 400, int(std::ceil(linha * 3.5))));
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("O texto não coube no espaço do modelo: 2 linha(s) não serão impressas.")});
+    EXPECT_EQ(gerado.Avisos, QStringList{QStringLiteral("O texto não coube no espaço do modelo: 2 linha(s) não serão impressas.")});
 
     // A body that fits, long lines wrapped inside the block.
     const QString longa = QStringLiteral("palavra ").repeated(20).trimmed();
@@ -176,12 +200,12 @@ TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
     EXPECT_EQ(quebradas.join(QLatin1Char(' ')), longa);
     for (const QString &l : quebradas)
         EXPECT_LE(report::textSize(l, report::Font()).width(), 200);
-    EXPECT_TRUE(qr->Avisos.isEmpty());
+    EXPECT_TRUE(gerado.Avisos.isEmpty());
 
     // No block at all: the body is dropped, with a warning.
     const int semEspaco = modelo(QStringLiteral("SEM"), {texto(0, 1, 1, QStringLiteral("fixo"))});
     EXPECT_EQ(textos(gera(semEspaco, QStringLiteral("corpo"), 0), 0), QStringList{QStringLiteral("fixo")});
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.")});
+    EXPECT_EQ(gerado.Avisos, QStringList{QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.")});
 }
 
 TEST_F(Renderer, PicturesLinesAndTheFirstBodyBlock)
@@ -213,7 +237,7 @@ TEST_F(Renderer, ADamagedObjectIsSkippedAndReportedOnce)
     dmImpressao->Insere_Objeto(true, m, QStringLiteral("FIGURA"), Estado_Objeto(ObjetoModelo::Novo(TipoObjeto::Figura, QStringLiteral("Figura0"))));
     const report::Document d = gera(m, QString(), 0);
     EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("antes"), QStringLiteral("depois")}));
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("2 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
+    EXPECT_EQ(gerado.Avisos, QStringList{QStringLiteral("2 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
 }
 
 TEST_F(Renderer, ACopyRowsCommitThatFailsStillPrintsTheModelsCopies)
@@ -230,7 +254,7 @@ TEST_F(Renderer, ACopyRowsCommitThatFailsStillPrintsTheModelsCopies)
     outra->executeImmediate(QStringLiteral("update paginas set numero = numero where cod_usuario = %1").arg(ana), &t);
     const int tres = modelo(QStringLiteral("TRES"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 3);
     const report::Document d = gera(tres, QString(), 0);
-    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gerado.Avisos.isEmpty()) << gerado.Avisos.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(d.pageCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(textos(d, i), QStringList{TdmImpressao::Texto_Via(i + 1)});
@@ -252,7 +276,7 @@ TEST_F(Renderer, OnTheReadOnlyCopyAPrescriptionPrintsFilledWithTheModelsCopies)
     DmDB->Db.setReadOnly(true);
     const report::Document d = gera(m, QStringLiteral("Amoxicilina 500 mg"), p);
     DmDB->Db.setReadOnly(false);
-    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gerado.Avisos.isEmpty()) << gerado.Avisos.join(QLatin1Char('\n')).toStdString();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("receita.pdf"));
     ASSERT_TRUE(report::writePdf(d, pdf));
@@ -332,7 +356,7 @@ TEST_F(Renderer, TheSeedModelPrintsAPrescription)
     entra(medico, QStringLiteral("DR. PAULO MENDES"), QStringLiteral("M"));
     const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
     const report::Document d = gera(0, QStringLiteral("Dipirona 500 mg"), p);
-    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gerado.Avisos.isEmpty()) << gerado.Avisos.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(d.pageCount(), 1);
     const QString hoje = TFUtil::Data_Por_Extenso(QDate::currentDate());
     EXPECT_EQ(textos(d, 0), (QStringList{QStringLiteral("Dipirona 500 mg"), QStringLiteral("DR. PAULO MENDES"), QStringLiteral("Paciente:"),
@@ -364,11 +388,11 @@ TEST_F(Renderer, AnObjectBelowThePaperIsReportedOnce)
                          2, QStringLiteral("I"), 0);
     const report::Document d = gera(m, QString(), 0);
     ASSERT_EQ(d.pageCount(), 2);
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo ficam fora da folha e não serão impressos.")});
+    EXPECT_EQ(gerado.Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo ficam fora da folha e não serão impressos.")});
     // Inside the paper: no word.
     const int ok = modelo(QStringLiteral("CURTO"), {texto(0, 10, 1030, QStringLiteral("pé"))}, 1, QStringLiteral("I"), 0);
     gera(ok, QString(), 0);
-    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gerado.Avisos.isEmpty()) << gerado.Avisos.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {
@@ -413,7 +437,7 @@ TEST_F(Renderer, EachPictureIsDecodedOnceAtTheSizeItPrints)
         }
         EXPECT_EQ(figuras, 3);
     }
-    EXPECT_TRUE(qr->Avisos.isEmpty()) << qr->Avisos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(gerado.Avisos.isEmpty()) << gerado.Avisos.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIsDecoded)
@@ -424,7 +448,7 @@ TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIs
     const ObjetoModelo grande = figura(0, 0, 0, 100, QSize(2000, 2000));
     const int pesado = modelo(QStringLiteral("PESADO"), copias(grande, 9));
     const quint64 decodificadas = Figuras_Decodificadas();
-    EXPECT_EQ(Imprime_Documento(pesado, QStringLiteral("corpo"), 0), nullptr);
+    EXPECT_EQ(Visualiza_Laudo({pesado, QStringLiteral("corpo"), 0, QString(), false}), nullptr);
     EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
     ASSERT_EQ(responder.texts().size(), 1);
     EXPECT_EQ(responder.texts()[0], Recusa_Pixels_Figuras(9 * 4000000LL));
@@ -433,7 +457,7 @@ TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIs
     // Within the budget every picture prints.
     const int leve = modelo(QStringLiteral("LEVE"), copias(grande, 2));
     const report::Document d = gera(leve, QString(), 0);
-    EXPECT_TRUE(qr->Recusa.isEmpty());
+    EXPECT_TRUE(gerado.Recusa.isEmpty());
     int figuras = 0;
     for (const report::Item &i : d.pages[0].items)
         figuras += i.kind == report::ItemKind::Picture && !i.image.isNull();

@@ -91,7 +91,7 @@ TEST_F(Store, AStateLargerThanAStateMayBeIsRefusedWithoutBeingRead)
     // The document prints without it, and says so.
     const report::Document d = gera(m, QString(), 0);
     EXPECT_EQ(textos(d, 0), QStringList{QStringLiteral("A")});
-    EXPECT_EQ(qr->Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
+    EXPECT_EQ(gerado.Avisos, QStringList{QStringLiteral("1 objeto(s) do modelo não puderam ser lidos e não serão impressos.")});
 
     // The copy buffer likewise.
     dmImpressao->Copiar_Objeto(enorme, QStringLiteral("TEXTO"));
