@@ -74,6 +74,9 @@ QColor corWindows(int cor) { return QColor(cor & 0xFF, (cor >> 8) & 0xFF, (cor >
 QStringList leLinhas(const QString &arquivo)
 {
     QStringList out;
+    // No data folder: nothing is kept on this computer.
+    if (arquivo.isEmpty())
+        return out;
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return out;
