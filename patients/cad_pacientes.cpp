@@ -472,7 +472,7 @@ void TFCad_Pacientes::criaDados(QWidget *pagina)
     EdLista_Negra->hide();
 }
 
-bool TFCad_Pacientes::Acesso_Info() const { return Perfil_Info::Logado().Ve(); }
+bool TFCad_Pacientes::Acesso_Info() const { return info_access::sees(); }
 
 QString TFCad_Pacientes::Arquivo_Posicao() const
 {

@@ -1,14 +1,24 @@
 #include "patients/info/acesso_info.h"
 #include "core/session/sessao.h"
 
-Perfil_Info Perfil_Info::Logado()
+namespace info_access {
+
+bool sees()
 {
-    const Session &s = session();
-    Perfil_Info p;
-    p.Cod = s.Usuario_Logado.Cod;
-    p.Administrador = s.Usuario_Logado.Administrador;
-    p.Medico = s.Usuario_Logado.medico();
-    p.Acesso_Info = s.Usuario_Logado.Acesso_Info_Adicional;
-    p.Separar_Info = s.Opcao_Separar_Info_Adicional;
-    return p;
+    const LoggedUser &u = session().Usuario_Logado;
+    return u.Administrador || u.Acesso_Info_Adicional;
 }
+
+bool writes()
+{
+    const LoggedUser &u = session().Usuario_Logado;
+    return sees() && !session().Somente_Leitura && (u.Administrador || u.medico());
+}
+
+bool editsHistory() { return sees() && !session().Somente_Leitura && session().Usuario_Logado.Administrador; }
+
+bool saves() { return sees() && !session().Somente_Leitura; }
+
+int textsDoctor() { return session().Opcao_Separar_Info_Adicional ? session().Usuario_Logado.Cod : -1; }
+
+} // namespace info_access

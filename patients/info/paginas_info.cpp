@@ -81,8 +81,7 @@ void TPaginas_Info::libera()
 void TPaginas_Info::cria_tabs(int Cod_Paciente)
 {
     libera();
-    const Perfil_Info perfil = Perfil_Info::Logado();
-    if (!perfil.Ve() || !DmOpcoes_Info_Adicional || !DmInformacoes_Adicionais)
+    if (!info_access::sees() || !DmOpcoes_Info_Adicional || !DmInformacoes_Adicionais)
         return;
     // The options as committed: the options dialog's pending ones are its own.
     db::Query opcoes(&DmDB->Trans);
@@ -111,7 +110,7 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
         p.Entrada->setFixedHeight(200);
         p.Entrada->setFont(fonte);
         p.Entrada->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        p.Entrada->setReadOnly(!perfil.Escreve());
+        p.Entrada->setReadOnly(!info_access::writes());
         p.Entrada->installEventFilter(this);
         p.Historico = new QPlainTextEdit(p.Aba);
         p.Historico->setObjectName(QStringLiteral("edmemo") + QString::number(cod));
@@ -120,14 +119,14 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
         p.Historico->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         p.Historico->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #E4E4E4; }"));
         p.Historico->setFocusPolicy(Qt::ClickFocus);
-        p.Historico->setReadOnly(!perfil.Edita_Historico());
+        p.Historico->setReadOnly(!info_access::editsHistory());
         v->addWidget(p.Entrada);
         v->addWidget(p.Historico, 1);
 
         texto.close();
         texto.setParam(QStringLiteral("cod_paciente"), Cod_Paciente);
         texto.setParam(QStringLiteral("cod"), cod);
-        texto.setParam(QStringLiteral("cod_medico"), perfil.Medico_Dos_Textos());
+        texto.setParam(QStringLiteral("cod_medico"), info_access::textsDoctor());
         TFUtil::Abre(&texto);
         if (!texto.isEmpty()) {
             p.Historico->setPlainText(Texto_Para_Caixa(texto.field(QStringLiteral("TEXTO")).asString()));
@@ -175,7 +174,7 @@ void TPaginas_Info::Atualiza_Nova_Entrada()
     // The laboratory page leaves the button as it was.
     if (atual && atual->objectName() == QLatin1String("TbExames"))
         return;
-    m_nova->setVisible(Perfil_Info::Logado().Ve() && paginaAtual() != nullptr);
+    m_nova->setVisible(info_access::sees() && paginaAtual() != nullptr);
 }
 
 bool TPaginas_Info::eventFilter(QObject *Objeto, QEvent *Evento)
@@ -301,11 +300,10 @@ std::vector<TPaginas_Info::Texto_Pagina> TPaginas_Info::Textos(bool Automatico) 
 void TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
 {
     m_gravados.clear();
-    const Perfil_Info perfil = Perfil_Info::Logado();
-    if (!perfil.Grava() || !DmInformacoes_Adicionais)
+    if (!info_access::saves() || !DmInformacoes_Adicionais)
         return;
     std::vector<Texto_Pagina> textos = Textos(Automatico);
-    const int medico = perfil.Medico_Dos_Textos();
+    const int medico = info_access::textsDoctor();
     // The user's rows of the patient are replaced as a whole; an error here
     // ends the save before anything is inserted.
     db::Query del(Transacao);

@@ -86,7 +86,7 @@ void TFAniversariantes::abreLembretes()
     db::Query &l = DmPacientes->Qy_lembretes;
     abre(l, QStringLiteral("and l.cod_medico = :cod_medico"));
     // The reason is clinical: only for who sees the clinical pages.
-    l.fieldMeta(QStringLiteral("MOTIVO")).visible = Perfil_Info::Logado().Ve();
+    l.fieldMeta(QStringLiteral("MOTIVO")).visible = info_access::sees();
     if (GridLembretes->query() != &l)
         GridLembretes->setQuery(&l);
     GridLembretes->reset();

@@ -160,10 +160,9 @@ bool TGrade_Valores::Tem_Data() const { return Grade->columnCount() > 1 && !celu
 void TGrade_Valores::Carrega(int Cod_Paciente)
 {
     limpa();
-    const Perfil_Info perfil = Perfil_Info::Logado();
-    ui::setOffFor(BtIncluir, ui::kOffNoRight, !perfil.Escreve());
-    ui::setOffFor(BtExcluir, ui::kOffNoRight, !perfil.Escreve());
-    if (!perfil.Ve() || !DmDB)
+    ui::setOffFor(BtIncluir, ui::kOffNoRight, !info_access::writes());
+    ui::setOffFor(BtExcluir, ui::kOffNoRight, !info_access::writes());
+    if (!info_access::sees() || !DmDB)
         return;
     m_testes.setTransaction(&DmDB->Trans);
     m_testes.close();
@@ -201,7 +200,7 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
     m_valores.close();
     Grade->resizeColumnToContents(0);
     atualiza_excluir();
-    if (Tem_Data() && perfil.Escreve())
+    if (Tem_Data() && info_access::writes())
         habilita_grid(true);
 }
 
@@ -297,7 +296,7 @@ void TGrade_Valores::deleta_coluna_grid(int Coluna)
 
 void TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
 {
-    if (!Perfil_Info::Logado().Grava())
+    if (!info_access::saves())
         return;
     const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
     db::Query del(Transacao);
