@@ -128,7 +128,6 @@ void Liga_Telas(TFPrincipal *principal)
         };
         c.Banco = &DmDB->Db;
         c.Pasta_Dados = principal->Pasta_Dados();
-        c.Administrador = principal->Usuario_Administrador;
         c.Mostra_Espera = [] { TFWait::Mostra(); };
         c.Fecha_Espera = [] { TFWait::Fecha(); };
         c.Recarrega = [principal] {

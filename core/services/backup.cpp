@@ -1,11 +1,12 @@
 #include "core/services/backup.h"
+#include "core/session/sessao.h"
 #include "platform/ui/messages.h"
 
 namespace {
 
 int executa(const Comando_Backup &c, const std::function<int()> &rotina)
 {
-    if (!c.Administrador) {
+    if (!session().Usuario_Logado.Administrador) {
         ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
         return -1;
     }

@@ -14,7 +14,6 @@ struct Comando_Backup
     std::function<int(db::Database *Banco, const QString &Pasta, const QString &Arquivo)> Restaurar_Backup;
     db::Database *Banco = nullptr;
     QString Pasta_Dados;
-    bool Administrador = false;
     // The wait window, shown around the work and closed in every case.
     std::function<void()> Mostra_Espera;
     std::function<void()> Fecha_Espera;
@@ -26,7 +25,7 @@ struct Comando_Backup
 };
 
 // "Fazer Cópia de Segurança": the whole data folder. Returns the routine's
-// result, or -1 when the user has no access.
+// result, or -1 when the session's logged user is no administrator.
 int FazerCopiaDeSeguranca(const Comando_Backup &c);
 // "Restaurar Cópia de Segurança".
 int RestaurarCopiaDeSeguranca(const Comando_Backup &c);

@@ -2,6 +2,7 @@
 #include "tests/support/testenv.h"
 #include "core/services/backup.h"
 #include "core/services/backup_base.h"
+#include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/database.h"
@@ -111,6 +112,14 @@ protected:
             pedidos << p;
             return escolha;
         };
+        // Nobody is logged in until a test says who.
+        session() = Session();
+    }
+
+    void TearDown() override
+    {
+        session() = Session();
+        testenv::DbTest::TearDown();
     }
 
     QString pasta;
@@ -196,7 +205,7 @@ TEST_F(BackupTest, TheMenuCommandsAreForAdministratorsAndCloseTheWaitWindowAlway
     EXPECT_EQ(responder.texts(), QStringList({QStringLiteral("Você não possui acesso a este módulo.")}));
     EXPECT_TRUE(eventos.isEmpty());
 
-    c.Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     escolha.clear();
     EXPECT_EQ(FazerCopiaDeSeguranca(c), 0);
     EXPECT_EQ(eventos, QStringList({QStringLiteral("mostra"), QStringLiteral("fecha")}));
