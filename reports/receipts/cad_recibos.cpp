@@ -131,17 +131,13 @@ TFCad_Recibos::~TFCad_Recibos()
         FCad_Recibos = nullptr;
 }
 
-bool TFCad_Recibos::medicoLogado() const { return session().Usuario_Logado.medico(); }
-
-int TFCad_Recibos::usuarioLogado() const { return session().Usuario_Logado.Cod; }
-
 bool TFCad_Recibos::Modo_Impressao() const { return btconfirmar->text() == QLatin1String(kImprimir); }
 
 int TFCad_Recibos::Medico() const
 {
     // A doctor always issues receipts in his own name.
-    if (medicoLogado())
-        return usuarioLogado();
+    if (session().Usuario_Logado.medico())
+        return session().Usuario_Logado.Cod;
     return EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
 }
 
@@ -178,8 +174,8 @@ void TFCad_Recibos::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool 
     } else {
         ui::setTag(EdReferencia, 0);
     }
-    if (medicoLogado())
-        Define_Medico(usuarioLogado());
+    if (session().Usuario_Logado.medico())
+        Define_Medico(session().Usuario_Logado.Cod);
     EdMedicoChange();
     // The family's part: flags, the caption and, for a key, the receipt itself.
     TFCad_Base::Carrega_Campos(Externo_, Limpar_Ao_Mostrar_, Inserindo_, Codigo_Registro_, Caption);
@@ -212,7 +208,7 @@ void TFCad_Recibos::EdMedicoChange()
         EdAssinatura->setText(DmRecibos->Get_Max_Info(medico, 1));
         EdCidade->setText(DmRecibos->Get_Max_Info(medico, 2));
     }
-    if (EdAssinatura->text().trimmed().isEmpty() && medicoLogado() && FPrincipal)
+    if (EdAssinatura->text().trimmed().isEmpty() && session().Usuario_Logado.medico() && FPrincipal)
         EdAssinatura->setText(session().Usuario_Logado.Nome);
 }
 
@@ -226,14 +222,14 @@ void TFCad_Recibos::Limpa_Campos()
 void TFCad_Recibos::Valores_Padrao()
 {
     EdData->setDate(QDate::currentDate());
-    if (medicoLogado())
-        Define_Medico(usuarioLogado());
+    if (session().Usuario_Logado.medico())
+        Define_Medico(session().Usuario_Logado.Cod);
 }
 
 void TFCad_Recibos::Prepara_Exibicao()
 {
     // A doctor always signs his own receipts: the lookup is for the others.
-    const bool escolhe = !medicoLogado();
+    const bool escolhe = !session().Usuario_Logado.medico();
     EdMedico->setVisible(escolhe);
     EdMedico->setEnabled(escolhe);
     LbMedico->setVisible(escolhe);

@@ -61,8 +61,6 @@ private:
     // The doctor who signs: the logged doctor, or the one chosen.
     int Medico() const;
     void Define_Medico(int Codigo);
-    bool medicoLogado() const;
-    int usuarioLogado() const;
     // Set while the program fills the lookup: no signature and city then.
     bool m_carregando = false;
 };

@@ -70,18 +70,14 @@ TFrRecibos::TFrRecibos(QWidget *parent) : TFrLista(parent)
 
 db::Query *TFrRecibos::Query_Lista() const { return &DmRecibos->Qy_Lista; }
 
-bool TFrRecibos::medicoLogado() const { return session().Usuario_Logado.medico(); }
-
-int TFrRecibos::usuarioLogado() const { return session().Usuario_Logado.Cod; }
-
 void TFrRecibos::Inicializa()
 {
     // A doctor sees his own receipts only: no doctor column, no doctor filter.
-    const bool medico = medicoLogado();
+    const bool medico = session().Usuario_Logado.medico();
     DmRecibos->Qy_Lista.fieldMeta(QStringLiteral("MEDICO")).visible = !medico;
     m_iniciando = true;
     if (medico)
-        EdMedico->setKeyValue(usuarioLogado());
+        EdMedico->setKeyValue(session().Usuario_Logado.Cod);
     m_iniciando = false;
     EdMedico->setVisible(!medico);
     EdMedico->setEnabled(!medico);
@@ -125,11 +121,11 @@ TFrLista::Filtro TFrRecibos::Monta_Filtro()
         f.Parametros.insert(QStringLiteral("DATA_FIM"), QDateTime(ate.addDays(1), QTime(0, 0)));
     }
     int medico = -1;
-    if (medicoLogado())
-        medico = usuarioLogado();
+    if (session().Usuario_Logado.medico())
+        medico = session().Usuario_Logado.Cod;
     else if (EdMedico->hasValue())
         medico = EdMedico->keyValue().toInt();
-    if (medicoLogado() || medico != -1) {
+    if (session().Usuario_Logado.medico() || medico != -1) {
         f.Texto += QStringLiteral(" and r.cod_medico = :COD_MEDICO");
         f.Parametros.insert(QStringLiteral("COD_MEDICO"), medico);
     }
@@ -140,7 +136,7 @@ TFCad_Base *TFrRecibos::Dialogo() { return Cria_FCad_Recibos(); }
 
 bool TFrRecibos::doUsuario() const
 {
-    return Qy_Lista_Frame && Qy_Lista_Frame->field(QStringLiteral("COD_MEDICO")).asInteger() == usuarioLogado();
+    return Qy_Lista_Frame && Qy_Lista_Frame->field(QStringLiteral("COD_MEDICO")).asInteger() == session().Usuario_Logado.Cod;
 }
 
 bool TFrRecibos::Recusa_Alteracao(int)

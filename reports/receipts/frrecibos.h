@@ -47,8 +47,6 @@ protected:
     bool Recusa_Exclusao(int Codigo) override;
 
 private:
-    bool medicoLogado() const;
-    int usuarioLogado() const;
     // The owner of the selected receipt is the logged user.
     bool doUsuario() const;
     // Columns in the order Data, Médico, Para, Valor.
