@@ -82,5 +82,5 @@ void Liga_Clinica(TFPrincipal *Principal)
     };
 
     // "Imprimir" of the three dialogs: the renderer and its preview.
-    documento::Entrega = [](const Pedido_Laudo &L) { Visualiza_Laudo(L); };
+    documento::Entrega = [](const PrintRequest &L) { TQrImpressao::Visualiza(L); };
 }

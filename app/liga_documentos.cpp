@@ -12,8 +12,8 @@ void Liga_Documentos(TFPrincipal *Principal)
     report::installFontAliases();
     TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
     // The print models' placeholders come from the patient register.
-    Fonte_Campos() = {[](std::optional<int> Cod) { return DmPacientes->Campos_Impressao_Paciente(Cod); },
-                      [](std::optional<int> Cod) { return DmPacientes->Campos_Impressao_Medico(Cod); }};
+    placeholderSource() = {[](std::optional<int> Cod) { return DmPacientes->patientPlaceholders(Cod); },
+                           [](std::optional<int> Cod) { return DmPacientes->doctorPlaceholders(Cod); }};
 
     TFConfig_Modelos_Impressao::Pasta_Dados = [Principal] { return Principal->Pasta_Dados(); };
     Principal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] { Abre_Designer_Modelos(); });

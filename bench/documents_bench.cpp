@@ -113,8 +113,8 @@ Ambiente &ambiente()
             linhas << QStringLiteral("%1. Medicamento número %1 - tomar um comprimido de 8 em 8 horas").arg(i);
         e->corpo = linhas.join(QLatin1Char('\n'));
 
-        Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
-                          [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
+        placeholderSource() = {[](std::optional<int> c) { return DmPacientes->patientPlaceholders(c); },
+                               [](std::optional<int> c) { return DmPacientes->doctorPlaceholders(c); }};
         const int medico = e->medico;
         LoggedUser &logado = session().Usuario_Logado;
         logado.Cod = medico;
@@ -141,7 +141,7 @@ void HandOverToPdf(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        doc = Gera_Laudo({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
+        doc = TQrImpressao::Gera({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
         report::writePdf(doc, arquivo);
         total += t.nsecsElapsed() / 1e6;
     }
@@ -154,7 +154,7 @@ void HandOverToPdf(benchmark::State &state)
 void BareQPdfWriter(benchmark::State &state)
 {
     Ambiente &e = ambiente();
-    const report::Document doc = Gera_Laudo({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
+    const report::Document doc = TQrImpressao::Gera({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
     const report::Page &pagina = doc.pages.at(0);
     const QString arquivo = pasta().path() + QStringLiteral("/bare.pdf");
     double total = 0;

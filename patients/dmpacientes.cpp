@@ -748,21 +748,21 @@ namespace {
 
 // One party's placeholders: the query opened on that code, or on nobody (a
 // NULL code matches no row) for the placeholders alone.
-Campos_Impressao campos(db::Query &q, std::optional<int> Cod)
+Placeholders campos(db::Query &q, std::optional<int> Cod)
 {
     q.close();
     q.setParam(QStringLiteral("cod"), Cod ? QVariant(*Cod) : QVariant());
     q.open();
-    Campos_Impressao c = Campos_Da_Consulta(q);
+    Placeholders c = placeholdersOf(q);
     q.close();
     return c;
 }
 
 } // namespace
 
-Campos_Impressao TDmPacientes::Campos_Impressao_Paciente(std::optional<int> Cod) { return campos(qy_imp_modelo, Cod); }
+Placeholders TDmPacientes::patientPlaceholders(std::optional<int> Cod) { return campos(qy_imp_modelo, Cod); }
 
-Campos_Impressao TDmPacientes::Campos_Impressao_Medico(std::optional<int> Cod_Usuario)
+Placeholders TDmPacientes::doctorPlaceholders(std::optional<int> Cod_Usuario)
 {
     return campos(qy_imp_modelo1, Cod_Usuario);
 }

@@ -187,8 +187,8 @@ public:
     // The print-model placeholders of one patient (qy_imp_modelo) or one
     // user (qy_imp_modelo1), as the renderer fills them; with no code, the
     // placeholders alone, as the designer offers them.
-    Campos_Impressao Campos_Impressao_Paciente(std::optional<int> Cod);
-    Campos_Impressao Campos_Impressao_Medico(std::optional<int> Cod_Usuario);
+    Placeholders patientPlaceholders(std::optional<int> Cod);
+    Placeholders doctorPlaceholders(std::optional<int> Cod_Usuario);
     // The calculated fields of qy_imp_modelo (FONES, sexo1, Hoje).
     void qy_imp_modeloCalcFields(db::Query &Query);
 

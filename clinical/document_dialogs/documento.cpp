@@ -14,7 +14,7 @@
 
 namespace documento {
 
-std::function<void(const Pedido_Laudo &)> Entrega;
+std::function<void(const PrintRequest &)> Entrega;
 
 bool Pode_Copiar_Para_Aba(const LoggedUser &U) { return U.Administrador && !session().Somente_Leitura; }
 

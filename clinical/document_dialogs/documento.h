@@ -21,7 +21,7 @@ namespace documento {
 // "Receita", for the print job's name) to the renderer and opens its
 // preview. Set by whoever wires the renderer; unset, "Imprimir" composes and
 // stops there.
-extern std::function<void(const Pedido_Laudo &)> Entrega;
+extern std::function<void(const PrintRequest &)> Entrega;
 
 // May tick the "copy to the patient's tab" box: the administrator, when the
 // program may write (the session's read-only mode).

@@ -718,20 +718,20 @@ void TFConfig_Modelos_Impressao::Preenche_Campos()
 {
     m_preenchendo = true;
     CbCampo->clear();
-    auto oferece = [this](const Campos_Impressao &campos) {
-        for (const Campo_Impressao &c : campos)
-            CbCampo->addItem(c.Marcador);
+    auto oferece = [this](const Placeholders &campos) {
+        for (const Placeholder &c : campos)
+            CbCampo->addItem(c.tag);
     };
     // The placeholders the renderer fills documents from, from the same
     // source; only the placeholders are wanted, not anybody's values.
     try {
-        const Fonte_Campos_Impressao &fonte = Fonte_Campos();
-        if (fonte.Paciente)
-            oferece(fonte.Paciente(std::nullopt));
-        if (fonte.Medico)
-            oferece(fonte.Medico(std::nullopt));
+        const PlaceholderSource &fonte = placeholderSource();
+        if (fonte.patient)
+            oferece(fonte.patient(std::nullopt));
+        if (fonte.doctor)
+            oferece(fonte.doctor(std::nullopt));
         dmImpressao->Abre_Paginas(session().Usuario_Logado.Cod);
-        oferece(Campos_Da_Consulta(dmImpressao->Qy_paginas));
+        oferece(placeholdersOf(dmImpressao->Qy_paginas));
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
     }

@@ -1,9 +1,9 @@
 #include "printing/models/campos_impressao.h"
 #include "platform/db/query.h"
 
-Campos_Impressao Campos_Da_Consulta(const db::Query &Consulta)
+Placeholders placeholdersOf(const db::Query &Consulta)
 {
-    Campos_Impressao out;
+    Placeholders out;
     const bool vazia = Consulta.isEmpty();
     for (int i = 0; i < Consulta.fieldCount(); ++i) {
         const db::Field f = Consulta.field(i);
@@ -15,16 +15,16 @@ Campos_Impressao Campos_Da_Consulta(const db::Query &Consulta)
     return out;
 }
 
-std::optional<QString> Valor_Campo(const Campos_Impressao &Campos, const QString &Marcador)
+std::optional<QString> placeholderValue(const Placeholders &Campos, const QString &Tag)
 {
     for (auto it = Campos.rbegin(); it != Campos.rend(); ++it)
-        if (it->Marcador == Marcador)
-            return it->Valor;
+        if (it->tag == Tag)
+            return it->value;
     return std::nullopt;
 }
 
-Fonte_Campos_Impressao &Fonte_Campos()
+PlaceholderSource &placeholderSource()
 {
-    static Fonte_Campos_Impressao fonte;
+    static PlaceholderSource fonte;
     return fonte;
 }

@@ -15,7 +15,7 @@
 #include <QtDebug>
 #include <cmath>
 
-QString Frase_Exemplo()
+QString TQrImpressao::Frase_Exemplo()
 {
     return QStringLiteral("Espaço que será digitado pelo médico para Exames/Remédios/Textos.");
 }
@@ -27,51 +27,65 @@ struct Falha { QString tipo; int cod; QString erro; };
 
 } // namespace
 
-Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
+ModelSheet TQrImpressao::prepara_laudo(int Cod_Modelo)
 {
-    Laudo_Gerado g;
+    ModelSheet m;
+    m.Cod_Modelo_Laudo = Cod_Modelo;
+    db::Query &modelo = dmImpressao->Qy_get_dados;
+    modelo.close();
+    modelo.setParam(QStringLiteral("cod_modelo"), Cod_Modelo);
+    modelo.open();
+    if (!modelo.isEmpty()) {
+        auto inteiro = [&](const char *campo) { return modelo.field(QLatin1String(campo)).asInteger(); };
+        m.found = true;
+        m.vias = std::max(1, inteiro("VIAS"));
+        m.Margens_Mm = QMarginsF(inteiro("MARGEM_ESQUERDA"), inteiro("MARGEM_SUPERIOR"), inteiro("MARGEM_DIREITA"),
+                                 inteiro("MARGEM_INFERIOR"));
+        m.Tam_Folha_Laudo = modelo.field(QStringLiteral("TAM_FOLHA")).asString();
+        m.nome = modelo.field(QStringLiteral("NOME")).asString();
+    }
+    modelo.close();
+    return m;
+}
+
+PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
+{
+    PrintResult g;
     const bool desenho = Pedido.Visualizacao_Modelo;
     TdmImpressao *dm = dmImpressao;
-    const Fonte_Campos_Impressao &fonte = Fonte_Campos();
+    const PlaceholderSource &fonte = placeholderSource();
 
-    // The model's row: page, copies and name. Copies are VIAS of the model
-    // (at least one). They print from the model itself, not from the user's
-    // stored rows: on the read-only copy nothing can be written, and rows
-    // another workstation of the same user holds would print the wrong
-    // number of copies. The rows are still rebuilt where the database takes
-    // writes, for whoever reads them (below, once the printing user is known).
-    db::Query &modelo = dm->Qy_get_dados;
-    modelo.close();
-    modelo.setParam(QStringLiteral("cod_modelo"), Pedido.Cod_Modelo_Laudo);
-    modelo.open();
+    // Copies are VIAS of the model. They print from the model itself, not
+    // from the user's stored rows: on the read-only copy nothing can be
+    // written, and rows another workstation of the same user holds would
+    // print the wrong number of copies. The rows are still rebuilt where the
+    // database takes writes, for whoever reads them (below, once the
+    // printing user is known).
+    const ModelSheet folhaModelo = prepara_laudo(Pedido.Cod_Modelo_Laudo);
     // A model deleted at another workstation after the dialog listed it has
     // no objects left: refused, never a blank page offered for printing.
-    if (modelo.isEmpty()) {
-        modelo.close();
+    if (!folhaModelo.found) {
         g.Recusa = QStringLiteral("Este modelo foi excluído em outra estação.");
         return g;
     }
-    auto inteiro = [&](const char *campo) { return modelo.field(QLatin1String(campo)).asInteger(); };
-    const int vias = std::max(1, inteiro("VIAS"));
-    const QMarginsF margens(inteiro("MARGEM_ESQUERDA"), inteiro("MARGEM_SUPERIOR"), inteiro("MARGEM_DIREITA"),
-                            inteiro("MARGEM_INFERIOR"));
-    const QString folha = modelo.field(QStringLiteral("TAM_FOLHA")).asString();
-    const QString nomeModelo = modelo.field(QStringLiteral("NOME")).asString();
-    modelo.close();
+    const int vias = folhaModelo.vias;
+    const QMarginsF margens = folhaModelo.Margens_Mm;
+    const QString folha = folhaModelo.Tam_Folha_Laudo;
+    const QString nomeModelo = folhaModelo.nome;
 
     // Who prints: the session's user. The doctor, once for the whole
     // generation: the logged doctor, or the agenda's doctor for anyone else.
     const LoggedUser &u = session().Usuario_Logado;
     g.Cod_Medico_Laudo = u.medico() ? u.Cod : Agenda_Estado()->Cod_Medico();
-    const Campos_Impressao medico = fonte.Medico ? fonte.Medico(g.Cod_Medico_Laudo) : Campos_Impressao();
-    g.Nome_Medico_Laudo = u.medico() ? u.Nome : Valor_Campo(medico, QStringLiteral("<Médico>")).value_or(QString());
+    const Placeholders medico = fonte.doctor ? fonte.doctor(g.Cod_Medico_Laudo) : Placeholders();
+    g.Nome_Medico_Laudo = u.medico() ? u.Nome : placeholderValue(medico, QStringLiteral("<Médico>")).value_or(QString());
     if (!DmDB->Db.readOnly() && !dm->Prepara_Paginas(u.Cod, vias))
         qWarning().noquote() << QStringLiteral("Vias do usuário %1 não gravadas; o documento sai com as %2 vias do modelo.")
                                     .arg(u.Cod).arg(vias);
 
     // A design preview prints the placeholders as they stand.
-    const Campos_Impressao paciente =
-        fonte.Paciente && !desenho ? fonte.Paciente(Pedido.Cod_Paciente_Laudo) : Campos_Impressao();
+    const Placeholders paciente =
+        fonte.patient && !desenho ? fonte.patient(Pedido.Cod_Paciente_Laudo) : Placeholders();
 
     report::BandReport r;
     // The print job's name: what the document is and whose, so a printer's
@@ -82,7 +96,7 @@ Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
         r.title = !Pedido.Nome_Documento.isEmpty() ? Pedido.Nome_Documento
                   : nomeModelo.isEmpty()           ? QStringLiteral("Documento")
                                                    : nomeModelo;
-        const QString nome = Valor_Campo(paciente, QStringLiteral("<Paciente>")).value_or(QString()).trimmed();
+        const QString nome = placeholderValue(paciente, QStringLiteral("<Paciente>")).value_or(QString()).trimmed();
         if (!nome.isEmpty())
             r.title += QStringLiteral(" - ") + nome;
     }
@@ -145,7 +159,7 @@ Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
     // The body block: the first ESPAÇO only, with its own size; what does
     // not fit is cut, and the user is told.
     const std::vector<ObjetoModelo> espacos = objetos(TipoObjeto::Espaco, QStringLiteral("LAux"));
-    const QString corpo = desenho ? Frase_Exemplo() : Pedido.Texto_Laudo;
+    const QString corpo = desenho ? TQrImpressao::Frase_Exemplo() : Pedido.Texto_Laudo;
     if (!espacos.empty()) {
         const ObjetoModelo &e = espacos.front();
         QStringList linhasCorpo = report::wrapText(corpo, e.fonte, e.width);
@@ -187,9 +201,9 @@ Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
         const QRectF pos(b.left, b.top, 0, 0);
         if (desenho) {
             banda.addText(pos, b.caption, b.fonte);
-        } else if (const auto p = Valor_Campo(paciente, b.caption)) {
+        } else if (const auto p = placeholderValue(paciente, b.caption)) {
             banda.addText(pos, *p, b.fonte);
-        } else if (const auto m = Valor_Campo(medico, b.caption)) {
+        } else if (const auto m = placeholderValue(medico, b.caption)) {
             banda.addText(pos, *m, b.fonte);
         } else if (b.caption == via) {
             banda.addField(pos, [copia] { return TdmImpressao::Texto_Via(*copia); }, b.fonte);
@@ -218,9 +232,9 @@ Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido)
     return g;
 }
 
-TFVisualizacao *Visualiza_Laudo(const Pedido_Laudo &Pedido)
+TFVisualizacao *TQrImpressao::Visualiza(const PrintRequest &Pedido)
 {
-    const Laudo_Gerado g = Gera_Laudo(Pedido);
+    const PrintResult g = TQrImpressao::Gera(Pedido);
     if (!g.Recusa.isEmpty()) {
         ui::Messages::error(g.Recusa);
         return nullptr;
@@ -232,8 +246,8 @@ TFVisualizacao *Visualiza_Laudo(const Pedido_Laudo &Pedido)
 
 TFVisualizacao *Visualiza_Modelo(int Cod_Modelo)
 {
-    Pedido_Laudo p;
+    PrintRequest p;
     p.Cod_Modelo_Laudo = Cod_Modelo;
     p.Visualizacao_Modelo = true;
-    return Visualiza_Laudo(p);
+    return TQrImpressao::Visualiza(p);
 }

@@ -5,13 +5,14 @@
 // Each print is one request in and one result out; nothing is kept between
 // prints but the user's copy rows in the database.
 #include "platform/report/pagelist.h"
+#include <QMarginsF>
 #include <QString>
 #include <QStringList>
 
 class TFVisualizacao;
 
 // What one print is.
-struct Pedido_Laudo
+struct PrintRequest
 {
     int Cod_Modelo_Laudo = 0;
     QString Texto_Laudo;             // the document body
@@ -21,7 +22,7 @@ struct Pedido_Laudo
 };
 
 // What one print made.
-struct Laudo_Gerado
+struct PrintResult
 {
     report::Document Documento;
     // Problems that did not stop it (a damaged object, text that did not
@@ -36,18 +37,37 @@ struct Laudo_Gerado
     QString Nome_Medico_Laudo;
 };
 
-// The generation (the report's before-print work and the layout): the
-// model's row and objects read, the user's copy rows rebuilt where the
-// database takes writes, the placeholders asked of their source once, the
-// page list made.
-Laudo_Gerado Gera_Laudo(const Pedido_Laudo &Pedido);
+// The page a model prints on, from its row.
+struct ModelSheet
+{
+    bool found = false;              // false: the model no longer exists
+    int Cod_Modelo_Laudo = 0;
+    QString Tam_Folha_Laudo;         // "M": half sheet, landscape
+    QMarginsF Margens_Mm;            // left, top, right, bottom
+    int vias = 1;                    // copies, at least one
+    QString nome;
+};
 
-// Generates and opens the preview of the result; warnings are shown first, a
-// refusal instead (no preview then: null). The preview keeps its own copy of
-// the pages. This is the hand-over every document dialog makes.
-TFVisualizacao *Visualiza_Laudo(const Pedido_Laudo &Pedido);
+// The model report. It keeps nothing between prints (each is one request in
+// and one result out), so its routines need no instance.
+class TQrImpressao
+{
+public:
+    // Reads the model's row: margins, sheet size, copies and name.
+    static ModelSheet prepara_laudo(int Cod_Modelo);
+    // The generation (the report's before-print work and the layout): the
+    // model's row and objects read, the user's copy rows rebuilt where the
+    // database takes writes, the placeholders asked of their source once,
+    // the page list made.
+    static PrintResult Gera(const PrintRequest &Pedido);
+    // Generates and opens the preview of the result; warnings are shown
+    // first, a refusal instead (no preview then: null). The preview keeps
+    // its own copy of the pages. This is the hand-over every document dialog
+    // makes.
+    static TFVisualizacao *Visualiza(const PrintRequest &Pedido);
+    // The sample sentence the ESPAÇO block shows in a design preview.
+    static QString Frase_Exemplo();
+};
+
 // The designer's preview of a model as it stands.
 TFVisualizacao *Visualiza_Modelo(int Cod_Modelo);
-
-// The sample sentence the ESPAÇO block shows in a design preview.
-QString Frase_Exemplo();

@@ -30,7 +30,7 @@ protected:
                                                            " returning cod_usuario"));
         usuario.Administrador = true;
         usuario.Descricao = QStringLiteral("M");
-        documento::Entrega = [this](const Pedido_Laudo &l) { entregues.append(l); };
+        documento::Entrega = [this](const PrintRequest &l) { entregues.append(l); };
     }
 
     void TearDown() override
@@ -39,7 +39,7 @@ protected:
         delete FGerar_Texto;
         delete FGerar_Receita_Remedio;
         documento::Entrega = {};
-        Fonte_Campos() = {};
+        placeholderSource() = {};
         paineis::patientList = {};
         paineis::reopenPatientList = {};
         session() = Session();
@@ -60,5 +60,5 @@ protected:
 
     // The session's logged user, which the dialogs read.
     LoggedUser &usuario = session().Usuario_Logado;
-    QList<Pedido_Laudo> entregues;
+    QList<PrintRequest> entregues;
 };

@@ -32,14 +32,14 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     corpo.top = 80;
     corpo.width = 600;
     corpo.height = 500;
-    corpo.caption = Frase_Exemplo();
+    corpo.caption = TQrImpressao::Frase_Exemplo();
     const int mod = dmImpressao->Salva_Modelo(0, 10, 10, 10, 10, 1, QStringLiteral("RECEITA"), QStringLiteral("I"),
                                               {{Palavra_Tipo(nome.tipo), Estado_Objeto(nome)},
                                                {Palavra_Tipo(corpo.tipo), Estado_Objeto(corpo)}});
     abreCombos();
 
-    Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
-                      [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
+    placeholderSource() = {[](std::optional<int> c) { return DmPacientes->patientPlaceholders(c); },
+                           [](std::optional<int> c) { return DmPacientes->doctorPlaceholders(c); }};
     LoggedUser &logado = session().Usuario_Logado;
     logado.Cod = usuario.Cod;
     logado.Nome = QStringLiteral("DRA ANA");
@@ -47,9 +47,9 @@ TEST_F(DocumentosTest, APrescriptionPrintsEachMedicineWithItsOwnRouteAndThePatie
     const QString pdf = dir.path() + QStringLiteral("/receita.pdf");
     // The hand-over as the program makes it, the preview's PDF export in
     // place of the preview.
-    documento::Entrega = [&](const Pedido_Laudo &l) {
+    documento::Entrega = [&](const PrintRequest &l) {
         QString erro;
-        EXPECT_TRUE(report::writePdf(Gera_Laudo(l).Documento, pdf, &erro)) << erro.toStdString();
+        EXPECT_TRUE(report::writePdf(TQrImpressao::Gera(l).Documento, pdf, &erro)) << erro.toStdString();
     };
 
     TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();

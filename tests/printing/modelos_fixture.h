@@ -29,8 +29,8 @@ public:
         dmImpressao = impressao.get();
         Agenda_Estado()->Reinicia();
         // The placeholders from the patient register, as the program wires them.
-        Fonte_Campos() = {[](std::optional<int> c) { return DmPacientes->Campos_Impressao_Paciente(c); },
-                          [](std::optional<int> c) { return DmPacientes->Campos_Impressao_Medico(c); }};
+        placeholderSource() = {[](std::optional<int> c) { return DmPacientes->patientPlaceholders(c); },
+                               [](std::optional<int> c) { return DmPacientes->doctorPlaceholders(c); }};
         session() = Session();
         TFVisualizacao::Registra_Filtros(TFVisualizacao::Filtros_Padrao());
     }
@@ -38,7 +38,7 @@ public:
     void TearDown() override
     {
         session() = Session();
-        Fonte_Campos() = {};
+        placeholderSource() = {};
         impressao.reset();
         pacientes.reset();
         DmPacientes = nullptr;
@@ -86,7 +86,7 @@ public:
         o.top = y;
         o.width = w;
         o.height = h;
-        o.caption = Frase_Exemplo();
+        o.caption = TQrImpressao::Frase_Exemplo();
         return o;
     }
 
@@ -134,12 +134,12 @@ public:
     // else it made is in `gerado`.
     report::Document gera(int cod_modelo, const QString &corpo, int cod_paciente, bool desenho = false)
     {
-        Pedido_Laudo p;
+        PrintRequest p;
         p.Cod_Modelo_Laudo = cod_modelo;
         p.Texto_Laudo = corpo;
         p.Cod_Paciente_Laudo = cod_paciente;
         p.Visualizacao_Modelo = desenho;
-        gerado = Gera_Laudo(p);
+        gerado = TQrImpressao::Gera(p);
         return gerado.Documento;
     }
 
@@ -168,5 +168,5 @@ public:
 
     std::unique_ptr<TDmPacientes> pacientes;
     std::unique_ptr<TdmImpressao> impressao;
-    Laudo_Gerado gerado;  // the last generation's result
+    PrintResult gerado;  // the last generation's result
 };

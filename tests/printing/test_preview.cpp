@@ -144,9 +144,9 @@ TEST_F(Preview, TwoPreviewsPrintTheirOwnDocuments)
     const int p1 = paciente(QStringLiteral("MARIA"), QStringLiteral("F"));
     const int p2 = paciente(QStringLiteral("JOAO"), QStringLiteral("M"));
     const int m = modelo(QStringLiteral("RECEITA"), {espaco(20, 100, 600, 400), texto(0, 20, 20, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
-    TFVisualizacao *a = Visualiza_Laudo({m, QStringLiteral("Amoxicilina"), p1, QString(), false});
+    TFVisualizacao *a = TQrImpressao::Visualiza({m, QStringLiteral("Amoxicilina"), p1, QString(), false});
     abertas.push_back(a);
-    TFVisualizacao *b = Visualiza_Laudo({m, QStringLiteral("Paracetamol"), p2, QString(), false});
+    TFVisualizacao *b = TQrImpressao::Visualiza({m, QStringLiteral("Paracetamol"), p2, QString(), false});
     abertas.push_back(b);
     EXPECT_TRUE(a->isVisible() && b->isVisible());
 
@@ -167,7 +167,7 @@ TEST_F(Preview, TwoPreviewsPrintTheirOwnDocuments)
     }
     // A page range chosen in the set-up prints only those pages.
     const int tres = modelo(QStringLiteral("TRES"), {texto(0, 7, 9, QStringLiteral("<Número da Via>"), TipoObjeto::Banco)}, 3);
-    TFVisualizacao *c = Visualiza_Laudo({tres, QString(), p1, QString(), false});
+    TFVisualizacao *c = TQrImpressao::Visualiza({tres, QString(), p1, QString(), false});
     abertas.push_back(c);
     ASSERT_EQ(c->Documento().pageCount(), 3);
     c->Define_Intervalo(2, 3);
@@ -183,7 +183,7 @@ TEST_F(Preview, TheHandOverShowsWhatWasLostBeforeThePreviewOpens)
 {
     entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
     const int m = modelo(QStringLiteral("SEM ESPACO"), {texto(0, 1, 1, QStringLiteral("fixo"))});
-    TFVisualizacao *v = Visualiza_Laudo({m, QStringLiteral("corpo que se perde"), 0, QString(), false});
+    TFVisualizacao *v = TQrImpressao::Visualiza({m, QStringLiteral("corpo que se perde"), 0, QString(), false});
     abertas.push_back(v);
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("O modelo não possui espaço para o texto do documento: o texto não será impresso.")});
     EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Warning);
@@ -303,7 +303,7 @@ TEST_F(Preview, ThePrintJobIsNamedAfterTheDocumentAndThePatient)
     entra(usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M")), QStringLiteral("DR. PAULO"), QStringLiteral("M"));
     const int p = paciente(QStringLiteral("MARIA DA SILVA"), QStringLiteral("F"));
     const int m = modelo(QStringLiteral("MODELO A"), {espaco(20, 100, 600, 400)});
-    TFVisualizacao *v = Visualiza_Laudo({m, QStringLiteral("Amoxicilina"), p, QStringLiteral("Receita"), false});
+    TFVisualizacao *v = TQrImpressao::Visualiza({m, QStringLiteral("Amoxicilina"), p, QStringLiteral("Receita"), false});
     abertas.push_back(v);
     EXPECT_EQ(v->Documento().title, QStringLiteral("Receita - MARIA DA SILVA"));
     QTemporaryDir dir;

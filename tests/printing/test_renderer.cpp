@@ -150,7 +150,7 @@ TEST_F(Renderer, DesignPreviewShowsTheSampleAndThePlaceholders)
     entra(usuario(QStringLiteral("DR. PAULO"), QStringLiteral("M")), QStringLiteral("DR. PAULO"), QStringLiteral("M"));
     const int p = paciente(QStringLiteral("JOSÉ"), QStringLiteral("M"));
     const int m = modelo(QStringLiteral("D"), {espaco(10, 100, 600, 200), texto(0, 1, 1, QStringLiteral("<Paciente>"), TipoObjeto::Banco)});
-    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, true), 0), (QStringList{Frase_Exemplo(), QStringLiteral("<Paciente>")}));
+    EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, true), 0), (QStringList{TQrImpressao::Frase_Exemplo(), QStringLiteral("<Paciente>")}));
     EXPECT_EQ(textos(gera(m, QStringLiteral("corpo"), p, false), 0), (QStringList{QStringLiteral("corpo"), QStringLiteral("JOSÉ")}));
 }
 
@@ -164,7 +164,7 @@ TEST_F(Renderer, AModelDeletedAtAnotherWorkstationIsRefusedInWordsNeverPrintedBl
     exec(QStringLiteral("delete from modelos where cod_modelo = %1").arg(m));
     struct Caso { const char *nome; std::function<TFVisualizacao *()> abre; };
     const Caso casos[] = {
-        {"a prescription", [&] { return Visualiza_Laudo({m, QStringLiteral("Amoxicilina 500 mg"), p, QStringLiteral("Receita"), false}); }},
+        {"a prescription", [&] { return TQrImpressao::Visualiza({m, QStringLiteral("Amoxicilina 500 mg"), p, QStringLiteral("Receita"), false}); }},
         {"the designer's preview", [&] { return Visualiza_Modelo(m); }},
     };
     for (const Caso &c : casos) {
@@ -448,7 +448,7 @@ TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIs
     const ObjetoModelo grande = figura(0, 0, 0, 100, QSize(2000, 2000));
     const int pesado = modelo(QStringLiteral("PESADO"), copias(grande, 9));
     const quint64 decodificadas = Figuras_Decodificadas();
-    EXPECT_EQ(Visualiza_Laudo({pesado, QStringLiteral("corpo"), 0, QString(), false}), nullptr);
+    EXPECT_EQ(TQrImpressao::Visualiza({pesado, QStringLiteral("corpo"), 0, QString(), false}), nullptr);
     EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
     ASSERT_EQ(responder.texts().size(), 1);
     EXPECT_EQ(responder.texts()[0], Recusa_Pixels_Figuras(9 * 4000000LL));
