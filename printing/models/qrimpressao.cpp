@@ -146,6 +146,10 @@ PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
     g.Recusa = Recusa_Pixels_Figuras(pixels);
     if (!g.Recusa.isEmpty())
         return g;
+    // Each picture goes behind those placed before it, as the designer
+    // stacks them: of two that overlap, the one with the lower key lies on
+    // top, so they are drawn from the last to the first.
+    std::vector<std::pair<QRectF, QImage>> desenhos;
     for (const ObjetoModelo &f : figuras) {
         // Kept at the size it prints, never larger than the picture itself.
         const QImage img = f.imagem(f.tamanhoImpressao());
@@ -153,8 +157,10 @@ PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
             falhas.push_back({Palavra_Tipo(TipoObjeto::Figura), f.tag, QStringLiteral("figura ilegível")});
             continue;
         }
-        banda.addPicture(QRectF(QPointF(f.left, f.top), QSizeF(f.tamanhoDesenho())), img);
+        desenhos.emplace_back(QRectF(QPointF(f.left, f.top), QSizeF(f.tamanhoDesenho())), img);
     }
+    for (auto it = desenhos.rbegin(); it != desenhos.rend(); ++it)
+        banda.addPicture(it->first, it->second);
 
     // The body block: the first ESPAÇO only, with its own size; what does
     // not fit is cut, and the user is told.

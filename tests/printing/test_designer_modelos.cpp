@@ -337,3 +337,25 @@ TEST_F(Modelos, ThePreviewShowsTheSavedModel)
     EXPECT_TRUE(t.contains(QStringLiteral("<Paciente>"))) << t.join(QLatin1Char('|')).toStdString();
     delete v;
 }
+
+TEST_F(Modelos, OverlappingPicturesPrintStackedAsTheDesignerShowsThem)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // Each picture is put behind everything placed before it, so of two
+    // that overlap the one placed first lies on top.
+    const int m = modelo(QStringLiteral("SOBREPOSTAS"), {figura(0, 40, 20, 100), figura(1, 60, 30, 100)});
+
+    designer->abrir(m);
+    ASSERT_EQ(folha->Qtd_Figuras, 2);
+    const QObjectList pilha = folha->Figuras[0]->parentWidget()->children();  // bottom to top
+    EXPECT_GT(pilha.indexOf(folha->Figuras[0]), pilha.indexOf(folha->Figuras[1]));
+
+    // The printed page draws them in the same order: the first one last.
+    const report::Document d = gera(m, QString(), 0);
+    std::vector<QPointF> figuras;
+    for (const report::Item &i : d.pages.at(0).items)
+        if (i.kind == report::ItemKind::Picture)
+            figuras.push_back(i.rect.topLeft());
+    const QPointF o(report::mmToPx(10), report::mmToPx(10));
+    EXPECT_EQ(figuras, (std::vector<QPointF>{QPointF(60, 30) + o, QPointF(40, 20) + o}));
+}
