@@ -1,4 +1,5 @@
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/clickthrough.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/ui/errorsink.h"
@@ -30,6 +31,7 @@ LookupCombo::LookupCombo(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     setCurrentIndex(-1);
+    ui::passClicksThrough(this);
     connect(this, &QComboBox::currentIndexChanged, this, ui::guarded([this] {
         if (m_loading)
             return;

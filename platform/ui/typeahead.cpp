@@ -1,4 +1,5 @@
 #include "platform/ui/typeahead.h"
+#include "platform/ui/clickthrough.h"
 #include "platform/ui/keyboard.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,35 +40,6 @@ void showHighlight(QComboBox *combo)
     l->viewport()->update();
 }
 
-// Takes the next release of the mouse button, wherever the window system
-// delivers it, to one widget; then goes.
-class ReleaseTo : public QObject
-{
-public:
-    explicit ReleaseTo(QWidget *target) : QObject(qApp), m_target(target) { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease || !watched->isWindowType())
-            return false;
-        qApp->removeEventFilter(this);
-        deleteLater();
-        if (!m_target)
-            return false;
-        const auto *e = static_cast<QMouseEvent *>(event);
-        const QPointF global = e->globalPosition();
-        QMouseEvent release(QEvent::MouseButtonRelease, m_target->mapFromGlobal(global), global, e->button(),
-                            e->buttons(), e->modifiers());
-        QCoreApplication::sendEvent(m_target, &release);
-        // The toolkit still sees it, to end the press on its side (a widget
-        // that got no press ignores a release).
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_target;
-};
-
 class Keys : public QObject
 {
 public:
@@ -76,7 +48,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
-            return clickOutside(watched, static_cast<QMouseEvent *>(event));
+            return passClickThrough(m_combo, qobject_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
         // Only these two matter; the others also come while the combo is
         // being destroyed, when it is no combo any more.
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
@@ -127,35 +99,6 @@ public:
     }
 
 private:
-    // An open list holds the mouse: a press outside it would only close it,
-    // and the button the user aimed at would need a second click. The list
-    // closes and the press goes on to what lies under the pointer (its
-    // release follows there by itself).
-    bool clickOutside(QObject *watched, QMouseEvent *event)
-    {
-        auto *list = qobject_cast<QWidget *>(watched);
-        if (!list || !list->isVisible() || list->rect().contains(event->position().toPoint()))
-            return false;
-        const QPoint global = event->globalPosition().toPoint();
-        if (list == typedList(m_combo))
-            list->hide();
-        else
-            m_combo->hidePopup();
-        QWidget *target = QApplication::widgetAt(global);
-        // Not into another popup, nor past a modal window that blocks the target.
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!target || target == list || list->isAncestorOf(target) || QApplication::activePopupWidget() ||
-            (modal && !modal->isAncestorOf(target)))
-            return true;
-        QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, event->button(),
-                          event->buttons(), event->modifiers());
-        QCoreApplication::sendEvent(target, &press);
-        // The toolkit keeps the release of a press that closed a list from
-        // the window below: it is handed to the same target.
-        new ReleaseTo(target);
-        return true;
-    }
-
     // The list that typing opened holds the keyboard: Enter there is the
     // combo's Enter.
     bool listKey(QEvent *event)

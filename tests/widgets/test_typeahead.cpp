@@ -1,5 +1,6 @@
-// The type-ahead combo of names: an open list never swallows a click aimed
-// elsewhere.
+// The type-ahead combo of names and the pickers: an open list never swallows
+// a click aimed elsewhere.
+#include "platform/ui/lookupcombo.h"
 #include "platform/ui/typeahead.h"
 #include "tests/support/printers.h"
 #include <QAbstractItemView>
@@ -68,6 +69,32 @@ TEST(TypeAhead, AClickOutsideAnOpenListClosesItAndReachesWhatWasClicked)
             EXPECT_EQ(combo->currentText(), QStringLiteral("UNI"));
         }
     }
+}
+
+TEST(Picker, AClickOutsideItsOpenListClosesItAndTheFieldClickedTakesWhatIsTyped)
+{
+    // The log-in: the name picked from the open list, then a click into
+    // the password box and the password typed.
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    auto *nome = new ui::LookupCombo(&janela);
+    nome->addItems({QStringLiteral("DR ANA"), QStringLiteral("DR BRUNO")});
+    layout->addWidget(nome);
+    auto *senha = new QLineEdit(&janela);
+    layout->addWidget(senha);
+    janela.resize(300, 200);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    nome->setFocus();
+    nome->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(nome->view()->isVisible());
+    cliqueReal(senha);
+    EXPECT_FALSE(nome->view()->isVisible());
+    EXPECT_TRUE(senha->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
+    EXPECT_EQ(senha->text(), QStringLiteral("1234"));
 }
 
 } // namespace
