@@ -25,6 +25,16 @@ void cliqueReal(QWidget *w)
     QApplication::processEvents();
 }
 
+// The window shown and active, as the user has it; false when it never
+// became active.
+bool mostra(QWidget &janela)
+{
+    janela.resize(300, 200);
+    janela.show();
+    janela.activateWindow();
+    return QTest::qWaitForWindowActive(&janela);
+}
+
 TEST(TypeAhead, AClickOutsideAnOpenListClosesItAndReachesWhatWasClicked)
 {
     const struct { const char *nome; bool digitando; } casos[] = {
@@ -42,10 +52,7 @@ TEST(TypeAhead, AClickOutsideAnOpenListClosesItAndReachesWhatWasClicked)
         layout->addWidget(combo);
         auto *botao = new QPushButton(QStringLiteral("Inserir"), &janela);
         layout->addWidget(botao);
-        janela.resize(300, 200);
-        janela.show();
-        janela.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        ASSERT_TRUE(mostra(janela));
         combo->setFocus();
         if (c.digitando) {
             QTest::keyClicks(combo->lineEdit(), QStringLiteral("UNI"));
@@ -82,10 +89,7 @@ TEST(Picker, AClickOutsideItsOpenListClosesItAndTheFieldClickedTakesWhatIsTyped)
     layout->addWidget(nome);
     auto *senha = new QLineEdit(&janela);
     layout->addWidget(senha);
-    janela.resize(300, 200);
-    janela.show();
-    janela.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    ASSERT_TRUE(mostra(janela));
     nome->setFocus();
     nome->showPopup();
     QApplication::processEvents();
