@@ -77,10 +77,12 @@ bool passClickThrough(QComboBox *combo, QWidget *list, QMouseEvent *event)
     else
         list->hide();
     QWidget *target = QApplication::widgetAt(global);
-    // Not into another popup, nor past a modal window that blocks the target.
+    // Not into another popup, nor past a modal window that blocks the
+    // target; and a click on the box itself only closes its list, as it
+    // always has (passed on, it would open the list again).
     QWidget *modal = QApplication::activeModalWidget();
-    if (!target || target == list || list->isAncestorOf(target) || QApplication::activePopupWidget() ||
-        (modal && !modal->isAncestorOf(target)))
+    if (!target || target == list || list->isAncestorOf(target) || target == combo || combo->isAncestorOf(target) ||
+        QApplication::activePopupWidget() || (modal && !modal->isAncestorOf(target)))
         return true;
     // The toolkit gives the focus only for a press from the window system:
     // the field clicked takes it here, as a real click would give it, so

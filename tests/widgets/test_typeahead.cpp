@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +100,38 @@ TEST(Picker, AClickOutsideItsOpenListClosesItAndTheFieldClickedTakesWhatIsTyped)
     EXPECT_TRUE(senha->hasFocus());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
     EXPECT_EQ(senha->text(), QStringLiteral("1234"));
+
+}
+
+// Styles that open a combo's list below the box, not over it.
+class ListBelowStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        return hint == QStyle::SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+TEST(Picker, AClickOnTheBoxWhileItsListIsOpenOnlyClosesTheList)
+{
+    QWidget janela;
+    ListBelowStyle estilo;
+    auto *layout = new QVBoxLayout(&janela);
+    auto *nome = new ui::LookupCombo(&janela);
+    nome->setStyle(&estilo);
+    nome->addItems({QStringLiteral("DR ANA"), QStringLiteral("DR BRUNO")});
+    layout->addWidget(nome);
+    layout->addWidget(new QLineEdit(&janela));
+    ASSERT_TRUE(mostra(janela));
+    nome->setFocus();
+    nome->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(nome->view()->isVisible());
+    ASSERT_FALSE(nome->view()->window()->geometry().contains(nome->mapToGlobal(nome->rect().center())));
+    cliqueReal(nome);
+    EXPECT_FALSE(nome->view()->isVisible());
 }
 
 } // namespace
