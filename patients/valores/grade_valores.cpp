@@ -12,6 +12,7 @@
 #include "platform/ui/switches.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,14 +190,27 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
         Grade->setItem(0, c + 1, fixo(m_datas.valueAt(c, 0).toDate().toString(kFormato)));
     m_datas.close();
 
+    // A patient followed for years has a value per test and date: each value
+    // finds its row and column in these, not by searching the grid's edges.
+    QHash<QString, int> colunaDaData;
+    for (int c = 1; c < Grade->columnCount(); ++c)
+        colunaDaData.insert(celula(Grade, 0, c), c);
+    QHash<int, int> linhaDoTeste;
+    for (int r = 1; r < Grade->rowCount(); ++r)
+        if (const QTableWidgetItem *nome = Grade->item(r, 0))
+            linhaDoTeste.insert(nome->data(kChave).toInt(), r);
+
     m_valores.setTransaction(tr);
     m_valores.close();
     m_valores.setParam(QStringLiteral("p"), Cod_Paciente);
     TFUtil::Abre(&m_valores);
     m_valores.fetchAll();
-    for (int r = 0; r < m_valores.fetchedCount(); ++r)
-        preenche_grid(m_valores.valueAt(r, 0).toDate().toString(kFormato), m_valores.valueAt(r, 1).toInt(),
-                      m_valores.valueAt(r, 2).toString());
+    for (int r = 0; r < m_valores.fetchedCount(); ++r) {
+        const int coluna = colunaDaData.value(m_valores.valueAt(r, 0).toDate().toString(kFormato), -1);
+        const int linha = linhaDoTeste.value(m_valores.valueAt(r, 1).toInt(), -1);
+        if (coluna >= 0 && linha >= 0)
+            Grade->setItem(linha, coluna, new QTableWidgetItem(m_valores.valueAt(r, 2).toString()));
+    }
     m_valores.close();
     Grade->resizeColumnToContents(0);
     atualiza_excluir();
