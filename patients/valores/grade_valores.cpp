@@ -190,26 +190,18 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
         Grade->setItem(0, c + 1, fixo(m_datas.valueAt(c, 0).toDate().toString(kFormato)));
     m_datas.close();
 
-    // A patient followed for years has a value per test and date: each value
-    // finds its row and column in these, not by searching the grid's edges.
-    QHash<QString, int> colunaDaData;
-    for (int c = 1; c < Grade->columnCount(); ++c)
-        colunaDaData.insert(celula(Grade, 0, c), c);
-    QHash<int, int> linhaDoTeste;
-    for (int r = 1; r < Grade->rowCount(); ++r)
-        if (const QTableWidgetItem *nome = Grade->item(r, 0))
-            linhaDoTeste.insert(nome->data(kChave).toInt(), r);
-
     m_valores.setTransaction(tr);
     m_valores.close();
     m_valores.setParam(QStringLiteral("p"), Cod_Paciente);
     TFUtil::Abre(&m_valores);
     m_valores.fetchAll();
-    for (int r = 0; r < m_valores.fetchedCount(); ++r) {
-        const int coluna = colunaDaData.value(m_valores.valueAt(r, 0).toDate().toString(kFormato), -1);
-        const int linha = linhaDoTeste.value(m_valores.valueAt(r, 1).toInt(), -1);
-        if (coluna >= 0 && linha >= 0)
-            Grade->setItem(linha, coluna, new QTableWidgetItem(m_valores.valueAt(r, 2).toString()));
+    m_indice = indice();
+    {
+        // The index lives for this load only, whatever ends it.
+        struct Fim { std::optional<Indice> &indice; ~Fim() { indice.reset(); } } fim{m_indice};
+        for (int r = 0; r < m_valores.fetchedCount(); ++r)
+            preenche_grid(m_valores.valueAt(r, 0).toDate().toString(kFormato), m_valores.valueAt(r, 1).toInt(),
+                          m_valores.valueAt(r, 2).toString());
     }
     m_valores.close();
     Grade->resizeColumnToContents(0);
@@ -244,15 +236,23 @@ void TGrade_Valores::Recarrega(int Cod_Paciente)
     }
 }
 
+TGrade_Valores::Indice TGrade_Valores::indice() const
+{
+    // When two edges bear the same date or test, the last one is the cell.
+    Indice i;
+    for (int c = 1; c < Grade->columnCount(); ++c)
+        i.colunaDaData.insert(celula(Grade, 0, c), c);
+    for (int r = 1; r < Grade->rowCount(); ++r)
+        if (const QTableWidgetItem *nome = Grade->item(r, 0))
+            i.linhaDoTeste.insert(nome->data(kChave).toInt(), r);
+    return i;
+}
+
 void TGrade_Valores::preenche_grid(const QString &Data, int Chave, const QString &Valor)
 {
-    int coluna = -1, linha = -1;
-    for (int c = 1; c < Grade->columnCount(); ++c)
-        if (celula(Grade, 0, c) == Data)
-            coluna = c;
-    for (int r = 1; r < Grade->rowCount(); ++r)
-        if (Grade->item(r, 0) && Grade->item(r, 0)->data(kChave).toInt() == Chave)
-            linha = r;
+    const Indice i = m_indice ? *m_indice : indice();
+    const int coluna = i.colunaDaData.value(Data, -1);
+    const int linha = i.linhaDoTeste.value(Chave, -1);
     if (coluna < 0 || linha < 0)
         return;
     Grade->setItem(linha, coluna, new QTableWidgetItem(Valor));

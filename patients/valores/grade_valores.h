@@ -4,8 +4,10 @@
 // test on that date in the cell. Edited in memory; the patient's save writes
 // it as a whole. Values are bound to the test's key, not to its name.
 #include "platform/db/query.h"
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class QGroupBox;
 class QTableWidget;
@@ -51,7 +53,8 @@ public:
     void Confirma_Edicao();
     void habilita_grid(bool Flag);
     // Writes Valor into the cell of the date (dd/mm/yyyy) and the test's key;
-    // nothing when either is missing.
+    // nothing when either is missing. During a load it finds them in the
+    // load's index of the grid's edges.
     void preenche_grid(const QString &Data, int Chave, const QString &Valor);
     void deleta_coluna_grid(int Coluna);
     // "Incluir" and "Excluir".
@@ -72,4 +75,14 @@ private:
     // The catalogue, the patient's dates and values: prepared at the first
     // patient and kept, each patient after it only binds its key.
     db::Query m_testes, m_datas, m_valores;
+    // The grid's edges by date text and by test key, while a load places
+    // its values: a patient followed for years has a value per test and
+    // date, and each finds its cell here instead of by a search of the edges.
+    struct Indice
+    {
+        QHash<QString, int> colunaDaData;
+        QHash<int, int> linhaDoTeste;
+    };
+    Indice indice() const;
+    std::optional<Indice> m_indice;
 };
