@@ -165,10 +165,10 @@ BENCHMARK_CAPTURE(GradeValores, n, 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GradeValores, n4, 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportaGrade, csv_n, 5000, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportaGrade, csv_n4, 20000, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n, 5000, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n4, 20000, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlanilhaXls, n, 5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlanilhaXls, n4, 20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportaGrade, xls_n, 1250, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportaGrade, xls_n4, 5000, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlanilhaXls, n, 1250)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlanilhaXls, n4, 5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(QuebraTexto, n, 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(QuebraTexto, n4, 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FichaEvolucao, n, 500)->Unit(benchmark::kMillisecond);
@@ -187,17 +187,16 @@ int main(int argc, char **argv)
     bench::Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     // Each ratio is the time at 4n over the time at n: about 4 is linear, 16
-    // quadratic. The .xls export makes one pass of each step too; at 200,000
-    // cells its tree of cells and table of distinct texts outgrow the
-    // processor's caches, which costs it about half as much again.
-    struct Caminho { const char *nome; double limite; };
-    for (const Caminho &c : {Caminho{"GradeValores", 6.0}, Caminho{"ExportaGrade/csv", 6.0}, Caminho{"ExportaGrade/xls", 8.0},
-                             Caminho{"PlanilhaXls", 8.0}, Caminho{"QuebraTexto", 6.0}, Caminho{"FichaEvolucao", 6.0},
-                             Caminho{"RelatorioConsultas", 6.0}}) {
-        const std::string base(c.nome);
+    // quadratic. The .xls paths run at a quarter of the CSV export's rows:
+    // each of their steps is one pass, but from about 100,000 cells on their
+    // cells and distinct texts outgrow the processor's caches and the ratio
+    // shows the memory, not the work (6 to 8 at 5,000 and 20,000 rows).
+    for (const char *nome : {"GradeValores", "ExportaGrade/csv", "ExportaGrade/xls", "PlanilhaXls", "QuebraTexto",
+                             "FichaEvolucao", "RelatorioConsultas"}) {
+        const std::string base(nome);
         const bool captura = base.find('/') != std::string::npos;
         const std::string n = base + (captura ? "_n" : "/n"), n4 = base + (captura ? "_n4" : "/n4");
-        relator.razao(n4.c_str(), n.c_str(), c.limite);
+        relator.razao(n4.c_str(), n.c_str(), 6.0);
     }
     benchmark::Shutdown();
     return 0;
