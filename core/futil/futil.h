@@ -68,6 +68,11 @@ public:
     QString SQL_Get_PK(const QString &Tabela, db::Transaction *Transacao);
     db::Query *SQL_Open_Registro(const QString &Tabela, int Codigo, db::Transaction *Transacao);
     int SQL_Get_Max(const QString &Tabela, const QString &Campo, db::Transaction *Transacao);
+    // Deletes the row of that key; false when nothing was deleted: a seed
+    // row or an all-rows code, a row others refer to (said when Mensagem),
+    // or, for a delete committed here, a row another workstation deleted
+    // since the caller read it (said when Mensagem, and Menu still reloads
+    // the list): no success is then claimed and nothing follows it.
     bool SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Menu, db::Transaction *Transacao,
                  bool Atualiza_Combos, bool Mensagem);
     bool SQL_Del_Lixo(bool Commit, const QString &Tabela, const QStringList &Campos, const QStringList &Valores,

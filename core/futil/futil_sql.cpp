@@ -144,13 +144,28 @@ bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Me
         return false;
     const QString pk = requireSingleColumnPk(Tabela, Transacao);
     const QString table = tableName(Tabela);
+    // A committed delete that found no row: the row went at another
+    // workstation, and what the caller does after a delete (an audit row,
+    // removing files, "success") must not follow.
+    struct Sem_Registro {};
     try {
         db::commitOrRollback(*Transacao, Commit, "SQL_Del failed", [&] {
-            db::executeStatement(*Transacao,
-                                 QStringLiteral("delete from ") + table + QStringLiteral(" where ") + pk +
-                                     QStringLiteral(" = :codigo"),
-                                 {{QStringLiteral("codigo"), Codigo}});
+            const int apagados = db::executeStatement(*Transacao,
+                                                      QStringLiteral("delete from ") + table + QStringLiteral(" where ") +
+                                                          pk + QStringLiteral(" = :codigo"),
+                                                      {{QStringLiteral("codigo"), Codigo}});
+            if (Commit && apagados == 0)
+                throw Sem_Registro{};
         });
+    } catch (const Sem_Registro &) {
+        if (Mensagem)
+            ui::Messages::information(
+                QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas."));
+        if (Menu && Menu->isEnabled())
+            Menu->trigger();
+        if (Atualiza_Combos)
+            SQL_Open_Combos(Tabela);
+        return false;
     } catch (const db::DbError &e) {
         if (!e.isForeignKeyViolation())
             throw;

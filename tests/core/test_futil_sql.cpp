@@ -112,6 +112,19 @@ TEST_F(FUtilSql, DeleteByKey)
 
     // Any other error reaches the caller.
     EXPECT_THROW(util->SQL_Del(true, QStringLiteral("PAGINAS"), 5, nullptr, &dm->Trans_Up, false, true), db::DbError);
+
+    // A row another workstation deleted since the list was read: nothing
+    // was deleted here, and the user is told so, never "success"; the list
+    // reloads to show it gone.
+    const int gone = newGroup("EXCLUIDO LA");
+    write(QStringLiteral("delete from GRUPO_REMEDIOS where COD_GRUPO = %1").arg(gone));
+    refresh.setEnabled(true);
+    responder.clear();
+    EXPECT_FALSE(util->SQL_Del(true, QStringLiteral("grupo_remedios"), gone, &refresh, &dm->Trans_Up, true, true));
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas.")});
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_FALSE(dm->Trans_Up.active());
 }
 
 TEST_F(FUtilSql, DeleteByValuesWithADayRange)

@@ -211,6 +211,24 @@ TEST_F(ListaPacientesTest, OpeningAPatientDeletedElsewhereSaysSoAndReloadsTheLis
     EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
 }
 
+TEST_F(ListaPacientesTest, DeletingAPatientDeletedElsewhereSaysSoAndLeavesNoAuditRow)
+{
+    const int p = paciente(QStringLiteral("APAGADO"));
+    paciente(QStringLiteral("FICA"));
+    mostra();
+    pesquisa();
+    ASSERT_TRUE(DmPacientes->Qy_Lista.locate(QStringLiteral("COD"), p));
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(p));
+    responder.answerYes();
+    responder.answerYes();
+    FrPacientes->BtExcluir->click();
+    EXPECT_EQ(responder.last(), QString::fromUtf8("Este registro foi excluído em outra estação; as alterações não foram gravadas."));
+    // This workstation deleted nothing: no deletion of its own in the log.
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'EXCLUS\u00C3O'")), 0);
+    EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
+}
+
 TEST_F(ListaPacientesTest, DeleteTakesEverythingOfThePatientAndItsFilesAfterTheCommit)
 {
     const int p = paciente(QStringLiteral("APAGAR"));
