@@ -560,8 +560,15 @@ Recuperacao Diario::desfaz()
 {
     if (m_fd < 0)
         return resultado(Resultado::Falhou, m_anteriores);
+    return encerraNaFase(m_itens.isEmpty() && m_novos.isEmpty() ? kExtracao : kTroca);
+}
+
+Recuperacao Diario::finaliza() { return encerraNaFase(kConcluida); }
+
+Recuperacao Diario::encerraNaFase(char fase)
+{
     Conteudo c;
-    c.fase = m_itens.isEmpty() && m_novos.isEmpty() ? kExtracao : kTroca;
+    c.fase = fase;
     c.novos = m_novos;
     c.anteriores = m_anteriores;
     c.pastasNovas = m_pastasNovas;
@@ -570,25 +577,6 @@ Recuperacao Diario::desfaz()
     const Recuperacao r = encerra(m_pasta, m_caminho, c, {});
     if (r.resultado == Resultado::Falhou) {
         abandona();  // the next start tries again
-    } else {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    return r;
-}
-
-Recuperacao Diario::finaliza()
-{
-    Conteudo c;
-    c.fase = kConcluida;
-    c.novos = m_novos;
-    c.anteriores = m_anteriores;
-    c.pastasNovas = m_pastasNovas;
-    for (const Item &i : std::as_const(m_itens))
-        c.itens << restauracao::Item{i.nome, i.novoDev, i.novoIno, i.antigo, i.antigoDev, i.antigoIno};
-    const Recuperacao r = encerra(m_pasta, m_caminho, c, {});
-    if (r.resultado == Resultado::Falhou) {
-        abandona();
     } else {
         ::close(m_fd);
         m_fd = -1;

@@ -65,6 +65,9 @@ public:
 
 private:
     bool gravaFase(char fase);
+    // Ends the restore from what this journal holds, as a start-up recovery
+    // would from the phase given; the lock goes unless that failed.
+    Recuperacao encerraNaFase(char fase);
     struct Item
     {
         QString nome;
