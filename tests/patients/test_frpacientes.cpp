@@ -194,39 +194,40 @@ TEST_F(ListaPacientesTest, OpeningAPatientInUseElsewhereAsksFirst)
     EXPECT_EQ(modais, 1);
 }
 
-// A listed patient another workstation deleted meanwhile opens no empty form:
-// the user is told and the list shows what is there now.
-TEST_F(ListaPacientesTest, OpeningAPatientDeletedElsewhereSaysSoAndReloadsTheList)
+// A listed patient another workstation deleted meanwhile: "Abrir" opens no
+// empty form and "Excluir" claims no deletion; the user is told, the list
+// shows what is there now and nothing is written or logged.
+TEST_F(ListaPacientesTest, ACommandOnAPatientDeletedElsewhereSaysSoAndReloadsTheList)
 {
-    const int p = paciente(QStringLiteral("APAGADO"));
     paciente(QStringLiteral("FICA"));
-    mostra();
-    pesquisa();
-    ASSERT_TRUE(DmPacientes->Qy_Lista.locate(QStringLiteral("COD"), p));
+    const struct
+    {
+        const char *nome;
+        ui::BitBtn *TFrPacientes::*botao;
+        int confirmacoes;
+        const char *aviso;
+    } casos[] = {
+        {"Abrir", &TFrPacientes::BtAlterar, 0, "Este paciente foi excluído em outra estação."},
+        {"Excluir", &TFrPacientes::BtExcluir, 2, "Este registro foi excluído em outra estação; as alterações não foram gravadas."},
+    };
     auto outra = testenv::secondConnection(path);
-    outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(p));
-    FrPacientes->BtAlterar->click();
-    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
-    EXPECT_EQ(modais, 0);
-    EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
-}
-
-TEST_F(ListaPacientesTest, DeletingAPatientDeletedElsewhereSaysSoAndLeavesNoAuditRow)
-{
-    const int p = paciente(QStringLiteral("APAGADO"));
-    paciente(QStringLiteral("FICA"));
-    mostra();
-    pesquisa();
-    ASSERT_TRUE(DmPacientes->Qy_Lista.locate(QStringLiteral("COD"), p));
-    auto outra = testenv::secondConnection(path);
-    outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(p));
-    responder.answerYes();
-    responder.answerYes();
-    FrPacientes->BtExcluir->click();
-    EXPECT_EQ(responder.last(), QString::fromUtf8("Este registro foi excluído em outra estação; as alterações não foram gravadas."));
-    // This workstation deleted nothing: no deletion of its own in the log.
-    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'EXCLUS\u00C3O'")), 0);
-    EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int p = paciente(QStringLiteral("APAGADO"));
+        mostra();
+        pesquisa();
+        ASSERT_TRUE(DmPacientes->Qy_Lista.locate(QStringLiteral("COD"), p));
+        outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(p));
+        responder.clear();
+        for (int i = 0; i < c.confirmacoes; ++i)
+            responder.answerYes();
+        modais = 0;
+        (FrPacientes->*c.botao)->click();
+        EXPECT_EQ(responder.last(), QString::fromUtf8(c.aviso));
+        EXPECT_EQ(modais, 0);
+        EXPECT_EQ(count(QStringLiteral("logs")), 0);
+        EXPECT_EQ(nomes(), QStringList{QStringLiteral("FICA")});
+    }
 }
 
 TEST_F(ListaPacientesTest, DeleteTakesEverythingOfThePatientAndItsFilesAfterTheCommit)
