@@ -30,7 +30,6 @@ struct Falha { QString tipo; int cod; QString erro; };
 ModelSheet TQrImpressao::prepara_laudo(int Cod_Modelo)
 {
     ModelSheet m;
-    m.Cod_Modelo_Laudo = Cod_Modelo;
     db::Query &modelo = dmImpressao->Qy_get_dados;
     modelo.close();
     modelo.setParam(QStringLiteral("cod_modelo"), Cod_Modelo);

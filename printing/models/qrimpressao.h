@@ -41,7 +41,6 @@ struct PrintResult
 struct ModelSheet
 {
     bool found = false;              // false: the model no longer exists
-    int Cod_Modelo_Laudo = 0;
     QString Tam_Folha_Laudo;         // "M": half sheet, landscape
     QMarginsF Margens_Mm;            // left, top, right, bottom
     int vias = 1;                    // copies, at least one
