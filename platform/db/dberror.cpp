@@ -33,11 +33,18 @@ DbError DbError::fromEngine(const QString &engineText, QVector<long> codes, int 
         own = readOnlyMessage();
     else if (e.isFileError())
         own = fileErrorMessage(e.hasCode(isc_io_write_err) || e.hasCode(isc_io_32bit_exceeded_err));
+    else if (e.isLockConflict())
+        own = lockConflictMessage();
     if (own.isEmpty())
         return e;
     DbError r(own, e.m_codes, sqlCode);
     r.m_engineText = engineText;
     return r;
+}
+
+QString DbError::lockConflictMessage()
+{
+    return QString::fromUtf8("Este registro está sendo gravado em outro computador; nada foi gravado. Tente novamente.");
 }
 
 QString DbError::fileErrorMessage(bool writing)

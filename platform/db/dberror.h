@@ -18,8 +18,9 @@ public:
     explicit DbError(const QString &message, QVector<long> codes = {}, int sqlCode = 0);
     // An engine error: its codes and the text the server composed for them.
     // A write refused because the transaction or the database is read-only
-    // (the program's local copy) carries the program's own words as its
-    // message instead: no user ever reads the engine's text for it.
+    // (the program's local copy), a file error and a lock conflict carry the
+    // program's own words as their message instead: no user ever reads the
+    // engine's text for them.
     static DbError fromEngine(const QString &engineText, QVector<long> codes, int sqlCode);
     // What a user reads when the read-only copy refuses a write.
     static QString readOnlyMessage();
@@ -27,6 +28,10 @@ public:
     // read (a file removed) the database file; its own text, in English and
     // naming paths of the server, goes to the log only.
     static QString fileErrorMessage(bool writing);
+    // What a user reads when another workstation holds the row a write
+    // needs (a lock conflict, an update conflict): the engine's text, in
+    // English, goes to the log only. Screens that know better say more.
+    static QString lockConflictMessage();
 
     QString message() const { return m_message; }
     // "query name.operation" of the operation the caller asked for (an open
@@ -36,8 +41,8 @@ public:
     void setWhere(const QString &where) { m_where = where; }
     // "where: message [codes]", for a log line.
     QString logText() const;
-    // The server's text (the same as message() but for a read-only write
-    // and a file error).
+    // The server's text (the same as message() but for a read-only write,
+    // a file error and a lock conflict).
     QString engineText() const { return m_engineText.isEmpty() ? m_message : m_engineText; }
     // A write refused by a read-only transaction or database.
     bool isReadOnlyWrite() const;

@@ -276,6 +276,11 @@ TEST_F(FUtilSql, NowaitConflictWithAnotherWorkstation)
         FAIL() << "the conflicting write waited or succeeded";
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        // What the user reads is the program's own words; the engine's
+        // English goes to the log.
+        EXPECT_EQ(e.message(), QString::fromUtf8("Este registro está sendo gravado em outro computador; nada foi "
+                                                 "gravado. Tente novamente."));
+        EXPECT_NE(e.engineText(), e.message());
     }
     dm->Trans_Up.rollback();
     other.transaction.commit();

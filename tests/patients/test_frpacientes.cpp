@@ -357,8 +357,8 @@ TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWriting
         // The key reaches the list through Qt's own event delivery.
         QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
         ASSERT_EQ(erros.texts.size(), 1);
-        EXPECT_TRUE(erros.texts.first().contains(QStringLiteral("conflict"), Qt::CaseInsensitive))
-            << erros.texts.first().toStdString();
+        // In the program's words, never the engine's.
+        EXPECT_EQ(erros.texts.first(), db::DbError::lockConflictMessage());
     }
     EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 1);
     EXPECT_EQ(count(QStringLiteral("fotos where cod_paciente = %1").arg(p)), 1);
