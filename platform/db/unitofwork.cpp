@@ -1,4 +1,7 @@
 #include "platform/db/unitofwork.h"
+#include <QRegularExpression>
+#include <QStringList>
+#include <stdexcept>
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -133,6 +136,103 @@ QVariant firstValue(Transaction &tr, const QString &sql, const RowValues &params
     prepareWith(q, sql, params);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
+namespace {
+
+void requireIdentifier(const QString &name, const char *what)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!plain.match(name).hasMatch())
+        throw std::invalid_argument(std::string("updateChangedColumns: bad ") + what + " name '"
+                                    + name.toStdString() + "'");
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return true;
+    const int type = v.typeId();
+    if (type == QMetaType::QString)
+        return v.toString().isEmpty();
+    if (type == QMetaType::QByteArray)
+        return v.toByteArray().isEmpty();
+    return false;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool sameColumnValue(const QVariant &a, const QVariant &b)
+{
+    const bool emptyA = isEmptyValue(a), emptyB = isEmptyValue(b);
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return a.toString() == b.toString();
+}
+
+RowWrite updateChangedColumns(Transaction &tr, const QString &table, const RowValues &key,
+                              const QList<LoadedColumn> &columns)
+{
+    requireIdentifier(table, "table");
+    if (key.isEmpty())
+        throw std::invalid_argument("updateChangedColumns: a row needs its key");
+    QStringList sets, conditions;
+    RowValues params;
+    int n = 0;
+    for (const auto &c : columns) {
+        requireIdentifier(c.column, "column");
+        if (sameColumnValue(c.loaded, c.current))
+            continue;
+        const QString now = QStringLiteral("n%1").arg(n), was = QStringLiteral("o%1").arg(n);
+        ++n;
+        sets << QStringLiteral("%1 = :%2").arg(c.column, now);
+        params << qMakePair(now, c.current);
+        // A text the form showed as empty may be stored as null or as an
+        // empty text; either still holds what was loaded.
+        if (c.loaded.typeId() == QMetaType::QString && c.loaded.toString().isEmpty()) {
+            conditions << QStringLiteral("(%1 is null or %1 = '')").arg(c.column);
+        } else if (isEmptyValue(c.loaded)) {
+            conditions << QStringLiteral("%1 is null").arg(c.column);
+        } else {
+            conditions << QStringLiteral("%1 = :%2").arg(c.column, was);
+            params << qMakePair(was, c.loaded);
+        }
+    }
+    if (sets.isEmpty())
+        return RowWrite::NothingChanged;
+    int k = 0;
+    for (const auto &part : key) {
+        requireIdentifier(part.first, "key");
+        const QString name = QStringLiteral("k%1").arg(k++);
+        conditions.prepend(QStringLiteral("%1 = :%2").arg(part.first, name));
+        params << qMakePair(name, part.second);
+    }
+    const QString sql = QStringLiteral("update %1 set %2 where %3")
+                            .arg(table, sets.join(QStringLiteral(", ")), conditions.join(QStringLiteral(" and ")));
+    return executeStatement(tr, sql, params) == 1 ? RowWrite::Written : RowWrite::ChangedElsewhere;
 }
 
 } // namespace db

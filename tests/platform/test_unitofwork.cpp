@@ -288,3 +288,106 @@ TEST_F(ScratchDb, CommitOrRollbackLeavesAnUncommittedUnitToItsCaller)
         EXPECT_EQ(countNames(database), c.rowsAfter);
     }
 }
+
+namespace {
+
+struct Loaded
+{
+    QString nome;
+    double valor;
+    QString memo;
+};
+
+int insertLoaded(db::Database &database, const Loaded &l)
+{
+    db::Transaction tr(&database);
+    const int id = db::firstValue(tr,
+                                  QStringLiteral("insert into T (NOME, VALOR, MEMO) values (:n, :v, :m) returning ID"),
+                                  {{QStringLiteral("n"), l.nome}, {QStringLiteral("v"), l.valor}, {QStringLiteral("m"), l.memo}})
+                       .toInt();
+    tr.commit();
+    return id;
+}
+
+QVariantList rowOf(db::Database &database, int id)
+{
+    db::Transaction tr(&database);
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select NOME, VALOR, MEMO from T where ID = :id"));
+    q.setParam(QStringLiteral("id"), id);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    return {q.field(QStringLiteral("NOME")).asString(), q.field(QStringLiteral("VALOR")).asFloat(),
+            q.field(QStringLiteral("MEMO")).asString()};
+}
+
+} // namespace
+
+// A form loaded a row; another workstation wrote to it before the form's
+// save. The save writes what the form changed unless that very column moved.
+TEST_F(ScratchDb, ConditionalUpdateKeepsAnotherWorkstationsChange)
+{
+    const Loaded loaded{QStringLiteral("MARIA"), 10.0, QStringLiteral("nota")};
+    struct Case
+    {
+        const char *name;
+        QString elsewhere;  // the statement the other workstation committed, or none
+        QList<db::LoadedColumn> form;
+        db::RowWrite expected;
+        QVariantList row;
+    };
+    const Case cases[] = {
+        {"nothing typed writes nothing", QStringLiteral("update T set NOME = 'MARIA SILVA'"),
+         {{QStringLiteral("NOME"), loaded.nome, loaded.nome}, {QStringLiteral("VALOR"), 10, 10.0},
+          {QStringLiteral("MEMO"), loaded.memo, loaded.memo}},
+         db::RowWrite::NothingChanged, {QStringLiteral("MARIA SILVA"), 10.0, QStringLiteral("nota")}},
+        {"another column changed elsewhere: both kept", QStringLiteral("update T set NOME = 'MARIA SILVA'"),
+         {{QStringLiteral("NOME"), loaded.nome, loaded.nome}, {QStringLiteral("VALOR"), 10.0, 12.5}},
+         db::RowWrite::Written, {QStringLiteral("MARIA SILVA"), 12.5, QStringLiteral("nota")}},
+        {"the same column changed elsewhere: refused", QStringLiteral("update T set NOME = 'MARIA SILVA'"),
+         {{QStringLiteral("NOME"), loaded.nome, QStringLiteral("MARIA S.")}, {QStringLiteral("VALOR"), 10.0, 12.5}},
+         db::RowWrite::ChangedElsewhere, {QStringLiteral("MARIA SILVA"), 10.0, QStringLiteral("nota")}},
+        {"a long text changed at both: refused", QStringLiteral("update T set MEMO = 'nota de B'"),
+         {{QStringLiteral("MEMO"), loaded.memo, QStringLiteral("nota de A")}},
+         db::RowWrite::ChangedElsewhere, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nota de B")}},
+        {"a long text changed here only", QString(),
+         {{QStringLiteral("MEMO"), loaded.memo, QStringLiteral("nota de A")}},
+         db::RowWrite::Written, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nota de A")}},
+        {"an empty text stored as null still matches", QStringLiteral("update T set MEMO = null"),
+         {{QStringLiteral("MEMO"), QString(""), QStringLiteral("nova")}},
+         db::RowWrite::Written, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nova")}},
+        {"the row deleted elsewhere", QStringLiteral("delete from T"),
+         {{QStringLiteral("NOME"), loaded.nome, QStringLiteral("ANA")}},
+         db::RowWrite::ChangedElsewhere, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearNames(database);
+        const int id = insertLoaded(database, loaded);
+        if (!c.elsewhere.isEmpty()) {
+            db::Database other;
+            other.setDatabaseName(path);
+            other.setPassword(QStringLiteral("x"));
+            other.open();
+            db::Transaction tr(&other);
+            other.executeImmediate(c.elsewhere + QStringLiteral(" where ID = %1").arg(id), &tr);
+            tr.commit();
+        }
+        db::Transaction save(&database);
+        EXPECT_EQ(db::updateChangedColumns(save, QStringLiteral("T"), {{QStringLiteral("ID"), id}}, c.form), c.expected);
+        save.commit();
+        EXPECT_EQ(rowOf(database, id), c.row);
+    }
+}
+
+TEST_F(ScratchDb, ConditionalUpdateTakesNamesFromCodeOnly)
+{
+    db::Transaction tr(&database);
+    EXPECT_THROW(db::updateChangedColumns(tr, QStringLiteral("T; drop table T"), {{QStringLiteral("ID"), 1}},
+                                          {{QStringLiteral("NOME"), QString(), QStringLiteral("x")}}),
+                 std::invalid_argument);
+    EXPECT_THROW(db::updateChangedColumns(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}},
+                                          {{QStringLiteral("NOME = 'x' --"), QString(), QStringLiteral("x")}}),
+                 std::invalid_argument);
+}
