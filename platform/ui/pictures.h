@@ -17,4 +17,12 @@ QPixmap resourcePixmap(const QString &path);
 // The same picture as an icon for buttons and menus.
 QIcon resourceIcon(const QString &path);
 
+// Whether a picture's bytes reach their format's own end mark: a JPEG's end
+// of image after its scan, a PNG's IEND chunk, a GIF's trailer. Qt's readers
+// decode a cut file as far as it goes and fill the rest with grey, reporting
+// success, so a picture kept from outside is checked here as well as decoded.
+// Bytes of another format, or of no format Qt knows, are not judged here
+// (true): decoding them tells.
+bool pictureReachesItsEnd(const QByteArray &bytes);
+
 } // namespace ui

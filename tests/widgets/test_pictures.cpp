@@ -3,6 +3,7 @@
 #include "platform/ui/pictures.h"
 #include "platform/ui/style.h"
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPixmapCache>
@@ -72,4 +73,56 @@ TEST(ProgramStyle, DrawsTheMenuBarOverflowPicturesAndLeavesTheRestToItsBase)
 
     // The others come from the base style.
     EXPECT_FALSE(estilo->standardIcon(QStyle::SP_MessageBoxWarning).isNull());
+}
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+} // namespace
+
+// A cut picture decodes "successfully" as grey; the end mark tells it apart,
+// whether the file stops in its headers, in its data or just before its end.
+TEST(PicturesFromOutside, ACutFileDoesNotReachItsEnd)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+    const QByteArray jpeg = encoded(image, "JPEG", 90);
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray gif = QByteArray("GIF89a") + QByteArray(20, '\x01') + ';';
+    ASSERT_TRUE(jpeg.size() > 1000 && png.size() > 1000);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole JPEG", jpeg, true},
+        {"JPEG with bytes after its end", jpeg + QByteArray(100, '\0'), true},
+        {"JPEG of its first 400 bytes", jpeg.left(400), false},
+        {"JPEG cut in its data", jpeg.left(jpeg.size() / 2), false},
+        {"JPEG missing its last byte", jpeg.left(jpeg.size() - 1), false},
+        {"whole PNG", png, true},
+        {"PNG cut in its data", png.left(png.size() / 2), false},
+        {"PNG without its end chunk", png.left(png.size() - 12), false},
+        {"whole GIF", gif, true},
+        {"GIF without its trailer", gif.left(gif.size() - 1), false},
+        {"a JPEG of its first two bytes", jpeg.left(2), false},
+        {"a format not judged here", encoded(image, "BMP"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::pictureReachesItsEnd(c.bytes), c.whole);
+    }
 }
