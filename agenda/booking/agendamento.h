@@ -98,8 +98,12 @@ public:
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
     // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
-    // without a slot asks Cria_Horario first (false: Desistiu). On an error
-    // nothing is written and the error goes on; the pending exams stay.
+    // without a slot asks Cria_Horario first (false: Desistiu). A complete
+    // booking keeps the patient of Paciente_Carregado while the name typed is
+    // his (a new patient only for a name typed that nobody has), and writes
+    // to him only the fields changed since they were shown. A row loaded that
+    // was deleted or moved gives Alterado. On an error nothing is written and
+    // the error goes on; the pending exams stay.
     Resultado Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
                        const std::function<bool()> &Cria_Horario);
     int Cod_Paciente = -1;  // the patient written (-3 quick mode)

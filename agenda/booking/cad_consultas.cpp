@@ -464,26 +464,28 @@ void TFCad_Consultas::mostraMudancasDoPaciente()
     // with his row as it stood: only a write in progress elsewhere refuses
     // him, and what the user typed stays for his next confirm.
     agenda::PatientFields agora;
-    if (antes.code <= 0 || !antes.rowRead || !agenda::readPatient(DmDB->Trans, antes.code, &agora))
+    if (antes.code <= 0 || !antes.rowRead || EdPaciente->currentText().trimmed() != antes.name.trimmed() ||
+        !agenda::readPatient(DmDB->Trans, antes.code, &agora))
         return;
     // A field the other workstation changed shows its value now; one it left
     // alone keeps what the user typed, which is still his change.
     agenda::LoadedPatient p = antes;
-    auto campo = [](const QString &novo, const QString &lido, QString &visto, const std::function<void(const QString &)> &poe,
-                    const std::function<QString()> &le) {
-        if (novo != lido) {
-            poe(novo);
-            visto = le();
-        }
-    };
-    campo(agora.oldPhones, antes.row.oldPhones, p.shown.oldPhones, [this](const QString &t) { EdFones_Antigo->setText(t); },
-          [this] { return EdFones_Antigo->text(); });
-    campo(agora.phone, antes.row.phone, p.shown.phone, [this](const QString &t) { EdFone->setText(t); },
-          [this] { return EdFone->text(); });
-    campo(agora.mobile, antes.row.mobile, p.shown.mobile, [this](const QString &t) { EdCelular->setText(t); },
-          [this] { return EdCelular->text(); });
-    campo(agora.plan, antes.row.plan, p.shown.plan, [this](const QString &t) { Edconvenio->setEditText(t); },
-          [this] { return Edconvenio->currentText(); });
+    if (agora.oldPhones != antes.row.oldPhones) {
+        EdFones_Antigo->setText(agora.oldPhones);
+        p.shown.oldPhones = EdFones_Antigo->text();
+    }
+    if (agora.phone != antes.row.phone) {
+        EdFone->setText(agora.phone);
+        p.shown.phone = EdFone->text();
+    }
+    if (agora.mobile != antes.row.mobile) {
+        EdCelular->setText(agora.mobile);
+        p.shown.mobile = EdCelular->text();
+    }
+    if (agora.plan != antes.row.plan) {
+        Edconvenio->setEditText(agora.plan);
+        p.shown.plan = Edconvenio->currentText();
+    }
     p.row = agora;
     Agendamento.Paciente_Carregado = p;
 }
