@@ -4,6 +4,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
+#include <QHash>
 #include <QThread>
 #include <QtGlobal>
 
@@ -88,7 +89,17 @@ int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p
 {
     p.append({QStringLiteral("k_row"), rowKey});
     const QString condition = loadedCondition(ifLoaded, &p);
-    return executeStatement(trans, head + QStringLiteral(" where cod_agenda = :k_row") + condition, p);
+    try {
+        return executeStatement(trans, head + QStringLiteral(" where cod_agenda = :k_row") + condition, p);
+    } catch (const db::DbError &e) {
+        // Deleted by another workstation while this write was on it: the
+        // row is gone, as a row count of 0 says.
+        if (ifLoaded && isErasedUnderWrite(e)) {
+            qWarning("%s", qPrintable(e.logText()));
+            return 0;
+        }
+        throw;
+    }
 }
 
 // The columns of a free slot apart from its doctor, time, patient and user.
@@ -275,6 +286,100 @@ bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
     Params p{{QStringLiteral("k_row"), rowKey}};
     const QString condition = loadedCondition(&loaded, &p);
     return !db::firstValue(trans, QStringLiteral("select 1 from agenda where cod_agenda = :k_row") + condition, p).isNull();
+}
+
+bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen)
+{
+    QHash<int, LoadedRow> vistos;
+    for (const SeenRow &s : seen)
+        vistos.insert(s.key, s.row);
+    db::Query q(&trans);
+    q.setSql(QStringLiteral("select cod_agenda, cod_paciente, cod_medico, data, coalesce(paciente, '') from agenda"
+                            " where cod_medico = :m and data >= :a and data < :b and cod_paciente <> 0"));
+    q.setParam(QStringLiteral("m"), doctorCode);
+    q.setParam(QStringLiteral("a"), QDateTime(day, QTime(0, 0)));
+    q.setParam(QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0)));
+    bool holds = true;
+    for (q.open(); holds && !q.eof(); q.next()) {
+        const auto it = vistos.constFind(q.field(0).asInteger());
+        if (it == vistos.constEnd()) {
+            holds = false;
+            break;
+        }
+        const int patient = q.field(1).asInteger();
+        holds = it->patientCode == patient && it->doctorCode == q.field(2).asInteger() &&
+                minuteOf(it->dateTime) == minuteOf(q.field(3).asDateTime()) &&
+                (patient != -3 || it->quickName == q.field(4).asString());
+    }
+    q.close();
+    return holds;
+}
+
+namespace {
+
+// The patient's columns the booking dialog shows, in PatientFields' order.
+const char *const kPatientColumns[] = {"FONES_ANTIGO", "FONE", "CELULAR", "CONVENIO"};
+
+QList<QString> asList(const PatientFields &f) { return {f.oldPhones, f.phone, f.mobile, f.plan}; }
+
+bool patientExists(db::Transaction &trans, int patientCode)
+{
+    return !db::firstValue(trans, QStringLiteral("select cod from pacientes where cod = :p"), {{QStringLiteral("p"), patientCode}})
+                .isNull();
+}
+
+} // namespace
+
+bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name)
+{
+    db::Query q(&trans);
+    q.setSql(QStringLiteral("select fones_antigo, fone, celular, convenio, nome from pacientes where cod = :p"));
+    q.setParam(QStringLiteral("p"), patientCode);
+    q.open();
+    const bool found = !q.isEmpty();
+    if (found) {
+        if (fields)
+            *fields = {q.field(0).asString(), q.field(1).asString(), q.field(2).asString(), q.field(3).asString()};
+        if (name)
+            *name = q.field(4).asString();
+    }
+    q.close();
+    return found;
+}
+
+PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now)
+{
+    if (loaded.code <= 0)
+        return PatientWrite::Gone;
+    PatientFields row = loaded.row;
+    if (!loaded.rowRead && !readPatient(trans, loaded.code, &row))
+        return PatientWrite::Gone;
+    const QList<QString> lidos = asList(row), mostrados = asList(loaded.shown), agora = asList(now);
+    QList<db::LoadedColumn> columns;
+    for (int i = 0; i < lidos.size(); ++i)
+        if (agora[i] != mostrados[i])
+            columns.append({QString::fromLatin1(kPatientColumns[i]), lidos[i], agora[i]});
+    db::RowWrite r;
+    try {
+        r = db::updateChangedColumns(trans, QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), loaded.code}}, columns);
+    } catch (const db::DbError &e) {
+        // Another workstation is writing (or just deleted) his row: what the
+        // dialog showed of him may not hold any more.
+        if (!e.isLockConflict() && !isErasedUnderWrite(e))
+            throw;
+        qWarning("%s", qPrintable(e.logText()));
+        r = db::RowWrite::ChangedElsewhere;
+    }
+    if (!patientExists(trans, loaded.code))
+        return PatientWrite::Gone;
+    return r == db::RowWrite::ChangedElsewhere ? PatientWrite::ChangedElsewhere : PatientWrite::Written;
+}
+
+bool isErasedUnderWrite(const db::DbError &error)
+{
+    // The engine gives it under its generic code ("@1"), whose text is the
+    // message itself: only the text tells it apart.
+    return error.engineText().contains(QLatin1String("cannot update erased record"), Qt::CaseInsensitive);
 }
 
 int releasePatient(db::Transaction &trans, int patientCode)

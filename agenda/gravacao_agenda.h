@@ -15,10 +15,14 @@
 // what the user saw (LoadedRow: patient code, doctor, time and a quick
 // booking's name), checked in the same statement, and tells by its row count
 // whether that still held: every such write goes through one conditional
-// write here, so no command acts on a row that changed under it.
+// write here, so no command acts on a row that changed under it. The same
+// holds for the registered patient the booking dialog shows beside the row
+// (LoadedPatient): he is kept by his code, and only the fields the user
+// changed are written to him, while each still holds what was read.
 #include "platform/db/dberror.h"
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace db { class Query; class Transaction; }
@@ -62,6 +66,63 @@ struct LoadedRow
 
 // The row still holds what was loaded (read now, on `trans`).
 bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+
+// A row of a list as the user saw it: its key and what it held.
+struct SeenRow
+{
+    int key = -1;
+    LoadedRow row;
+};
+// Every row of the doctor's day that holds a patient (a reservation and a
+// quick booking included) is one of `seen` and still holds what was seen
+// there: no booking was made or moved into the day since the list was shown.
+// Free rows are not asked about.
+bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen);
+
+// ---- the registered patient the booking dialog shows beside the appointment
+
+// The patient fields the booking dialog shows, as texts: old phones, phone,
+// mobile and the plan's name.
+struct PatientFields
+{
+    QString oldPhones, phone, mobile, plan;
+};
+
+// What the booking dialog loaded of a registered patient: his code (the
+// appointment keeps him by it, never by the name shown), the name it showed,
+// his fields as his row held them when read, and as the dialog showed them
+// then. Without rowRead the dialog never read his row (he was found by the
+// name typed, at the confirm): his row as it stands is what is compared.
+struct LoadedPatient
+{
+    int code = 0;  // 0: no registered patient loaded
+    QString name;
+    bool rowRead = false;
+    PatientFields row;
+    PatientFields shown;
+};
+
+// The patient's fields and name as his row holds them now; false when there
+// is no such patient.
+bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name = nullptr);
+
+enum class PatientWrite {
+    Written,          // every field the user changed was written (or none was changed)
+    Gone,             // the patient was deleted: nothing written
+    ChangedElsewhere  // a field the user changed was changed at another workstation
+                      // (or is being written there now): nothing written
+};
+// Writes to the patient `loaded.code` only the fields whose text `now`
+// differs from what the dialog showed (loaded.shown), and only while each of
+// them still holds what his row held (loaded.row): a change made elsewhere to
+// a field the user left alone is kept, one made to a field he changed refuses
+// the write. Nothing is committed.
+PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now);
+
+// The engine met a row erased under a write it had started on it (another
+// workstation deleted it and committed in between): the row is no longer
+// what the writer loaded.
+bool isErasedUnderWrite(const db::DbError &error);
 
 // The doctor's book is being written by another workstation (its lock was not
 // obtained): the text is the program's own, for the user as it stands.

@@ -19,6 +19,10 @@ const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("
 struct Horario_Tomado {};
 // The row this dialog loaded was changed or freed by another workstation.
 struct Linha_Alterada {};
+// A field of the patient the user changed was changed elsewhere.
+struct Paciente_Alterado {};
+// The patient the dialog showed was deleted elsewhere.
+struct Paciente_Excluido {};
 
 } // namespace
 
@@ -90,6 +94,7 @@ bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Situacao_Anterior = Codigo > 0 ? Situacao : 0;
     Paciente_Anterior = Codigo > 0 ? Cod_Paciente : 0;
     Nome_Rapido_Anterior = Codigo > 0 && Cod_Paciente == -3 ? Nome_Rapido : QString();
+    Paciente_Carregado = {};
     if (Codigo_Registro <= 0)
         return true;
     // The row as read must be the row the user chose, and it is marked only
@@ -184,20 +189,43 @@ int TAgendamento::Exames_Pendentes()
 
 int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
 {
-    const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode);
-    Paciente_Novo = cod == TDmPacientes::Sem_Paciente;
-    if (!Paciente_Novo)
-        return cod;
-    // A new patient, in this transaction: a booking refused later leaves
-    // no patient behind.
-    TDados_Paciente p;
-    p.NOME = Dados.patientName;
-    p.CONVENIO = Dados.planName;
-    p.NUM_REGISTRO = DmPacientes->get_num_registro();
-    p.FONE = Dados.phone;
-    p.CELULAR = Dados.mobile;
-    p.FONES_ANTIGO = Dados.oldPhones;
-    return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p, &Trans);
+    Paciente_Novo = false;
+    agenda::LoadedPatient paciente = Paciente_Carregado;
+    // The patient the dialog shows is kept by his code: a rename elsewhere
+    // changes nothing of the booking. Another name is the user's choice.
+    if (paciente.code <= 0 || Dados.patientName.trimmed() != paciente.name.trimmed()) {
+        const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode);
+        if (cod == TDmPacientes::Sem_Paciente) {
+            // A name typed that nobody has: a new patient, in this
+            // transaction, so a booking refused later leaves none behind.
+            Paciente_Novo = true;
+            TDados_Paciente p;
+            p.NOME = Dados.patientName;
+            p.CONVENIO = Dados.planName;
+            p.NUM_REGISTRO = DmPacientes->get_num_registro();
+            p.FONE = Dados.phone;
+            p.CELULAR = Dados.mobile;
+            p.FONES_ANTIGO = Dados.oldPhones;
+            Nome_Paciente = Dados.patientName;
+            return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p,
+                                              &Trans);
+        }
+        // The dialog never read this one's row: his row as it stands now is
+        // what the user's changes are written over.
+        paciente.code = cod;
+        paciente.rowRead = false;
+    }
+    switch (agenda::writePatientFields(Trans, paciente,
+                                       {Dados.oldPhones, Dados.phone, Dados.mobile, Dados.planName})) {
+    case agenda::PatientWrite::Gone:
+        throw Paciente_Excluido();
+    case agenda::PatientWrite::ChangedElsewhere:
+        throw Paciente_Alterado();
+    case agenda::PatientWrite::Written:
+        break;
+    }
+    agenda::readPatient(Trans, paciente.code, nullptr, &Nome_Paciente);
+    return paciente.code;
 }
 
 int TAgendamento::resolveConvenio(const QString &Convenio)
@@ -270,7 +298,7 @@ void TAgendamento::log(const QString &Operacao, const TDados_Consulta &Dados)
           {QStringLiteral("u"), Dados.userCode},
           {QStringLiteral("o"), Operacao},
           {QStringLiteral("r"), QStringLiteral("DATA/HOTA: ") + Dados.dateTimeText + QStringLiteral(" - PACIENTE: ") +
-                                    Dados.patientName}});
+                                    Nome_Paciente}});
 }
 
 TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
@@ -303,12 +331,8 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     // still is so.
     const agenda::LoadedRow carregada = Linha_Carregada();
     try {
+        Nome_Paciente = d.patientName;
         Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
-        if (!d.quick)
-            exec(QStringLiteral("update pacientes set fones_antigo = :fa, fone = :f, celular = :c, convenio = :cv"
-                                " where cod = :p"),
-                 {{QStringLiteral("fa"), d.oldPhones}, {QStringLiteral("f"), d.phone}, {QStringLiteral("c"), d.mobile},
-                  {QStringLiteral("cv"), d.planName}, {QStringLiteral("p"), Cod_Paciente}});
         Cod_Convenio = resolveConvenio(d.planName);
 
         QString operacao;
@@ -337,7 +361,9 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 }
             }
             if (escreve([&] { return agenda::updateRow(Trans, Codigo_Registro, valores(d, d.situationCode), &carregada); }) == 0) {
-                if (reivindica)
+                // A free row that now holds a patient (or whose time does) is
+                // a time taken; one deleted or moved is a changed row.
+                if (reivindica && agenda::minuteTaken(Trans, Cod_Medico_Anterior, Data_Anterior))
                     throw Horario_Tomado();
                 throw Linha_Alterada();
             }
@@ -375,6 +401,14 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Alterado;
+    } catch (const Paciente_Alterado &) {
+        confirma.rollback();
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Paciente_Alterado;
+    } catch (const Paciente_Excluido &) {
+        confirma.rollback();
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Paciente_Excluido;
     } catch (...) {
         // The guard rolls back to the savepoint as the error leaves.
         Codigo_Registro = Cod_Agenda_Anterior;

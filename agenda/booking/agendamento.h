@@ -58,6 +58,12 @@ public:
     int Situacao_Anterior = 0;
     int Paciente_Anterior = 0;
     QString Nome_Rapido_Anterior;
+    // The registered patient the dialog shows (loaded with the appointment,
+    // or chosen since), and what it shows of him: the appointment keeps him
+    // by his code while the dialog shows his name, and only the fields the
+    // user changed are written to him, while they still hold what was read.
+    // Without one (code 0), shown holds the dialog's fields as it cleared them.
+    agenda::LoadedPatient Paciente_Carregado;
 
     // Starts on an appointment (or -1 for a new one): the pending work of a
     // former opening is discarded; the loaded row's in-use mark is set.
@@ -84,16 +90,24 @@ public:
     // ---- confirmation
     // Alterado: the row this dialog loaded was changed or freed by another
     // workstation meanwhile; nothing was written.
-    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado };
+    // Paciente_Alterado: a field of the patient that the user changed was
+    // changed by another workstation meanwhile; Paciente_Excluido: the
+    // patient the dialog showed was deleted. Nothing was written either way.
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado, Paciente_Alterado, Paciente_Excluido };
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
     // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
-    // without a slot asks Cria_Horario first (false: Desistiu). On an error
-    // nothing is written and the error goes on; the pending exams stay.
+    // without a slot asks Cria_Horario first (false: Desistiu). A complete
+    // booking keeps the patient of Paciente_Carregado while the name typed is
+    // his (a new patient only for a name typed that nobody has), and writes
+    // to him only the fields changed since they were shown. A row loaded that
+    // was deleted or moved gives Alterado. On an error nothing is written and
+    // the error goes on; the pending exams stay.
     Resultado Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
                        const std::function<bool()> &Cria_Horario);
     int Cod_Paciente = -1;  // the patient written (-3 quick mode)
+    QString Nome_Paciente;  // his name as the book holds it now (the audit row's)
     int Cod_Convenio = -1;
     bool Paciente_Novo = false;
     bool Convenio_Novo = false;
@@ -109,6 +123,9 @@ public:
     bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista = nullptr);
 
 private:
+    // The registered patient of a complete booking: the one the dialog shows
+    // while its name is the one shown; otherwise the one of the typed name,
+    // registered when there is none. His changed fields are written.
     int resolvePaciente(const TDados_Consulta &Dados);
     int resolveConvenio(const QString &Convenio);
     // Books the doctor's time under the doctor's lock: the free row at that

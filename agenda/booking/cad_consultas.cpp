@@ -21,6 +21,8 @@
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
@@ -53,6 +55,11 @@
 TFCad_Consultas *FCad_Consultas = nullptr;
 
 const QString TFCad_Consultas::Msg_Alterado_Em_Outro = QString::fromUtf8(agenda::Alterado_Em_Outro);
+const QString TFCad_Consultas::Msg_Paciente_Alterado =
+    QStringLiteral("Os dados deste paciente foram alterados em outro computador; nada foi gravado. Confira os dados "
+                   "mostrados e confirme novamente.");
+const QString TFCad_Consultas::Msg_Paciente_Excluido =
+    QStringLiteral("Este paciente foi excluído em outro computador; nada foi gravado.");
 const QString TFCad_Consultas::Msg_Falha_Vorn = QStringLiteral("Não foi possível enviar o agendamento ao Vorn.");
 const QString TFCad_Consultas::Msg_Marca_Nao_Retirada =
     QStringLiteral("Não foi possível retirar a marca de uso deste agendamento; os outros computadores ainda o verão "
@@ -424,6 +431,65 @@ void TFCad_Consultas::preencheFonesDoPaciente(int Cod_Paciente)
     EdCelular->setText(p["celular"].toString());
 }
 
+agenda::PatientFields TFCad_Consultas::camposDoPaciente() const
+{
+    return {EdFones_Antigo->text(), EdFone->text(), EdCelular->text(), Edconvenio->currentText()};
+}
+
+void TFCad_Consultas::carregaPaciente(int Cod_Paciente, bool Fones, bool Plano)
+{
+    agenda::LoadedPatient p;
+    p.shown = camposDoPaciente();
+    if (Cod_Paciente > 0) {
+        p.rowRead = agenda::readPatient(DmDB->Trans, Cod_Paciente, &p.row);
+        if (p.rowRead) {
+            p.code = Cod_Paciente;
+            p.name = EdPaciente->currentText();
+            if (!Fones) {
+                p.shown.oldPhones = p.row.oldPhones;
+                p.shown.phone = p.row.phone;
+                p.shown.mobile = p.row.mobile;
+            }
+            if (!Plano)
+                p.shown.plan = p.row.plan;
+        }
+    }
+    Agendamento.Paciente_Carregado = p;
+}
+
+void TFCad_Consultas::mostraMudancasDoPaciente()
+{
+    const agenda::LoadedPatient antes = Agendamento.Paciente_Carregado;
+    // A patient the dialog never read (found by the name typed) was compared
+    // with his row as it stood: only a write in progress elsewhere refuses
+    // him, and what the user typed stays for his next confirm.
+    agenda::PatientFields agora;
+    if (antes.code <= 0 || !antes.rowRead || EdPaciente->currentText().trimmed() != antes.name.trimmed() ||
+        !agenda::readPatient(DmDB->Trans, antes.code, &agora))
+        return;
+    // A field the other workstation changed shows its value now; one it left
+    // alone keeps what the user typed, which is still his change.
+    agenda::LoadedPatient p = antes;
+    if (agora.oldPhones != antes.row.oldPhones) {
+        EdFones_Antigo->setText(agora.oldPhones);
+        p.shown.oldPhones = EdFones_Antigo->text();
+    }
+    if (agora.phone != antes.row.phone) {
+        EdFone->setText(agora.phone);
+        p.shown.phone = EdFone->text();
+    }
+    if (agora.mobile != antes.row.mobile) {
+        EdCelular->setText(agora.mobile);
+        p.shown.mobile = EdCelular->text();
+    }
+    if (agora.plan != antes.row.plan) {
+        Edconvenio->setEditText(agora.plan);
+        p.shown.plan = Edconvenio->currentText();
+    }
+    p.row = agora;
+    Agendamento.Paciente_Carregado = p;
+}
+
 bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
                                      const QString &Caption, const agenda::LoadedRow *Vista)
 {
@@ -495,6 +561,8 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
             preencheFonesDoPaciente(paciente);
             if (p["lista_negra"].toString() == QLatin1String("S"))
                 corListaNegra();
+            // The phones shown are his; the plan shown is the appointment's.
+            carregaPaciente(paciente);
         } else {
             EdValor->setValue(valorDoMedico());
             EdFones_Antigo->clear();
@@ -503,6 +571,8 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
             EdPaciente->setEditText(QString());
             EdPaciente_rapido->clear();
         }
+        if (paciente <= 0)
+            carregaPaciente(0);
         mostraModo();
         Carrega_Ultimas_Consultas();
         carregaExames();
@@ -541,6 +611,7 @@ void TFCad_Consultas::Limpa_Campos()
     if (Agenda_Estado()->Data().isValid())
         EdData->setDate(Agenda_Estado()->Data());
     ckRapido->setChecked(true);
+    carregaPaciente(0);
     mostraModo();
     EdHora->setFocus();
     Carrega_Ultimas_Consultas();
@@ -648,15 +719,49 @@ void TFCad_Consultas::EdPacienteExit()
 {
     if (!DmPacientes)
         return;
-    const int cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+    // The patient the dialog shows keeps his code while his name is shown,
+    // whatever another workstation renamed meanwhile; another name is looked up.
+    const agenda::LoadedPatient &visto = Agendamento.Paciente_Carregado;
+    const bool mesmo = visto.code > 0 && EdPaciente->currentText().trimmed() == visto.name.trimmed();
+    const int cod = mesmo ? visto.code : DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
     if (cod == TDmPacientes::Sem_Paciente)
         return;
     const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), cod);
-    if (Edconvenio->currentText().isEmpty())
+    if (p.vazia())
+        return;
+    const bool plano = Edconvenio->currentText().isEmpty();
+    if (plano)
         Edconvenio->setEditText(p["convenio"].toString());
-    if ((EdFone->isEmptyMasked() && EdCelular->isEmptyMasked()) ||
-        EdPaciente->currentText().trimmed() != Paciente_Ao_Entrar.trimmed())
+    const bool fones = (EdFone->isEmptyMasked() && EdCelular->isEmptyMasked()) ||
+                       EdPaciente->currentText().trimmed() != Paciente_Ao_Entrar.trimmed();
+    if (fones)
         preencheFonesDoPaciente(cod);
+    if (!mesmo) {
+        // Another patient chosen: what was typed and not replaced by his
+        // values is the user's change to him.
+        carregaPaciente(cod, fones, plano);
+    } else if (fones || plano) {
+        // The same patient, some of his fields shown again as his row holds
+        // them now; the others keep what they were compared with.
+        agenda::LoadedPatient mostrado = visto;
+        agenda::PatientFields agora;
+        if (agenda::readPatient(DmDB->Trans, cod, &agora)) {
+            const agenda::PatientFields tela = camposDoPaciente();
+            if (fones) {
+                mostrado.row.oldPhones = agora.oldPhones;
+                mostrado.row.phone = agora.phone;
+                mostrado.row.mobile = agora.mobile;
+                mostrado.shown.oldPhones = tela.oldPhones;
+                mostrado.shown.phone = tela.phone;
+                mostrado.shown.mobile = tela.mobile;
+            }
+            if (plano) {
+                mostrado.row.plan = agora.plan;
+                mostrado.shown.plan = tela.plan;
+            }
+            Agendamento.Paciente_Carregado = mostrado;
+        }
+    }
     if (p["lista_negra"].toString() == QLatin1String("S")) {
         corListaNegra();
         ui::Messages::show(QStringLiteral("ATENÇÃO! O paciente selecionado está cadastrado na lista negra."),
@@ -732,6 +837,11 @@ void TFCad_Consultas::BtNovo_PacienteClick()
         EdPaciente->setCurrentIndex(i);
     else
         EdPaciente->setEditText(r.Nome);
+    if (DmPacientes) {
+        const int novo = DmPacientes->Get_Cod_Paciente(r.Nome, EdMedico->keyValue().toInt());
+        if (novo != TDmPacientes::Sem_Paciente)
+            carregaPaciente(novo, true, false);
+    }
     EdPaciente->setFocus();
 }
 
@@ -757,6 +867,9 @@ void TFCad_Consultas::BtAltera_PacienteClick()
     EdFones_Antigo->setText(r.Salvou ? r.Fones_Antigo : fonesAntigo);
     EdFone->setText(r.Salvou ? r.Fone : fone);
     EdCelular->setText(r.Salvou ? r.Celular : celular);
+    // What the patient form saved is what the dialog shows of him now.
+    if (r.Salvou)
+        carregaPaciente(cod, true, false);
 }
 
 bool TFCad_Consultas::valida()
@@ -860,6 +973,17 @@ void TFCad_Consultas::BtConfirmarClick()
             FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
         else
             FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
+        return;
+    }
+    if (r == TAgendamento::Resultado::Paciente_Alterado || r == TAgendamento::Resultado::Paciente_Excluido) {
+        // Nothing was written: the dialog stays open, the list behind shows
+        // the book as it is, and the patient's fields what was written there.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        if (r == TAgendamento::Resultado::Paciente_Alterado)
+            mostraMudancasDoPaciente();
+        FUtil->Alerta(true, r == TAgendamento::Resultado::Paciente_Alterado ? Msg_Paciente_Alterado : Msg_Paciente_Excluido,
+                      ui::MsgType::Information, EdPaciente);
         return;
     }
     if (r == TAgendamento::Resultado::Desistiu)

@@ -98,6 +98,10 @@ public:
     // What the user reads when the row the dialog loaded was changed by
     // another workstation before the confirm.
     static const QString Msg_Alterado_Em_Outro;
+    // What the user reads when a patient field he changed was changed by
+    // another workstation meanwhile, or the patient shown was deleted there.
+    static const QString Msg_Paciente_Alterado;
+    static const QString Msg_Paciente_Excluido;
     // The first line of what the user reads when Vorn refused the booking
     // (the reason follows, in the program's words).
     static const QString Msg_Falha_Vorn;
@@ -134,6 +138,18 @@ private:
     void corNormal();
     void corListaNegra();
     void preencheFonesDoPaciente(int Cod_Paciente);
+    // The patient fields as the dialog shows them now.
+    agenda::PatientFields camposDoPaciente() const;
+    // The patient `Cod_Paciente` (0: none) becomes the one the dialog shows:
+    // his row is read now, and what the dialog shows of him is what the
+    // user's changes are measured against. A field the dialog did not fill
+    // from his row (Fones, Plano false) counts as shown with his row's value,
+    // so what was typed there before he was chosen is the user's change.
+    void carregaPaciente(int Cod_Paciente, bool Fones = true, bool Plano = true);
+    // After a confirm refused for the patient's fields: each field another
+    // workstation changed shows its value now (the user sees it before he
+    // confirms again), each other one keeps what he typed.
+    void mostraMudancasDoPaciente();
     double valorDoMedico() const;
     int medicoDaAgenda() const;
     void enviaVorn(int Cod_Paciente);

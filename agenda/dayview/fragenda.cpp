@@ -1096,6 +1096,34 @@ void TFrAgenda::BtGerar_Horarios_DiaClick()
         Atualiza_Agenda();
 }
 
+namespace {
+
+// The rows the day list shows, as the user sees them.
+QList<agenda::SeenRow> linhasMostradas()
+{
+    QList<agenda::SeenRow> out;
+    db::Query &q = DmAgenda->Qy_Lista;
+    if (!q.active() || q.isEmpty())
+        return out;
+    const int recNo = q.recNo();
+    q.fetchAll();
+    q.setRecNo(recNo);
+    const int fk = q.fieldIndex(QStringLiteral("COD_AGENDA")), fp = q.fieldIndex(QStringLiteral("COD_PACIENTE")),
+              fm = q.fieldIndex(QStringLiteral("COD_MEDICO")), fd = q.fieldIndex(QStringLiteral("DATA_HORA")),
+              fn = q.fieldIndex(QStringLiteral("NOME_RAPIDO"));
+    for (int r = 0; r < q.fetchedCount(); ++r)
+        out.append({q.valueAt(r, fk).toInt(),
+                    {q.valueAt(r, fp).toInt(), q.valueAt(r, fm).toInt(), q.valueAt(r, fd).toDateTime(),
+                     q.valueAt(r, fn).toString()}});
+    return out;
+}
+
+} // namespace
+
+const QString TFrAgenda::Msg_Dia_Alterado =
+    QStringLiteral("Foi feito um agendamento neste dia em outro computador depois que a lista foi mostrada; nenhum "
+                   "horário foi excluído. Confira a lista e renove o dia novamente se desejar.");
+
 void TFrAgenda::BtRenovar_DiaClick()
 {
     const LoggedUser &u = session().Usuario_Logado;
@@ -1103,15 +1131,28 @@ void TFrAgenda::BtRenovar_DiaClick()
         ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
         return;
     }
+    // What the user sees while he answers is what the renewal may delete.
+    const QList<agenda::SeenRow> vistas = linhasMostradas();
     if (!Cria_FMensagem()->Pergunta(QStringLiteral("Essa operação EXCLUIRÁ todas os agendamentos marcados neste dia "
                                                    "para o médico informado. Você realmente deseja continuar?")))
         return;
+    agenda::Gerador_Horarios::Renovacao r;
     try {
-        agenda::Gerador_Horarios(&DmDB->Db).Renova_Dia(Cod_Medico(), Data(), u.Cod);
-    } catch (const std::exception &) {
+        r = agenda::Gerador_Horarios(&DmDB->Db).Renova_Dia(Cod_Medico(), Data(), u.Cod, vistas);
+    } catch (const db::DbError &e) {
+        // A lost connection is the reconnection's to tell and mend.
+        if (e.isConnectionLost())
+            throw;
+        qWarning("renewing the day failed: %s", qPrintable(e.logText()));
+        ui::Messages::error(QStringLiteral("Não foi possível renovar o dia: nenhum horário foi excluído."));
+        return;
+    } catch (const std::exception &e) {
+        qWarning("renewing the day failed: %s", e.what());
         ui::Messages::error(QStringLiteral("Não foi possível renovar o dia: nenhum horário foi excluído."));
         return;
     }
+    if (r == agenda::Gerador_Horarios::Renovacao::Dia_Alterado)
+        ui::Messages::information(Msg_Dia_Alterado);
     CalendarioClick();
 }
 

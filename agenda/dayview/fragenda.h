@@ -123,6 +123,10 @@ public:
     QStringList lsimpressao;
     bool atualizacao_liberada = false;
 
+    // What the user reads when "Renovar Dia" met a booking made since the
+    // list was shown: nothing was deleted, and the list reloads.
+    static const QString Msg_Dia_Alterado;
+
     // The search marker: put in "Paciente:" so that the first search finds nothing.
     static const QString Marcador;
 

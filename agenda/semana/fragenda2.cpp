@@ -167,11 +167,20 @@ void TFrAgenda2::inicializa()
     if (!dia.isValid())
         dia = QDate::currentDate();
     primeiro_dia_semana = TFUtil::Get_Ultimo_Domingo(QDateTime(dia, QTime(0, 0))).date().addDays(1);
-    Verifica_Dia(primeiro_dia_semana);
+    try {
+        Verifica_Dia(primeiro_dia_semana);
+    } catch (...) {
+        // The week reloads once the reconnection is done.
+        atualizacao_liberada = true;
+        throw;
+    }
     atualizacao_liberada = true;
     Atualiza_Agenda2(primeiro_dia_semana);
     grid->setFocus();
 }
+
+const QString TFrAgenda2::Msg_Falha_Geracao =
+    QStringLiteral("Não foi possível gerar os horários de %1; o dia aparece vazio.");
 
 void TFrAgenda2::Verifica_Dia(const QDate &Segunda)
 {
@@ -182,6 +191,8 @@ void TFrAgenda2::Verifica_Dia(const QDate &Segunda)
     if (session().Somente_Leitura)
         return;
     agenda::Gerador_Horarios gerador(&DmDB->Db);
+    QStringList falhas;
+    QString motivo;
     for (int i = 0; i < 6; ++i) {
         const QDate d = Segunda.addDays(i);
         if (d.dayOfWeek() == Qt::Sunday)
@@ -190,10 +201,20 @@ void TFrAgenda2::Verifica_Dia(const QDate &Segunda)
             if (DmAgenda->Verifica_Dia(m, d) <= 0)
                 gerador.Gera_Dia_Se_Vazio(m, d);
         } catch (const db::DbError &e) {
-            // The day stays empty and the list shows it so; the other days go on.
-            qWarning() << "week view: generating" << d << "failed:" << e.message();
+            // A lost connection is the reconnection's to tell and mend; the
+            // week is shown again once it is back.
+            if (e.isConnectionLost())
+                throw;
+            // The day stays empty and the other days go on; the user is told
+            // why, so an empty day is not taken for a day without slots.
+            qWarning() << "week view: generating" << d << "failed:" << e.logText();
+            falhas << d.toString(QStringLiteral("dd/MM/yyyy"));
+            if (motivo.isEmpty())
+                motivo = agenda::userMessage(e);
         }
     }
+    if (!falhas.isEmpty())
+        ui::Messages::error(Msg_Falha_Geracao.arg(falhas.join(QStringLiteral(", "))) + QStringLiteral("\r") + motivo);
 }
 
 void TFrAgenda2::Atualiza_Agenda2(const QDate &Segunda)

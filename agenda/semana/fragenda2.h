@@ -31,7 +31,9 @@ public:
     // of the day view's date.
     void inicializa();
     // Generates the empty days (Monday to Saturday) of the week starting on
-    // Segunda. Nothing without a doctor or on the read-only copy.
+    // Segunda. Nothing without a doctor or on the read-only copy. A day that
+    // fails stays empty and the user is told why (Msg_Falha_Geracao and the
+    // reason); a lost connection goes on to the reconnection.
     void Verifica_Dia(const QDate &Segunda);
     // Reloads the six lists of the week starting on Segunda.
     void Atualiza_Agenda2(const QDate &Segunda);
@@ -66,6 +68,9 @@ public:
 
     // The text of a day without rows.
     static const QString Sem_Resultados;
+    // The first line of what the user reads when days of the week could not
+    // be generated (%1: their dates).
+    static const QString Msg_Falha_Geracao;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -135,11 +135,23 @@ int Gerador_Horarios::Gera_Faixa(int Cod_Medico, const QDate &Dia, const Faixa &
     });
 }
 
-void Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario)
+Gerador_Horarios::Renovacao Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario,
+                                                        const QList<SeenRow> &Vistas)
 {
-    emTransacao([&](db::Transaction &t) {
+    const int feito = emTransacao([&](db::Transaction &t) {
         travaMedico(t, Cod_Medico);
-        const int apagadas = deleteDay(t, Cod_Medico, Dia);
+        // The warning the user accepted named the bookings he saw; one made
+        // since (or moved into the day) is not his to delete.
+        if (!dayHolds(t, Cod_Medico, Dia, Vistas))
+            return 0;
+        deleteDay(t, Cod_Medico, Dia);
+        if (Entre_Exclusao_E_Geracao)
+            Entre_Exclusao_E_Geracao();
+        QList<Faixa> validas;
+        for (const Faixa &f : faixas(t, Cod_Medico, Dia))
+            if (!Faixa_Degenerada(f))
+                validas << f;
+        escreve(t, Cod_Medico, Dia, validas);
         db::Query log(&t);
         log.setSql(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) "
                                   "values (:data_hora, :cod_usuario, :operacao, :registro, :tabela)"));
@@ -150,8 +162,9 @@ void Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usua
                      QStringLiteral("RENOVOU OS HORÁRIOS DO DIA ") + Dia.toString(QStringLiteral("dd/MM/yyyy")));
         log.setParam(QStringLiteral("tabela"), QStringLiteral("AGENDA"));
         log.execSql();
-        return apagadas;
+        return 1;
     });
+    return feito ? Renovacao::Renovado : Renovacao::Dia_Alterado;
 }
 
 QList<Faixa> Gerador_Horarios::Faixas_Do_Dia(int Cod_Medico, const QDate &Dia)

@@ -8,10 +8,12 @@
 // the automatic generation then checks again that the day is still empty
 // before writing. Two workstations that show the same empty day at once thus
 // write one set of slots. Nothing here touches another unit of work.
+#include "agenda/gravacao_agenda.h"
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 namespace db { class Database; class Transaction; }
 
@@ -50,10 +52,22 @@ public:
     // Returns the slots written.
     int Gera_Faixa(int Cod_Medico, const QDate &Dia, const Faixa &f);
 
-    // Deletes every row of the doctor on the day with their exam rows,
-    // writes the audit row ("RENOV DIA") for Cod_Usuario, all in one
-    // transaction. Throws (with nothing deleted) on any error.
-    void Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario);
+    // What a renewal came to.
+    enum class Renovacao {
+        Renovado,      // the day was deleted and made again from the template
+        Dia_Alterado,  // a booking the user did not see is in the day: nothing written
+    };
+    // Renews the day as one unit of work under the doctor's lock, so no
+    // booking can come between its delete and its slots: only while every
+    // booking of the day is one the user saw (Vistas: the rows of the list he
+    // chose the command from, as it showed them), deletes every row of the
+    // doctor on the day with their exam rows, writes the day's free slots
+    // from the template of its weekday, and the audit row ("RENOV DIA") for
+    // Cod_Usuario. Throws (with nothing written) on any error.
+    Renovacao Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario, const QList<SeenRow> &Vistas);
+    // Runs inside the renewal, after the day's rows are deleted and before
+    // its slots are written (tests put another workstation there).
+    std::function<void()> Entre_Exclusao_E_Geracao;
 
     // The template rows of the doctor for the day's weekday, in start order.
     QList<Faixa> Faixas_Do_Dia(int Cod_Medico, const QDate &Dia);

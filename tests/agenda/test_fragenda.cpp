@@ -310,6 +310,8 @@ TEST_F(DayViewTest, RenewingTheDayAsksTwiceAndLogs)
     modelo(medico, TDmOpcoes_Agenda::Nome_Dia(hoje), 8, 0, 9, 0, 30);
     entra();
     const int c = consulta(QDateTime(hoje, QTime(12, 0)), paciente(QStringLiteral("ZE")));
+    // The list shows it: the renewal deletes what the user saw.
+    frame->BtPesquisarClick();
     responder.clear();
 
     logado.Administrador = false;
@@ -354,6 +356,52 @@ TEST_F(DayViewTest, RenewingTheDayAsksTwiceAndLogs)
     frame->BtRenovar_Dia->click();
     EXPECT_EQ(responder.last(), QStringLiteral("Não foi possível renovar o dia: nenhum horário foi excluído."));
     EXPECT_EQ(horarios(hoje).size(), 3);
+    delete FMensagem;
+}
+
+// Another workstation books the shown day after the list was read: "Renovar
+// Dia" would delete a booking the user never saw. It refuses in words and
+// reloads, so he sees it before answering the red question again.
+TEST_F(DayViewTest, RenewingADayWithABookingNeverShownRefusesAndReloads)
+{
+    const QDate hoje = QDate::currentDate();
+    modelo(medico, TDmOpcoes_Agenda::Nome_Dia(hoje), 8, 0, 9, 0, 30);
+    entra();
+    ASSERT_EQ(coluna(QStringLiteral("HORA")), (QStringList{"08:00", "08:30", "09:00"}));
+    {
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_medico = %1 and data = '%2'")
+                          .arg(medico)
+                          .arg(QDateTime(hoje, QTime(8, 30)).toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
+        outra.transaction.commit();
+    }
+    int perguntas = 0;
+    roteiro = [&perguntas](QDialog *d) {
+        ++perguntas;
+        auto *m = qobject_cast<TFMensagem *>(d);
+        m->ck->setChecked(true);
+        m->BtSim->click();
+        return m->result();
+    };
+    responder.clear();
+    frame->BtRenovar_Dia->click();
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(responder.texts(), QStringList{TFrAgenda::Msg_Dia_Alterado});
+    EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'JOAO' and cod_paciente = -3")), 1);
+    EXPECT_EQ(horarios(hoje), (QStringList{"08:00", "08:30", "09:00"}));
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 0);
+    // The list shows the booking now.
+    EXPECT_TRUE(coluna(QStringLiteral("NOME")).contains(QStringLiteral("JOAO")));
+
+    // Seen, it goes with the renewal, and the day holds its template's slots.
+    responder.clear();
+    frame->BtRenovar_Dia->click();
+    EXPECT_EQ(perguntas, 2);
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente <> 0")), 0);
+    EXPECT_EQ(horarios(hoje), (QStringList{"08:00", "08:30", "09:00"}));
+    EXPECT_EQ(coluna(QStringLiteral("HORA")), (QStringList{"08:00", "08:30", "09:00"}));
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 1);
     delete FMensagem;
 }
 

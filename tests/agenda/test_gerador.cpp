@@ -52,6 +52,27 @@ class GeradorTest : public AgendaDbTest
 {
 protected:
     int gera(const QDate &dia) { return Gerador_Horarios(&DmDB->Db).Gera_Dia_Se_Vazio(medico, dia); }
+
+    // The doctor's rows of the day as a list shows them now: what the user
+    // sees before he renews the day.
+    QList<agenda::SeenRow> vistas(const QDate &dia)
+    {
+        db::Transaction tr(&DmDB->Db);
+        tr.setReadOnly(true);
+        db::Query q(&tr);
+        q.setSql(QStringLiteral("select cod_agenda, cod_paciente, cod_medico, data, coalesce(paciente, '') from agenda"
+                                " where cod_medico = :m and data >= :a and data < :b"));
+        q.setParam(QStringLiteral("m"), medico);
+        q.setParam(QStringLiteral("a"), QDateTime(dia, QTime(0, 0)));
+        q.setParam(QStringLiteral("b"), QDateTime(dia.addDays(1), QTime(0, 0)));
+        QList<agenda::SeenRow> out;
+        for (q.open(); !q.eof(); q.next())
+            out.append({q.field(0).asInteger(),
+                        {q.field(1).asInteger(), q.field(2).asInteger(), q.field(3).asDateTime(), q.field(4).asString()}});
+        q.close();
+        tr.commit();
+        return out;
+    }
 };
 
 TEST_F(GeradorTest, TemplateRowsOfTheWeekdayMakeTheDay)
@@ -205,8 +226,11 @@ TEST_F(GeradorTest, RenewingADayRemovesItsRowsAndExamsAndLogsOnce)
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(c).arg(ex));
     exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(outra_dia).arg(ex));
 
-    Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico);
-    EXPECT_TRUE(horarios(segunda()).isEmpty());
+    EXPECT_EQ(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico, vistas(segunda())),
+              Gerador_Horarios::Renovacao::Renovado);
+    // The same unit of work makes the day again from its template.
+    EXPECT_EQ(horarios(segunda()), (QStringList{"08:00", "08:30", "09:00"}));
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1 and cod_paciente <> 0 and data < '2031-03-04'").arg(medico)), 0);
     EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(c)), 0);
     EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(outra_dia)), 1);
     EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1").arg(outra_dia)), 1);
@@ -226,8 +250,98 @@ TEST_F(GeradorTest, AFailedRenewLeavesTheDayIntactAndWritesNoAuditRow)
     exec(QStringLiteral("create exception e_teste 'falha forcada'"));
     exec(QStringLiteral("create trigger t_logs_falha for logs before insert as begin exception e_teste; end"));
 
-    EXPECT_THROW(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico), db::DbError);
+    EXPECT_THROW(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico, vistas(segunda())), db::DbError);
     EXPECT_EQ(horarios(segunda()).size(), 4);
     EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(c)), 1);
     EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 0);
+}
+
+// Another workstation books the day after the user's list was read: the
+// renewal he confirmed would delete a booking he never saw. It is refused,
+// nothing written; once he has seen it, it goes.
+TEST_F(GeradorTest, ARenewalRefusesABookingMadeSinceTheListWasShown)
+{
+    modelo(medico, QStringLiteral("SEGUNDA-FEIRA"), 8, 0, 9, 0, 30);
+    gera(segunda());
+    const int vista = consulta(QDateTime(segunda(), QTime(8, 0)), paciente(QStringLiteral("MARIA")));
+    const QList<agenda::SeenRow> lista = vistas(segunda());
+    const int maria = scalar(QStringLiteral("select cod_paciente from agenda where cod_agenda = %1").arg(vista)).toInt();
+
+    struct Caso
+    {
+        const char *nome;
+        QString outra;  // what the other workstation commits after the list was read
+    };
+    const Caso casos[] = {
+        {"a free slot booked",
+         QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_medico = %1 and data = '2031-03-03 08:30'")},
+        {"a new row booked at a time without a slot",
+         QStringLiteral("insert into agenda (cod_medico, data, data_chegada, cod_paciente, paciente) values (%1, '2031-03-03 10:15',"
+                        " '2031-03-03', -3, 'JOAO')")},
+        {"the booking seen given to another name",
+         QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_medico = %1 and cod_paciente > 0")},
+        {"a free slot reserved", QStringLiteral("update agenda set cod_paciente = -2 where cod_medico = %1 and data = '2031-03-03 09:00'")},
+    };
+    auto outro = testenv::secondConnection(path);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int logs = count(QStringLiteral("logs"));
+        {
+            db::Transaction t(outro.get());
+            db::Query q(&t);
+            q.setSql(c.outra.arg(medico));
+            q.execSql();
+            t.commit();
+        }
+        const QStringList antes = horarios(segunda());
+        EXPECT_EQ(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico, lista),
+                  Gerador_Horarios::Renovacao::Dia_Alterado);
+        EXPECT_EQ(horarios(segunda()), antes);
+        EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'JOAO' or cod_paciente = -2")), 1);
+        EXPECT_EQ(count(QStringLiteral("logs")), logs);
+        // Back as the user saw it.
+        exec(QStringLiteral("delete from agenda where cod_medico = %1 and data = '2031-03-03 10:15'").arg(medico));
+        exec(QStringLiteral("update agenda set cod_paciente = 0, paciente = '' where cod_paciente in (-2, -3)"));
+        exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(vista));
+    }
+    // What the user saw goes; free rows changed meanwhile count for nothing.
+    exec(QStringLiteral("delete from agenda where cod_medico = %1 and data = '2031-03-03 09:00'").arg(medico));
+    EXPECT_EQ(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, segunda(), medico, lista),
+              Gerador_Horarios::Renovacao::Renovado);
+    EXPECT_EQ(horarios(segunda()), (QStringList{"08:00", "08:30", "09:00"}));
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente <> 0")), 0);
+}
+
+// The delete and the new slots are one unit of work under the doctor's lock:
+// another workstation in between never sees the day empty, and its booking
+// waits for the renewal and is refused, never left in a day without slots.
+TEST_F(GeradorTest, NoBookingComesBetweenARenewalsDeleteAndItsSlots)
+{
+    modelo(medico, QStringLiteral("SEGUNDA-FEIRA"), 8, 0, 9, 0, 30);
+    gera(segunda());
+    Gerador_Horarios g(&DmDB->Db);
+    auto outro = testenv::secondConnection(path);
+    QStringList vistoPelaOutra;
+    bool recusada = false;
+    g.Entre_Exclusao_E_Geracao = [&] {
+        db::Transaction t(outro.get());
+        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::Query q(&t);
+        q.setSql(QStringLiteral("select count(*) from agenda where cod_medico = %1 and data >= '2031-03-03' and data < '2031-03-04'")
+                     .arg(medico));
+        q.open();
+        vistoPelaOutra << q.field(0).asString();
+        q.close();
+        // Its booking takes the doctor's lock first, as every booking does.
+        try {
+            agenda::lockDoctor(t, medico);
+        } catch (const agenda::BookBusy &) {
+            recusada = true;
+        }
+        t.rollback();
+    };
+    EXPECT_EQ(g.Renova_Dia(medico, segunda(), medico, vistas(segunda())), Gerador_Horarios::Renovacao::Renovado);
+    EXPECT_EQ(vistoPelaOutra, QStringList{QStringLiteral("3")});
+    EXPECT_TRUE(recusada);
+    EXPECT_EQ(horarios(segunda()), (QStringList{"08:00", "08:30", "09:00"}));
 }

@@ -155,6 +155,45 @@ TEST_F(SemanaTest, TwoWorkstationsShowingTheSameWeekWriteOneSetOfSlots)
         EXPECT_EQ(horarios(segunda().addDays(i)), kTres) << "day " << i;
 }
 
+// A day of the week that cannot be generated looks empty: the user is told
+// which and why; a lost connection goes on to the reconnection instead.
+TEST_F(SemanaTest, ADayThatCannotBeGeneratedIsToldAndALostConnectionGoesOn)
+{
+    modeloDaSemanaToda();
+    struct Caso
+    {
+        const char *nome;
+        QString texto;
+        bool perdida;
+    };
+    const Caso casos[] = {
+        {"a plain error", QStringLiteral("Falha de teste."), false},
+        {"a lost connection", QStringLiteral("Unable to complete network request to host \"srv\"."), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        DmAgenda->Qy_Verifica_Dia.beforeOpen = [&c](db::Query &) { throw db::DbError(c.texto); };
+        bool perdida = false;
+        try {
+            semanaDe(segunda());
+        } catch (const db::DbError &e) {
+            perdida = e.isConnectionLost();
+        }
+        DmAgenda->Qy_Verifica_Dia.beforeOpen = {};
+        EXPECT_EQ(perdida, c.perdida);
+        if (c.perdida) {
+            EXPECT_TRUE(responder.texts().isEmpty());
+        } else {
+            EXPECT_EQ(responder.texts(),
+                      QStringList{TFrAgenda2::Msg_Falha_Geracao.arg(QStringLiteral(
+                                      "03/03/2031, 04/03/2031, 05/03/2031, 06/03/2031, 07/03/2031, 08/03/2031")) +
+                                  QStringLiteral("\rFalha de teste.")});
+        }
+        EXPECT_TRUE(horarios(segunda()).isEmpty());
+    }
+}
+
 TEST_F(SemanaTest, ArrowsMoveAWeekAndGenerateIt)
 {
     modeloDaSemanaToda();

@@ -5,6 +5,7 @@
 #include "agenda/acoes/escritas_agenda.h"
 #include "agenda/slots/gerador_horarios.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 #include <atomic>
 #include <thread>
 
@@ -595,6 +596,58 @@ TEST_F(BookingTest, EveryPathKeepsOnePatientPerTimeAndLosesNoBooking)
         EXPECT_EQ(count(QStringLiteral("agenda where data is null or data_chegada is null")), 0);
         EXPECT_GE(count(QStringLiteral("logs")), logs);
     }
+}
+
+// Another workstation deletes the appointment while this confirm's write is
+// waiting on it: the engine meets the row erased under the write ("cannot
+// update erased record"). That is the row changed elsewhere, told as such,
+// with nothing written, never a database failure.
+TEST_F(BookingTest, ARowErasedUnderTheConfirmsWriteIsTheRowChanged)
+{
+    const int k = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'PEDRO' where cod_agenda = %1").arg(k));
+    TAgendamento ag(&dm->Db);
+    ag.Inicia(k, medico, as(8), 0, -3, QStringLiteral("PEDRO"));
+    // A write that waits for the other workstation instead of failing at once.
+    db::rollbackQuietly(ag.Trans, "test");
+    ag.Trans.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")});
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("delete from agenda where cod_agenda = %1").arg(k));
+
+    TDados_Consulta d = dados(as(8), QStringLiteral("PEDRO"));
+    d.description = QStringLiteral("mudou");
+    Resultado r = Resultado::Gravado;
+    std::string erro;
+    std::atomic<bool> feito{false};
+    std::thread confirma([&] {
+        try {
+            r = ag.Confirma(Modo_Consulta::Alterar, false, d, {});
+        } catch (const std::exception &e) {
+            erro = e.what();
+        }
+        feito = true;
+    });
+    // Once the confirm's write is waiting on the row, the delete commits.
+    auto observador = testenv::secondConnection(path);
+    for (bool esperando = false; !esperando && !feito;) {
+        db::Transaction t(observador.get());
+        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        esperando = db::firstValue(t,
+                                   QStringLiteral("select count(*) from mon$statements s join mon$attachments a"
+                                                  " on a.mon$attachment_id = s.mon$attachment_id where s.mon$state = 1"
+                                                  " and s.mon$sql_text starting with 'update agenda set'"
+                                                  " and a.mon$attachment_id <> current_connection"),
+                                   {})
+                        .toInt() > 0;
+        t.commit();
+    }
+    outra.transaction.commit();
+    confirma.join();
+    EXPECT_EQ(erro, std::string());
+    EXPECT_EQ(r, Resultado::Alterado);
+    EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+    EXPECT_EQ(count(QStringLiteral("logs")), 0);
+    ag.Descarta(false);
 }
 
 // A refused confirm leaves its dialog open; the doctor's lock it took must

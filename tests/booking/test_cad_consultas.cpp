@@ -989,6 +989,166 @@ TEST_F(DialogoTest, AbrirOnAFreeRowBesideABookedOneAtTheSameTimeIsRefused)
     FCad_Consultas->close();
 }
 
+// ---- what another workstation changes while the dialog is open
+
+// A's dialog is open on MARIA's appointment (or on a free slot, where A
+// types a quick name); B changes the patient or the row and commits; A
+// confirms. A writes only what A changed: the appointment keeps MARIA by her
+// code, her fields A left alone keep B's values, a field both changed is
+// refused in words, and a row deleted or moved is told as changed.
+TEST_F(DialogoTest, AConfirmWritesOnlyWhatTheDialogChangedOfThePatientAndTheRow)
+{
+    auto outro = testenv::secondConnection(path);
+    const QString mudou = TFCad_Consultas::Msg_Alterado_Em_Outro;
+    struct Caso
+    {
+        const char *nome;
+        bool livre;  // a free slot, booked with a quick name, instead of MARIA's appointment
+        std::function<void(TFCad_Consultas *)> digita;
+        QStringList outra;        // what B commits (%1 MARIA's code, %2 the row's key)
+        QString mensagem;         // what A reads; empty: nothing
+        QString agenda;           // the row: patient code ("M" for MARIA's) | description; empty: no row
+        QString paciente;         // MARIA's row: name | phone | plan; empty: she is gone
+        int pacientes;            // patients added (or removed)
+    };
+    auto descricao = [](TFCad_Consultas *f) { f->EdDescricao->setPlainText(QStringLiteral("RETORNO")); };
+    auto fone = [](TFCad_Consultas *f) { f->EdFone->setText(QStringLiteral("(41)98887777")); };
+    auto rapido = [](TFCad_Consultas *f) { f->EdPaciente_rapido->setText(QStringLiteral("PEDRO")); };
+    const QString renomeia = QStringLiteral("update pacientes set nome = 'MARIA SILVA' where cod = %1");
+    const Caso casos[] = {
+        {"renamed elsewhere", false, descricao, {renomeia}, QString(), QStringLiteral("M|RETORNO"),
+         QStringLiteral("MARIA SILVA|(41)33334444|"), 0},
+        {"phone and plan changed elsewhere, left alone here", false, descricao,
+         {QStringLiteral("update pacientes set fone = '(41)99990000', convenio = 'AMIL' where cod = %1")}, QString(),
+         QStringLiteral("M|RETORNO"), QStringLiteral("MARIA|(41)99990000|AMIL"), 0},
+        {"phone changed here, name elsewhere", false, fone, {renomeia}, QString(), QStringLiteral("M|"),
+         QStringLiteral("MARIA SILVA|(41)98887777|"), 0},
+        {"phone changed here and elsewhere", false,
+         [&](TFCad_Consultas *f) {
+             descricao(f);
+             fone(f);
+         },
+         {QStringLiteral("update pacientes set fone = '(41)99990000' where cod = %1")}, TFCad_Consultas::Msg_Paciente_Alterado,
+         QStringLiteral("M|"), QStringLiteral("MARIA|(41)99990000|"), 0},
+        {"patient deleted elsewhere", false, descricao,
+         {QStringLiteral("update agenda set cod_paciente = 0 where cod_paciente = %1"),
+          QStringLiteral("delete from pacientes where cod = %1")},
+         TFCad_Consultas::Msg_Paciente_Excluido, QStringLiteral("0|"), QString(), -1},
+        {"free row deleted elsewhere", true, rapido, {QStringLiteral("delete from agenda where cod_agenda = %2")}, mudou,
+         QString(), QStringLiteral("MARIA|(41)33334444|"), 0},
+        {"free row moved elsewhere", true, rapido,
+         {QStringLiteral("update agenda set data = dateadd(2 hour to data) where cod_agenda = %2")}, mudou,
+         QStringLiteral("0|"), QStringLiteral("MARIA|(41)33334444|"), 0},
+        {"free row booked elsewhere", true, rapido,
+         {QStringLiteral("update agenda set cod_paciente = -3, paciente = 'JOAO' where cod_agenda = %2")},
+         QStringLiteral("Já há um paciente marcado neste horário."), QStringLiteral("-3|"),
+         QStringLiteral("MARIA|(41)33334444|"), 0},
+    };
+    int hora = 7;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update agenda set cod_paciente = 0 where cod_paciente > 0"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        const int k = livre(as(++hora));
+        if (!c.livre)
+            exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(k));
+        const int pacientes = count(QStringLiteral("pacientes"));
+        responder.clear();
+
+        TFCad_Consultas *f = abre(k, QStringLiteral("Alterar"));
+        ASSERT_EQ(f->Modo_Rapido(), c.livre);
+        c.digita(f);
+        {
+            db::Transaction t(outro.get());
+            for (const QString &sql : c.outra) {
+                db::Query q(&t);
+                q.setSql(QString(sql).replace(QStringLiteral("%1"), QString::number(maria)).replace(QStringLiteral("%2"), QString::number(k)));
+                q.execSql();
+            }
+            t.commit();
+        }
+        f->BtConfirmarClick();
+
+        EXPECT_EQ(responder.texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        EXPECT_EQ(f->isVisible(), !c.mensagem.isEmpty());
+        QString agenda = c.agenda;
+        if (agenda.startsWith(QLatin1Char('M')))
+            agenda.replace(0, 1, QString::number(maria));
+        EXPECT_EQ(scalar(QStringLiteral("select cod_paciente || '|' || coalesce(descricao, '') from agenda where cod_agenda = %1").arg(k))
+                      .toString(),
+                  agenda);
+        EXPECT_EQ(scalar(QStringLiteral("select nome || '|' || trim(coalesce(fone, '')) || '|' || coalesce(convenio, '')"
+                                        " from pacientes where cod = %1")
+                             .arg(maria))
+                      .toString(),
+                  c.paciente);
+        EXPECT_EQ(count(QStringLiteral("pacientes")), pacientes + c.pacientes);
+        EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'PEDRO'")), 0);
+        if (c.mensagem == TFCad_Consultas::Msg_Paciente_Alterado) {
+            // Refused, the dialog shows what B wrote before A confirms again.
+            EXPECT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)99990000"))) << f->EdFone->text().toStdString();
+        }
+        if (f->isVisible())
+            f->close();
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+    }
+}
+
+// A new booking for a registered patient chosen in the dialog: whatever
+// another workstation does to his name, the booking is his, and a patient
+// the user never typed is never registered.
+TEST_F(DialogoTest, ANewBookingKeepsThePatientChosenAndRegistersNoneTheUserDidNotType)
+{
+    auto outro = testenv::secondConnection(path);
+    struct Caso
+    {
+        const char *nome;
+        QStringList outra;
+        QString mensagem;
+        bool marcada;
+    };
+    const Caso casos[] = {
+        {"renamed elsewhere", {QStringLiteral("update pacientes set nome = 'MARIA SILVA' where cod = %1")},
+         QStringLiteral("Consulta cadastrada com sucesso."), true},
+        {"deleted elsewhere", {QStringLiteral("delete from pacientes where cod = %1")}, TFCad_Consultas::Msg_Paciente_Excluido,
+         false},
+    };
+    int hora = 7;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        const int pacientes = count(QStringLiteral("pacientes"));
+        responder.clear();
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdHora->setText(as(++hora).toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        f->EdPaciente->setEditText(QStringLiteral("MARIA"));
+        f->EdPacienteExit();
+        {
+            db::Transaction t(outro.get());
+            for (const QString &sql : c.outra) {
+                db::Query q(&t);
+                q.setSql(sql.arg(maria));
+                q.execSql();
+            }
+            t.commit();
+        }
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{c.mensagem});
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(maria)), c.marcada ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("agenda")), c.marcada ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("pacientes")), pacientes - (c.marcada ? 0 : 1));
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'MARIA'")), 0);
+        if (c.marcada) {
+            EXPECT_EQ(count(QStringLiteral("logs where registro like '%PACIENTE: MARIA SILVA'")), 1);
+        }
+        f->close();
+    }
+}
+
 // The server goes away just before the user confirms: the lost connection is
 // the program's to tell (nothing raw from the dialog), the reconnection
 // leaves the dialog open with what was typed, and confirming again books it.
