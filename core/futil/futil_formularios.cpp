@@ -3,6 +3,7 @@
 #include "core/futil/futil_formularios.h"
 #include "core/futil/futil_frames.h"
 #include "core/futil/hora_texto.h"
+#include "platform/crypto/password.h"
 #include "platform/ui/screenfit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/buddies.h"
@@ -223,6 +224,26 @@ bool TFUtil_Formularios::Confirmar(const QString &Msg, QWidget *Control)
     if (!sim && Control)
         Focus_Component(Control);
     return sim;
+}
+
+void TFUtil_Formularios::Configura_Caixa_Senha(QLineEdit *Caixa)
+{
+    if (!Caixa)
+        return;
+    Caixa->setEchoMode(QLineEdit::Password);
+    // No length of the box's own: a box cuts a longer paste in silence, and
+    // the password saved would not be the one the user has.
+    Caixa->setMaxLength(32767);
+}
+
+QString TFUtil_Formularios::Mensagem_Senha_Longa()
+{
+    return QStringLiteral("A senha deve ter no máximo %1 caracteres.").arg(crypto::MaxPasswordLength);
+}
+
+bool TFUtil_Formularios::Senha_Longa(const QString &Senha, QWidget *Caixa)
+{
+    return Alerta(Senha.size() > crypto::MaxPasswordLength, Mensagem_Senha_Longa(), ui::MsgType::Information, Caixa);
 }
 
 QString TFUtil_Formularios::PasswordInputBox(const QString &Caption, const QString &Prompt)

@@ -23,6 +23,7 @@
 #include <Qt>
 #include <memory>
 
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -45,6 +46,16 @@ public:
     // Modal box with a password edit; the typed text on OK, "" otherwise.
     // Shown through Mostra_Modal, so tests answer it with the modal executor.
     static QString PasswordInputBox(const QString &Caption, const QString &Prompt);
+
+    // ---- user passwords
+    // Every box a user's password is typed in (the log-in, "Trocar Senha",
+    // the users form): shown as dots and never cut short, not even by a
+    // paste, so what is checked or stored is exactly what was typed.
+    static void Configura_Caixa_Senha(QLineEdit *Caixa);
+    // A password longer than the program's one limit (crypto::MaxPasswordLength)
+    // is refused in words, with the focus on its box: true when it was.
+    bool Senha_Longa(const QString &Senha, QWidget *Caixa);
+    static QString Mensagem_Senha_Longa();
 
     static bool TryStrToDate(const QString &Texto);
     static bool TryStrToTime(const QString &Texto);

@@ -242,20 +242,25 @@ void TFRecados::Grava_Posicao()
 void TFRecados::Posiciona()
 {
     LsPosicao.clear();
-    int valores[4] = {0, 0, 0, 0};
+    qint64 valores[4] = {0, 0, 0, 0};
     bool lido = false;
     QFile f(Arquivo_Posicao());
-    if (!Arquivo_Posicao().isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Four numbers and nothing else: a file that is not that (a longer one,
+    // a word, a fraction) is ignored, whatever it holds.
+    constexpr qint64 Maximo_Bytes = 256;
+    if (!Arquivo_Posicao().isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Text) && f.size() <= Maximo_Bytes) {
         LsPosicao = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         while (!LsPosicao.isEmpty() && LsPosicao.last().trimmed().isEmpty())
             LsPosicao.removeLast();
-        lido = LsPosicao.size() >= 4;
+        lido = LsPosicao.size() == 4;
         for (int i = 0; lido && i < 4; ++i)
-            valores[i] = LsPosicao.at(i).trimmed().toInt(&lido);
+            valores[i] = LsPosicao.at(i).trimmed().toLongLong(&lido);
     }
     if (lido) {
-        resize(valores[2], valores[3]);
-        move(valores[0], valores[1]);
+        // Kept for another screen, or written by hand: brought within this
+        // one before the window takes it (a size of 2147483647 would make a
+        // window the window system cannot draw).
+        ui::placeWithinScreen(this, valores[0], valores[1], valores[2], valores[3]);
         return;
     }
     // At the right edge of the main window, just below its top.

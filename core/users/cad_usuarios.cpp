@@ -133,10 +133,10 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     };
     EdNome = edit("EdNome", QStringLiteral("Nome (*):"), 29, 0);
     Maiusculas(EdNome);
-    EdSenha = edit("EdSenha", QStringLiteral("Senha:"), crypto::MaxPasswordLength, 0);
-    EdSenha->setEchoMode(QLineEdit::Password);
-    EdConfirma = edit("EdConfirma", QStringLiteral("Confirma:"), crypto::MaxPasswordLength, 0);
-    EdConfirma->setEchoMode(QLineEdit::Password);
+    EdSenha = edit("EdSenha", QStringLiteral("Senha:"), 0, 0);
+    TFUtil::Configura_Caixa_Senha(EdSenha);
+    EdConfirma = edit("EdConfirma", QStringLiteral("Confirma:"), 0, 0);
+    TFUtil::Configura_Caixa_Senha(EdConfirma);
     EdCrm = edit("EdCrm", QStringLiteral("CRM (*):"), 19, 1);
     EdEspecialidade = edit("EdEspecialidade", QStringLiteral("Especialidade:"), 70, 1);
     EdValor = new ui::CalcEdit(gb);
@@ -368,6 +368,8 @@ bool TFCad_usuarios::Valida()
     if (FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("usuarios"), {QStringLiteral("nome")},
                                                        {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
                       QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome))
+        return false;
+    if (FUtil->Senha_Longa(EdSenha->text(), EdSenha))
         return false;
     if (FUtil->Alerta(EdConfirma->text() != EdSenha->text(), QStringLiteral("A confirmação da senha não equivale a senha."),
                       ui::MsgType::Information, EdConfirma))

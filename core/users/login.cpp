@@ -39,6 +39,8 @@ bool Identifica(int Cod_Usuario, const QString &Nome, const QString &Senha, QWid
     if (FUtil->Alerta(Cod_Usuario <= 0 || Nome.isEmpty(), QStringLiteral("Você deve informar o nome do usuário."),
                       ui::MsgType::Information, Campo_Usuario))
         return false;
+    if (FUtil->Senha_Longa(Senha, Campo_Senha))
+        return false;
     if (FUtil->Alerta(!DmUsuarios->Confere_Senha(Cod_Usuario, Senha), QStringLiteral("Senha atual incorreta"),
                       ui::MsgType::Information, Campo_Senha))
         return false;
@@ -176,7 +178,7 @@ TFLogin::TFLogin(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Nome:"), EdNome);
     EdSenha = new QLineEdit(this);
     EdSenha->setObjectName(QStringLiteral("EdSenha"));
-    EdSenha->setEchoMode(QLineEdit::Password);
+    TFUtil::Configura_Caixa_Senha(EdSenha);
     // Kept when the form is cleared by the form-wide keys (own key handler).
     ui::setTag(EdSenha, -1);
     EdSenha->installEventFilter(this);

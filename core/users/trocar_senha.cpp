@@ -3,7 +3,6 @@
 #include "core/family/forma_unica.h"
 #include "core/users/dmusuarios.h"
 #include "core/futil/futil.h"
-#include "platform/crypto/password.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
@@ -31,9 +30,7 @@ TFTrocar_Senha::TFTrocar_Senha(QWidget *parent) : QDialog(parent)
     auto senha = [this, form](const char *nome, const QString &rotulo) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(nome));
-        e->setEchoMode(QLineEdit::Password);
-        // The one password limit of the program.
-        e->setMaxLength(crypto::MaxPasswordLength);
+        TFUtil::Configura_Caixa_Senha(e);
         form->addRow(rotulo, e);
         return e;
     };
@@ -71,8 +68,12 @@ void TFTrocar_Senha::showEvent(QShowEvent *event)
 void TFTrocar_Senha::btconfirmarClick()
 {
     const int usuario = session().Usuario_Logado.Cod;
+    if (FUtil->Senha_Longa(EdAtual->text(), EdAtual))
+        return;
     if (FUtil->Alerta(!DmUsuarios->Confere_Senha(usuario, EdAtual->text()), QStringLiteral("Senha atual incorreta"),
                       ui::MsgType::Information, EdAtual))
+        return;
+    if (FUtil->Senha_Longa(EdNova->text(), EdNova))
         return;
     if (FUtil->Alerta(EdNova->text() != EdConfirma->text(), QStringLiteral("Confirmação de senha incorreta."),
                       ui::MsgType::Information, EdConfirma))

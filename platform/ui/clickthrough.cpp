@@ -60,8 +60,12 @@ private:
 
 void passClicksThrough(QComboBox *combo)
 {
-    if (!combo)
+    // Once per combo, however many ways it is reached (its own class, the
+    // program's conventions for every drop-down).
+    static const char *const kDone = "SalvoraClicksThrough";
+    if (!combo || combo->property(kDone).toBool())
         return;
+    combo->setProperty(kDone, true);
     // The combo's own list lives in a frame of its own, the window that
     // holds the mouse while it is open.
     combo->view()->window()->installEventFilter(new OwnList(combo));

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace ui {
 
-// For every press outside the combo's own list while it is open.
+// For every press outside the combo's own list while it is open; a second
+// call for the same combo does nothing. The program's conventions
+// (keyboard.h) give it to every drop-down when it is first shown.
 void passClicksThrough(QComboBox *combo);
 // For one press that reached `list`, the combo's own list or another list
 // it opened, from an event filter of the caller's; true when the press fell

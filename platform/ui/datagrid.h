@@ -34,7 +34,9 @@ struct CellStyle
 // first, or call reset()/syncFromQuery() yourself).
 //
 // Ctrl+Shift with the mouse wheel changes the font size by 2 points, between
-// 4 and 26; the wheel without both keys scrolls as usual.
+// 4 and 26; the wheel without both keys scrolls as usual. Tab and Shift+Tab
+// leave the grid for the next or previous control; the arrow keys move
+// between its cells.
 class DataGrid : public QTableView
 {
     Q_OBJECT

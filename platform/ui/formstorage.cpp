@@ -1,9 +1,11 @@
 #include "platform/ui/formstorage.h"
+#include "platform/ui/screenfit.h"
 #include <QFile>
 #include <QMetaProperty>
 #include <QSaveFile>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 namespace ui {
 
@@ -18,7 +20,9 @@ struct IniLine
 QStringList readLines(const QString &fileName, bool *ok)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A placement file is a few lines; anything bigger is not one.
+    constexpr qint64 kMostBytes = 64 * 1024;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMostBytes) {
         *ok = false;
         return {};
     }
@@ -240,8 +244,16 @@ bool FormStorage::restore(QWidget *form, const QList<const QObject *> &leaveAlon
     const int showCmd = readValue(m_fileName, section, QStringLiteral("ShowCmd")).trimmed().toInt(&showOk);
     if (pos.size() != 4 && !showOk)
         return false;
+    // Edges kept for another screen, or written by hand, come within this
+    // one before the window takes them.
     if (pos.size() == 4 && pos[2] > pos[0] && pos[3] > pos[1]) {
-        form->setGeometry(QRect(pos[0], pos[1], pos[2] - pos[0], pos[3] - pos[1]));
+        const qint64 w = qint64(pos[2]) - pos[0];
+        const qint64 h = qint64(pos[3]) - pos[1];
+        if (form->isWindow())
+            placeWithinScreen(form, pos[0], pos[1], w, h);
+        else
+            form->setGeometry(QRect(pos[0], pos[1], int(std::min<qint64>(w, QWIDGETSIZE_MAX)),
+                                    int(std::min<qint64>(h, QWIDGETSIZE_MAX))));
     }
     if (showOk) {
         Qt::WindowStates state = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);

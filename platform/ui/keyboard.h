@@ -2,7 +2,11 @@
 // Keyboard conventions that hold for every window of the program, whether or
 // not its form configures the keyboard itself:
 //  - a memo passes Tab and Shift+Tab on to the next or previous control (Enter
-//    still makes a new line there), unless it is marked as taking tabs.
+//    still makes a new line there), unless it is marked as taking tabs;
+//  - so does every grid, also from the editor of a cell (which keeps what was
+//    typed, as Enter keeps it); the arrow keys move between its cells;
+//  - a drop-down whose list is open lets a click elsewhere through
+//    (clickthrough.h): the list closes and the button clicked is pressed.
 
 class QWidget;
 
@@ -15,7 +19,8 @@ void installKeyboardConventions();
 // can take it (enabled, shown, reached by Tab).
 void focusNext(QWidget *from);
 
-// A memo whose text is tab-separated keeps Tab as a character.
+// A memo whose text is tab-separated keeps Tab as a character; a grid marked
+// so moves between its cells by Tab.
 void setTakesTabs(QWidget *memo, bool on = true);
 bool takesTabs(const QWidget *memo);
 

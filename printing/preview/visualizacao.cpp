@@ -1,5 +1,6 @@
 #include "printing/preview/visualizacao.h"
 #include "platform/report/output.h"
+#include "platform/ui/screenfit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
@@ -134,6 +135,10 @@ TFVisualizacao::TFVisualizacao(const report::Document &Documento, QWidget *paren
     connect(BtFechar, &QToolButton::clicked, this, ui::guarded(this, &QWidget::close));
 
     resize(900, 700);
+    // Its normal size, under the maximized one, is the screen's too: where
+    // the window system does not maximize it, or when the user restores it,
+    // its bottom edge and status bar stay on a small screen.
+    ui::fitToScreen(this);
     atualizaPagina();
     FormShow();
 }
@@ -153,6 +158,10 @@ void TFVisualizacao::showEvent(QShowEvent *e)
 {
     ui::deliverErrors([&] {
         QWidget::showEvent(e);
+        // Once shown, the window system's frame is known: it too stays on
+        // the screen.
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            ui::fitToScreen(this);
         FormShow();
         EdZoomChange();
     });

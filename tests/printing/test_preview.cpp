@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QPointer>
+#include <QAbstractItemView>
+#include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -330,4 +333,36 @@ TEST_F(Preview, ItemsOutsideThePrintableAreaAreCounted)
     EXPECT_EQ(report::itemsOutside(d, QMarginsF()), 0);
     // The strip a common laser printer cannot reach: a quarter of an inch.
     EXPECT_EQ(report::itemsOutside(d, QMarginsF(6.35, 6.35, 6.35, 6.35)), 1);
+}
+
+// The preview opens maximized; its normal size, which the window takes where
+// the window system does not maximize it or when the user restores it, is
+// the screen's too: its status bar and bottom edge stay on a small screen.
+TEST_F(Preview, ItsNormalSizeFitsTheScreen)
+{
+    auto *v = new TFVisualizacao(paginas(1));
+    abertas.push_back(v);
+    v->show();
+    QApplication::processEvents();
+    const QRect sala = v->screen()->availableGeometry();
+    EXPECT_TRUE(sala.contains(v->frameGeometry())) << v->frameGeometry().width() << "x" << v->frameGeometry().height()
+                                                    << " on " << sala.width() << "x" << sala.height();
+}
+
+// The zoom box's open list lets the click on "Fechar" through: one click
+// closes the list and the window.
+TEST_F(Preview, OneClickOnFecharWithTheZoomListOpenClosesThePreview)
+{
+    QPointer<TFVisualizacao> v = abre(paginas(1));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    v->EdZoom->showPopup();
+    QApplication::processEvents();
+    QPointer<QAbstractItemView> lista = v->EdZoom->view();
+    ASSERT_TRUE(lista->isVisible());
+    QTest::mouseClick(v->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      v->BtFechar->mapTo(v, v->BtFechar->rect().center()));
+    QApplication::processEvents();
+    EXPECT_TRUE(!lista || !lista->isVisible());
+    EXPECT_TRUE(!v || !v->isVisible());
 }

@@ -22,7 +22,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QFile::remove(config);
 #else
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test that must see a real window system runs a copy of its own
+    // program on one, naming the platform here ("xcb"); every other run is
+    // offscreen.
+    const QByteArray plataforma = qgetenv("SALVORA_TEST_QPA");
+    qputenv("QT_QPA_PLATFORM", plataforma.isEmpty() ? QByteArray("offscreen") : plataforma);
     QApplication app(argc, argv);
 #endif
     QApplication::setApplicationName(QStringLiteral("Salvora"));

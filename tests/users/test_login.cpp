@@ -253,7 +253,6 @@ TEST_F(Login, PasswordChange)
     const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true, QStringLiteral("velha"));
     logIn(a, QStringLiteral("A"), QStringLiteral("velha"));
     TFTrocar_Senha *d = Cria_FTrocar_Senha();
-    EXPECT_EQ(d->EdNova->maxLength(), crypto::MaxPasswordLength);
     struct Case { const char *name; QString atual, nova, confirma, message; };
     const QList<Case> refusals{
         {"wrong current", QStringLiteral("VELHA"), QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("Senha atual incorreta")},

@@ -3,6 +3,8 @@
 #include "platform/ui/formstorage.h"
 #include <QCheckBox>
 #include <QFile>
+#include <QScreen>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,12 +91,38 @@ TEST_F(Placement, ShowCommandsRestoreTheirState)
     };
     for (const auto &c : cases) {
         writeAll(file, QByteArray("[FPrincipal]\r\nFlags=0\r\nShowCmd=") + c.showCmd +
-                           "\r\nMinMaxPos=-1,-1,-1,-1\r\nNormPos=10,20,810,620\r\nPixelsPerInch=96\r\n");
+                           "\r\nMinMaxPos=-1,-1,-1,-1\r\nNormPos=10,20,610,420\r\nPixelsPerInch=96\r\n");
         QWidget w;
         w.setObjectName(QStringLiteral("FPrincipal"));
         ASSERT_TRUE(storage.restore(&w));
         EXPECT_EQ(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), c.state) << c.showCmd;
-        EXPECT_EQ(w.geometry(), QRect(10, 20, 800, 600)) << c.showCmd;
+        EXPECT_EQ(w.geometry(), QRect(10, 20, 600, 400)) << c.showCmd;
+    }
+}
+
+// A placement kept for a bigger screen, or written by hand, comes within
+// this one before the window takes it, however big its numbers.
+TEST_F(Placement, EdgesBeyondTheScreenComeWithinIt)
+{
+    const struct
+    {
+        const char *nome;
+        const char *normPos;
+    } cases[] = {
+        {"2147483647 x 2147483647", "0,0,2147483647,2147483647"},
+        {"far off to the left and above", "-2147483648,-2147483648,-2147483000,-2147483000"},
+        {"wider than any integer", "-2147483648,0,2147483647,100"},
+        {"far off to the right and below", "2147483000,2147483000,2147483647,2147483647"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nome);
+        writeAll(file, QByteArray("[FPrincipal]\r\nShowCmd=1\r\nNormPos=") + c.normPos + "\r\n");
+        QWidget w;
+        w.setObjectName(QStringLiteral("FPrincipal"));
+        ASSERT_TRUE(storage.restore(&w));
+        const QRect sala = w.screen()->availableGeometry();
+        EXPECT_TRUE(sala.contains(w.geometry())) << w.geometry().x() << "," << w.geometry().y() << " "
+                                                 << w.geometry().width() << "x" << w.geometry().height();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
+#include <functional>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -101,6 +103,54 @@ TEST(Picker, AClickOutsideItsOpenListClosesItAndTheFieldClickedTakesWhatIsTyped)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
     EXPECT_EQ(senha->text(), QStringLiteral("1234"));
 
+}
+
+// Every drop-down of the program, however it was made: none gets anything
+// of its own, the program's conventions reach them all.
+TEST(DropDown, OneClickOnVoltarWithTheListOpenClosesTheListAndTheWindow)
+{
+    const struct
+    {
+        const char *nome;
+        std::function<QComboBox *(QWidget *)> cria;
+    } casos[] = {
+        {"a plain list (Cor, Est. civil, Dia, Hora Inicial, the zoom)", [](QWidget *p) { return new QComboBox(p); }},
+        {"an editable one",
+         [](QWidget *p) {
+             auto *c = new QComboBox(p);
+             c->setEditable(true);
+             return c;
+         }},
+        {"a lookup", [](QWidget *p) { return new ui::LookupCombo(p); }},
+        {"a type-ahead of names",
+         [](QWidget *p) {
+             auto *c = new QComboBox(p);
+             ui::makeTypeAhead(c);
+             return c;
+         }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDialog janela;
+        auto *layout = new QVBoxLayout(&janela);
+        QComboBox *combo = c.cria(&janela);
+        combo->addItems({QStringLiteral("BRANCA"), QStringLiteral("PARDA"), QStringLiteral("PRETA")});
+        layout->addWidget(combo);
+        auto *voltar = new QPushButton(QStringLiteral("Voltar"), &janela);
+        layout->addWidget(voltar);
+        QObject::connect(voltar, &QPushButton::clicked, &janela, &QDialog::reject);
+        ASSERT_TRUE(mostra(janela));
+        combo->setFocus();
+        combo->showPopup();
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->view()->isVisible());
+        QSignalSpy cliques(voltar, &QPushButton::clicked);
+        cliqueReal(voltar);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(cliques.count(), 1);
+        EXPECT_FALSE(janela.isVisible());
+        EXPECT_EQ(janela.result(), QDialog::Rejected);
+    }
 }
 
 // Styles that open a combo's list below the box, not over it.
