@@ -453,7 +453,7 @@ TEST_F(Modelos, ASaveMeetingObjectRowsChangedOnAnotherWorkstationWritesNothingAn
     EXPECT_TRUE(folha->Alterado);
 }
 
-TEST_F(Modelos, ADeleteRefusedByTheDatabaseSaysWhyAndALostConnectionGoesOn)
+TEST_F(Modelos, ADeleteRefusedBecauseAnotherWorkstationHoldsTheModelSaysSoNotThatItIsInUse)
 {
     const int livre = modelo(QStringLiteral("LIVRE"), {texto(0, 1, 1, QStringLiteral("x"))});
     const int aberto = modelo(QStringLiteral("ABERTO"), {});
