@@ -3,6 +3,8 @@
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
+#include "printing/models/objeto_modelo.h"
+#include <atomic>
 
 TdmImpressao *dmImpressao = nullptr;
 
@@ -153,22 +155,62 @@ int TdmImpressao::Insere_Objeto(bool Commit, int Cod_Modelo, const QString &Tipo
 
 int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
-                               const std::vector<Objeto> &Objetos)
+                               const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados,
+                               std::vector<int> *Chaves)
 {
     int chave = -1;
+    std::vector<int> chaves;
     db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
+        chaves.clear();
         chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
                                                Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
         // Objects under a code without a row would be orphans nobody sees.
         if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
             throw Modelo_Inexistente(Cod_Modelo);
-        db::Query del(&DmDB->Trans_Up);
-        del.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
-        del.setParam(QStringLiteral("cod_modelo"), chave);
-        del.execSql();
-        for (const Objeto &o : Objetos)
-            Insere_Objeto(false, chave, o.tipo, o.ini);
+        const bool noLugar = Carregados && Cod_Modelo > 0;
+        db::Query q(&DmDB->Trans_Up);
+        if (!noLugar) {
+            q.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
+            q.setParam(QStringLiteral("cod_modelo"), chave);
+            q.execSql();
+        } else {
+            // Only rows the sheet was read from, and only those it no
+            // longer holds.
+            for (int k : *Carregados) {
+                bool naFolha = false;
+                for (const Objeto &o : Objetos)
+                    naFolha = naFolha || o.cod_objeto == k;
+                if (naFolha)
+                    continue;
+                q.setSql(QStringLiteral("delete from obejetos_modelos where cod_objeto = :k and cod_modelo = :m"));
+                q.setParam(QStringLiteral("k"), k);
+                q.setParam(QStringLiteral("m"), chave);
+                q.execSql();
+                if (q.rowsAffected() == 0)
+                    throw Modelo_Alterado();
+            }
+        }
+        for (const Objeto &o : Objetos) {
+            if (noLugar && o.cod_objeto > 0) {
+                chaves.push_back(o.cod_objeto);
+                if (!o.alterado)
+                    continue;
+                q.setSql(QStringLiteral("update obejetos_modelos set tipo = :t, ini = :ini"
+                                        " where cod_objeto = :k and cod_modelo = :m"));
+                q.setParam(QStringLiteral("t"), o.tipo);
+                q.setParam(QStringLiteral("ini"), o.ini);
+                q.setParam(QStringLiteral("k"), o.cod_objeto);
+                q.setParam(QStringLiteral("m"), chave);
+                q.execSql();
+                if (q.rowsAffected() == 0)
+                    throw Modelo_Alterado();
+                continue;
+            }
+            chaves.push_back(Insere_Objeto(false, chave, o.tipo, o.ini));
+        }
     });
+    if (Chaves)
+        *Chaves = chaves;
     if (FUtil)
         FUtil->Combo_Alterado(QStringLiteral("MODELOS"));
     return chave;
@@ -205,6 +247,10 @@ void TdmImpressao::Grava_Ultimo_Modelo(int Cod_Usuario, int Cod_Modelo)
     });
 }
 
+namespace {
+std::atomic<quint64> g_bytesBuscados{0};
+} // namespace
+
 std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_Modelo, const QString &Tipo)
 {
     std::vector<Linha_Objeto> out;
@@ -212,12 +258,57 @@ std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Objetos_Do_Modelo(int Cod_
     qy_lista_objeto.setParam(QStringLiteral("cod_modelo"), Cod_Modelo);
     qy_lista_objeto.setParam(QStringLiteral("tipo"), Tipo);
     qy_lista_objeto.open();
-    for (qy_lista_objeto.first(); !qy_lista_objeto.eof(); qy_lista_objeto.next())
+    for (qy_lista_objeto.first(); !qy_lista_objeto.eof(); qy_lista_objeto.next()) {
         out.push_back({qy_lista_objeto.field(QStringLiteral("COD_OBJETO")).asInteger(),
                        qy_lista_objeto.field(QStringLiteral("INI")).asBytes(),
                        qy_lista_objeto.field(QStringLiteral("TAMANHO_INI")).asLargeInt()});
+        g_bytesBuscados += quint64(out.back().ini.size());
+    }
     qy_lista_objeto.close();
     return out;
+}
+
+quint64 TdmImpressao::Bytes_Buscados() { return g_bytesBuscados.load(); }
+
+std::vector<TdmImpressao::Linha_Objeto> TdmImpressao::Chaves_Do_Modelo(int Cod_Modelo, const QString &Tipo)
+{
+    std::vector<Linha_Objeto> out;
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select cod_objeto, octet_length(ini) from obejetos_modelos"
+                            " where cod_modelo = :m and tipo = :t order by cod_objeto"));
+    q.setParam(QStringLiteral("m"), Cod_Modelo);
+    q.setParam(QStringLiteral("t"), Tipo);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        out.push_back({q.field(0).asInteger(), QByteArray(), q.field(1).asLargeInt()});
+    q.close();
+    return out;
+}
+
+QByteArray TdmImpressao::Estado_Do_Objeto(int Cod_Objeto)
+{
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select case when octet_length(ini) <= %1 then ini end from obejetos_modelos"
+                            " where cod_objeto = :k").arg(Limite_Estado));
+    q.setParam(QStringLiteral("k"), Cod_Objeto);
+    q.open();
+    QByteArray ini = q.isEmpty() ? QByteArray() : q.field(0).asBytes();
+    q.close();
+    g_bytesBuscados += quint64(ini.size());
+    return ini;
+}
+
+qint64 TdmImpressao::Bytes_Figuras(int Cod_Modelo)
+{
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select coalesce(sum(octet_length(ini)), 0) from obejetos_modelos"
+                            " where cod_modelo = :m and tipo = :t"));
+    q.setParam(QStringLiteral("m"), Cod_Modelo);
+    q.setParam(QStringLiteral("t"), Palavra_Tipo(TipoObjeto::Figura));
+    q.open();
+    const qint64 total = q.field(0).asLargeInt();
+    q.close();
+    return total;
 }
 
 void TdmImpressao::Copiar_Objeto(const QByteArray &Ini, const QString &Tipo)

@@ -19,6 +19,14 @@ public:
     int Cod_Modelo;
 };
 
+// An object row the designer read is gone (another workstation saved or
+// deleted the model meanwhile).
+class Modelo_Alterado : public std::runtime_error
+{
+public:
+    Modelo_Alterado() : std::runtime_error("objetos do modelo alterados") {}
+};
+
 class TdmImpressao : public QObject
 {
     Q_OBJECT
@@ -56,10 +64,21 @@ public:
     // the model's key. Throws Modelo_Inexistente when the model to update
     // has no row any more (deleted on another workstation meanwhile):
     // nothing is written then.
-    struct Objeto { QString tipo; QByteArray ini; };
+    //
+    // With `Carregados` (the designer's save: the keys of the rows its sheet
+    // was read from), an update touches only those rows: a loaded row whose
+    // object the sheet no longer holds is deleted, an object with a key
+    // (`cod_objeto`) is written over its row when `alterado`, and one
+    // without is inserted; every other row of the model (objects the sheet
+    // did not show: beyond what it holds of a kind, or unreadable) stays as
+    // it is. A loaded row gone or moved to another model meanwhile throws
+    // Modelo_Alterado and nothing is written. `Chaves`, when given, receives
+    // each object's key after the save, in the objects' order.
+    struct Objeto { QString tipo; QByteArray ini; int cod_objeto = 0; bool alterado = true; };
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
-                     const std::vector<Objeto> &Objetos);
+                     const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados = nullptr,
+                     std::vector<int> *Chaves = nullptr);
     // Removes a model with its objects, as one unit; every user's last
     // model goes back to the standard one in the same unit. The standard
     // model (code 0) is never removed: false, nothing written.
@@ -83,6 +102,17 @@ public:
         QString recusa() const;
     };
     std::vector<Linha_Objeto> Objetos_Do_Modelo(int Cod_Modelo, const QString &Tipo);
+    // The same rows without their states (keys and sizes only), and one
+    // state by its key (empty when the row is gone or beyond Limite_Estado):
+    // a kind whose states are heavy (pictures) is fetched one at a time.
+    std::vector<Linha_Objeto> Chaves_Do_Modelo(int Cod_Modelo, const QString &Tipo);
+    QByteArray Estado_Do_Objeto(int Cod_Objeto);
+    // What a model's pictures come to stored, in bytes, as the database
+    // counts them: known before any is fetched.
+    qint64 Bytes_Figuras(int Cod_Modelo);
+    // The bytes of stored states fetched since the program started (what
+    // printing and the designer cost, for the tests).
+    static quint64 Bytes_Buscados();
 
     // The practice-wide copy buffer (settings row 0).
     void Copiar_Objeto(const QByteArray &Ini, const QString &Tipo);

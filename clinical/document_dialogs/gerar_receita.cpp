@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TFGerar_Receita_Remedio *FGerar_Receita_Remedio = nullptr;
@@ -187,17 +189,25 @@ bool TFGerar_Receita_Remedio::Adiciona_Remedio(int Cod_Remedio)
                                 r.field(QStringLiteral("FARMACOLOGICO")).asString(),
                                 r.field(QStringLiteral("DESCRICAO")).asString(), CkFarmacologico->isChecked());
     r.close();
-    // The block's lines, then the empty line that separates it from the next.
-    QStringList linhas = MeReceita->toPlainText().isEmpty() ? QStringList()
-                                                           : MeReceita->toPlainText().split(QLatin1Char('\n'));
-    QStringList novas = bloco.split(QStringLiteral("\r\n"));
-    linhas << novas;  // the block's final CR LF leaves the empty line
-    MeReceita->setPlainText(linhas.join(QLatin1Char('\n')));
+    // The block goes at the end, after the empty line its predecessor's
+    // final CR LF left: only what is added is laid out, so a prescription of
+    // hundreds of medicines costs each one the same.
+    QTextDocument *receita = MeReceita->document();
+    QTextCursor fim(receita);
+    fim.movePosition(QTextCursor::End);
+    QString novas = bloco;
+    novas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    fim.insertText(receita->isEmpty() ? novas : QLatin1Char('\n') + novas);
     MeReceita->moveCursor(QTextCursor::End);
-    QString nomes = MeNomes->toPlainText();
-    if (!nomes.trimmed().isEmpty())
-        nomes += QStringLiteral(", ");
-    MeNomes->setPlainText(nomes + nome);
+    // The names, separated by commas once the box holds more than blanks
+    // (found from its start: one character after the first name).
+    QTextDocument *nomes = MeNomes->document();
+    bool vazio = true;
+    for (int i = 0, n = nomes->characterCount() - 1; i < n && vazio; ++i)
+        vazio = nomes->characterAt(i).isSpace();
+    QTextCursor fimNomes(nomes);
+    fimNomes.movePosition(QTextCursor::End);
+    fimNomes.insertText(vazio ? nome : QStringLiteral(", ") + nome);
     return true;
 }
 

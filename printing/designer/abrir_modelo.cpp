@@ -129,9 +129,19 @@ void TFAbrir_Modelo::BtExcluirClick()
     try {
         dmImpressao->Exclui_Modelo(cod);
         ui::Messages::information(QStringLiteral("Registro excluído com sucesso."));
-    } catch (const db::DbError &) {
-        ui::Messages::information(QStringLiteral(
-            "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
+    } catch (const db::DbError &e) {
+        // A lost connection is the program's to tell and mend (one message,
+        // then the reconnection).
+        if (e.isConnectionLost())
+            throw;
+        // Nothing was deleted. Only a row that points at the model keeps it
+        // "associated"; anything else (a row another workstation holds, a
+        // full disk) says what it is, in the database layer's words.
+        if (e.isForeignKeyViolation())
+            ui::Messages::information(QStringLiteral(
+                "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
+        else
+            ui::Messages::error(QStringLiteral("Não foi possível excluir este modelo: %1").arg(e.message()));
     }
     Atualiza_Lista();
 }

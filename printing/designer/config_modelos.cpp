@@ -566,14 +566,19 @@ void TFConfig_Modelos_Impressao::BtAbrir_FiguraClick()
     if (arquivo.isEmpty())
         return;
     try {
-        const QByteArray figura = Figura_Do_Arquivo(arquivo);
-        // Within the pictures' budget with this one in place of the old.
+        int escala = o->dados.helpContext;
+        const QByteArray figura = Figura_Do_Arquivo(arquivo, &escala);
+        // Within the pictures' budgets with this one in place of the old.
         ObjetoModelo nova = o->dados;
         nova.defineFigura(figura);
-        const QString recusa = Recusa_Pixels_Figuras(Frimpressao1->Pixels_Figuras(o) + nova.pixelsImpressao());
+        nova.helpContext = escala;
+        QString recusa = Recusa_Pixels_Figuras(Frimpressao1->Pixels_Figuras(o) + nova.pixelsImpressao());
+        if (recusa.isEmpty())
+            recusa = Recusa_Bytes_Figuras(Frimpressao1->Bytes_Figuras(o) + Bytes_Figura(nova));
         if (!recusa.isEmpty())
             throw ErroEstado(recusa);
         o->dados.defineFigura(figura);
+        o->dados.helpContext = escala;
     } catch (const ErroEstado &e) {
         // The figure keeps the picture it had.
         ui::Messages::error(e.texto());
@@ -582,6 +587,8 @@ void TFConfig_Modelos_Impressao::BtAbrir_FiguraClick()
     o->dados.helpKeyword = arquivo;
     o->aplica();
     Frimpressao1->Alterado = true;
+    // A picture kept reduced carries a larger scale: the panel shows it.
+    Atualiza_Dados_Figura();
     ajusta_figura();
 }
 
@@ -620,8 +627,13 @@ void TFConfig_Modelos_Impressao::BtExcluirClick()
         case TipoObjeto::Linha: Frimpressao1->Exclui_Linha(); break;
         case TipoObjeto::Figura: Frimpressao1->Exclui_Figura(); break;
         }
-    } catch (const std::exception &) {
-        ui::Messages::error(QStringLiteral("Erro ao excluir objeto."));
+    } catch (const db::DbError &e) {
+        // A lost connection is the program's to tell and mend.
+        if (e.isConnectionLost())
+            throw;
+        ui::Messages::error(QStringLiteral("Erro ao excluir objeto: %1").arg(e.message()));
+    } catch (const std::exception &e) {
+        ui::Messages::error(QStringLiteral("Erro ao excluir objeto: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -710,6 +722,7 @@ void TFConfig_Modelos_Impressao::EdMargem_Folha_EsqChange()
 
 void TFConfig_Modelos_Impressao::inicializa_editor()
 {
+    m_carregados.clear();
     Frimpressao1->Limpa();
     Frimpressao1->Limpa_Selecao();
 }
@@ -799,20 +812,26 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     // is decoded: a model beyond the budget is not opened (the sheet stays
     // a new, empty one), never opened with pictures missing that a save
     // would then lose.
-    const auto figuras = dmImpressao->Objetos_Do_Modelo(Cod_Modelo, Palavra_Tipo(TipoObjeto::Figura));
-    qint64 pixels = 0;
-    for (const auto &linha : figuras) {
-        if (linha.grande())
-            continue;
-        ObjetoModelo f = ObjetoModelo::Novo(TipoObjeto::Figura);
-        try {
-            Carrega_Objeto(linha.ini, f);
-        } catch (const ErroEstado &) {
-            continue;  // left out below, and told
+    // What they come to stored is known, as the database counts it, before
+    // any is fetched.
+    QString recusa = Recusa_Bytes_Figuras(dmImpressao->Bytes_Figuras(Cod_Modelo));
+    std::vector<TdmImpressao::Linha_Objeto> figuras;
+    if (recusa.isEmpty()) {
+        figuras = dmImpressao->Objetos_Do_Modelo(Cod_Modelo, Palavra_Tipo(TipoObjeto::Figura));
+        qint64 pixels = 0;
+        for (const auto &linha : figuras) {
+            if (linha.grande())
+                continue;
+            ObjetoModelo f = ObjetoModelo::Novo(TipoObjeto::Figura);
+            try {
+                Carrega_Objeto(linha.ini, f);
+            } catch (const ErroEstado &) {
+                continue;  // left out below, and told
+            }
+            pixels += f.pixelsImpressao();
         }
-        pixels += f.pixelsImpressao();
+        recusa = Recusa_Pixels_Figuras(pixels);
     }
-    const QString recusa = Recusa_Pixels_Figuras(pixels);
     if (!recusa.isEmpty()) {
         ui::Messages::error(QStringLiteral("O modelo \"%1\" não pode ser aberto. %2").arg(Nome_Modelo_Aberto.trimmed(), recusa));
         Cod_Modelo_Aberto = -1;
@@ -859,13 +878,19 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
             o->dados.nome = nome;
             o->dados.tag = tag;
             o->aplica();
+            // What the object is as loaded: a save writes its row only once
+            // it differs, so an object left alone keeps its stored bytes.
+            o->cod_objeto = linha.cod_objeto;
+            o->estado_gravado = Estado_Objeto(o->dados);
+            m_carregados.push_back(linha.cod_objeto);
         }
     }
     Frimpressao1->Limpa_Selecao();
     Frimpressao1->Alterado = false;
     if (ignorados > 0)
         ui::Messages::warning(
-            QStringLiteral("%1 objeto(s) deste modelo não puderam ser abertos e foram deixados de fora.").arg(ignorados));
+            QStringLiteral("%1 objeto(s) deste modelo não puderam ser abertos e foram deixados de fora. "
+                           "Eles continuam guardados no modelo: salvar não os altera nem os exclui.").arg(ignorados));
 }
 
 bool TFConfig_Modelos_Impressao::perguntaSalvar()
@@ -944,25 +969,45 @@ bool TFConfig_Modelos_Impressao::salva_como()
 
 bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
 {
+    // Only what the sheet holds is written, each object over the row it was
+    // read from and only when it changed; rows of objects the sheet did not
+    // show stay as they are.
+    const std::vector<TObjetoFolha *> naFolha = Frimpressao1->Objetos_Em_Ordem();
     std::vector<TdmImpressao::Objeto> objetos;
-    for (TObjetoFolha *o : Frimpressao1->Objetos_Em_Ordem())
-        objetos.push_back({Palavra_Tipo(o->tipo()), Estado_Objeto(o->dados)});
+    for (TObjetoFolha *o : naFolha) {
+        TdmImpressao::Objeto obj{Palavra_Tipo(o->tipo()), Estado_Objeto(o->dados)};
+        obj.cod_objeto = Novo ? 0 : o->cod_objeto;
+        obj.alterado = obj.cod_objeto == 0 || obj.ini != o->estado_gravado;
+        objetos.push_back(std::move(obj));
+    }
     int cod = -1;
+    std::vector<int> chaves;
     try {
         cod = dmImpressao->Salva_Modelo(Novo ? -1 : Cod_Modelo_Aberto, EdMargem_Folha_Esq->asInteger(),
                                         EdMargem_Folha_Inf->asInteger(), EdMargem_Folha_Sup->asInteger(),
                                         EdMargem_Folha_Dir->asInteger(), EdVias->asInteger(), Nome_Modelo_Aberto,
-                                        rbmeia->isChecked() ? QStringLiteral("M") : QStringLiteral("I"), objetos);
+                                        rbmeia->isChecked() ? QStringLiteral("M") : QStringLiteral("I"), objetos,
+                                        &m_carregados, &chaves);
     } catch (const Modelo_Inexistente &) {
         // Written under a code without a row, the objects would be lost.
         if (ui::Messages::confirm(QStringLiteral("Este modelo foi excluído em outra estação. Deseja salvá-lo com um novo nome?")))
             return salva_como();
+        return false;
+    } catch (const Modelo_Alterado &) {
+        ui::Messages::error(QStringLiteral("Os objetos deste modelo foram alterados em outra estação depois que ele foi "
+                                           "aberto; nada foi gravado. Abra o modelo novamente para alterá-lo."));
         return false;
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
         return false;
     }
     Cod_Modelo_Aberto = cod;
+    // The sheet now stands for the rows just written.
+    m_carregados = chaves;
+    for (size_t i = 0; i < naFolha.size() && i < chaves.size(); ++i) {
+        naFolha[i]->cod_objeto = chaves[i];
+        naFolha[i]->estado_gravado = objetos[i].ini;
+    }
     Modelo_Somente_Leitura = false;
     Frimpressao1->Alterado = false;
     // The model this user saw last opens first next time.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -139,6 +140,9 @@ private:
     bool m_mostrado = false;
     bool m_preenchendo = false;  // the panels are being filled, not edited
     bool m_cancelou = false;   // the last save ended in a cancelled name dialog
+    // The keys of the object rows the sheet was read from (or last saved
+    // to): the only rows a save may delete.
+    std::vector<int> m_carregados;
 };
 
 extern TFConfig_Modelos_Impressao *FConfig_Modelos_Impressao;

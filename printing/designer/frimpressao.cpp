@@ -303,7 +303,7 @@ TObjetoFolha *TFrImpressao::Insere_Figura(int X, int Y, const QString &Arquivo, 
         if (Arquivo == Arquivo_Figura_Vazia && !QFile::exists(Arquivo))
             figura = figuraVaziaPadrao();
         else
-            figura = Figura_Do_Arquivo(Arquivo);
+            figura = Figura_Do_Arquivo(Arquivo, &Escala);
     } catch (const ErroEstado &e) {
         ui::Messages::error(e.texto());
         return nullptr;
@@ -317,7 +317,10 @@ TObjetoFolha *TFrImpressao::Insere_Figura(int X, int Y, const QString &Arquivo, 
     ObjetoModelo nova = ObjetoModelo::Novo(TipoObjeto::Figura);
     nova.helpContext = Escala;
     nova.defineFigura(figura);
-    const QString recusa = Recusa_Pixels_Figuras(Pixels_Figuras() + nova.pixelsImpressao());
+    nova.helpKeyword = Arquivo;
+    QString recusa = Recusa_Pixels_Figuras(Pixels_Figuras() + nova.pixelsImpressao());
+    if (recusa.isEmpty())
+        recusa = Recusa_Bytes_Figuras(Bytes_Figuras() + Bytes_Figura(nova));
     if (!recusa.isEmpty()) {
         ui::Messages::error(recusa);
         return nullptr;
@@ -380,6 +383,15 @@ qint64 TFrImpressao::Pixels_Figuras(const TObjetoFolha *Sem) const
     for (int i = 0; i < Qtd_Figuras; ++i)
         if (Figuras[i] && Figuras[i] != Sem)
             total += Figuras[i]->dados.pixelsImpressao();
+    return total;
+}
+
+qint64 TFrImpressao::Bytes_Figuras(const TObjetoFolha *Sem) const
+{
+    qint64 total = 0;
+    for (int i = 0; i < Qtd_Figuras; ++i)
+        if (Figuras[i] && Figuras[i] != Sem)
+            total += Bytes_Figura(Figuras[i]->dados);
     return total;
 }
 

@@ -100,6 +100,9 @@ public:
     // What the sheet's pictures cost decoded for print (pixelsImpressao
     // summed), leaving `Sem` out when given.
     qint64 Pixels_Figuras(const TObjetoFolha *Sem = nullptr) const;
+    // What the sheet's pictures come to stored (Bytes_Figura summed), leaving
+    // `Sem` out when given.
+    qint64 Bytes_Figuras(const TObjetoFolha *Sem = nullptr) const;
     TObjetoFolha *Objeto(TipoObjeto Tipo, int Indice) const;
     // The objects in the order a save stores them: the block, then every
     // TEXTO, BANCO, LINHA and FIGURA, each kind in index order.

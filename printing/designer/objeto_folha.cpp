@@ -2,6 +2,7 @@
 #include "printing/designer/frimpressao.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/pictures.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -21,7 +22,43 @@ QString Prefixo_Tipo(TipoObjeto tipo)
     return QString();
 }
 
-QByteArray Figura_Do_Arquivo(const QString &Arquivo)
+int Maior_Lado_Figura()
+{
+    // The full sheet at margins 0 is 793 x 1090 px on the designer's sheet;
+    // a half sheet turns it on its side.
+    constexpr double maiorLadoFolha = 1090;
+    return int(std::ceil(maiorLadoFolha * Resolucao_Figuras_Impressao / report::PxPerInch));
+}
+
+namespace {
+
+QByteArray codifica(const QImage &img, const char *formato, int qualidade)
+{
+    QByteArray saida;
+    QBuffer b(&saida);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, formato, qualidade);
+    return saida;
+}
+
+// Whether any pixel lets the paper show through.
+bool transparente(const QImage &img)
+{
+    if (!img.hasAlphaChannel())
+        return false;
+    const QImage a = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *linha = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (qAlpha(linha[x]) < 255)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray Figura_Do_Arquivo(const QString &Arquivo, int *Escala)
 {
     QFile f(Arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -34,6 +71,11 @@ QByteArray Figura_Do_Arquivo(const QString &Arquivo)
         throw ErroEstado(QStringLiteral("A figura \"%1\" tem %2 MB, acima do limite de %3 MB.")
                              .arg(Arquivo).arg(f.size() / (1024 * 1024)).arg(maximo / (1024 * 1024)));
     const QByteArray bytes = f.read(maximo);
+    // A file cut short decodes as far as it goes, the rest grey, without an
+    // error: it is told by its format's end mark.
+    if (!ui::pictureReachesItsEnd(bytes))
+        throw ErroEstado(QStringLiteral("A figura \"%1\" está incompleta (o arquivo termina antes do fim da figura) "
+                                        "e não foi incluída.").arg(Arquivo));
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
@@ -45,29 +87,45 @@ QByteArray Figura_Do_Arquivo(const QString &Arquivo)
         throw ErroEstado(QStringLiteral("A figura \"%1\" tem %2 x %3 pixels, acima do limite de %4 milhões de pixels "
                                         "das figuras de um modelo. Use uma figura menor.")
                              .arg(Arquivo).arg(natural.width()).arg(natural.height()).arg(Limite_Pixels_Figuras / 1000000));
-    const bool guarda = formato == "jpeg" || formato == "jpg" || formato == "bmp";
-    // A file kept as it is only needs to decode: where the format allows,
-    // at an eighth of its size.
-    if (guarda && natural.isValid() && leitor.supportsOption(QImageIOHandler::ScaledSize))
-        leitor.setScaledSize(QSize(std::max(1, natural.width() / 8), std::max(1, natural.height() / 8)));
+    // What a figure can print is at most the sheet at print resolution: a
+    // larger picture is kept reduced by the smallest whole factor that
+    // brings it there, so its scale, multiplied by the same factor, still
+    // draws it at the size the user set.
+    int fator = 1;
+    QSize guardado = natural;
+    if (natural.isValid() && !natural.isEmpty()) {
+        const int lado = std::max(natural.width(), natural.height());
+        fator = (lado + Maior_Lado_Figura() - 1) / Maior_Lado_Figura();
+        if (fator > 1)
+            guardado = QSize(std::max(1, (natural.width() + fator - 1) / fator),
+                             std::max(1, (natural.height() + fator - 1) / fator));
+    }
+    const bool jpeg = formato == "jpeg" || formato == "jpg";
+    const bool guarda = fator == 1 && (jpeg || formato == "bmp");
+    // Decoded whole (a JPEG straight at the size it is kept at, which reads
+    // every byte of it all the same), so a damaged file is refused here.
+    if (fator > 1 && leitor.supportsOption(QImageIOHandler::ScaledSize))
+        leitor.setScaledSize(guardado);
     QImage img = leitor.read();
     if (img.isNull())
         throw ErroEstado(QStringLiteral("O arquivo \"%1\" não é uma figura que possa ser aberta.").arg(Arquivo));
-    // A stored figure is a JPEG or a bitmap, the two kinds every reader of
-    // the models knows.
+    if (fator > 1 && img.size() != guardado)
+        img = img.scaled(guardado, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (Escala && fator > 1)
+        *Escala = std::min(10000, *Escala * fator);
     if (guarda)
         return bytes;
+    // Transparency is kept where it is (PNG); an opaque picture is a JPEG,
+    // which every reader of the models knows.
+    if (!jpeg && transparente(img))
+        return codifica(img, "PNG", -1);
     QImage fundo(img.size(), QImage::Format_RGB32);
     fundo.fill(Qt::white);
     {
         QPainter p(&fundo);
         p.drawImage(0, 0, img);
     }
-    QByteArray jpg;
-    QBuffer saida(&jpg);
-    saida.open(QIODevice::WriteOnly);
-    fundo.save(&saida, "JPG", 95);
-    return jpg;
+    return codifica(fundo, "JPG", fator > 1 && jpeg ? 90 : 95);
 }
 
 TObjetoFolha::TObjetoFolha(TipoObjeto tipo, TFrImpressao *folha, QWidget *parent)

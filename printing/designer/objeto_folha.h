@@ -15,6 +15,11 @@ public:
     TObjetoFolha(TipoObjeto tipo, TFrImpressao *folha, QWidget *parent);
 
     ObjetoModelo dados;
+    // The row it was read from or last saved to (0: not stored yet) and its
+    // state as it was then: a save writes the row only when the state
+    // changed, and never touches the rows of objects the sheet does not hold.
+    int cod_objeto = 0;
+    QByteArray estado_gravado;
 
     TipoObjeto tipo() const { return dados.tipo; }
     // After any change of `dados`: name, Tag, Hint, geometry and picture
@@ -48,7 +53,18 @@ private:
 // for the ESPAÇO block).
 QString Prefixo_Tipo(TipoObjeto tipo);
 
-// A picture file as a figure stores it: JPEG and BMP files as they are, any
-// other format Qt reads converted to JPEG. Throws ErroEstado when the file
-// cannot be read or is not a picture.
-QByteArray Figura_Do_Arquivo(const QString &Arquivo);
+// A picture file as a figure stores it, with no more pixels than it can
+// print: the largest it can be drawn is the whole sheet, so a picture larger
+// than the sheet at Resolucao_Figuras_Impressao is kept reduced by a whole
+// factor, and `Escala` (the figure's scale in percent, when given) is
+// multiplied by that factor so that it is drawn at the same size. JPEG and
+// BMP files within that size are kept as they are; any other format Qt reads
+// is converted: to PNG when it has transparency, to JPEG otherwise; a
+// reduced picture is re-encoded as JPEG, or PNG when it has transparency.
+// Throws ErroEstado, in words, when the file cannot be read, is not a
+// picture, or is cut short.
+QByteArray Figura_Do_Arquivo(const QString &Arquivo, int *Escala = nullptr);
+
+// The longest side a figure keeps, in pixels: the longest side of the
+// designer's sheet (1090 px at 96 dpi) at Resolucao_Figuras_Impressao.
+int Maior_Lado_Figura();

@@ -191,6 +191,21 @@ QString Recusa_Pixels_Figuras(qint64 Pixels)
         .arg(Limite_Pixels_Figuras / 1000000);
 }
 
+QString Recusa_Bytes_Figuras(qint64 Bytes)
+{
+    if (Bytes <= Limite_Bytes_Figuras)
+        return QString();
+    auto mb = [](qint64 b) { return QString::number(double(b) / (1024 * 1024), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    return QStringLiteral("As figuras deste modelo somam %1 MB guardados, acima do limite de %2 MB. "
+                          "Use figuras menores ou menos figuras.")
+        .arg(mb(Bytes), QString::number(Limite_Bytes_Figuras / (1024 * 1024)));
+}
+
+qint64 Bytes_Figura(const ObjetoModelo &Figura)
+{
+    return Figura.figura.size() + 4 * qint64(Figura.helpKeyword.size()) + 1024;
+}
+
 quint64 Figuras_Decodificadas() { return g_figuras.load(); }
 quint64 Pixels_Decodificados() { return g_pixels.load(); }
 

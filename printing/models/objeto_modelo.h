@@ -103,6 +103,18 @@ constexpr double Resolucao_Figuras_Impressao = 300;
 constexpr qint64 Limite_Pixels_Figuras = 32000000;
 // The pictures' cost beyond the budget, in words; empty within it.
 QString Recusa_Pixels_Figuras(qint64 Pixels);
+// The most bytes the stored states of one model's pictures may come to
+// (what the database holds for them, OCTET_LENGTH summed): what opening or
+// printing a model fetches and decodes grows with it, so a model beyond it
+// is refused before any picture is fetched, and the designer refuses a
+// picture that would take it there. Pictures kept at what they can print
+// (the designer reduces larger ones) come to a few megabytes each.
+constexpr qint64 Limite_Bytes_Figuras = 64 * 1024 * 1024;
+// The stored pictures beyond their budget, in words; empty within it.
+QString Recusa_Bytes_Figuras(qint64 Bytes);
+// What a figure's stored state comes to at most, in bytes: its picture and
+// path with room for its other properties.
+qint64 Bytes_Figura(const ObjetoModelo &Figura);
 // How many pictures were decoded and how many pixels they came to, since
 // the program started (what printing and the designer cost, for the tests).
 quint64 Figuras_Decodificadas();

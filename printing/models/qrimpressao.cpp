@@ -135,13 +135,45 @@ PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
         return out;
     };
 
-    // Pictures first: they lie behind every other object. What they cost
-    // decoded is known before any is decoded: a model beyond the budget is
-    // refused whole, never printed with pictures missing.
-    const std::vector<ObjetoModelo> figuras = objetos(TipoObjeto::Figura, QStringLiteral("FAux"));
+    // Pictures first: they lie behind every other object. What they cost is
+    // bounded before any is fetched: a model whose stored pictures come to
+    // more than their budget is refused whole, as the database counts them.
+    g.Recusa = Recusa_Bytes_Figuras(dm->Bytes_Figuras(Pedido.Cod_Modelo_Laudo));
+    if (!g.Recusa.isEmpty())
+        return g;
+    // Then one picture at a time, twice: first fetched and sized from its
+    // header, so that what they cost decoded is known before any is decoded
+    // (a model beyond that budget is refused whole, never printed with
+    // pictures missing); then fetched again and decoded at the size it
+    // prints. Its stored bytes are let go before the next is fetched.
+    const QString palavraFigura = Palavra_Tipo(TipoObjeto::Figura);
+    auto figura = [&](const TdmImpressao::Linha_Objeto &linha, ObjetoModelo &f) {
+        if (linha.grande()) {
+            falhas.push_back({palavraFigura, linha.cod_objeto, linha.recusa()});
+            return false;
+        }
+        f = ObjetoModelo::Novo(TipoObjeto::Figura, QStringLiteral("FAux"));
+        try {
+            Carrega_Objeto(dm->Estado_Do_Objeto(linha.cod_objeto), f);
+        } catch (const ErroEstado &e) {
+            falhas.push_back({palavraFigura, linha.cod_objeto, e.texto()});
+            return false;
+        }
+        if (!f.tamanhoFigura().isValid()) {
+            falhas.push_back({palavraFigura, linha.cod_objeto, QStringLiteral("figura ilegível")});
+            return false;
+        }
+        return true;
+    };
+    std::vector<TdmImpressao::Linha_Objeto> legiveis;
     qint64 pixels = 0;
-    for (const ObjetoModelo &f : figuras)
+    for (const auto &linha : dm->Chaves_Do_Modelo(Pedido.Cod_Modelo_Laudo, palavraFigura)) {
+        ObjetoModelo f;
+        if (!figura(linha, f))
+            continue;
         pixels += f.pixelsImpressao();
+        legiveis.push_back(linha);
+    }
     g.Recusa = Recusa_Pixels_Figuras(pixels);
     if (!g.Recusa.isEmpty())
         return g;
@@ -149,11 +181,15 @@ PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
     // stacks them: of two that overlap, the one with the lower key lies on
     // top, so they are drawn from the last to the first.
     std::vector<std::pair<QRectF, QImage>> desenhos;
-    for (const ObjetoModelo &f : figuras) {
+    for (const auto &linha : legiveis) {
+        ObjetoModelo f;
+        // A row changed or removed since the first pass is left out, once.
+        if (!figura(linha, f))
+            continue;
         // Kept at the size it prints, never larger than the picture itself.
         const QImage img = f.imagem(f.tamanhoImpressao());
         if (img.isNull()) {
-            falhas.push_back({Palavra_Tipo(TipoObjeto::Figura), f.tag, QStringLiteral("figura ilegível")});
+            falhas.push_back({palavraFigura, linha.cod_objeto, QStringLiteral("figura ilegível")});
             continue;
         }
         desenhos.emplace_back(QRectF(QPointF(f.left, f.top), QSizeF(f.tamanhoDesenho())), img);

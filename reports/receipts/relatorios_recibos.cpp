@@ -23,6 +23,16 @@ QRectF mm(double x, double y, double w, double h)
 
 using report::arial;
 
+// The size an amount prints at to stay whole in a box `Largura` wide: from
+// `Pontos` down half a point at a time until it fits (the largest amount a
+// receipt takes fits at about 10 points in the receipt's header box).
+double pontosQueCabem(const QString &Texto, double Pontos, bool Negrito, double Largura)
+{
+    while (Pontos > 4 && report::textSize(Texto, arial(Pontos, Negrito)).width() > Largura)
+        Pontos -= 0.5;
+    return Pontos;
+}
+
 // One piece of a run placed on a line of the paragraph.
 struct Pedaco
 {
@@ -201,14 +211,10 @@ report::Document Documento_Recibo(const Recibo_Impresso &Recibo)
     b.addText(mm(27.0, 24.3, 17.2, 6.6), QStringLiteral("Recibo"), arial(14, true));
     b.addText(mm(111.1, 24.3, 15.1, 6.6), QStringLiteral("Valor:"), arial(14, true));
     arredondado(mm(127.3, 24.3, 37.8, 6.3), Qt::black, 0, QColor(0xC0, 0xC0, 0xC0));
-    // The amount prints whole: from Arial 14 it is set half a point smaller
-    // at a time until it fits its box (the largest amount a receipt takes
-    // fits at about 10 points).
+    // The amount prints whole: from Arial 14, smaller when it must.
     const QRectF caixaValor = mm(128.1, 24.3, 35.7, 6.6);
-    double pontosValor = 14;
-    while (pontosValor > 4 && report::textSize(Recibo.Valor, arial(pontosValor)).width() > caixaValor.width())
-        pontosValor -= 0.5;
-    b.addText(caixaValor, Recibo.Valor, arial(pontosValor), Qt::AlignRight | Qt::AlignTop);
+    b.addText(caixaValor, Recibo.Valor, arial(pontosQueCabem(Recibo.Valor, 14, false, caixaValor.width())),
+              Qt::AlignRight | Qt::AlignTop);
     arredondado(mm(23.3, 32.3, 143.4, 75.1), Qt::black, 1, nenhuma);
 
     // The sentence, then three empty lines, then city and date in bold.
@@ -268,7 +274,11 @@ report::Document Documento_Listagem(const Listagem_Recibos &Listagem)
     report::Band &resumo = r.addBand(report::BandType::Summary, report::mmToPx(8));
     resumo.addShape(mm(225.0, 1.0, 50.0, 6.0), report::ShapeKind::Rectangle, Qt::black, 1);
     resumo.addText(mm(226.0, 1.7, 18.0, 5), QStringLiteral("Total:"), arial(10, true));
-    resumo.addText(mm(245.5, 1.7, 27.8, 5), Listagem.Total, arial(10, true), Qt::AlignRight | Qt::AlignTop);
+    // The total prints whole, as the receipt's amount does: from 10 points,
+    // smaller when it must.
+    const QRectF caixaTotal = mm(245.5, 1.7, 27.8, 5);
+    resumo.addText(caixaTotal, Listagem.Total, arial(pontosQueCabem(Listagem.Total, 10, true, caixaTotal.width()), true),
+                   Qt::AlignRight | Qt::AlignTop);
     return r.layout();
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -225,6 +226,43 @@ TEST_F(DocumentosTest, ATreatmentAddsItsMedicinesByKeyAndAVanishedOneIsSkippedWi
     EXPECT_FALSE(d->Adiciona_Remedio(dipirona));
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Um remédio escolhido não existe mais e não foi incluído na receita.")});
     EXPECT_EQ(d->MeNomes->toPlainText(), QStringLiteral("DIPIRONA, DIPIRONA"));
+}
+
+// What adding medicines costs the prescription's two boxes, in characters the
+// text documents removed and inserted: the work of laying text out again.
+TEST_F(DocumentosTest, AddingMedicinesTouchesOnlyTheTextEachAddsSoTheCostGrowsInAStraightLine)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    const int r = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("ORAL"), QStringLiteral("1 comprimido de 6/6h"));
+    abreCombos();
+    TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+    d->show();
+    const QString bloco = QStringLiteral("Uso:  ORAL\nDIPIRONA\n1 comprimido de 6/6h\n");
+    auto custo = [&](int n) {
+        d->MeReceita->clear();
+        d->MeNomes->clear();
+        qint64 caracteres = 0;
+        auto conta = [&caracteres](int, int removidos, int inseridos) { caracteres += removidos + inseridos; };
+        const auto c1 = QObject::connect(d->MeReceita->document(), &QTextDocument::contentsChange, conta);
+        const auto c2 = QObject::connect(d->MeNomes->document(), &QTextDocument::contentsChange, conta);
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(d->Adiciona_Remedio(r));
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+        QStringList blocos;
+        for (int i = 0; i < n; ++i)
+            blocos << bloco;
+        EXPECT_EQ(d->MeReceita->toPlainText(), blocos.join(QLatin1Char('\n')));
+        EXPECT_EQ(d->MeNomes->toPlainText(), QStringList(n, QStringLiteral("DIPIRONA")).join(QStringLiteral(", ")));
+        return caracteres;
+    };
+    const qint64 cem = custo(100);
+    const qint64 quatrocentos = custo(400);
+    SCOPED_TRACE(QStringLiteral("100: %1, 400: %2").arg(cem).arg(quatrocentos).toStdString());
+    // Four times the medicines, four times the text: never the square.
+    EXPECT_LE(quatrocentos, 4 * cem + 100);
+    EXPECT_LE(cem, 100 * (bloco.size() + 1 + QStringLiteral(", DIPIRONA").size()) + 100);
+    EXPECT_TRUE(responder.shown().isEmpty());
 }
 
 TEST_F(DocumentosTest, PrescriptionSearchFiltersByTypedTextAndTheGroupKey)

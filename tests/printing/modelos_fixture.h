@@ -120,6 +120,26 @@ public:
         return o;
     }
 
+    // A picture of `natural` whose file is padded with comment segments to
+    // about `bytes`: heavy to store and fetch, light to decode.
+    static ObjetoModelo pesada(int tag, int escala, QSize natural, int bytes)
+    {
+        ObjetoModelo f = figura(tag, 60 * tag, 0, escala, natural);
+        const QByteArray jpg = f.arquivoFigura();
+        QByteArray cheio = jpg.left(2);
+        const QByteArray bloco(65000, 'x');
+        while (cheio.size() < bytes) {
+            cheio += char(0xFF);
+            cheio += char(0xFE);
+            cheio += char((bloco.size() + 2) >> 8);
+            cheio += char((bloco.size() + 2) & 0xFF);
+            cheio += bloco;
+        }
+        cheio += jpg.mid(2);
+        f.defineFigura(cheio);
+        return f;
+    }
+
     // Saves a model through the store's unit of work; returns its key.
     int modelo(const QString &nome, const std::vector<ObjetoModelo> &objetos, int vias = 1,
                const QString &folha = QStringLiteral("I"), int margem = 10)

@@ -1,6 +1,7 @@
 #include "tests/printing/designer_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
+#include <QFileInfo>
 
 // The designer's sheet. The helpers build the pieces of one prescription
 // model, so each test checks one step of placing, saving or printing it.
@@ -387,6 +388,102 @@ TEST_F(Folha, FiguresAreSizedFromTheirPictureAndStoredAsJpegOrBitmap)
     }
 }
 
+namespace {
+
+// A photograph's worth of detail (noise compresses as badly as a photo),
+// saved in `formato`.
+QString ruido(const QString &pasta, const QString &nome, QSize tamanho, const char *formato)
+{
+    QImage img(tamanho, QImage::Format_RGB32);
+    quint32 x = 12345;
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb *linha = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int i = 0; i < img.width(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            linha[i] = 0xFF000000u | (x >> 8);
+        }
+    }
+    const QString p = pasta + QLatin1Char('/') + nome;
+    EXPECT_TRUE(img.save(p, formato, 95));
+    return p;
+}
+
+} // namespace
+
+TEST_F(Folha, APictureLargerThanTheSheetCanPrintIsKeptReducedAndDrawnAtTheSameSize)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *fig = coloca(designer->BtFigura, 10, 10);
+    ASSERT_NE(fig, nullptr);
+    // 3600 x 2400 at 1 %: 36 x 24 px on the sheet. The largest it can be
+    // drawn is the sheet, 3407 px across at print resolution: kept at half.
+    const QString foto = ruido(dir.path(), QStringLiteral("foto.jpg"), QSize(3600, 2400), "JPG");
+    const qint64 tamanhoArquivo = QFileInfo(foto).size();
+    loadPicture(foto, 1);
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    EXPECT_EQ(fig->dados.tamanhoFigura(), QSize(1800, 1200));
+    EXPECT_EQ(fig->dados.helpContext, 2);
+    EXPECT_EQ(designer->EdTamanho_Figura->asInteger(), 2);
+    EXPECT_EQ(fig->size(), QSize(36, 24));
+    EXPECT_EQ(fig->dados.classeFigura(), QByteArray("TJPEGImage"));
+    EXPECT_LT(fig->dados.arquivoFigura().size(), tamanhoArquivo / 2);
+    EXPECT_LE(std::max(fig->dados.tamanhoFigura().width(), fig->dados.tamanhoFigura().height()), Maior_Lado_Figura());
+
+    // One within the sheet's size is kept as it came.
+    const QString menor = ruido(dir.path(), QStringLiteral("menor.jpg"), QSize(600, 400), "JPG");
+    loadPicture(menor, 10);
+    QFile f(menor);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fig->dados.arquivoFigura(), f.readAll());
+    EXPECT_EQ(fig->dados.helpContext, 10);
+
+    // A picture with transparency keeps it (PNG).
+    QImage transparente(50, 40, QImage::Format_ARGB32);
+    transparente.fill(Qt::transparent);
+    const QString png = dir.path() + QStringLiteral("/transparente.png");
+    ASSERT_TRUE(transparente.save(png, "PNG"));
+    loadPicture(png, 100);
+    EXPECT_EQ(fig->dados.classeFigura(), QByteArray("TPngImage"));
+    EXPECT_TRUE(fig->dados.imagem().hasAlphaChannel());
+}
+
+TEST_F(Folha, APictureFileCutShortIsRefusedInWordsAtInsertAndAtLocate)
+{
+    designer->BtNovoClick();
+    TObjetoFolha *fig = coloca(designer->BtFigura, 10, 10);
+    ASSERT_NE(fig, nullptr);
+    loadPicture(arquivo(QStringLiteral("logo.jpg"), QSize(41, 31), "JPG"), 100);
+    const QByteArray antes = fig->dados.figura;
+    struct Caso { const char *nome; const char *formato; };
+    const Caso casos[] = {{"jpeg", "JPG"}, {"png", "PNG"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString inteiro = ruido(dir.path(), QStringLiteral("inteiro.") + QString::fromLatin1(c.formato), QSize(200, 200), c.formato);
+        QFile f(inteiro);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString cortado = dir.path() + QStringLiteral("/cortado.") + QString::fromLatin1(c.formato);
+        QFile g(cortado);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(bytes.left(bytes.size() / 2));
+        g.close();
+
+        responder.clear();
+        const int figuras = folha->Qtd_Figuras;
+        EXPECT_EQ(folha->Insere_Figura(100, 100, cortado, 100), nullptr);
+        EXPECT_EQ(folha->Qtd_Figuras, figuras);
+        ASSERT_EQ(responder.shown().size(), 1);
+        EXPECT_TRUE(responder.last().contains(QStringLiteral("está incompleta"))) << responder.last().toStdString();
+
+        responder.clear();
+        folha->Seleciona(fig);
+        loadPicture(cortado, 100);
+        EXPECT_EQ(fig->dados.figura, antes);
+        ASSERT_EQ(responder.shown().size(), 1);
+        EXPECT_TRUE(responder.last().contains(QStringLiteral("está incompleta"))) << responder.last().toStdString();
+    }
+}
+
 TEST_F(Folha, AFileThatIsNoPictureIsSaidAndTheFigureKeepsTheOneItHas)
 {
     designer->BtNovoClick();
@@ -643,4 +740,22 @@ TEST_F(Folha, AFigureCopiedOnAnotherWorkstationIsPastedWithItsPictureScaleAndPla
     EXPECT_EQ(colada->geometry(), QRect(120, 80, 100, 75));
     EXPECT_EQ(colada->dados.helpKeyword, QStringLiteral("C:\\Salvora\\logo.jpg"));
     EXPECT_TRUE(folha->Alterado);
+}
+
+TEST_F(Folha, AModelWhoseStoredPicturesExceedTheirBudgetIsNotOpenedAndNothingOfItIsFetched)
+{
+    std::vector<ObjetoModelo> muitas;
+    for (int i = 0; i < 6; ++i)
+        muitas.push_back(pesada(i, 1, QSize(1600, 1200), 12 * 1024 * 1024));
+    const int m = modelo(QStringLiteral("PESADO"), muitas);
+    const quint64 buscados = TdmImpressao::Bytes_Buscados();
+    const quint64 decodificadas = Figuras_Decodificadas();
+    designer->abrir(m);
+    EXPECT_EQ(TdmImpressao::Bytes_Buscados(), buscados);
+    EXPECT_EQ(Figuras_Decodificadas(), decodificadas);
+    EXPECT_EQ(folha->Qtd_Figuras, 0);
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, -1);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("não pode ser aberto"))) << responder.last().toStdString();
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("limite de 64 MB"))) << responder.last().toStdString();
 }

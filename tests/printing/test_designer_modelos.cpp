@@ -1,5 +1,9 @@
 #include "tests/printing/designer_fixture.h"
 #include "platform/db/database.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include <algorithm>
 
 using Modelos = DesignerTest;
 
@@ -83,14 +87,15 @@ TEST_F(Modelos, ASaveThatFailsMidwayLeavesTheModelAsItWas)
     const int m = designer->Cod_Modelo_Aberto;
     const QList<QByteArray> antes = estados(m);
 
-    // The database refuses lines from now on: the save breaks after the
-    // model row, the removal of the old objects and the texts.
+    // The database refuses new lines from now on: the save breaks after the
+    // model row and the texts, at the line added below.
     exec(QStringLiteral("create exception sem_linhas 'linhas recusadas'"));
     exec(QStringLiteral("create trigger recusa_linhas for obejetos_modelos before insert as begin "
                         "if (new.tipo = 'LINHA') then exception sem_linhas; end"));
     folha->Seleciona(folha->Textos[0]);
     designer->EdTexto->setText(QStringLiteral("Outro texto"));
     coloca(designer->BtTexto, 5, 90);
+    coloca(designer->BtLinha, 5, 120);
     designer->EdMargem_Folha_Esq->setValue(25);
     EXPECT_FALSE(designer->BtSalvarClick());
     ASSERT_EQ(responder.shown().size(), 1);
@@ -358,4 +363,119 @@ TEST_F(Modelos, OverlappingPicturesPrintStackedAsTheDesignerShowsThem)
             figuras.push_back(i.rect.topLeft());
     const QPointF o(report::mmToPx(10), report::mmToPx(10));
     EXPECT_EQ(figuras, (std::vector<QPointF>{QPointF(60, 30) + o, QPointF(40, 20) + o}));
+}
+
+// The rows of a model, key and state, in key order.
+static QList<QPair<int, QByteArray>> linhas(int cod_modelo)
+{
+    QList<QPair<int, QByteArray>> out;
+    for (const char *t : {"ESPAÇO", "TEXTO", "BANCO", "LINHA", "FIGURA"})
+        for (const auto &l : dmImpressao->Objetos_Do_Modelo(cod_modelo, QString::fromUtf8(t)))
+            out.append({l.cod_objeto, l.ini});
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return out;
+}
+
+TEST_F(Modelos, ASaveKeepsEveryRowTheSheetDidNotShowAndWritesOnlyWhatChanged)
+{
+    // 60 fixed texts (the sheet holds 51 of a kind), an unreadable
+    // placeholder and a second body block (only the first is shown).
+    std::vector<ObjetoModelo> objetos;
+    for (int i = 0; i < 60; ++i)
+        objetos.push_back(texto(i, 5, 10 * i, QStringLiteral("T%1").arg(i)));
+    const int m = modelo(QStringLiteral("GRANDE"), objetos);
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("BANCO"), QByteArray("lixo"));
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("ESPAÇO"), Estado_Objeto(espaco(10, 10, 100, 50)));
+    dmImpressao->Insere_Objeto(true, m, QStringLiteral("ESPAÇO"), Estado_Objeto(espaco(20, 20, 100, 50)));
+    const QList<QPair<int, QByteArray>> antes = linhas(m);
+    ASSERT_EQ(antes.size(), 63);
+
+    designer->abrir(m);
+    ASSERT_EQ(folha->Qtd_Textos, TFrImpressao::Max_Objetos);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("salvar não os altera nem os exclui"))) << responder.last().toStdString();
+
+    struct Caso { const char *nome; std::function<void()> edita; int linhas; };
+    const Caso casos[] = {
+        {"one text moved", [&] { folha->Ajusta_Texto(0, 77, 0, QStringLiteral("T0")); }, 63},
+        {"nothing changed", [] {}, 63},
+        {"one text deleted", [&] {
+             folha->Seleciona(folha->Textos[5]);
+             designer->BtExcluirClick();
+         }, 62},
+        {"one text added", [&] { coloca(designer->BtTexto, 300, 5); }, 63},
+    };
+    QList<QPair<int, QByteArray>> anterior = antes;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.edita();
+        ASSERT_TRUE(designer->Salvar(false));
+        const QList<QPair<int, QByteArray>> depois = linhas(m);
+        EXPECT_EQ(depois.size(), c.linhas);
+        // Every row the sheet did not show is there, byte for byte.
+        for (const auto &l : antes) {
+            bool mostrado = false;
+            for (TObjetoFolha *o : folha->Objetos_Em_Ordem())
+                mostrado = mostrado || o->cod_objeto == l.first;
+            if (mostrado || l.first == antes[5].first)
+                continue;
+            EXPECT_TRUE(depois.contains(l)) << "row " << l.first << " lost or changed";
+        }
+        // Rows of objects that did not change are not written again.
+        int mudaram = 0;
+        for (const auto &l : depois)
+            mudaram += !anterior.contains(l);
+        EXPECT_LE(mudaram, 1);
+        anterior = depois;
+    }
+    // The moved text is stored where it was moved to, under its own row.
+    EXPECT_EQ(salvos(m, TipoObjeto::Texto).front().left, 77);
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_objeto = %1").arg(antes[5].first)), 0);
+}
+
+TEST_F(Modelos, ASaveMeetingObjectRowsChangedOnAnotherWorkstationWritesNothingAndSaysWhy)
+{
+    const int m = modelo(QStringLiteral("DOIS"), {texto(0, 5, 5, QStringLiteral("A")), texto(1, 5, 30, QStringLiteral("B"))});
+    designer->abrir(m);
+    const QList<QPair<int, QByteArray>> antes = linhas(m);
+    auto outra = testenv::secondConnection(path);
+    // Another workstation saved the model its old way: every row replaced.
+    outra->executeImmediate(QStringLiteral("delete from obejetos_modelos where cod_objeto = %1").arg(antes[0].first));
+    outra->executeImmediate(QStringLiteral("insert into obejetos_modelos (cod_modelo, tipo, ini) select cod_modelo, tipo, ini"
+                                           " from obejetos_modelos where cod_objeto = %1").arg(antes[1].first));
+    const QList<QPair<int, QByteArray>> deles = linhas(m);
+    folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
+    EXPECT_FALSE(designer->Salvar(false));
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("alterados em outra estação"))) << responder.last().toStdString();
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("nada foi gravado")));
+    EXPECT_EQ(linhas(m), deles);
+    EXPECT_TRUE(folha->Alterado);
+}
+
+TEST_F(Modelos, ADeleteRefusedBecauseAnotherWorkstationHoldsTheModelSaysSoNotThatItIsInUse)
+{
+    const int livre = modelo(QStringLiteral("LIVRE"), {texto(0, 1, 1, QStringLiteral("x"))});
+    const int aberto = modelo(QStringLiteral("ABERTO"), {});
+    designer->abrir(aberto);
+    // Another workstation is writing the model's row.
+    auto outra = testenv::secondConnection(path);
+    db::Transaction t(outra.get());
+    t.start();
+    db::Query q(&t);
+    q.setSql(QStringLiteral("update modelos set vias = 2 where cod_modelo = %1").arg(livre));
+    q.execSql();
+    responder.answerYes();
+    naLista([](TFAbrir_Modelo *d) {
+        escolhe(QStringLiteral("LIVRE"));
+        d->BtExcluirClick();
+        d->BtVoltarClick();
+    });
+    designer->BtAbrirClick();
+    ASSERT_EQ(responder.texts().size(), 2);
+    EXPECT_FALSE(responder.texts()[1].contains(QStringLiteral("associado a outro cadastro"))) << responder.texts()[1].toStdString();
+    EXPECT_TRUE(responder.texts()[1].contains(db::DbError::lockConflictMessage())) << responder.texts()[1].toStdString();
+    t.rollback();
+    EXPECT_EQ(count(QStringLiteral("modelos where cod_modelo = %1").arg(livre)), 1);
+    EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(livre)), 1);
 }

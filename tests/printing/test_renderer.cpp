@@ -463,3 +463,48 @@ TEST_F(Renderer, AModelWhosePicturesExceedTheirBudgetIsRefusedInWordsBeforeAnyIs
         figuras += i.kind == report::ItemKind::Picture && !i.image.isNull();
     EXPECT_EQ(figuras, 2);
 }
+
+TEST_F(Renderer, WhatAModelsPicturesCostIsBoundedByWhatTheyStoreFetchedAndDecodedOneAtATime)
+{
+    entra(usuario(QStringLiteral("ANA"), QStringLiteral("S")), QStringLiteral("ANA"), QStringLiteral("S"));
+    // Many heavy pictures at a small scale: within the pixels' budget by
+    // far, beyond what a model may store.
+    std::vector<ObjetoModelo> muitas;
+    for (int i = 0; i < 6; ++i)
+        muitas.push_back(pesada(i, 1, QSize(1600, 1200), 12 * 1024 * 1024));
+    const int pesado = modelo(QStringLiteral("PESADO"), muitas);
+    const qint64 guardado = scalar(QStringLiteral("select sum(octet_length(ini)) from obejetos_modelos where cod_modelo = %1")
+                                       .arg(pesado)).toLongLong();
+    ASSERT_GT(guardado, Limite_Bytes_Figuras);
+
+    struct Caso { const char *nome; int modelo; bool recusado; };
+    std::vector<ObjetoModelo> poucas(muitas.begin(), muitas.begin() + 3);
+    const int leve = modelo(QStringLiteral("LEVE"), poucas);
+    const qint64 guardadoLeve = scalar(QStringLiteral("select sum(octet_length(ini)) from obejetos_modelos where cod_modelo = %1")
+                                           .arg(leve)).toLongLong();
+    const Caso casos[] = {{"beyond the budget", pesado, true}, {"within it", leve, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const quint64 buscados = TdmImpressao::Bytes_Buscados();
+        const quint64 pixels = Pixels_Decodificados();
+        const report::Document d = gera(c.modelo, QString(), 0);
+        if (c.recusado) {
+            // Refused in words before a byte of a picture is fetched.
+            EXPECT_EQ(gerado.Recusa, Recusa_Bytes_Figuras(guardado));
+            EXPECT_TRUE(gerado.Recusa.contains(QStringLiteral("limite de 64 MB"))) << gerado.Recusa.toStdString();
+            EXPECT_EQ(TdmImpressao::Bytes_Buscados(), buscados);
+            EXPECT_EQ(Pixels_Decodificados(), pixels);
+            EXPECT_EQ(d.pageCount(), 0);
+        } else {
+            EXPECT_TRUE(gerado.Recusa.isEmpty());
+            // Each state fetched once to size it and once to draw it.
+            EXPECT_LE(TdmImpressao::Bytes_Buscados() - buscados, quint64(2 * guardadoLeve));
+            // 16 x 12 px on the sheet: 50 x 38 decoded each at 300 dpi.
+            EXPECT_EQ(Pixels_Decodificados() - pixels, 3u * 50 * 38);
+            int figuras = 0;
+            for (const report::Item &i : d.pages[0].items)
+                figuras += i.kind == report::ItemKind::Picture && !i.image.isNull();
+            EXPECT_EQ(figuras, 3);
+        }
+    }
+}

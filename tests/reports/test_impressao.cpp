@@ -169,6 +169,34 @@ TEST(ReciboImpresso, TheHeaderAmountPrintsWholeInItsBoxSetSmallerWhenItMust)
     }
 }
 
+TEST(ListagemRecibos, TheTotalPrintsWholeInItsBoxSetSmallerWhenItMust)
+{
+    struct Caso { const char *nome; double total; bool dez; };
+    const Caso casos[] = {
+        {"everyday total", 1234.5, true},
+        {"ten billion", 10000000000.0, false},
+        {"a hundred billion", 123456789012.34, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Listagem_Recibos l;
+        l.Total = recibos::Formata_Numero(c.total);
+        const report::Document d = recibos::Documento_Listagem(l);
+        const report::Item *total = nullptr;
+        for (int p = 0; p < int(d.pages.size()); ++p)
+            if (const report::Item *i = d.findText(p, l.Total))
+                total = i;
+        ASSERT_TRUE(total);
+        EXPECT_TRUE(total->font.bold);
+        EXPECT_NEAR(total->rect.width(), report::mmToPx(27.8), 0.5);
+        EXPECT_LE(report::textSize(total->text, total->font).width(), total->rect.width());
+        if (c.dez)
+            EXPECT_EQ(total->font.pointSize, 10);
+        else
+            EXPECT_GE(total->font.pointSize, 6);
+    }
+}
+
 TEST(ReciboImpresso, AWordWiderThanTheBodyIsBrokenInsideIt)
 {
     const QString longo(69, QLatin1Char('W'));
