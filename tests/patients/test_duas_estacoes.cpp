@@ -148,20 +148,23 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
             outra(t.sqlMesmo(p));
             responder.clear();
             f->BtConfirmarClick();
-            ASSERT_EQ(responder.texts().size(), 1);
-            EXPECT_TRUE(responder.texts()[0].startsWith(kAlterada)) << responder.texts()[0].toStdString();
-            EXPECT_TRUE(responder.texts()[0].contains(QString::fromUtf8(t.legenda))) << responder.texts()[0].toStdString();
+            EXPECT_EQ(responder.texts().size(), 1);
+            const QString aviso = responder.texts().value(0);
+            EXPECT_TRUE(aviso.startsWith(kAlterada)) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(QString::fromUtf8(t.legenda))) << aviso.toStdString();
             EXPECT_TRUE(f->isVisible());
             EXPECT_FALSE(f->Salvou);
             EXPECT_EQ(t.leX(p), t.xOutro);
             EXPECT_EQ(t.leY(p), antes);
             EXPECT_EQ(t.xNoForm(f), t.xTela);
             // Seen and confirmed: the second save writes it on purpose.
-            responder.clear();
-            f->BtConfirmarClick();
-            EXPECT_EQ(responder.texts(), QStringList());
-            EXPECT_FALSE(f->isVisible());
-            EXPECT_EQ(t.leX(p), t.xDepoisDeDois);
+            if (f->isVisible()) {
+                responder.clear();
+                f->BtConfirmarClick();
+                EXPECT_EQ(responder.texts(), QStringList());
+                EXPECT_FALSE(f->isVisible());
+                EXPECT_EQ(t.leX(p), t.xDepoisDeDois);
+            }
         }
         {
             SCOPED_TRACE("a timed save with nothing typed writes nothing");
