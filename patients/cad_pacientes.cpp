@@ -2,6 +2,7 @@
 #include "core/session/sessao.h"
 #include "core/controls/checkdocedit.h"
 #include "core/family/editdialog.h"
+#include "core/family/insere_altera.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/futil/telefone.h"
@@ -60,18 +61,21 @@ TFCad_Pacientes *Cria_FCad_Pacientes() { return Cria_Forma_Unica(FCad_Pacientes)
 bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai, bool *Excluido)
 {
     db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select ocupado from pacientes where cod = :cod"));
+    q.setSql(QStringLiteral("select cod from pacientes where cod = :cod"));
     q.setParam(QStringLiteral("cod"), Codigo);
     TFUtil::Abre(&q);
+    const bool existe = !q.isEmpty();
+    q.close();
     if (Excluido)
-        *Excluido = q.isEmpty();
-    if (q.isEmpty()) {
+        *Excluido = !existe;
+    if (!existe) {
         // Listed a moment ago, deleted by another workstation since: opening
         // would show an empty form.
         ui::Messages::information(QString::fromUtf8("Este paciente foi excluído em outra estação."), Pai);
         return false;
     }
-    if (q.field(0).asString() != QLatin1String("S"))
+    // Only a mark of a workstation still connected counts.
+    if (!softlocks::patientHeldElsewhere(DmDB->Db, Codigo))
         return true;
     return ui::Messages::show(QStringLiteral("Esta paciente já está sendo visualizada em outro computador. Deseja "
                                              "continuar com esta operação?"),
@@ -557,71 +561,24 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
         EdMedico->setKeyValue(usuarioCod());
     if (Codigo_Registro <= 0)
         return;
-    // The soft lock; the read-only copy is never written.
+    // The in-use mark, this connection's own (the read-only copy sets none).
     if (!session().Somente_Leitura) {
-        db::Query &up = DmPacientes->Qy_up_ocupado;
-        up.close();
-        up.setParam(QStringLiteral("OCUPADO"), QStringLiteral("S"));
-        up.setParam(QStringLiteral("COD"), Codigo_Registro);
-        up.execSql();
-        DmDB->Trans_Up.commit();
+        softlocks::markPatient(DmDB->Db, Codigo_Registro);
         m_travado = true;
-        softlocks::held(softlocks::Table::Pacientes, Codigo_Registro);
     }
     db::Query &r = DmPacientes->Qy_get_dados;
     r.close();
     r.setParam(QStringLiteral("cod"), Codigo_Registro);
     TFUtil::Abre(&r);
-    auto texto = [&r](const char *c) { return r.field(QString::fromLatin1(c)).asString(); };
-    const int med = r.field(QStringLiteral("COD_MEDICO")).isNull() ? -1 : r.field(QStringLiteral("COD_MEDICO")).asInteger();
-    EdMedico->setKeyValue(med);
-    const QDate nasc = r.field(QStringLiteral("DATA_NASC")).asDate();
-    if (nasc.isValid())
-        EdData_Nasc->setDate(nasc);
-    else
-        EdData_Nasc->clear();
-    const QDate val = r.field(QStringLiteral("VALIDADE")).asDate();
-    if (val.isValid())
-        EdValidade->setDate(val);
-    else
-        EdValidade->clear();
-    ednome->setText(texto("NOME"));
-    edendereco->setText(texto("ENDERECO"));
-    edbairro->setText(texto("BAIRRO"));
-    edcidade->setText(texto("CIDADE"));
-    EdEstado->setText(texto("ESTADO"));
-    edcep->setText(texto("CEP"));
-    EdNaturalde->setText(texto("NATURALDE"));
-    const QString sexo = texto("SEXO");
-    CkMasculino->setAutoExclusive(false);
-    CkFeminino->setAutoExclusive(false);
-    CkMasculino->setChecked(sexo == QLatin1String("M"));
-    CkFeminino->setChecked(sexo == QLatin1String("F"));
-    CkMasculino->setAutoExclusive(true);
-    CkFeminino->setAutoExclusive(true);
-    EdCor->setCurrentIndex(EdCor->findText(texto("COR").trimmed()));
-    EdEstado_Civil->setCurrentIndex(EdEstado_Civil->findText(texto("ESTADO_CIVIL")));
-    EdProfissao->setText(texto("PROFISSAO"));
-    edemail->setText(texto("EMAIL"));
-    ednum_registro->setText(texto("NUM_REGISTRO"));
-    edrg->setText(texto("RG"));
-    edcpf->setText(texto("CPF"));
-    EdConvenio->setCurrentIndex(-1);
-    EdConvenio->setEditText(texto("CONVENIO"));
-    EdMatricula_Convenio->setText(texto("MATRICULA_CONVENIO"));
-    EdAcomodacao->setText(texto("ACOMODACAO"));
-    EdIndicacao->setText(texto("INDICACAO"));
-    EdTipo_Sanguineo->setText(texto("TIPO_SANGUINEO"));
-    ckLista_Negra->setChecked(texto("LISTA_NEGRA") == QLatin1String("S"));
-    EdLista_Negra->setText(texto("LISTA_NEGRA_OBS"));
-    edfones_antigo->setText(texto("FONES_ANTIGO"));
-    EdFone->setText(texto("FONE"));
-    EdCelular->setText(texto("CELULAR"));
-    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
-        const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
-        ckAntecedentes[i]->setChecked(r.field(QStringLiteral("A_") + suf).asString() == QLatin1String("S"));
-        EdAntecedentes[i]->setText(r.field(QStringLiteral("B_") + suf).asString());
+    // Every column into its control, and the row as loaded: a save writes
+    // only what the user changed since, and only while the row still holds it.
+    QHash<QString, QVariant> banco;
+    for (const auto &c : Colunas_Form()) {
+        const QVariant v = r.field(c.first).value();
+        banco.insert(c.first, v);
+        Poe_Coluna(c.first, v);
     }
+    Marca_Carregado(banco);
     r.close();
     Recarrega_Listas();
 }
@@ -630,13 +587,16 @@ void TFCad_Pacientes::Limpa_Campos()
 {
     FUtil->Limpa_Form(this);
     Salvou = false;
+    ednum_registro->setText(DmPacientes->get_num_registro());
+    if (medico())
+        EdMedico->setKeyValue(usuarioCod());
+    // The emptied form is what a new patient "loaded": what the caller hands
+    // over below counts as typed, like what the user types.
+    Marca_Carregado({});
     ednome->setText(Nome);
     edfones_antigo->setText(Fones_Antigo);
     EdFone->setText(Fone);
     EdCelular->setText(Celular);
-    ednum_registro->setText(DmPacientes->get_num_registro());
-    if (medico())
-        EdMedico->setKeyValue(usuarioCod());
     Atualiza_Idade();
     Codigo_Registro = 0;
     Recarrega_Listas();
@@ -680,7 +640,11 @@ void TFCad_Pacientes::showEvent(QShowEvent *event)
         Pcontrol->setTabVisible(2, Acesso_Info());
         for (int i = 0; i < 16; ++i)
             EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
-        FUtil->Focus_Component(Pcontrol);
+        // A new patient starts at his name, so what is typed at once is not lost.
+        if (Inserindo && Limpar_Ao_Mostrar)
+            FUtil->Focus_Component(ednome);
+        else
+            FUtil->Focus_Component(Pcontrol);
 
         // The automatic save, from the settings as they are now.
         int segundos = 0;
@@ -712,6 +676,213 @@ bool TFCad_Pacientes::Dialogo_Filho_Aberto() const
         if (d->isVisible())
             return true;
     return false;
+}
+
+namespace {
+
+// The text columns and their controls' captions, in the order they are shown.
+struct Coluna_Texto
+{
+    const char *coluna;
+    const char *legenda;
+};
+const Coluna_Texto kLegendas[] = {
+    {"NOME", "Nome"}, {"ENDERECO", "Endereço"}, {"BAIRRO", "Bairro"}, {"CIDADE", "Cidade"}, {"ESTADO", "UF"},
+    {"CEP", "Cep"}, {"NATURALDE", "Natural de"}, {"DATA_NASC", "Data nasc."}, {"SEXO", "Sexo"}, {"COR", "Cor"},
+    {"ESTADO_CIVIL", "Est. civil"}, {"PROFISSAO", "Profissão"}, {"EMAIL", "E-mail"}, {"NUM_REGISTRO", "Nº Registro"},
+    {"RG", "Rg"}, {"CPF", "Cpf"}, {"CONVENIO", "Convênio"}, {"MATRICULA_CONVENIO", "Matr."}, {"VALIDADE", "Val."},
+    {"ACOMODACAO", "Acomodação"}, {"INDICACAO", "Indicação"}, {"TIPO_SANGUINEO", "Tipo Sanguíneo"},
+    {"COD_MEDICO", "Médico"}, {"LISTA_NEGRA", "Lista negra"}, {"LISTA_NEGRA_OBS", "Lista negra"},
+    {"FONES_ANTIGO", "Fones Antigo"}, {"FONE", "Telefone"}, {"CELULAR", "Celular"}};
+
+} // namespace
+
+QString TFCad_Pacientes::Legenda_Coluna(const QString &Coluna)
+{
+    for (const Coluna_Texto &c : kLegendas)
+        if (Coluna == QLatin1String(c.coluna))
+            return QString::fromUtf8(c.legenda);
+    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i)
+        if (Coluna.mid(2) == QLatin1String(TDmPacientes::Antecedentes[i]))
+            return QString::fromUtf8(kCaptions[i]);
+    return Coluna;
+}
+
+QString TFCad_Pacientes::Texto_Alterado_Em_Outro(const QStringList &Conflitos)
+{
+    QString t = U("Esta paciente foi alterada em outro computador; nada foi gravado.");
+    if (!Conflitos.isEmpty())
+        t += U(" O que foi alterado nos dois computadores continua como você digitou: ") +
+             Conflitos.join(QStringLiteral(", ")) + U(". Confira e salve de novo para gravar.");
+    else
+        t += U(" Os dados gravados lá já aparecem aqui; salve de novo para gravar os seus.");
+    return t;
+}
+
+db::RowValues TFCad_Pacientes::Colunas_Form() const
+{
+    db::RowValues v;
+    auto texto = [&v](const char *c, const QString &t) { v.append({QString::fromLatin1(c), t}); };
+    texto("CEP", edcep->text());
+    texto("FONES_ANTIGO", edfones_antigo->text());
+    texto("FONE", EdFone->text());
+    texto("CELULAR", EdCelular->text());
+    texto("ESTADO_CIVIL", EdEstado_Civil->currentText());
+    texto("NOME", ednome->text());
+    texto("PROFISSAO", EdProfissao->text());
+    texto("NATURALDE", EdNaturalde->text());
+    texto("ENDERECO", edendereco->text());
+    texto("CONVENIO", EdConvenio->currentText());
+    texto("MATRICULA_CONVENIO", EdMatricula_Convenio->text());
+    texto("ACOMODACAO", EdAcomodacao->text());
+    texto("INDICACAO", EdIndicacao->text());
+    texto("BAIRRO", edbairro->text());
+    texto("NUM_REGISTRO", ednum_registro->text());
+    texto("CIDADE", edcidade->text());
+    texto("EMAIL", edemail->text());
+    texto("ESTADO", EdEstado->text());
+    texto("RG", edrg->text());
+    texto("CPF", edcpf->text());
+    texto("SEXO", CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString());
+    texto("COR", EdCor->currentText());
+    texto("TIPO_SANGUINEO", EdTipo_Sanguineo->text());
+    texto("LISTA_NEGRA", TFUtil::BoolToStr(ckLista_Negra->isChecked()));
+    texto("LISTA_NEGRA_OBS", EdLista_Negra->text());
+    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
+        const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
+        v.append({QStringLiteral("A_") + suf, TFUtil::BoolToStr(ckAntecedentes[i]->isChecked())});
+        v.append({QStringLiteral("B_") + suf, EdAntecedentes[i]->text()});
+    }
+    v.append({QStringLiteral("COD_MEDICO"), EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1});
+    v.append({QStringLiteral("DATA_NASC"), EdData_Nasc->isEmpty() || !EdData_Nasc->date().isValid()
+                                               ? QVariant()
+                                               : Valor_Data(EdData_Nasc->date().startOfDay())});
+    v.append({QStringLiteral("VALIDADE"), EdValidade->isEmpty() || !EdValidade->date().isValid()
+                                              ? QVariant()
+                                              : QVariant(EdValidade->date())});
+    return v;
+}
+
+void TFCad_Pacientes::Poe_Coluna(const QString &Coluna, const QVariant &Valor)
+{
+    const QString t = Valor.isNull() ? QString() : Valor.toString();
+    const QHash<QString, QLineEdit *> edits{
+        {QStringLiteral("CEP"), edcep}, {QStringLiteral("FONES_ANTIGO"), edfones_antigo}, {QStringLiteral("FONE"), EdFone},
+        {QStringLiteral("CELULAR"), EdCelular}, {QStringLiteral("NOME"), ednome}, {QStringLiteral("PROFISSAO"), EdProfissao},
+        {QStringLiteral("NATURALDE"), EdNaturalde}, {QStringLiteral("ENDERECO"), edendereco},
+        {QStringLiteral("MATRICULA_CONVENIO"), EdMatricula_Convenio}, {QStringLiteral("ACOMODACAO"), EdAcomodacao},
+        {QStringLiteral("INDICACAO"), EdIndicacao}, {QStringLiteral("BAIRRO"), edbairro},
+        {QStringLiteral("NUM_REGISTRO"), ednum_registro}, {QStringLiteral("CIDADE"), edcidade},
+        {QStringLiteral("EMAIL"), edemail}, {QStringLiteral("ESTADO"), EdEstado}, {QStringLiteral("RG"), edrg},
+        {QStringLiteral("CPF"), edcpf}, {QStringLiteral("TIPO_SANGUINEO"), EdTipo_Sanguineo},
+        {QStringLiteral("LISTA_NEGRA_OBS"), EdLista_Negra}};
+    if (QLineEdit *e = edits.value(Coluna)) {
+        e->setText(t);
+    } else if (Coluna == QLatin1String("SEXO")) {
+        CkMasculino->setAutoExclusive(false);
+        CkFeminino->setAutoExclusive(false);
+        CkMasculino->setChecked(t == QLatin1String("M"));
+        CkFeminino->setChecked(t == QLatin1String("F"));
+        CkMasculino->setAutoExclusive(true);
+        CkFeminino->setAutoExclusive(true);
+    } else if (Coluna == QLatin1String("COR")) {
+        EdCor->setCurrentIndex(EdCor->findText(t.trimmed()));
+    } else if (Coluna == QLatin1String("ESTADO_CIVIL")) {
+        EdEstado_Civil->setCurrentIndex(EdEstado_Civil->findText(t));
+    } else if (Coluna == QLatin1String("CONVENIO")) {
+        EdConvenio->setCurrentIndex(-1);
+        EdConvenio->setEditText(t);
+    } else if (Coluna == QLatin1String("LISTA_NEGRA")) {
+        ckLista_Negra->setChecked(t == QLatin1String("S"));
+    } else if (Coluna == QLatin1String("COD_MEDICO")) {
+        EdMedico->setKeyValue(Valor.isNull() ? -1 : Valor.toInt());
+    } else if (Coluna == QLatin1String("DATA_NASC") || Coluna == QLatin1String("VALIDADE")) {
+        ui::DateEdit *e = Coluna == QLatin1String("DATA_NASC") ? EdData_Nasc : EdValidade;
+        const QDate d = Valor.typeId() == QMetaType::QDateTime ? Valor.toDateTime().date() : Valor.toDate();
+        if (d.isValid())
+            e->setDate(d);
+        else
+            e->clear();
+    } else {
+        for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
+            const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
+            if (Coluna == QStringLiteral("A_") + suf)
+                ckAntecedentes[i]->setChecked(t == QLatin1String("S"));
+            else if (Coluna == QStringLiteral("B_") + suf)
+                EdAntecedentes[i]->setText(t);
+        }
+    }
+}
+
+QVariant TFCad_Pacientes::Valor_Form(const QString &Coluna) const
+{
+    for (const auto &c : Colunas_Form())
+        if (c.first == Coluna)
+            return c.second;
+    return QVariant();
+}
+
+bool TFCad_Pacientes::Alterado()
+{
+    for (const auto &c : Colunas_Form())
+        if (!db::sameColumnValue(c.second, m_form.value(c.first)))
+            return true;
+    if (Info->Alterado() || Laboratoriais->Alterado() || Fisicos->Alterado())
+        return true;
+    // The question is no place for a database error: when the pending rows
+    // cannot be told, there may be something to save.
+    try {
+        return DmPacientes && DmPacientes->Tem_Pendentes();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+void TFCad_Pacientes::Marca_Carregado(const QHash<QString, QVariant> &Banco)
+{
+    m_banco = Banco;
+    m_form.clear();
+    for (const auto &c : Colunas_Form())
+        m_form.insert(c.first, c.second);
+}
+
+QStringList TFCad_Pacientes::Rebase_Paciente()
+{
+    QStringList conflitos;
+    if (Codigo_Registro <= 0)
+        return conflitos;
+    db::Query r(&DmPacientes->Trans_Exames_Pacientes);
+    r.setSql(QStringLiteral("select * from pacientes where cod = :cod"));
+    r.setParam(QStringLiteral("cod"), Codigo_Registro);
+    r.open();
+    if (r.isEmpty())
+        return conflitos;
+    const db::RowValues atual = Colunas_Form();
+    QHash<QString, QVariant> banco, form;
+    for (const auto &c : atual) {
+        const QVariant guardado = r.field(c.first).value();
+        const bool mudouAqui = !db::sameColumnValue(c.second, m_form.value(c.first));
+        banco.insert(c.first, guardado);
+        // Shown once so the control's own reading of it is the new baseline.
+        Poe_Coluna(c.first, guardado);
+        form.insert(c.first, Valor_Form(c.first));
+        if (mudouAqui) {
+            Poe_Coluna(c.first, c.second);
+            if (!db::sameColumnValue(guardado, m_banco.value(c.first))) {
+                const QString legenda = Legenda_Coluna(c.first);
+                if (!conflitos.contains(legenda))
+                    conflitos << legenda;
+            }
+        }
+    }
+    r.close();
+    m_banco = banco;
+    m_form = form;
+    Atualiza_Idade();
+    Mostra_Lista_Negra();
+    for (int i = 0; i < 16; ++i)
+        EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
+    return conflitos;
 }
 
 bool TFCad_Pacientes::Mostra_Erro(bool Automatico, const QString &Manual, const QString &Auto, QWidget *Controle)
@@ -831,28 +1002,64 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
     const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
 
+    // What the save writes of the patient's row: for a patient already
+    // stored, only the columns the user changed since the form loaded them,
+    // each on condition that it still holds what was loaded.
+    const db::RowValues atual = Colunas_Form();
+    QList<db::LoadedColumn> colunas;
+    for (const auto &c : atual) {
+        const QVariant banco = m_banco.value(c.first);
+        const bool mudou = !db::sameColumnValue(c.second, m_form.value(c.first));
+        colunas.append({c.first, banco, mudou ? c.second : banco});
+    }
+
     // One unit of work: the plan, the patient, its pages and values and the
     // re-pointed pending rows, with the form's pending rows.
     db::Transaction *tr = &DmPacientes->Trans_Exames_Pacientes;
     const int antigo = Codigo_Registro;
     const bool inserindo = Inserindo;
     bool planoNovo = false;
+    bool gravou = false;
     int novo = antigo;
+    // Another workstation changed what this save would write: nothing of it is kept.
+    struct Alterado_Em_Outro : std::runtime_error
+    {
+        Alterado_Em_Outro() : std::runtime_error("changed at another workstation") {}
+    };
     try {
         db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
+            gravou = DmPacientes->Tem_Pendentes();
             // Only a manual save registers a plan: a timed one would register
             // whatever half-typed name the box holds at that moment.
             if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
                 DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
                 planoNovo = true;
             }
-            novo = DmPacientes->Insere_Altera(Automatico, false, false, !inserindo, antigo, medicoEscolhido, dataNasc,
-                                              validade, d, tr);
+            bool outro = false;
+            auto conta = [&](db::RowWrite w) {
+                gravou |= w == db::RowWrite::Written;
+                outro |= w == db::RowWrite::ChangedElsewhere;
+            };
+            if (inserindo) {
+                novo = DmPacientes->Insere_Altera(Automatico, false, false, false, antigo, medicoEscolhido, dataNasc,
+                                                  validade, d, tr);
+                gravou = true;
+            } else {
+                conta(DmPacientes->Altera_Alterados(antigo, colunas, tr));
+            }
             // The pages and the values of the patient, all or nothing with it.
-            Info->Grava(Automatico, novo, tr);
-            Laboratoriais->Grava(novo, tr);
-            Fisicos->Grava(novo, tr);
+            conta(Info->Grava(Automatico, novo, tr));
+            conta(Laboratoriais->Grava(novo, tr));
+            conta(Fisicos->Grava(novo, tr));
+            if (outro)
+                throw Alterado_Em_Outro();
+            if (gravou) {
+                // Every page and every cell shown gets its row with the save.
+                Info->Completa(novo, tr);
+                Laboratoriais->Completa(novo, tr);
+                Fisicos->Completa(novo, tr);
+            }
             if (inserindo) {
                 // Only the rows this very unit of work wrote for the new
                 // patient: rows of code 0 of other forms and workstations stay.
@@ -882,8 +1089,28 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         }
         if (inserindo)
             TFFluxograma::Move_Fluxograma_Novo(novo);
+    } catch (const Alterado_Em_Outro &) {
+        Info->Desfeito();
+        Laboratoriais->Desfeito();
+        Fisicos->Desfeito();
+        Codigo_Registro = antigo;
+        // What the other workstation stored shows beside what this user
+        // typed, which stays; a second save writes it on purpose.
+        QStringList conflitos = Rebase_Paciente();
+        conflitos += Info->Rebase(Codigo_Registro, tr);
+        conflitos += Laboratoriais->Rebase(Codigo_Registro);
+        conflitos += Fisicos->Rebase(Codigo_Registro);
+        const QString texto = Texto_Alterado_Em_Outro(conflitos);
+        if (Automatico)
+            LbErro->setText(U("Erro no salvar automático: ") + texto);
+        else
+            ui::Messages::show(texto, ui::MsgType::Warning, ui::BtnOk, this);
+        Recarrega_Linhas();
+        return false;
     } catch (const std::exception &e) {
         Info->Desfeito();
+        Laboratoriais->Desfeito();
+        Fisicos->Desfeito();
         Codigo_Registro = antigo;
         QString texto = QString::fromUtf8(e.what());
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -904,6 +1131,15 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     }
     Codigo_Registro = novo;
     Info->Confirmado();
+    Laboratoriais->Confirmado();
+    Fisicos->Confirmado();
+    // What was written is what the form has loaded now.
+    {
+        QHash<QString, QVariant> banco;
+        for (int i = 0; i < colunas.size(); ++i)
+            banco.insert(colunas[i].column, inserindo ? atual[i].second : colunas[i].current);
+        Marca_Carregado(banco);
+    }
     if (planoNovo) {
         // The plan went in with the patient's commit: the other workstations'
         // plan lookups learn of it at their next look, as after a plan
@@ -911,7 +1147,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         FUtil->Combo_Alterado(QStringLiteral("convenios"));
         DmConvenios->carregar_combo(EdConvenio);
     }
-    DmPacientes->Apos_Gravar(Automatico, !Externo && !Automatico, !inserindo, d.NOME);
+    if (gravou || planoNovo)
+        DmPacientes->Apos_Gravar(Automatico, !Externo && !Automatico, !inserindo, d.NOME);
     if (!Automatico)
         Salvou = true;
 
@@ -934,7 +1171,8 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         accept();
         return true;
     }
-    if (Automatico) {
+    // A timed save that found nothing changed wrote nothing, and says nothing.
+    if (Automatico && gravou) {
         LbErro->setStyleSheet(QStringLiteral("color: black;"));
         LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
         Recarrega_Linhas();
@@ -971,7 +1209,9 @@ void TFCad_Pacientes::Timer_Salvar2Timer()
 
 void TFCad_Pacientes::done(int r)
 {
-    if (!m_fechar_sem_pergunta && !Salvou) {
+    // Nothing changed since the load (only read, printed, or a new form
+    // left empty): there is nothing to save, so nothing to ask.
+    if (!m_fechar_sem_pergunta && !Salvou && Alterado()) {
         const ui::ModalResult resposta = ui::Messages::show(QStringLiteral("Salvar paciente aberto?"), ui::MsgType::Warning,
                                                             ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)
@@ -1002,18 +1242,11 @@ void TFCad_Pacientes::Fechamento()
     DmPacientes->Desfaz_Pendentes();
     if (Codigo_Registro <= 0)
         TFFluxograma::Descarta_Fluxograma_Novo();
-    if (m_travado && Codigo_Registro > 0 && !session().Somente_Leitura) {
+    if (m_travado && Codigo_Registro > 0) {
         try {
-            db::Query &up = DmPacientes->Qy_up_ocupado;
-            up.close();
-            up.setParam(QStringLiteral("OCUPADO"), QStringLiteral("N"));
-            up.setParam(QStringLiteral("COD"), Codigo_Registro);
-            up.execSql();
-            DmDB->Trans_Up.commit();
-            softlocks::released(softlocks::Table::Pacientes, Codigo_Registro);
+            softlocks::unmarkPatient(DmDB->Db, Codigo_Registro);
         } catch (const db::DbError &) {
-            // Closing goes on; the in-use flag is cleared by the next log-in's sweep.
-            db::rollbackQuietly(DmDB->Trans_Up, "clearing the patient's in-use flag failed");
+            // Closing goes on: the mark is this connection's and ends with it.
         }
     }
     m_travado = false;

@@ -1,7 +1,15 @@
 #pragma once
 // The patient form: loads, validates and saves one patient, by its confirm
 // button, by a timer (automatic save) or after the close prompt; marks the
-// patient as in use (OCUPADO) while it is open.
+// patient as in use by this workstation while it is open.
+//
+// What the form loaded is a copy: a save writes only what the user changed
+// since (a timed save that finds nothing changed writes nothing), each
+// column, page text and value on condition that it still holds what was
+// loaded. When another workstation changed the same thing meanwhile nothing
+// of the save is written: the user is told, the stored values become the
+// loaded ones and show where he changed nothing, and what he typed stays for
+// a second, deliberate save.
 //
 // Rows the form writes for the patient (procedures, reminders, attachments,
 // values) wait in DmPacientes->Trans_Exames_Pacientes, private to this form,
@@ -10,7 +18,10 @@
 // that one transaction; a failure undoes the save's own writes (a savepoint)
 // and leaves the pending rows and the open form as they were.
 #include "platform/db/query.h"
+#include "platform/db/unitofwork.h"
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 #include <QString>
 #include <array>
 #include <functional>
@@ -125,6 +136,20 @@ public:
     // Some dialog of this form is open over it (the automatic save waits).
     bool Dialogo_Filho_Aberto() const;
 
+    // Something of the patient differs from what the form loaded (or, for a
+    // new patient, from the emptied form): a column, a page's text, a value,
+    // or a row of the form's pending unit of work.
+    bool Alterado();
+
+    // The patient's columns as the form holds them now, by column name.
+    db::RowValues Colunas_Form() const;
+    // Shows one column's stored value in its control.
+    void Poe_Coluna(const QString &Coluna, const QVariant &Valor);
+    // The caption of a column's control, as the user reads it.
+    static QString Legenda_Coluna(const QString &Coluna);
+    // What the user hears when a save met changes of another workstation.
+    static QString Texto_Alterado_Em_Outro(const QStringList &Conflitos);
+
     // ---- what later screens give the form; each button stays disabled
     // (or hidden) while its hook is empty.
     static inline std::function<void(TFCad_Pacientes *)> Abre_Receita;     // "Receita"
@@ -163,7 +188,18 @@ private:
     void Fechamento();
     QString Arquivo_Posicao() const;
 
-    bool m_travado = false;      // this form set OCUPADO of Codigo_Registro
+    // The patient's row as this form loaded it: the stored values (what a
+    // conditional write expects to find) and the controls' values right
+    // after showing them (what tells a change of the user).
+    void Marca_Carregado(const QHash<QString, QVariant> &Banco);
+    QVariant Valor_Form(const QString &Coluna) const;
+    // A save met a change of another workstation: the stored values become
+    // the loaded ones and show where the user changed nothing; where he did,
+    // what he typed stays. The columns changed at both, by caption.
+    QStringList Rebase_Paciente();
+    QHash<QString, QVariant> m_banco, m_form;
+
+    bool m_travado = false;      // this form holds the in-use mark of Codigo_Registro
     bool m_fechar_sem_pergunta = false;
     bool m_salvando = false;
     bool m_listas_carregadas = false;  // the lists show Codigo_Registro's rows

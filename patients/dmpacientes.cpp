@@ -487,6 +487,47 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     return Codigo;
 }
 
+db::RowWrite TDmPacientes::Altera_Alterados(int Codigo, const QList<db::LoadedColumn> &Colunas,
+                                            db::Transaction *Transacao)
+{
+    const db::RowWrite w = db::updateChangedColumns(*Transacao, QStringLiteral("PACIENTES"),
+                                                    {{QStringLiteral("COD"), Codigo}}, Colunas);
+    if (w != db::RowWrite::Written &&
+        !db::firstValue(*Transacao, QStringLiteral("select cod from pacientes where cod = :c"), {{QStringLiteral("c"), Codigo}})
+             .isValid())
+        throw db::DbError(Texto_Registro_Excluido());
+    m_lookup_alterado = false;
+    if (w == db::RowWrite::Written)
+        for (const db::LoadedColumn &c : Colunas)
+            if ((c.column == QLatin1String("NOME") || c.column == QLatin1String("CONVENIO") ||
+                 c.column == QLatin1String("COD_MEDICO")) &&
+                !db::sameColumnValue(c.loaded, c.current))
+                m_lookup_alterado = true;
+    return w;
+}
+
+bool TDmPacientes::Tem_Pendentes()
+{
+    if (!m_apagar_apos_commit.isEmpty() || !m_apagar_apos_rollback.isEmpty())
+        return true;
+    if (!Trans_Exames_Pacientes.active())
+        return false;
+    // The engine counts what a transaction wrote, deletes included; its
+    // monitoring tables are read from a transaction of their own, which
+    // sees them as they are now.
+    const QVariant id = db::firstValue(Trans_Exames_Pacientes, QStringLiteral("select current_transaction from rdb$database"), {});
+    db::Transaction tr(&DmDB->Db);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    const QVariant escritas = db::firstValue(
+        tr,
+        QStringLiteral("select r.mon$record_inserts + r.mon$record_updates + r.mon$record_deletes "
+                       "from mon$transactions t join mon$record_stats r on r.mon$stat_id = t.mon$stat_id "
+                       "where t.mon$transaction_id = :t"),
+        {{QStringLiteral("t"), id}});
+    tr.commit();
+    return escritas.toLongLong() > 0;
+}
+
 void TDmPacientes::Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alterado, const QString &Nome)
 {
     if (Atualizar)

@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "printing/models/campos_impressao.h"
 #include <QDate>
 #include <QDateTime>
@@ -116,6 +117,17 @@ public:
     int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
                       const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
                       db::Transaction *Transacao = nullptr);
+    // Writes to the patient Codigo only the columns a form changed since it
+    // loaded them, each while it still holds what was loaded, on Transacao,
+    // not committed (db::updateChangedColumns). A patient deleted at another
+    // workstation is an error (Texto_Registro_Excluido), whether or not
+    // anything changed. Notes for Apos_Gravar whether a lookup shows what
+    // was written.
+    db::RowWrite Altera_Alterados(int Codigo, const QList<db::LoadedColumn> &Colunas, db::Transaction *Transacao);
+    // The form's pending unit of work holds a write (a procedure, a reminder,
+    // an attachment added or removed) not committed yet.
+    bool Tem_Pendentes();
+
     // What follows a committed patient write. When the write changed what a
     // patient lookup shows (a new patient, another name, plan or doctor), the
     // other workstations' lookups are told too (they reload at their next

@@ -129,8 +129,11 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
         texto.setParam(QStringLiteral("cod_medico"), info_access::textsDoctor());
         TFUtil::Abre(&texto);
         if (!texto.isEmpty()) {
-            p.Historico->setPlainText(Texto_Para_Caixa(texto.field(QStringLiteral("TEXTO")).asString()));
-            p.Entrada->setPlainText(Texto_Para_Caixa(texto.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString()));
+            p.Cod_Linha = texto.field(QStringLiteral("COD")).asInteger();
+            p.Texto_Banco = texto.field(QStringLiteral("TEXTO")).asString();
+            p.Auto_Banco = texto.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString();
+            p.Historico->setPlainText(Texto_Para_Caixa(p.Texto_Banco));
+            p.Entrada->setPlainText(Texto_Para_Caixa(p.Auto_Banco));
         }
         texto.close();
         m_abas->addTab(p.Aba, descricao);
@@ -297,32 +300,143 @@ std::vector<TPaginas_Info::Texto_Pagina> TPaginas_Info::Textos(bool Automatico) 
     return textos;
 }
 
-void TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
+namespace {
+
+// The row of a page another workstation may have added since it loaded:
+// its key, 0 when there is none.
+int linhaDaPagina(db::Transaction *Transacao, int Cod_Paciente, int Medico, int Cod_Opcao)
+{
+    return db::firstValue(*Transacao,
+                          QStringLiteral("select first 1 cod from INFO_ADICIONAIS where cod_paciente = :p and "
+                                         "cod_medico = :m and cod_opcao = :o order by cod"),
+                          {{QStringLiteral("p"), Cod_Paciente}, {QStringLiteral("m"), Medico}, {QStringLiteral("o"), Cod_Opcao}})
+        .toInt();
+}
+
+} // namespace
+
+db::RowWrite TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
 {
     m_gravados.clear();
+    m_gravou_manual = !Automatico;
+    if (!info_access::saves() || !DmInformacoes_Adicionais)
+        return db::RowWrite::NothingChanged;
+    const std::vector<Texto_Pagina> textos = Textos(Automatico);
+    const int medico = info_access::textsDoctor();
+    db::RowWrite resultado = db::RowWrite::NothingChanged;
+    for (size_t i = 0; i < textos.size() && i < m_paginas.size(); ++i) {
+        const Pagina &p = m_paginas[i];
+        const Texto_Pagina &t = textos[i];
+        const bool mudouTexto = t.Texto != Texto_Para_Banco(p.Texto_Banco);
+        const bool mudouAuto = t.Texto_Auto_Salvar != Texto_Para_Banco(p.Auto_Banco);
+        Gravado g{p.Cod, p.Cod_Linha, mudouTexto ? t.Texto : p.Texto_Banco, mudouAuto ? t.Texto_Auto_Salvar : p.Auto_Banco};
+        if (!mudouTexto && !mudouAuto) {
+            m_gravados.push_back(g);
+            continue;
+        }
+        if (g.Cod_Linha == 0)
+            g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, p.Cod);
+        if (g.Cod_Linha == 0) {
+            g.Cod_Linha = DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, p.Cod, Cod_Paciente, g.Texto,
+                                                                  g.Auto, medico, Transacao);
+            resultado = resultado == db::RowWrite::ChangedElsewhere ? resultado : db::RowWrite::Written;
+        } else {
+            // A row that appeared since the load was loaded as empty texts.
+            const db::RowWrite w = db::updateChangedColumns(
+                *Transacao, QStringLiteral("INFO_ADICIONAIS"), {{QStringLiteral("COD"), g.Cod_Linha}},
+                {{QStringLiteral("TEXTO"), p.Texto_Banco, g.Texto},
+                 {QStringLiteral("TEXTO_AUTO_SALVAR"), p.Auto_Banco, g.Auto}});
+            if (w == db::RowWrite::ChangedElsewhere)
+                resultado = w;
+            else if (w == db::RowWrite::Written && resultado == db::RowWrite::NothingChanged)
+                resultado = w;
+        }
+        m_gravados.push_back(g);
+    }
+    return resultado;
+}
+
+void TPaginas_Info::Completa(int Cod_Paciente, db::Transaction *Transacao)
+{
     if (!info_access::saves() || !DmInformacoes_Adicionais)
         return;
-    std::vector<Texto_Pagina> textos = Textos(Automatico);
     const int medico = info_access::textsDoctor();
-    // The user's rows of the patient are replaced as a whole; an error here
-    // ends the save before anything is inserted.
-    db::Query del(Transacao);
-    del.setSql(QStringLiteral("delete from INFO_ADICIONAIS where cod_paciente = :p and cod_medico = :m"));
-    del.setParam(QStringLiteral("p"), Cod_Paciente);
-    del.setParam(QStringLiteral("m"), medico);
-    del.execSql();
-    for (const Texto_Pagina &t : textos)
-        DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, t.Cod_Opcao, Cod_Paciente, t.Texto,
-                                                t.Texto_Auto_Salvar, medico, Transacao);
-    if (!Automatico)
-        m_gravados = std::move(textos);
+    for (Gravado &g : m_gravados) {
+        if (g.Cod_Linha != 0)
+            continue;
+        g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, g.Cod_Opcao);
+        if (g.Cod_Linha == 0)
+            g.Cod_Linha = DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, g.Cod_Opcao, Cod_Paciente,
+                                                                  g.Texto, g.Auto, medico, Transacao);
+    }
+}
+
+bool TPaginas_Info::Alterado() const
+{
+    // An entry kept apart by a timed save is not in the history yet: a
+    // manual save would put it there.
+    for (const Pagina &p : m_paginas)
+        if (!p.Entrada->isReadOnly() && !p.Entrada->toPlainText().trimmed().isEmpty())
+            return true;
+    for (const Pagina &p : m_paginas)
+        if (Texto_Para_Banco(p.Historico->toPlainText()) != Texto_Para_Banco(p.Texto_Banco) ||
+            Texto_Para_Banco(p.Entrada->toPlainText()) != Texto_Para_Banco(p.Auto_Banco))
+            return true;
+    return false;
+}
+
+QStringList TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
+{
+    QStringList conflitos;
+    m_gravados.clear();
+    if (!DmInformacoes_Adicionais)
+        return conflitos;
+    const int medico = info_access::textsDoctor();
+    for (Pagina &p : m_paginas) {
+        QString texto, automatico;
+        int cod = 0;
+        if (Cod_Paciente > 0) {
+            db::Query q(Transacao);
+            q.setSql(QStringLiteral("select first 1 cod, texto, texto_auto_salvar from INFO_ADICIONAIS where "
+                                    "cod_paciente = :p and cod_medico = :m and cod_opcao = :o order by cod"));
+            q.setParam(QStringLiteral("p"), Cod_Paciente);
+            q.setParam(QStringLiteral("m"), medico);
+            q.setParam(QStringLiteral("o"), p.Cod);
+            q.open();
+            if (!q.isEmpty()) {
+                cod = q.field(QStringLiteral("COD")).asInteger();
+                texto = q.field(QStringLiteral("TEXTO")).asString();
+                automatico = q.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString();
+            }
+            q.close();
+        }
+        const bool mudouHistorico = Texto_Para_Banco(p.Historico->toPlainText()) != Texto_Para_Banco(p.Texto_Banco);
+        const bool mudouEntrada = Texto_Para_Banco(p.Entrada->toPlainText()) != Texto_Para_Banco(p.Auto_Banco);
+        const bool mudouLa = Texto_Para_Banco(texto) != Texto_Para_Banco(p.Texto_Banco) ||
+                             Texto_Para_Banco(automatico) != Texto_Para_Banco(p.Auto_Banco);
+        if (!mudouHistorico)
+            p.Historico->setPlainText(Texto_Para_Caixa(texto));
+        if (!mudouEntrada)
+            p.Entrada->setPlainText(Texto_Para_Caixa(automatico));
+        if ((mudouHistorico || mudouEntrada) && mudouLa)
+            conflitos << p.Descricao;
+        p.Cod_Linha = cod;
+        p.Texto_Banco = texto;
+        p.Auto_Banco = automatico;
+    }
+    return conflitos;
 }
 
 void TPaginas_Info::Confirmado()
 {
-    for (const Texto_Pagina &t : m_gravados)
-        for (const Pagina &p : m_paginas)
-            if (p.Cod == t.Cod_Opcao)
-                p.Historico->setPlainText(Texto_Para_Caixa(t.Texto));
+    for (const Gravado &g : m_gravados)
+        for (Pagina &p : m_paginas)
+            if (p.Cod == g.Cod_Opcao) {
+                p.Cod_Linha = g.Cod_Linha;
+                p.Texto_Banco = g.Texto;
+                p.Auto_Banco = g.Auto;
+                if (m_gravou_manual)
+                    p.Historico->setPlainText(Texto_Para_Caixa(g.Texto));
+            }
     m_gravados.clear();
 }

@@ -6,9 +6,14 @@
 //
 // The save builds the texts of every page apart from the boxes; the history
 // boxes show them only once the save has committed, so a failed save leaves
-// the page as it was and its retry adds the entry once.
+// the page as it was and its retry adds the entry once. Each page's row is
+// written only when its texts changed since the page loaded them, and only
+// while the row still holds what was loaded: another workstation's entry is
+// never written over.
+#include "platform/db/unitofwork.h"
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -36,6 +41,9 @@ public:
         QWidget *Aba = nullptr;
         QPlainTextEdit *Historico = nullptr;  // "edmemo" + COD
         QPlainTextEdit *Entrada = nullptr;    // "edmemo_novo" + COD
+        // The page's row as loaded (0: none yet) and its two texts as stored.
+        int Cod_Linha = 0;
+        QString Texto_Banco, Auto_Banco;
     };
     const std::vector<Pagina> &Paginas() const { return m_paginas; }
 
@@ -69,14 +77,29 @@ public:
     // The texts of every page for a manual or an automatic save, with
     // line breaks as stored (CR LF). The boxes are not touched.
     std::vector<Texto_Pagina> Textos(bool Automatico) const;
-    // Writes the pages of the patient on Transacao (not committed): the
-    // user's rows of the patient are replaced. Nothing for a user who may
-    // not save them.
-    void Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao);
-    // The save committed: the histories show what was written.
+    // Writes the pages of the patient that changed since they loaded on
+    // Transacao (not committed): a new row for a page that had none, the
+    // changed texts of the others while they still hold what was loaded.
+    // ChangedElsewhere when some page's row no longer does (the caller then
+    // takes the whole save back). Nothing for a user who may not save them.
+    db::RowWrite Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao);
+    // A save that writes the patient gives every page shown a row, empty
+    // when nothing was typed on it: the pages without one get it here (after
+    // Grava, on the same transaction), unless another workstation's is there.
+    void Completa(int Cod_Paciente, db::Transaction *Transacao);
+    // A page's boxes differ from what it loaded, or an entry waits to go
+    // into its history (a manual save would put it there).
+    bool Alterado() const;
+    // The save committed: the histories show what was written, and it is
+    // what the pages loaded now.
     void Confirmado();
     // The save failed: what it built is forgotten.
     void Desfeito() { m_gravados.clear(); }
+    // A save met another workstation's change: every page's stored texts
+    // become its loaded ones and show in the boxes the user did not change;
+    // a box he changed keeps his text. The captions of the pages changed at
+    // both. Reads on Transacao.
+    QStringList Rebase(int Cod_Paciente, db::Transaction *Transacao);
 
     // The picker of evolution models, created on first use.
     static TFModelo_Evolucao *Seletor_Modelos();
@@ -96,7 +119,14 @@ private:
     QWidget *m_fisicos;
     ui::BitBtn *m_nova;
     std::vector<Pagina> m_paginas;
-    std::vector<Texto_Pagina> m_gravados;
+    struct Gravado
+    {
+        int Cod_Opcao = 0;
+        int Cod_Linha = 0;
+        QString Texto, Auto;
+    };
+    std::vector<Gravado> m_gravados;
+    bool m_gravou_manual = false;
 };
 
 // Line breaks as the boxes hold them (LF) and as the rows store them (CR LF).

@@ -23,10 +23,10 @@
 
 const TGrade_Valores::Definicao TGrade_Valores::Laboratoriais = {
     "laboratoriais", "cod_laboratorial", "laboratoriais_pacientes", "GbLaboratoriais", " Exames Laboratoriais ",
-    "GrLaboratoriais", "EdData_Laboratorial", "Btincluir_Laboratorial", "BtExcluir_Laboratorial"};
+    "GrLaboratoriais", "EdData_Laboratorial", "Btincluir_Laboratorial", "BtExcluir_Laboratorial", "Exames Laboratoriais"};
 const TGrade_Valores::Definicao TGrade_Valores::Fisicos = {
     "fisicos", "cod_fisico", "fisicos_pacientes", "GrExames_Fisicos", "", "GrFisicos", "EdData_Fisico",
-    "BtIncluir_Fisico", "BtExcluir_Fisico"};
+    "BtIncluir_Fisico", "BtExcluir_Fisico", "Exames Físicos"};
 
 namespace {
 
@@ -104,7 +104,7 @@ TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
     m_datas.setName(QStringLiteral("%1_datas").arg(tabela));
     m_datas.setSql(QStringLiteral("select data from %1 where cod_paciente = :p group by data order by data").arg(tabela));
     m_valores.setName(QStringLiteral("%1_valores").arg(tabela));
-    m_valores.setSql(QStringLiteral("select data, %1, valor from %2 where cod_paciente = :p").arg(chave, tabela));
+    m_valores.setSql(QStringLiteral("select data, %1, valor, cod from %2 where cod_paciente = :p").arg(chave, tabela));
 
     Grupo = new QGroupBox(QString::fromUtf8(Def.Titulo), Pai);
     Grupo->setObjectName(QString::fromLatin1(Def.Grupo));
@@ -140,6 +140,9 @@ TGrade_Valores::TGrade_Valores(const Definicao &Def, QWidget *Pai)
 
 void TGrade_Valores::limpa()
 {
+    m_base.clear();
+    m_datas_base.clear();
+    m_nova_base.reset();
     Grade->clear();
     Grade->setRowCount(1);
     Grade->setColumnCount(2);
@@ -199,9 +202,19 @@ void TGrade_Valores::Carrega(int Cod_Paciente)
     {
         // The index lives for this load only, whatever ends it.
         struct Fim { std::optional<Indice> &indice; ~Fim() { indice.reset(); } } fim{m_indice};
-        for (int r = 0; r < m_valores.fetchedCount(); ++r)
-            preenche_grid(m_valores.valueAt(r, 0).toDate().toString(kFormato), m_valores.valueAt(r, 1).toInt(),
-                          m_valores.valueAt(r, 2).toString());
+        for (int r = 0; r < m_valores.fetchedCount(); ++r) {
+            const QDate data = m_valores.valueAt(r, 0).toDate();
+            const int teste = m_valores.valueAt(r, 1).toInt();
+            preenche_grid(data.toString(kFormato), teste, m_valores.valueAt(r, 2).toString());
+            // Only the values the grid shows are its to write.
+            if (m_indice->colunaDaData.contains(data.toString(kFormato)) && m_indice->linhaDoTeste.contains(teste))
+                m_base.insert({teste, data}, {m_valores.valueAt(r, 3).toInt(), m_valores.valueAt(r, 2).toString()});
+        }
+    }
+    for (int c = 1; c < Grade->columnCount(); ++c) {
+        const QDate d = QDate::fromString(celula(Grade, 0, c), kFormato);
+        if (d.isValid())
+            m_datas_base.insert(d);
     }
     m_valores.close();
     Grade->resizeColumnToContents(0);
@@ -308,31 +321,232 @@ void TGrade_Valores::deleta_coluna_grid(int Coluna)
     Grade->removeColumn(Coluna);
 }
 
-void TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
+QHash<TGrade_Valores::Celula, QString> TGrade_Valores::celulas() const
 {
-    if (!info_access::saves())
-        return;
-    const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
-    db::Query del(Transacao);
-    del.setSql(QStringLiteral("delete from %1 where cod_paciente = :p").arg(tabela));
-    del.setParam(QStringLiteral("p"), Cod_Paciente);
-    del.execSql();
-    db::Query ins(Transacao);
-    ins.setSql(QStringLiteral("insert into %1 (cod_paciente, %2, valor, data) values (:p, :k, :v, :d)").arg(tabela, chave));
+    QHash<Celula, QString> c;
     for (int r = 1; r < Grade->rowCount(); ++r) {
         const QTableWidgetItem *nome = Grade->item(r, 0);
         if (!nome)
             continue;
-        for (int c = 1; c < Grade->columnCount(); ++c) {
-            const QString cabecalho = celula(Grade, 0, c);
-            if (cabecalho.isEmpty())
-                continue;
-            ins.close();
-            ins.setParam(QStringLiteral("p"), Cod_Paciente);
-            ins.setParam(QStringLiteral("k"), nome->data(kChave).toInt());
-            ins.setParam(QStringLiteral("v"), celula(Grade, r, c));
-            ins.setParam(QStringLiteral("d"), QDate::fromString(cabecalho, kFormato));
-            ins.execSql();
+        for (int col = 1; col < Grade->columnCount(); ++col) {
+            const QDate d = QDate::fromString(celula(Grade, 0, col), kFormato);
+            if (d.isValid())
+                c.insert({nome->data(kChave).toInt(), d}, celula(Grade, r, col));
         }
     }
+    return c;
+}
+
+QString TGrade_Valores::nomeCelula(const Celula &C) const
+{
+    QString teste;
+    for (int r = 1; r < Grade->rowCount(); ++r)
+        if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == C.first)
+            teste = nome->text();
+    return QString::fromUtf8(m_def.Nome) + QStringLiteral(" (") + teste + QLatin1Char(' ') + C.second.toString(kFormato) +
+           QLatin1Char(')');
+}
+
+bool TGrade_Valores::Alterado() const
+{
+    const QHash<Celula, QString> atual = celulas();
+    for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
+        const auto b = m_base.constFind(i.key());
+        if (b != m_base.cend() ? b->second != i.value() : (!i.value().isEmpty() || !m_datas_base.contains(i.key().second)))
+            return true;
+    }
+    for (auto b = m_base.cbegin(); b != m_base.cend(); ++b)
+        if (!atual.contains(b.key()))
+            return true;
+    return false;
+}
+
+db::RowWrite TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
+{
+    m_nova_base.reset();
+    if (!info_access::saves())
+        return db::RowWrite::NothingChanged;
+    const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
+    const QHash<Celula, QString> atual = celulas();
+    QHash<Celula, Linha> base = m_base;
+    db::RowWrite resultado = db::RowWrite::NothingChanged;
+    auto soma = [&resultado](db::RowWrite w) {
+        if (w == db::RowWrite::ChangedElsewhere || (w == db::RowWrite::Written && resultado == db::RowWrite::NothingChanged))
+            resultado = w;
+    };
+    auto valor = [&](int cod, const QString &carregado, const QString &novo) {
+        return db::updateChangedColumns(*Transacao, tabela, {{QStringLiteral("COD"), cod}},
+                                        {{QStringLiteral("VALOR"), carregado, novo}});
+    };
+    for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
+        const Celula &c = i.key();
+        const auto b = m_base.constFind(c);
+        if (b != m_base.cend()) {
+            soma(valor(b->first, b->second, i.value()));
+            base[c] = {b->first, i.value()};
+            continue;
+        }
+        // An empty cell under a date the grid loaded is no change; under a
+        // new date it keeps the column.
+        if (i.value().isEmpty() && m_datas_base.contains(c.second))
+            continue;
+        const db::RowValues onde{{QStringLiteral("p"), Cod_Paciente}, {QStringLiteral("k"), c.first}, {QStringLiteral("d"), c.second}};
+        // Another workstation may have written this very cell since the load:
+        // it was loaded as empty.
+        const int existente =
+            db::firstValue(*Transacao,
+                           QStringLiteral("select first 1 cod from %1 where cod_paciente = :p and %2 = :k and data = :d order by cod")
+                               .arg(tabela, chave),
+                           onde)
+                .toInt();
+        if (existente > 0) {
+            soma(valor(existente, QString(), i.value()));
+            base[c] = {existente, i.value()};
+            continue;
+        }
+        db::Query ins(Transacao);
+        ins.setSql(QStringLiteral("insert into %1 (cod_paciente, %2, valor, data) values (:p, :k, :v, :d) returning cod")
+                       .arg(tabela, chave));
+        for (const auto &o : onde)
+            ins.setParam(o.first, o.second);
+        ins.setParam(QStringLiteral("v"), i.value());
+        ins.execSql();
+        const int cod = ins.field(QStringLiteral("COD")).asInteger();
+        ins.close();
+        soma(db::RowWrite::Written);
+        base[c] = {cod, i.value()};
+    }
+    // The values of the columns the user removed, each while it still holds
+    // what was loaded; one already gone is as good as removed.
+    for (auto b = m_base.cbegin(); b != m_base.cend(); ++b) {
+        if (atual.contains(b.key()))
+            continue;
+        base.remove(b.key());
+        const int n = b->second.isEmpty()
+                          ? db::executeStatement(*Transacao,
+                                                 QStringLiteral("delete from %1 where cod = :c and coalesce(valor, '') = ''").arg(tabela),
+                                                 {{QStringLiteral("c"), b->first}})
+                          : db::executeStatement(*Transacao, QStringLiteral("delete from %1 where cod = :c and valor = :v").arg(tabela),
+                                                 {{QStringLiteral("c"), b->first}, {QStringLiteral("v"), b->second}});
+        if (n == 1) {
+            soma(db::RowWrite::Written);
+        } else if (db::firstValue(*Transacao, QStringLiteral("select cod from %1 where cod = :c").arg(tabela),
+                                  {{QStringLiteral("c"), b->first}})
+                       .isValid()) {
+            soma(db::RowWrite::ChangedElsewhere);
+        }
+    }
+    m_nova_base = std::move(base);
+    return resultado;
+}
+
+void TGrade_Valores::Completa(int Cod_Paciente, db::Transaction *Transacao)
+{
+    if (!m_nova_base || !info_access::saves())
+        return;
+    const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
+    const QHash<Celula, QString> atual = celulas();
+    for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
+        if (m_nova_base->contains(i.key()) || !i.value().isEmpty())
+            continue;
+        const db::RowValues onde{{QStringLiteral("p"), Cod_Paciente}, {QStringLiteral("k"), i.key().first},
+                                 {QStringLiteral("d"), i.key().second}};
+        if (db::firstValue(*Transacao,
+                           QStringLiteral("select first 1 cod from %1 where cod_paciente = :p and %2 = :k and data = :d")
+                               .arg(tabela, chave),
+                           onde)
+                .isValid())
+            continue;
+        db::Query ins(Transacao);
+        ins.setSql(QStringLiteral("insert into %1 (cod_paciente, %2, valor, data) values (:p, :k, '', :d) returning cod")
+                       .arg(tabela, chave));
+        for (const auto &o : onde)
+            ins.setParam(o.first, o.second);
+        ins.execSql();
+        m_nova_base->insert(i.key(), {ins.field(QStringLiteral("COD")).asInteger(), QString()});
+        ins.close();
+    }
+}
+
+void TGrade_Valores::Confirmado()
+{
+    if (!m_nova_base)
+        return;
+    m_base = *m_nova_base;
+    m_nova_base.reset();
+    m_datas_base.clear();
+    for (int c = 1; c < Grade->columnCount(); ++c) {
+        const QDate d = QDate::fromString(celula(Grade, 0, c), kFormato);
+        if (d.isValid())
+            m_datas_base.insert(d);
+    }
+}
+
+QStringList TGrade_Valores::Rebase(int Cod_Paciente)
+{
+    QStringList conflitos;
+    if (!info_access::sees())
+        return conflitos;
+    Confirma_Edicao();
+    const QHash<Celula, QString> atual = celulas();
+    QHash<Celula, QString> meus;
+    for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
+        const auto b = m_base.constFind(i.key());
+        if (b != m_base.cend() ? b->second != i.value() : (!i.value().isEmpty() || !m_datas_base.contains(i.key().second)))
+            meus.insert(i.key(), i.value());
+    }
+    QSet<QDate> removidas = m_datas_base;
+    for (auto i = atual.cbegin(); i != atual.cend(); ++i)
+        removidas.remove(i.key().second);
+    const QHash<Celula, Linha> antes = m_base;
+    const int linhaAtual = Grade->currentRow(), colunaAtual = Grade->currentColumn();
+    Carrega(Cod_Paciente);
+    auto guardado = [](const QHash<Celula, Linha> &h, const Celula &c) {
+        const auto i = h.constFind(c);
+        return i == h.cend() ? QString() : i->second;
+    };
+    for (auto i = meus.cbegin(); i != meus.cend(); ++i) {
+        const Celula &c = i.key();
+        if (guardado(m_base, c) != guardado(antes, c))
+            conflitos << nomeCelula(c);
+        const QString data = c.second.toString(kFormato);
+        int coluna = -1;
+        for (int col = 1; col < Grade->columnCount(); ++col)
+            if (celula(Grade, 0, col) == data)
+                coluna = col;
+        if (coluna < 0) {
+            if (Tem_Data())
+                Grade->setColumnCount(Grade->columnCount() + 1);
+            coluna = Grade->columnCount() - 1;
+            Grade->setItem(0, coluna, fixo(data));
+        }
+        for (int r = 1; r < Grade->rowCount(); ++r)
+            if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == c.first)
+                Grade->setItem(r, coluna, new QTableWidgetItem(i.value()));
+    }
+    for (const QDate &d : removidas) {
+        bool mudouLa = false;
+        for (auto b = m_base.cbegin(); b != m_base.cend(); ++b)
+            if (b.key().second == d && b->second != guardado(antes, b.key())) {
+                mudouLa = true;
+                conflitos << nomeCelula(b.key());
+            }
+        if (mudouLa)
+            continue;
+        for (int col = Grade->columnCount() - 1; col >= 1; --col)
+            if (celula(Grade, 0, col) == d.toString(kFormato)) {
+                if (Grade->columnCount() == 2) {
+                    for (int r = 0; r < Grade->rowCount(); ++r)
+                        delete Grade->takeItem(r, 1);
+                } else {
+                    Grade->removeColumn(col);
+                }
+            }
+    }
+    if (Tem_Data() && info_access::writes())
+        habilita_grid(true);
+    atualiza_excluir();
+    if (linhaAtual >= 0 && colunaAtual >= 0 && linhaAtual < Grade->rowCount() && colunaAtual < Grade->columnCount())
+        Grade->setCurrentCell(linhaAtual, colunaAtual);
+    return conflitos;
 }

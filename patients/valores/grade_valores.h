@@ -2,9 +2,15 @@
 // One grid of measured values of the patient form: a row per test (or
 // examination item) of its catalogue, a column per date, the value of the
 // test on that date in the cell. Edited in memory; the patient's save writes
-// it as a whole. Values are bound to the test's key, not to its name.
+// the cells that changed since the load, each only while its row still holds
+// what was loaded. Values are bound to the test's key, not to its name.
 #include "platform/db/query.h"
+#include "platform/db/unitofwork.h"
+#include <QDate>
 #include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -26,6 +32,7 @@ public:
         const char *Chave;     // "cod_laboratorial"
         const char *Tabela;    // "laboratoriais_pacientes"
         const char *Grupo, *Titulo, *Grade, *Data, *Incluir, *Excluir;
+        const char *Nome;      // how the user calls the grid
     };
     static const Definicao Laboratoriais;
     static const Definicao Fisicos;
@@ -60,8 +67,26 @@ public:
     // "Incluir" and "Excluir".
     void Incluir();
     void Excluir();
-    // The patient's rows replaced by the grid's values, on Transacao, not committed.
-    void Grava(int Cod_Paciente, db::Transaction *Transacao);
+    // Writes the cells changed since the load on Transacao, not committed:
+    // a new value or a new date column is inserted, a changed value updated
+    // while its row still holds the loaded one, a value of a removed column
+    // deleted while it still holds it. ChangedElsewhere when some row did
+    // not (the caller takes the whole save back).
+    db::RowWrite Grava(int Cod_Paciente, db::Transaction *Transacao);
+    // A save that writes the patient stores the grid's empty cells too
+    // (after Grava, on the same transaction): a cell without a row gets one
+    // with an empty value, unless another workstation's is there.
+    void Completa(int Cod_Paciente, db::Transaction *Transacao);
+    // Some cell differs from what the grid loaded.
+    bool Alterado() const;
+    // The save committed: what it wrote is what the grid loaded now.
+    void Confirmado();
+    void Desfeito() { m_nova_base.reset(); }
+    // A save met another workstation's change: the stored values become
+    // the loaded ones and show where the user changed nothing; the cells he
+    // changed (and the columns he removed, unless changed there) stay his.
+    // The cells changed at both, by grid, test and date.
+    QStringList Rebase(int Cod_Paciente);
 
     bool Tem_Data() const;
 
@@ -85,4 +110,14 @@ private:
     };
     Indice indice() const;
     std::optional<Indice> m_indice;
+
+    // The patient's values as loaded, by test key and date: row key and value.
+    using Celula = QPair<int, QDate>;
+    using Linha = QPair<int, QString>;
+    QHash<Celula, Linha> m_base;
+    QSet<QDate> m_datas_base;
+    std::optional<QHash<Celula, Linha>> m_nova_base;
+    // The grid's cells under a date now.
+    QHash<Celula, QString> celulas() const;
+    QString nomeCelula(const Celula &C) const;
 };

@@ -2,6 +2,7 @@
 // attendance and the next free slot, with their questions, messages, audit
 // rows and what another workstation did meanwhile; and the rights that guard
 // every path to a slot.
+#include "core/shell/softlocks.h"
 #include "acoes_fixture.h"
 #include "agenda/acoes/comandos_agenda.h"
 #include "patients/cad_pacientes.h"
@@ -518,7 +519,9 @@ TEST_F(AcoesTest, ThePatientButtonAsksFirstWhenThePatientIsOpenElsewhereAndNoLea
 {
     const int ze = paciente(QStringLiteral("ZE"));
     const int c = consulta(as(9), ze);
-    exec(QStringLiteral("update pacientes set ocupado = 'S' where cod = %1").arg(ze));
+    // Another workstation has him open.
+    auto outra = testenv::secondConnection(path);
+    softlocks::markPatient(*outra, ze);
     mostra(dia);
     seleciona(c);
     responder.answerNo();

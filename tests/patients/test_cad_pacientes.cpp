@@ -1,6 +1,7 @@
 // The patient form: validations, saves (manual, automatic, after the close
 // prompt), the soft lock, the pending rows of a new patient.
 #include "forma_fixture.h"
+#include "core/shell/softlocks.h"
 #include "core/controls/checkdocedit.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
@@ -115,12 +116,13 @@ TEST_F(FormaPacienteTest, ManualInsertRegistersThePlanThenClearsForTheNextPatien
     EXPECT_EQ(scalar(QStringLiteral("select data_nasc from pacientes where nome = 'MARIA'")).toDate(), QDate(1900, 1, 2));
     EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'GOLDEN CROSS'")), 1);
     EXPECT_EQ(count(QStringLiteral("logs where tabela = 'PACIENTES' and registro = 'NOME: MARIA'")), 1);
-    // The cleared form is the next new patient: closing asks about it.
+    // The cleared form is the next new patient; left empty, there is
+    // nothing to save and closing asks nothing.
     EXPECT_FALSE(f->Salvou);
-    responder.answerNo();
+    responder.clear();
     f->reject();
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(responder.last(), QStringLiteral("Salvar paciente aberto?"));
+    EXPECT_EQ(responder.texts(), QStringList());
     EXPECT_EQ(pacientesReais(), 1);
 }
 
@@ -129,16 +131,10 @@ TEST_F(FormaPacienteTest, OpeningMarksThePatientInUseForOtherWorkstationsUntilIt
     const int p = paciente(QStringLiteral("PEDRO"), QStringLiteral("sexo, fone, convenio, a_fumo, b_fumo, lista_negra, lista_negra_obs"),
                            QStringLiteral("'F', '(11)12345678', 'SUS', 'S', 'MUITO', 'S', 'DEVE'"));
     auto outra = testenv::secondConnection(path);
-    auto ocupadoVisto = [&] {
-        db::Transaction tr(outra.get());
-        db::Query q(&tr);
-        q.setSql(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p));
-        q.open();
-        return q.field(0).asString();
-    };
-    EXPECT_NE(ocupadoVisto(), QStringLiteral("S"));
+    auto ocupadoVisto = [&] { return softlocks::patientHeldElsewhere(*outra, p); };
+    EXPECT_FALSE(ocupadoVisto());
     TFCad_Pacientes *f = abre(p);
-    EXPECT_EQ(ocupadoVisto(), QStringLiteral("S"));
+    EXPECT_TRUE(ocupadoVisto());
     EXPECT_EQ(f->ednome->text(), QStringLiteral("PEDRO"));
     EXPECT_TRUE(f->CkFeminino->isChecked());
     EXPECT_EQ(f->EdConvenio->currentText(), QStringLiteral("SUS"));
@@ -152,7 +148,7 @@ TEST_F(FormaPacienteTest, OpeningMarksThePatientInUseForOtherWorkstationsUntilIt
     f->BtConfirmar->click();
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(ocupadoVisto(), QStringLiteral("N"));
+    EXPECT_FALSE(ocupadoVisto());
     EXPECT_EQ(scalar(QStringLiteral("select nome || a_fumo || lista_negra from pacientes where cod = %1").arg(p)).toString(),
               QStringLiteral("PEDRO IISS"));
     EXPECT_EQ(count(QStringLiteral("logs where operacao = 'ALTERA\u00C7\u00C3O'")), 1);
@@ -238,10 +234,11 @@ TEST_F(FormaPacienteTest, AutomaticSaveInsertsOnceRegistersNoPlanAndWaitsForChil
     f->Timer_Retira_MensagemTimer();
     EXPECT_TRUE(f->LbErro->text().isEmpty());
 
-    // An automatic save sets no Salvou: closing asks; "Não" keeps the patient.
-    responder.answerNo();
+    // An automatic save sets no Salvou, but all the form holds is stored:
+    // closing asks nothing and keeps the patient.
+    responder.clear();
     f->reject();
-    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Salvar paciente aberto?")});
+    EXPECT_EQ(responder.texts(), QStringList());
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(pacientesReais(), 1);
 }
@@ -265,6 +262,7 @@ TEST_F(FormaPacienteTest, ClosePromptSavesAndClosesOrStaysOpen)
     // A save that fails its check at the prompt leaves the form open with the message.
     f = novo();
     f->ednome->clear();
+    f->edcidade->setText(QStringLiteral("SEM NOME"));
     responder.clear();
     responder.answerYes();
     f->reject();

@@ -104,14 +104,18 @@ protected:
         p->EdArquivo_Descricao->setText(descricao);
         p->BtIncluir->click();
     }
-    // Saves the open patient (the form closes) or closes it without saving.
-    void encerra(TFCad_Pacientes *f, bool salvar)
+    // Saves the open patient (the form closes) or closes it without saving;
+    // the close asks only when something waits to be saved.
+    void encerra(TFCad_Pacientes *f, bool salvar, bool pergunta = true)
     {
         if (salvar) {
             f->BtConfirmar->click();
         } else {
-            responder.answerNo();
+            responder.clear();
+            if (pergunta)
+                responder.answerNo();
             f->reject();
+            EXPECT_EQ(responder.texts(), pergunta ? QStringList{QStringLiteral("Salvar paciente aberto?")} : QStringList());
         }
         ASSERT_FALSE(f->isVisible());
     }
@@ -179,7 +183,8 @@ TEST_F(FotosTest, PhotoAndAttachmentFilesFollowTheirRowsThroughSaveAndDiscard)
             EXPECT_EQ(count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)), 1);
         }
         anexo = c.existente ? anexo : DmPacientes->Qy_arquivos.field(QStringLiteral("COD_ARQUIVO")).asInteger();
-        encerra(f, c.salvar);
+        // Additions are kept at once; only the deletions wait to be saved.
+        encerra(f, c.salvar, c.existente);
         EXPECT_EQ(count(QStringLiteral("fotos where cod = %1 and cod_paciente = %2").arg(foto).arg(p)), c.ficam ? 1 : 0);
         EXPECT_EQ(QFile::exists(TDmFotos::Arquivo_Foto(foto)), c.ficam);
         EXPECT_EQ(count(QStringLiteral("arquivos where cod_arquivo = %1").arg(anexo)), c.ficam ? 1 : 0);
@@ -621,7 +626,9 @@ TEST_F(FotosTest, TheAutomaticSaveKeepsThePhotoShownAndTheAttachmentBeingTyped)
         pg->EdArquivo_Descricao->setText(QStringLiteral("LAUDO PARCIAL"));
 
         f->Timer_SalvarTimer();
-        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+        // The photographs were kept at once: only the new patient had
+        // anything left to write.
+        EXPECT_EQ(f->LbErro->text(), c.novo ? QStringLiteral("Dados salvos automaticamente com sucesso.") : QString());
         EXPECT_EQ(pg->Foto_Atual, 0);
         EXPECT_EQ(pg->Lista_Fotos.value(pg->Foto_Atual), mostrada);
         EXPECT_EQ(pg->lb->text(), QStringLiteral("1 / 2"));
@@ -880,7 +887,8 @@ TEST_F(FotosTest, RowButtonsOfThePatientsListsAreOffWhileTheirListIsEmpty)
         SCOPED_TRACE(c.nome);
         EXPECT_TRUE(c.b->isEnabled());
     }
-    encerra(f, false);
+    // The attachment was kept at once: nothing waits to be saved.
+    encerra(f, false, false);
 }
 
 TEST_F(FotosTest, TheAttachmentsAlterarIsNamedApartAndEachAlterarActsOnItsOwnThing)
@@ -953,5 +961,5 @@ TEST_F(FotosTest, AfterIncluirTheFocusIsOnTheDateAndTheListShowsTheDateFirst)
     EXPECT_EQ(pg->grid_arquivos->fieldNameOfColumn(0), QStringLiteral("DATA"));
     EXPECT_EQ(pg->grid_arquivos->fieldNameOfColumn(1), QStringLiteral("DESCRICAO"));
     EXPECT_EQ(pg->grid_arquivos->model()->index(0, 0).data().toString(), QStringLiteral("06/05/2024"));
-    encerra(f, false);
+    encerra(f, false, false);
 }

@@ -1,5 +1,6 @@
 // The patient list: its filters, opening with the soft lock, the delete with
 // everything of the patient, and the CSV export.
+#include "core/shell/softlocks.h"
 #include "pacientes_fixture.h"
 #include "core/shell/principal.h"
 #include "patients/cad_pacientes.h"
@@ -175,8 +176,9 @@ TEST_F(ListaPacientesTest, OpeningAPatientInUseElsewhereAsksFirst)
 {
     const int p = paciente(QStringLiteral("EM USO"));
     mostra();
+    // Another workstation has her open.
     auto outra = testenv::secondConnection(path);
-    outra->executeImmediate(QStringLiteral("update pacientes set ocupado = 'S' where cod = %1").arg(p));
+    softlocks::markPatient(*outra, p);
     responder.answerNo();
     FrPacientes->BtAlterar->click();
     EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Esta paciente já está sendo visualizada em outro computador. Deseja continuar com esta operação?")});

@@ -108,7 +108,9 @@ TEST_F(LookupEstacoes, ANewPatientReachesTheOtherWorkstationAndAPhoneChangeDoesN
         const QString antes = carimbo();
         p.muda();
         f->Timer_SalvarTimer();
-        ASSERT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+        // A save that found nothing changed wrote nothing and says nothing.
+        const bool nada = QLatin1String(p.nome) == QLatin1String("an automatic save with nothing changed");
+        ASSERT_EQ(f->LbErro->text(), nada ? QString() : QStringLiteral("Dados salvos automaticamente com sucesso."));
         EXPECT_EQ(carimbo() != antes, p.avisa);
         EXPECT_EQ(proximaOlhada(), p.nomes);
         EXPECT_EQ(reaberturas, p.avisa ? 1 : 0);

@@ -144,9 +144,10 @@ TEST_F(NadaSePerdeTest, TheAutomaticSaveLeavesAnEditInProgressAloneInEveryGridAn
         f->Timer_SalvarTimer();
         // An editor taken away by the save would go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
         // What the form holds is saved: a box's text as it stands, a cell's
-        // value as it was before its edit began.
+        // value as it was before its edit began (so, nothing changed, nothing
+        // written and nothing said).
+        EXPECT_EQ(f->LbErro->text(), c.celula ? QString() : QStringLiteral("Dados salvos automaticamente com sucesso."));
         EXPECT_EQ(scalar(c.guardado).toString(), c.celula ? antes : QStringLiteral("12"));
         if (!editor) {
             ADD_FAILURE() << "the automatic save closed the editor being typed in";
@@ -266,26 +267,34 @@ TEST_F(NadaSePerdeTest, SimAtTheClosePromptOfTheReadOnlyCopySaysOnceThatNothingI
     {
         const char *nome;
         std::function<void(TFCad_Pacientes *)> digita;
+        bool digitou;  // the copy lets the keys in: the page and the grid are read-only there
     };
     const Caso casos[] = {
         {"evolução", [&](TFCad_Pacientes *f) {
              QPlainTextEdit *e = pagina(f, evolucao)->Entrada;
              f->Pcontrol->setCurrentWidget(pagina(f, evolucao)->Aba);
              QTest::keyClicks(e, QStringLiteral("Evolucao boa"));
-         }},
+         }, false},
         {"valor laboratorial", [&](TFCad_Pacientes *f) {
              f->Pcontrol->setCurrentWidget(f->TbExames);
              QTableWidget *g = f->Laboratoriais->Grade;
              g->setCurrentCell(1, 1);
              QTest::keyClicks(g, QStringLiteral("120"));
-         }},
-        {"nome", [&](TFCad_Pacientes *f) { QTest::keyClicks(f->ednome, QStringLiteral(" II")); }},
+         }, false},
+        {"nome", [&](TFCad_Pacientes *f) { QTest::keyClicks(f->ednome, QStringLiteral(" II")); }, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TFCad_Pacientes *f = abre(p);
         c.digita(f);
         responder.clear();
+        if (!c.digitou) {
+            // Nothing went in: nothing to save, nothing asked.
+            f->reject();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_FALSE(f->isVisible());
+            continue;
+        }
         responder.answerYes();
         f->reject();
         // Whatever runs next (the prompt's timer, the automatic save) adds nothing.

@@ -73,8 +73,8 @@ TEST_F(ClinicasTest, AFailedPageSaveLeavesTheHistoryAndItsRetryAddsTheEntryOnce)
     DmDB->Db.executeImmediate(QStringLiteral("create exception E_TESTE 'falha forcada'"));
     struct Caso { const char *nome, *gatilho; };
     const Caso casos[] = {
-        {"a remoção das linhas antigas falha", "before delete as begin exception E_TESTE; end"},
-        {"a segunda página falha", "before insert as begin if (new.cod_opcao = %1) then exception E_TESTE; end"},
+        {"a primeira página falha", "before update as begin if (new.cod_opcao <> %1) then exception E_TESTE; end"},
+        {"a segunda página falha", "before update as begin if (new.cod_opcao = %1) then exception E_TESTE; end"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

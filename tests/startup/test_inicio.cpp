@@ -523,8 +523,10 @@ TEST_F(InicioEncerramento, TermWithAPatientFormAndABookingOpenFreesTheirRows)
     const int paciente = conta(QStringLiteral("select max(cod) from pacientes"));
     executa(QStringLiteral("insert into agenda (cod_medico, data) values (%1, '2026-12-14 08:00:00')").arg(usuario));
     const int horario = conta(QStringLiteral("select max(cod_agenda) from agenda"));
+    // As another workstation sees them.
+    auto outra = testenv::secondConnection(banco);
     auto emUso = [&] {
-        return conta(QStringLiteral("select count(*) from pacientes where ocupado = 'S' and cod = %1").arg(paciente)) +
+        return (softlocks::patientHeldElsewhere(*outra, paciente) ? 1 : 0) +
                conta(QStringLiteral("select count(*) from agenda where ocupado = 'S' and cod_agenda = %1").arg(horario));
     };
     FPrincipal->Timer->setEnabled(false);

@@ -1,0 +1,274 @@
+// Two workstations on one patient: a save writes only what its form changed,
+// on condition that it still holds what the form loaded, so another
+// workstation's saved work is never undone without a word; the in-use mark
+// belongs to the connection that set it.
+#include "clinicas_fixture.h"
+#include "core/shell/softlocks.h"
+#include "platform/db/database.h"
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <functional>
+
+namespace {
+
+const QString kAlterada = QString::fromUtf8("Esta paciente foi alterada em outro computador; nada foi gravado.");
+
+QString celula(const QTableWidget *g, int r, int c)
+{
+    const QTableWidgetItem *i = g->item(r, c);
+    return i ? i->text() : QString();
+}
+
+int linhaDe(const QTableWidget *g, const QString &nome)
+{
+    for (int r = 1; r < g->rowCount(); ++r)
+        if (celula(g, r, 0) == nome)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class DuasEstacoesTest : public ClinicasTest
+{
+protected:
+    void SetUp() override
+    {
+        ClinicasTest::SetUp();
+        // A doctor with the clinical pages.
+        usuario(false, true, true);
+    }
+    // Another workstation's committed change, between this form's load and its save.
+    void outra(const QString &sql)
+    {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    }
+    QString guardado(const QString &sql) { return scalar(sql).toString(); }
+};
+
+// For each kind of thing the form writes (the patient's row, a page's entry,
+// a value cell), three workstation stories: the other changed another field
+// (both kept), the same field (refused in words, nothing written, what was
+// typed stays and a second save writes it), and a timed save with nothing
+// typed here (writes nothing, says nothing).
+TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
+{
+    const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
+    const int col = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('COLESTEROL', 2) returning cod_laboratorial"));
+    const int evolucao = opcao(QString::fromUtf8("EVOLUÇÃO"));
+
+    struct Tipo
+    {
+        const char *nome;
+        std::function<void(int p)> prepara;
+        std::function<void(TFCad_Pacientes *)> digita;           // the user's change to field X
+        std::function<QString(int p)> sqlMesmo, sqlOutro;         // the other's change to X, to Y
+        std::function<QString(int p)> leX, leY;                  // stored X and Y
+        QString xDigitado, xOutro, yOutro, xDepoisDeDois;        // X as typed here, X and Y as the other saved them,
+                                                                 // X after the second, deliberate save
+        std::function<QString(TFCad_Pacientes *)> xNoForm;       // X as the form shows it
+        QString xTela;                                           // ... what the user typed
+        const char *legenda;                                     // how the refusal names X
+    };
+    const QString nota1 = QStringLiteral("NOTA 1");
+    const QString notaB = QStringLiteral("NOTA DE B\r\nNOTA 1");
+    const Tipo tipos[] = {
+        {"linha da paciente", [](int) {}, [](TFCad_Pacientes *f) { f->edcidade->setText(QStringLiteral("CAMPINAS")); },
+         [](int p) { return QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p); },
+         [](int p) { return QStringLiteral("update pacientes set bairro = 'CENTRO' where cod = %1").arg(p); },
+         [this](int p) { return guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)); },
+         [this](int p) { return guardado(QStringLiteral("select bairro from pacientes where cod = %1").arg(p)); },
+         QStringLiteral("CAMPINAS"), QStringLiteral("SANTOS"), QStringLiteral("CENTRO"), QStringLiteral("CAMPINAS"),
+         [](TFCad_Pacientes *f) { return f->edcidade->text(); }, QStringLiteral("CAMPINAS"), "Cidade"},
+        {"entrada da evolução", [&](int p) { texto(evolucao, p, -1, nota1); },
+         [&](TFCad_Pacientes *f) { pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOTA DE A")); },
+         [&](int p) {
+             return QStringLiteral("update info_adicionais set texto = 'NOTA DE B' || ascii_char(13) || ascii_char(10) || 'NOTA 1' "
+                                   "where cod_paciente = %1 and cod_opcao = %2").arg(p).arg(evolucao);
+         },
+         [&](int p) {
+             return QStringLiteral("update info_adicionais set texto_auto_salvar = 'RASCUNHO DE B' where cod_paciente = %1 and cod_opcao = %2")
+                 .arg(p).arg(evolucao);
+         },
+         [&](int p) { return textoDe(evolucao, p, -1); }, [&](int p) { return textoDe(evolucao, p, -1, "texto_auto_salvar"); },
+         QStringLiteral("NOTA DE A\r\nNOTA 1"), notaB, QStringLiteral("RASCUNHO DE B"), QStringLiteral("NOTA DE A\r\n") + notaB,
+         [&](TFCad_Pacientes *f) { return pagina(f, evolucao)->Entrada->toPlainText(); }, QStringLiteral("NOTA DE A"), "EVOLUÇÃO"},
+        {"valor laboratorial",
+         [&](int p) {
+             exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
+             exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '180', '2024-03-10')").arg(p).arg(col));
+         },
+         [](TFCad_Pacientes *f) {
+             QTableWidget *g = f->Laboratoriais->Grade;
+             g->item(linhaDe(g, QStringLiteral("GLICEMIA")), 1)->setText(QStringLiteral("100"));
+         },
+         [&](int p) { return QStringLiteral("update laboratoriais_pacientes set valor = '105' where cod_paciente = %1 and cod_laboratorial = %2").arg(p).arg(gl); },
+         [&](int p) { return QStringLiteral("update laboratoriais_pacientes set valor = '190' where cod_paciente = %1 and cod_laboratorial = %2").arg(p).arg(col); },
+         [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1 and cod_laboratorial = %2").arg(p).arg(gl)); },
+         [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1 and cod_laboratorial = %2").arg(p).arg(col)); },
+         QStringLiteral("100"), QStringLiteral("105"), QStringLiteral("190"), QStringLiteral("100"),
+         [](TFCad_Pacientes *f) {
+             QTableWidget *g = f->Laboratoriais->Grade;
+             return celula(g, linhaDe(g, QStringLiteral("GLICEMIA")), 1);
+         },
+         QStringLiteral("100"), "GLICEMIA"},
+    };
+    int n = 0;
+    for (const Tipo &t : tipos) {
+        SCOPED_TRACE(t.nome);
+        {
+            SCOPED_TRACE("the other changed another field: both are kept");
+            tempo(0);
+            const int p = paciente(QStringLiteral("OUTRO CAMPO %1").arg(++n));
+            t.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            t.digita(f);
+            outra(t.sqlOutro(p));
+            responder.clear();
+            f->BtConfirmarClick();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_TRUE(f->Salvou);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(t.leX(p), t.xDigitado);
+            EXPECT_EQ(t.leY(p), t.yOutro);
+        }
+        {
+            SCOPED_TRACE("the other changed the same field: refused, typed text kept");
+            tempo(0);
+            const int p = paciente(QStringLiteral("MESMO CAMPO %1").arg(++n));
+            t.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            t.digita(f);
+            const QString antes = t.leY(p);
+            outra(t.sqlMesmo(p));
+            responder.clear();
+            f->BtConfirmarClick();
+            EXPECT_EQ(responder.texts().size(), 1);
+            const QString aviso = responder.texts().value(0);
+            EXPECT_TRUE(aviso.startsWith(kAlterada)) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(QString::fromUtf8(t.legenda))) << aviso.toStdString();
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(f->Salvou);
+            EXPECT_EQ(t.leX(p), t.xOutro);
+            EXPECT_EQ(t.leY(p), antes);
+            EXPECT_EQ(t.xNoForm(f), t.xTela);
+            // Seen and confirmed: the second save writes it on purpose.
+            if (f->isVisible()) {
+                responder.clear();
+                f->BtConfirmarClick();
+                EXPECT_EQ(responder.texts(), QStringList());
+                EXPECT_FALSE(f->isVisible());
+                EXPECT_EQ(t.leX(p), t.xDepoisDeDois);
+            }
+        }
+        {
+            SCOPED_TRACE("a timed save with nothing typed writes nothing");
+            tempo(60);
+            const int p = paciente(QStringLiteral("NADA DIGITADO %1").arg(++n));
+            t.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            outra(t.sqlMesmo(p));
+            outra(t.sqlOutro(p));
+            f->Timer_SalvarTimer();
+            EXPECT_EQ(f->LbErro->text(), QString());
+            EXPECT_EQ(t.leX(p), t.xOutro);
+            EXPECT_EQ(t.leY(p), t.yOutro);
+            responder.clear();
+            f->reject();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+}
+
+// The in-use mark is its connection's: one workstation closing the patient
+// leaves another's mark, and a mark whose connection ended (a program
+// killed with the patient open) counts as free.
+TEST_F(DuasEstacoesTest, TheInUseMarkBelongsToTheConnectionThatHoldsIt)
+{
+    const QString pergunta = QString::fromUtf8("Esta paciente já está sendo visualizada em outro computador. Deseja "
+                                               "continuar com esta operação?");
+    const int p = paciente(QStringLiteral("DUAS MARCAS"));
+    {
+        testenv::OtherWorkstation b(path);
+        // This workstation shows her, then B too.
+        TFCad_Pacientes *f = abre(p);
+        EXPECT_TRUE(softlocks::patientHeldElsewhere(*b.database, p));
+        softlocks::markPatient(*b.database, p);
+        responder.clear();
+        f->reject();
+        EXPECT_FALSE(f->isVisible());
+        // B still has her open: a third workstation (this one again) is warned.
+        responder.answerNo();
+        EXPECT_FALSE(Pergunta_Paciente_Em_Uso(p));
+        EXPECT_EQ(responder.texts(), QStringList{pergunta});
+        {
+            testenv::OtherWorkstation c(path);
+            EXPECT_TRUE(softlocks::patientHeldElsewhere(*c.database, p));
+        }
+        // B closes her: only B's own mark goes.
+        softlocks::unmarkPatient(*b.database, p);
+        responder.clear();
+        EXPECT_TRUE(Pergunta_Paciente_Em_Uso(p));
+        EXPECT_EQ(responder.texts(), QStringList());
+        softlocks::markPatient(*b.database, p);
+        // B's program ends without closing the form.
+    }
+    responder.clear();
+    EXPECT_TRUE(Pergunta_Paciente_Em_Uso(p));
+    EXPECT_EQ(responder.texts(), QStringList());
+    // A leftover flag of the row from before counts for nothing either.
+    exec(QStringLiteral("update pacientes set ocupado = 'S' where cod = %1").arg(p));
+    EXPECT_TRUE(Pergunta_Paciente_Em_Uso(p));
+    EXPECT_EQ(responder.texts(), QStringList());
+}
+
+// "Novo" starts at the name, so what is typed at once lands there; closing a
+// form in which nothing was changed asks nothing, one with a change asks.
+TEST_F(DuasEstacoesTest, NovoFocusesTheNameAndAnUnchangedFormClosesWithoutAsking)
+{
+    tempo(0);
+    const int evolucao = opcao(QString::fromUtf8("EVOLUÇÃO"));
+    const int p = paciente(QStringLiteral("SO LEITURA"));
+    texto(evolucao, p, -1, QStringLiteral("NOTA"));
+    {
+        TFCad_Pacientes *f = novo();
+        QApplication::processEvents();
+        EXPECT_EQ(f->focusWidget(), f->ednome);
+        responder.clear();
+        f->reject();
+    }
+    struct Caso
+    {
+        const char *nome;
+        std::function<TFCad_Pacientes *()> abre;
+        std::function<void(TFCad_Pacientes *)> faz;
+        bool pergunta;
+    };
+    const Caso casos[] = {
+        {"only read", [&] { return abre(p); }, [](TFCad_Pacientes *) {}, false},
+        {"pages looked at", [&] { return abre(p); }, [&](TFCad_Pacientes *f) { f->Pcontrol->setCurrentWidget(pagina(f, evolucao)->Aba); }, false},
+        {"a new form left empty", [&] { return novo(); }, [](TFCad_Pacientes *) {}, false},
+        {"a new form typed in", [&] { return novo(); }, [](TFCad_Pacientes *f) { f->ednome->setText(QStringLiteral("NOVA")); }, true},
+        {"a field changed", [&] { return abre(p); }, [](TFCad_Pacientes *f) { f->edbairro->setText(QStringLiteral("CENTRO")); }, true},
+        {"an entry typed", [&] { return abre(p); },
+         [&](TFCad_Pacientes *f) { pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOVA NOTA")); }, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFCad_Pacientes *f = c.abre();
+        c.faz(f);
+        responder.clear();
+        if (c.pergunta)
+            responder.answerNo();
+        f->reject();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(responder.texts(), c.pergunta ? QStringList{QStringLiteral("Salvar paciente aberto?")} : QStringList());
+    }
+    EXPECT_EQ(guardado(QStringLiteral("select coalesce(bairro, '') from pacientes where cod = %1").arg(p)), QString());
+}
