@@ -71,8 +71,11 @@ QString DbError::userMessage(const QVector<long> &codes, const QString &engineTe
         return uniqueMessage();
     if (e.hasCode(isc_string_truncation))
         return QString::fromUtf8("Um texto é longo demais para o seu campo; nada foi gravado.");
-    if (e.hasCode(isc_numeric_out_of_range) || e.hasCode(isc_arith_except))
+    if (e.hasCode(isc_numeric_out_of_range))
         return QString::fromUtf8("Um número está fora da faixa que o seu campo aceita; nada foi gravado.");
+    if (e.hasCode(isc_arith_except))
+        return QString::fromUtf8("O banco de dados não conseguiu calcular um valor (um número fora da faixa ou uma "
+                                 "divisão por zero); nada foi gravado.");
     if (e.hasCode(isc_convert_error))
         return QString::fromUtf8("Um valor não é do tipo que o seu campo aceita; nada foi gravado.");
     if (e.hasCode(isc_check_constraint))

@@ -84,6 +84,10 @@ TEST_F(EngineWords, EveryEngineErrorReadsInTheProgramsWordsAndLogsTheEngines)
         {"a required value left empty", QStringLiteral("insert into PAI (ID) values (null)"),
          QString::fromUtf8("Um campo obrigatório ficou sem valor ou com um valor não aceito; nada foi gravado."),
          QStringLiteral("ID"), [](const DbError &e) { return !e.isUniqueViolation(); }},
+        {"a division by zero", QStringLiteral("update PAI set IDADE = IDADE / 0 where ID = 1"),
+         QString::fromUtf8("O banco de dados não conseguiu calcular um valor (um número fora da faixa ou uma divisão por "
+                         "zero); nada foi gravado."), QStringLiteral("divide by zero"),
+         [](const DbError &e) { return !e.isConnectionLost(); }},
         {"anything else (a table that does not exist)", QStringLiteral("delete from NAO_EXISTE"),
          DbError::otherEngineErrorMessage(), QStringLiteral("NAO_EXISTE"),
          [](const DbError &e) { return !e.isConnectionLost(); }},
