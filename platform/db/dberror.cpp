@@ -60,6 +60,19 @@ QString DbError::userMessage(const QVector<long> &codes, const QString &engineTe
         return QString::fromUtf8("O banco de dados recusou o usuário ou a senha de acesso.");
     if (e.isOpenedElsewhere())
         return QString::fromUtf8("O banco de dados está aberto em outro programa neste computador.");
+    // An exception a trigger or procedure of the database raises carries
+    // words its author wrote for the user: those are shown, without the
+    // engine's frame around them ("exception N", its name, "At trigger...").
+    if (e.hasCode(isc_except) || e.hasCode(isc_except2)) {
+        QStringList linhas = engineText.split(QLatin1Char('\n'));
+        for (QString &l : linhas)
+            l = l.trimmed().remove(0, l.trimmed().startsWith(QLatin1Char('-')) ? 1 : 0).trimmed();
+        // "exception N", then the exception's name, then its message.
+        if (linhas.size() >= 3 && linhas.at(0).startsWith(QLatin1String("exception")) &&
+            !linhas.at(2).startsWith(QLatin1String("At ")) && !linhas.at(2).isEmpty())
+            return linhas.at(2);
+        return otherEngineErrorMessage();
+    }
     if (e.isForeignKeyTargetMissing())
         return foreignKeyTargetMessage();
     if (e.isForeignKeyStillReferenced())

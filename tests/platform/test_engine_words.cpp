@@ -32,6 +32,9 @@ protected:
               "create table FILHO (ID integer not null primary key, PAI integer,"
               " constraint FK_FILHO_PAI foreign key (PAI) references PAI (ID))"})
             database.executeImmediate(QString::fromLatin1(ddl));
+        database.executeImmediate(QString::fromUtf8("create exception E_NOME 'Este nome foi recusado.'"));
+        database.executeImmediate(QStringLiteral("create trigger PAI_NOME for PAI before update as begin"
+                                                 " if (new.NOME = 'NAO') then exception E_NOME; end"));
         run(QStringLiteral("insert into PAI (ID, NOME, IDADE) values (1, 'ANA', 30)"));
         run(QStringLiteral("insert into FILHO (ID, PAI) values (1, 1)"));
     }
@@ -88,6 +91,9 @@ TEST_F(EngineWords, EveryEngineErrorReadsInTheProgramsWordsAndLogsTheEngines)
          QString::fromUtf8("O banco de dados não conseguiu calcular um valor (um número fora da faixa ou uma divisão por "
                          "zero); nada foi gravado."), QStringLiteral("divide by zero"),
          [](const DbError &e) { return !e.isConnectionLost(); }},
+        {"an exception the database's own trigger raises, in its author's words",
+         QStringLiteral("update PAI set NOME = 'NAO' where ID = 1"), QStringLiteral("Este nome foi recusado."),
+         QStringLiteral("E_NOME"), [](const DbError &e) { return !e.isConnectionLost(); }},
         {"anything else (a table that does not exist)", QStringLiteral("delete from NAO_EXISTE"),
          DbError::otherEngineErrorMessage(), QStringLiteral("NAO_EXISTE"),
          [](const DbError &e) { return !e.isConnectionLost(); }},
