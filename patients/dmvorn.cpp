@@ -106,6 +106,7 @@ void TDmVorn::Configura(const QStringList &Linhas, const QString &Senha_Principa
 
 bool TDmVorn::Conecta()
 {
+    m_motivoFalha.clear();
     try {
         if (!Db.connected())
             Db.open();
@@ -113,7 +114,13 @@ bool TDmVorn::Conecta()
         Qy_conexao.open();
         Qy_conexao.close();
         return true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // Vorn's database is not the practice's: its failure, a lost
+        // connection included, is no reason to reconnect the practice. The
+        // caller tells the user why, in the program's words; the log has the
+        // engine's.
+        qWarning("Vorn, connecting: %s", qPrintable(e.logText()));
+        m_motivoFalha = e.message();
         Db.forceClose();
         return false;
     }

@@ -59,8 +59,13 @@ public:
     // user (default sysdba), 3 optional the password (default: the practice
     // database's password, given here).
     void Configura(const QStringList &Linhas, const QString &Senha_Principal);
-    // Connects and reads the server's clock once; false when that fails.
+    // Connects and reads the server's clock once; false when that fails,
+    // with the reason in Motivo_Falha().
     bool Conecta();
+    // Why the last Conecta() failed, in the program's words (a file that
+    // cannot be opened, a refused log-in, a lost connection...); empty after
+    // a success.
+    QString Motivo_Falha() const { return m_motivoFalha; }
     bool Conectado() const { return Db.connected(); }
 
     // Sends a patient: Codigo -1 inserts one, any other code updates that
@@ -92,6 +97,7 @@ public:
 
 private:
     void DbBeforeConnect(db::Database &database);
+    QString m_motivoFalha;
     // Runs `passo` on Trans_Up and commits; on failure rolls back and throws
     // EVornError in the program's words (Acao: what was refused), the
     // engine's text going to the log under Operacao.

@@ -401,21 +401,42 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
             Prepara(Query);
             Abre(Query);
             encontrado = !Query->isEmpty();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // A lost connection is the reconnection's, not a row that went.
+            if (const auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->isConnectionLost()) {
+                if (groupBox)
+                    Mostra_Busca_GroupBox(groupBox, false);
+                throw;
+            }
             encontrado = false;
         }
     }
 
     // 5. The real load.
     Query->close();
+    // A filter line the query does not have (the calling screen's mistake)
+    // would list rows the user did not ask for: nothing is loaded, the user
+    // is told, and the log names the query and the line.
+    const auto semFiltro = [&](const QString &detalhe) {
+        if (groupBox)
+            Mostra_Busca_GroupBox(groupBox, false);
+        const db::DbError erro(QString::fromUtf8("A pesquisa não foi feita: o filtro da lista não pôde ser montado."));
+        qWarning("the list query's filter was not set, nothing loaded: %s", qPrintable(detalhe));
+        throw erro;
+    };
+    if (Filtros.size() > Linhas.size())
+        semFiltro(QStringLiteral("%1: %2 filters for %3 lines").arg(Query->name()).arg(Filtros.size()).arg(Linhas.size()));
     try {
         setLines(false);
+    } catch (const db::DbError &e) {
+        semFiltro(e.logText());
+    }
+    try {
         Query->setSqlLine(LinhaOrderBy, OrderBy);
     } catch (const db::DbError &e) {
-        // A line the query does not have is the calling screen's mistake,
-        // never the user's: this step ends and the load goes on with the
-        // lines set so far, and the log names the query and the line.
-        qWarning("the list query's lines were not all set: %s", qPrintable(e.logText()));
+        // The order line only orders: the rows are those asked for, and the
+        // log names the query and the line.
+        qWarning("the list query's order line was not set: %s", qPrintable(e.logText()));
     }
     Prepara(Query);
     Abre(Query);
@@ -446,7 +467,9 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
                 counter.setParam(name, Query->param(name));
             counter.open();
             count = counter.field(QStringLiteral("count")).asInteger();
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            if (e.isConnectionLost())
+                throw;
             const int back = Query->recNo();
             Query->last();
             count = Query->recNo();

@@ -5,6 +5,7 @@
 #include "core/family/insere_altera.h"
 #include "core/shell/principal.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 
 TDmLembretes *DmLembretes = nullptr;
 
@@ -72,11 +73,38 @@ int TDmLembretes::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     // The update has no sender: whoever wrote the message stays its sender.
     if (!Alterar)
         valores.append({QStringLiteral("cod_usuario2"), Cod_Usuario2});
-    const int codigo = Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("LEMBRETES"), QStringLiteral("cod_lembrete"),
-                                              Atualizar, Commit, Alterar, Codigo, valores);
+    int codigo = -2;
+    try {
+        codigo = Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("LEMBRETES"), QStringLiteral("cod_lembrete"),
+                                        Atualizar, Commit, Alterar, Codigo, valores);
+    } catch (const db::DbError &e) {
+        // A user deleted at another workstation meanwhile: which one decides
+        // what the user reads.
+        if (!e.isForeignKeyViolation())
+            throw;
+        throw e.withMessage(Usuario_Existe(Cod_Usuario) ? Texto_Remetente_Excluido() : Texto_Destinatario_Excluido());
+    }
     if (codigo != -2 && Commit)
         Abre_Qy_Lembrete();
     return codigo;
+}
+
+bool TDmLembretes::Usuario_Existe(int Cod_Usuario)
+{
+    return db::firstValue(DmDB->Trans, QStringLiteral("select count(*) from usuarios where cod_usuario = :cod"),
+                          {{QStringLiteral("cod"), Cod_Usuario}})
+               .toInt() > 0;
+}
+
+QString TDmLembretes::Texto_Destinatario_Excluido()
+{
+    return QString::fromUtf8("O usuário para quem é o recado não existe mais (foi excluído em outro computador); "
+                             "o recado não foi enviado.");
+}
+
+QString TDmLembretes::Texto_Remetente_Excluido()
+{
+    return QString::fromUtf8("O seu usuário foi excluído em outro computador; o recado não foi enviado.");
 }
 
 void TDmLembretes::Abre_Qy_Lembrete()

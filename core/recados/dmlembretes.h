@@ -22,7 +22,9 @@ public:
 
     // Writes one message; returns its key, or -2 for an update without a key.
     // An update changes date, text and recipient only: the sender and the
-    // read flag stay as they were.
+    // read flag stay as they were. A recipient (or sender) deleted at
+    // another workstation meanwhile is refused in the words below: nothing
+    // is sent.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Usuario, int Cod_Usuario2,
                       const QDateTime &Data, const QString &Descricao);
 
@@ -36,7 +38,11 @@ public:
     // Marks one message read ("S") or unread ("N"), committed at once.
     void Marca_Lido(int Cod_Lembrete, bool Lido);
 
+    static QString Texto_Destinatario_Excluido();
+    static QString Texto_Remetente_Excluido();
+
 private:
+    static bool Usuario_Existe(int Cod_Usuario);
     int m_qtd = 0;
 };
 

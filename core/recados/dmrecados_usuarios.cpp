@@ -13,7 +13,11 @@ TDmRecados_Usuarios::TDmRecados_Usuarios(QObject *parent)
       Qy_Up(&Trans_Recados)
 {
     setObjectName(QStringLiteral("DmRecados_Usuarios"));
-    Trans_Recados.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    // Another workstation saving the same user's note of the same day holds
+    // its row only for the moment of its save: ours waits for that moment
+    // instead of failing, a few seconds at most.
+    Trans_Recados.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait"),
+                             QStringLiteral("lock_timeout=%1").arg(Espera_Outro_Posto)});
 
     Qy_Get_Recado.setName(QStringLiteral("Qy_Get_Recado"));
     Qy_Get_Recado.setSqlLines({QStringLiteral("select recado from recados_usuarios"),
@@ -47,32 +51,33 @@ void TDmRecados_Usuarios::Insere_Altera_Recado_Usuario(int Cod_Usuario, const QS
 {
     if (Texto.trimmed() == Marcador_Vazio)
         return;
-    try {
-        Grava(Cod_Usuario, Texto, Data);
-    } catch (const db::DbError &e) {
-        // Another workstation was writing the same user's note of the same
-        // day at this very moment: once its write is through, ours is an
-        // update of that row.
-        if (!e.isUniqueViolation() && !e.isLockConflict())
-            throw;
-        Grava(Cod_Usuario, Texto, Data);
+    // One statement updates the row of the user and day, or creates it. Two
+    // workstations creating it at once: the later one waits for the earlier
+    // save, is refused by the day's unique key once that save is through,
+    // and at its next try finds the row and updates it. So both saves land
+    // and the later text is the one kept.
+    for (int vez = 1;; ++vez) {
+        try {
+            db::writeRow(Qy_Ins,
+                         {{QStringLiteral("cod_usuario"), Cod_Usuario},
+                          {QStringLiteral("data"), Data},
+                          {QStringLiteral("recado"), Texto}},
+                         QString(), true);
+            return;
+        } catch (const db::DbError &e) {
+            if (e.isForeignKeyTargetMissing() || e.isForeignKeyViolation())
+                throw e.withMessage(Texto_Usuario_Excluido());
+            // The other save came through while ours waited: the row is
+            // there now. A wait run out is no such case.
+            if (vez >= 3 || e.isLockTimeout() || !(e.isUniqueViolation() || e.isLockConflict()))
+                throw;
+        }
     }
 }
 
-void TDmRecados_Usuarios::Grava(int Cod_Usuario, const QString &Texto, const QDate &Dia)
+QString TDmRecados_Usuarios::Texto_Usuario_Excluido()
 {
-    const bool existe = FUtil->SQL_Check_Campo_Duplicado(
-        QStringLiteral("RECADOS_USUARIOS"), {QStringLiteral("cod_usuario"), QStringLiteral("data")},
-        {QString::number(Cod_Usuario), Dia.toString(QStringLiteral("MM/dd/yyyy"))}, -1, &DmDB->Trans);
-    db::RowValues valores{{QStringLiteral("recado"), Texto}};
-    if (existe) {
-        valores.append({QStringLiteral("cod"), FUtil->Codigo_Encontrado});
-    } else {
-        valores.append({QStringLiteral("cod_usuario"), Cod_Usuario});
-        valores.append({QStringLiteral("data"), Dia});
-    }
-    // Both queries run on Trans_Recados: the row and its commit are one move.
-    db::writeRow(existe ? Qy_Up : Qy_Ins, valores, QString(), true);
+    return QString::fromUtf8("O usuário deste lembrete foi excluído em outro computador; o lembrete não foi gravado.");
 }
 
 QString TDmRecados_Usuarios::Get_Recado(int Cod_Usuario, const QDateTime &Data)

@@ -23,16 +23,20 @@ public:
     db::Query Qy_Ins;  // insert or update of the user's row of the day
     db::Query Qy_Up;
 
+    // Seconds a save waits for another workstation's save of the same note.
+    static constexpr int Espera_Outro_Posto = 5;
+
     // Saves the note of (user, day) as typed; one row per user and day,
-    // whichever workstation saves first.
+    // whichever workstation saves first. Two workstations saving it at once
+    // both land, the later text kept. The note of a user deleted meanwhile is
+    // refused in the words of Texto_Usuario_Excluido().
     void Insere_Altera_Recado_Usuario(int Cod_Usuario, const QString &Texto, const QDateTime &Data);
     void Insere_Altera_Recado_Usuario(int Cod_Usuario, const QString &Texto, const QDate &Data);
     // The note of (user, day); empty when there is none.
     QString Get_Recado(int Cod_Usuario, const QDateTime &Data);
     QString Get_Recado(int Cod_Usuario, const QDate &Data);
 
-private:
-    void Grava(int Cod_Usuario, const QString &Texto, const QDate &Dia);
+    static QString Texto_Usuario_Excluido();
 };
 
 extern TDmRecados_Usuarios *DmRecados_Usuarios;

@@ -8,6 +8,7 @@
 #include "patients/fotos/pendentes.h"
 #include "core/family/insere_altera.h"
 #include "core/shell/dmdb.h"
+#include "platform/ui/pictures.h"
 #include "platform/db/transaction.h"
 #include "platform/os/regularfile.h"
 #include "platform/db/query.h"
@@ -266,7 +267,9 @@ QString TFotos_Arquivos::Problema_Dados_Foto(const QByteArray &Dados)
             .arg(tamanho.width())
             .arg(tamanho.height())
             .arg(Limite_Pixels_Foto / 1000000);
-    if (leitor.read().isNull())
+    // Qt decodes a cut picture as far as it goes, greys the rest and calls
+    // it a success: the bytes must reach their format's end as well.
+    if (leitor.read().isNull() || !ui::pictureReachesItsEnd(Dados))
         return U(kNaoFoto);
     return QString();
 }

@@ -1,4 +1,5 @@
 #include "patients/fotos/pendentes.h"
+#include "core/shell/principal.h"
 #include "patients/dmpacientes.h"
 #include "patients/fotos/dmfotos.h"
 #include "platform/db/database.h"
@@ -9,6 +10,7 @@
 #include "platform/os/newfile.h"
 #include "platform/os/process.h"
 #include "platform/os/regularfile.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pendentes {
@@ -35,7 +39,21 @@ QList<Registro> &registros()
     return r;
 }
 
-QString prefixo() { return os::hostName().toLower() + QLatin1Char('-'); }
+QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+
+// Two practices may share this user's configuration folder: each keeps its
+// records under a key of its own data folder (its real path), and a start
+// reads only its own practice's records.
+QString chavePratica()
+{
+    const QString pasta = pastaDados();
+    QString real = QFileInfo(pasta).canonicalFilePath();
+    if (real.isEmpty())
+        real = QDir::cleanPath(QDir(pasta).absolutePath());
+    return QString::fromLatin1(QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString prefixo() { return os::hostName().toLower() + QLatin1Char('-') + chavePratica() + QLatin1Char('-'); }
 
 QString arquivoDoProcesso()
 {
@@ -103,6 +121,30 @@ QStringList meiasEscritas(const QString &caminho)
         if (nome.match(c).hasMatch())
             out << info.absolutePath() + QLatin1Char('/') + c;
     return out;
+}
+
+// The folder a row's file is placed in, opened from the practice's data
+// folder without following a link on the way (an "arquivos" that is a link
+// leads wherever its maker wanted: nothing is removed through it). -1 when
+// there is no such folder.
+int abrePasta(Tipo tipo)
+{
+    const QString dados = pastaDados();
+    if (dados.isEmpty())
+        return -1;
+    const int raiz = ::open(QFile::encodeName(dados).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raiz < 0 || tipo == Tipo::Foto)
+        return raiz;
+    const int sub = ::openat(raiz, "arquivos", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(raiz);
+    return sub;
+}
+
+// A regular file of that name in the folder opened (a link is no file of ours).
+bool arquivoComum(int pasta, const QByteArray &nome)
+{
+    struct stat st;
+    return ::fstatat(pasta, nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 bool processoVivo(qint64 pid)
@@ -175,11 +217,24 @@ int Remove_Orfaos(db::Database &Banco)
                              qPrintable(r.caminho), r.codigo);
                     continue;
                 }
-                for (const QString &meia : meiasEscritas(r.caminho))
-                    QFile::remove(meia);
-                if (!QFileInfo::exists(r.caminho) || linhaExiste(tr, r))
+                // Every removal below is of a name in this folder, never
+                // of a path that a link could lead elsewhere.
+                const int pasta = abrePasta(r.tipo);
+                if (pasta < 0) {
+                    qWarning("pending files: the folder of %s is not the practice's own (a link?); left alone",
+                             qPrintable(r.caminho));
                     continue;
-                if (QFile::remove(r.caminho))
+                }
+                struct Fecha { int fd; ~Fecha() { ::close(fd); } } fecha{pasta};
+                for (const QString &meia : meiasEscritas(r.caminho)) {
+                    const QByteArray nome = QFile::encodeName(QFileInfo(meia).fileName());
+                    if (arquivoComum(pasta, nome))
+                        ::unlinkat(pasta, nome.constData(), 0);
+                }
+                const QByteArray nome = QFile::encodeName(QFileInfo(r.caminho).fileName());
+                if (!arquivoComum(pasta, nome) || linhaExiste(tr, r))
+                    continue;
+                if (::unlinkat(pasta, nome.constData(), 0) == 0)
                     ++removidos;
                 else
                     qWarning("pending files: %s could not be removed", qPrintable(r.caminho));

@@ -7,10 +7,13 @@
 //
 // Each program keeps a record of them, written before the file is placed,
 // in a file of its own in this user's configuration folder on this
-// computer. The next start removes the files of records left by a program
-// that no longer runs, and only those: a file is removed only when its name
-// is still the one the program gives to that row and no committed row owns
-// it. Nothing else in the folder is ever touched.
+// computer, apart for each practice (by its data folder: two practices may
+// share the configuration folder). The next start of a practice removes the
+// files of its records left by a program that no longer runs, and only
+// those: a file is removed only when its name is still the one the program
+// gives to that row, no committed row owns it, and it lies in the practice's
+// folder itself, reached without following a link. Nothing else in the
+// folder, and nothing of another practice, is ever touched.
 #include <QString>
 
 namespace db { class Database; }
@@ -26,7 +29,7 @@ bool Registra(Tipo Tipo_Arquivo, int Codigo, const QString &Caminho);
 void Esquece(const QString &Caminho);
 
 // At start: removes the files left by programs of this user on this
-// computer that ended without committing their rows. Returns how many
+// computer, on this practice, that ended without committing their rows. Returns how many
 // files were removed. Errors are logged; nothing stops the start.
 int Remove_Orfaos(db::Database &Banco);
 

@@ -8,20 +8,32 @@ namespace db {
 // The one error type of the database layer: Firebird's status codes plus the
 // text the server composed for them.
 //
-// message() (and what()) is what a user may read: the engine's text as it
-// composed it, or our own words; screens and tests match it. Where the error
-// came from ("Qy_Lista.open") travels beside it in where(), for the logs:
-// putting it into the text would change what the user reads.
+// message() (and what()) is what a user may read: for an error of the
+// engine, always the program's own words (the engine's English, naming
+// constraints and tables, is no text for a user); screens and tests match
+// it. The engine's own text stays in engineText() and in logText(), for the
+// logs. Where the error came from ("Qy_Lista.open") travels beside it in
+// where(), for the logs: putting it into the text would change what the
+// user reads.
 class DbError : public std::runtime_error
 {
 public:
     explicit DbError(const QString &message, QVector<long> codes = {}, int sqlCode = 0);
-    // An engine error: its codes and the text the server composed for them.
-    // A write refused because the transaction or the database is read-only
-    // (the program's local copy), a file error and a lock conflict carry the
-    // program's own words as their message instead: no user ever reads the
-    // engine's text for them.
+    // An engine error: its codes and the text the server composed for them,
+    // with the program's words for it as its message (userMessage()).
     static DbError fromEngine(const QString &engineText, QVector<long> codes, int sqlCode);
+    // The program's words for an engine error of these codes: a read-only
+    // write, a file error, a lock conflict, a lost connection, a refused
+    // log-in, a foreign key (the record pointed at is gone, or the record is
+    // still in use), a unique key, a check, a value too long or of the wrong
+    // kind; anything else says that nothing was written. The engine's text
+    // only serves to recognise a lost connection that carries no code.
+    static QString userMessage(const QVector<long> &codes, const QString &engineText = QString());
+    // The same error told in a screen's own words, which know better than
+    // the database layer what the record was (a message to a user deleted
+    // meanwhile): codes, engine text and where are kept for the callers and
+    // the log.
+    DbError withMessage(const QString &message) const;
     // What a user reads when the read-only copy refuses a write.
     static QString readOnlyMessage();
     // What a user reads when the engine could not write (a full disk) or
@@ -32,6 +44,12 @@ public:
     // needs (a lock conflict, an update conflict): the engine's text, in
     // English, goes to the log only. Screens that know better say more.
     static QString lockConflictMessage();
+    // What a user reads for a few engine errors the screens may also meet.
+    static QString connectionLostMessage();
+    static QString foreignKeyTargetMessage();      // the record pointed at is gone
+    static QString foreignKeyReferencedMessage();  // the record is still in use
+    static QString uniqueMessage();
+    static QString otherEngineErrorMessage();
 
     QString message() const { return m_message; }
     // "query name.operation" of the operation the caller asked for (an open
@@ -41,8 +59,8 @@ public:
     void setWhere(const QString &where) { m_where = where; }
     // "where: message [codes]", for a log line.
     QString logText() const;
-    // The server's text (the same as message() but for a read-only write,
-    // a file error and a lock conflict).
+    // The server's text, for the log (the same as message() for an error
+    // the program made itself).
     QString engineText() const { return m_engineText.isEmpty() ? m_message : m_engineText; }
     // A write refused by a read-only transaction or database.
     bool isReadOnlyWrite() const;
@@ -53,12 +71,19 @@ public:
     bool hasCode(long code) const { return m_codes.contains(code); }
 
     // The server went away: network failure or shutdown. When no error code
-    // says so, a message containing "unable to complete network request "
-    // (any letter case) still counts.
+    // says so, an engine text containing "unable to complete network
+    // request " (any letter case) still counts.
     bool isConnectionLost() const;
     bool isForeignKeyViolation() const;
+    // Which side of a foreign key refused: a row written that points at a
+    // record no longer there, or a record deleted (or its key changed) that
+    // rows still point at.
+    bool isForeignKeyTargetMissing() const;
+    bool isForeignKeyStillReferenced() const;
     bool isUniqueViolation() const;
     bool isLockConflict() const;
+    // A "wait" transaction waited its lock timeout out (also a lock conflict).
+    bool isLockTimeout() const;
     bool isLoginFailure() const;
     // An embedded engine in another process holds the database file (a
     // second program on the same file without a server).

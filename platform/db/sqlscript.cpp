@@ -48,7 +48,9 @@ void runSqlScript(Database &database, const QString &script)
         try {
             database.executeImmediate(stmt);
         } catch (const DbError &e) {
-            throw DbError(e.message() + QStringLiteral("\n-- no comando:\n") + stmt.left(400), e.codes(), e.sqlCode());
+            // Whoever builds a database reads what the engine said about
+            // which statement.
+            throw DbError(e.engineText() + QStringLiteral("\n-- no comando:\n") + stmt.left(400), e.codes(), e.sqlCode());
         }
     }
 }

@@ -65,6 +65,8 @@ void Transaction::setParams(const QStringList &params)
             m_wait = false;
         else if (p == QLatin1String("wait"))
             m_wait = true;
+        else if (p.startsWith(QLatin1String("lock_timeout=")) && p.mid(13).toInt() > 0)
+            m_lockTimeout = p.mid(13).toInt();
         else if (p == QLatin1String("read"))
             m_readOnly = true;
         else if (p == QLatin1String("write"))
@@ -85,6 +87,8 @@ QStringList Transaction::params() const
     case Isolation::Consistency: out << QStringLiteral("consistency"); break;
     }
     out << (m_wait ? QStringLiteral("wait") : QStringLiteral("nowait"));
+    if (m_wait && m_lockTimeout > 0)
+        out << QStringLiteral("lock_timeout=%1").arg(m_lockTimeout);
     out << (m_readOnly ? QStringLiteral("read") : QStringLiteral("write"));
     return out;
 }
@@ -112,6 +116,8 @@ void Transaction::start()
         case Isolation::Consistency: tpb->insertTag(&st, isc_tpb_consistency); break;
         }
         tpb->insertTag(&st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
+        if (m_wait && m_lockTimeout > 0)
+            tpb->insertInt(&st, isc_tpb_lock_timeout, m_lockTimeout);
         return m_db->attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     });
 }

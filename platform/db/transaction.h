@@ -24,7 +24,9 @@ public:
 
     // Parameters by their usual names: "read_committed", "rec_version",
     // "no_rec_version", "nowait", "wait", "read", "write", "concurrency",
-    // "consistency". Unknown names are refused.
+    // "consistency", and "lock_timeout=N": a "wait" transaction that meets a
+    // row another one is writing waits at most N seconds for it to end.
+    // Unknown names are refused.
     void setParams(const QStringList &params);
     QStringList params() const;
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -57,6 +59,7 @@ private:
     enum class Isolation { ReadCommitted, Concurrency, Consistency } m_isolation = Isolation::ReadCommitted;
     bool m_recVersion = true;
     bool m_wait = false;
+    int m_lockTimeout = 0;  // seconds a "wait" transaction waits; 0: as long as it takes
     bool m_readOnly = false;
     std::vector<Query *> m_queries;
 };

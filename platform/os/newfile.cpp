@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,8 +32,20 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
+void ignoreFileSizeSignal()
+{
+    static const bool done = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)done;
+}
+
 QString createUniqueFile(const QString &folder, const QString &prefix, QFile *file, QString *error)
 {
+    // Every new file the program writes starts here: past a file-size limit
+    // its writes must fail, and be checked, instead of ending the program.
+    ignoreFileSizeSignal();
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = base + prefix + randomPart();

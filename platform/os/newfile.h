@@ -6,6 +6,12 @@ class QFile;
 
 namespace os {
 
+// Past a file-size limit (ulimit -f), the kernel ends a process that writes
+// further with SIGXFSZ; ignored, the write fails (EFBIG) and the writer says
+// so. Done once; createUniqueFile does it, so every new file the program
+// writes is covered.
+void ignoreFileSizeSignal();
+
 // Opens for writing a file that did not exist, in `folder`, named `prefix`
 // followed by random characters. It is created exclusively and never through a
 // link, so nobody who can write the folder (a shared data folder) can make the

@@ -2,6 +2,7 @@
 // reloads, the row count on the server.
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
+#include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "tests/support/testenv.h"
@@ -135,4 +136,34 @@ TEST_F(QyLista, ALineTheQueryLacksIsLoggedAndTheLoadGoesOn)
     qInstallMessageHandler(anterior);
     EXPECT_EQ(total, 5);
     EXPECT_EQ(avisos.filter(QStringLiteral("7")).size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
+}
+
+// A filter line the list query does not have, or more filters than lines:
+// loaded, the list would show rows the user did not ask for. Nothing is
+// loaded and the user is told, in the program's words.
+TEST_F(QyLista, AFilterThatCannotBeSetLoadsNothingAndSaysSo)
+{
+    struct Caso
+    {
+        const char *nome;
+        QStringList filtros;
+        QList<int> linhas;
+    };
+    const Caso casos[] = {
+        {"a filter line the query lacks", {QStringLiteral(" where NOME <> 'ECG'"), QStringLiteral(" and NOME <> 'MAPA'")},
+         {1, 9}},
+        {"more filters than lines", {QStringLiteral(" where NOME <> 'ECG'"), QStringLiteral(" and NOME <> 'MAPA'")}, {1}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QLabel label;
+        try {
+            const int total = util->SQL_Open_Qy_Lista(QStringLiteral("e.COD_EXAME"), c.filtros, QStringLiteral(" order by NOME"),
+                                                      list.get(), c.linhas, 2, nullptr, &label, nullptr);
+            ADD_FAILURE() << "loaded " << total << " rows with part of the filter";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("A pesquisa não foi feita: o filtro da lista não pôde ser montado."));
+        }
+        EXPECT_FALSE(list->active());
+    }
 }

@@ -154,7 +154,9 @@ TEST_F(FramesTest, ATypeAheadWhoseFetchFailsHandsTheErrorToTheHandler)
     QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     EXPECT_TRUE(QCoreApplication::sendEvent(grid, &tecla));
     ASSERT_EQ(erros.texts.size(), 1);
-    EXPECT_TRUE(erros.texts.first().contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << erros.texts.first().toStdString();
+    // In the program's words; the engine's ("divide by zero") goes to the log.
+    EXPECT_EQ(erros.texts.first(), QString::fromUtf8("O banco de dados não conseguiu calcular um valor (um número fora da faixa ou uma divisão por "
+                         "zero); nada foi gravado.")) << erros.texts.first().toStdString();
 }
 
 TEST_F(FramesTest, ColumnsComeFromTheFileOrElseFromTheFieldTags)

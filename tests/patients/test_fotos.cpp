@@ -7,6 +7,8 @@
 #include "patients/fotos/configuracao_placa.h"
 #include "patients/fotos/dmfotos.h"
 #include "patients/fotos/fotos_arquivos.h"
+#include "patients/fotos/pendentes.h"
+#include "patients/dmpacientes.h"
 #include "platform/capture/fakesource.h"
 #include "platform/os/folders.h"
 #include "platform/ui/bitbtn.h"
@@ -36,7 +38,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include "platform/db/transaction.h"
@@ -256,6 +260,20 @@ TEST_F(FotosTest, APhotographMustDecodeWithinItsBudgetBeforeItIsKept)
         QImageReader cabecalho(arquivo(QStringLiteral("conferencia.jpg"), enorme));
         ASSERT_EQ(cabecalho.size(), QSize(8000, 6250));
     }
+    // A photograph cut a little into its picture data (a copy broken off):
+    // Qt decodes it, greying what is missing, and says it succeeded.
+    QImage ruido(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < ruido.height(); ++y)
+        for (int x = 0; x < ruido.width(); ++x)
+            ruido.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    ASSERT_TRUE(ruido.save(dir.path() + QStringLiteral("/inteira.jpg"), "JPG"));
+    const QByteArray inteira = bytes(dir.path() + QStringLiteral("/inteira.jpg"));
+    const qsizetype sos = inteira.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(sos, 0);
+    const QByteArray cortada = inteira.left(std::max<qsizetype>(400, sos + 400));
+    ASSERT_LT(cortada.size(), inteira.size());
+    ASSERT_FALSE(QImage::fromData(cortada, "JPG").isNull());
+
     const QString naoFoto = QStringLiteral("O arquivo escolhido não é uma foto que o sistema consiga abrir.");
     struct Caso
     {
@@ -265,6 +283,7 @@ TEST_F(FotosTest, APhotographMustDecodeWithinItsBudgetBeforeItIsKept)
     };
     const Caso casos[] = {
         {"a text file named .jpg", arquivo(QStringLiteral("nota.jpg"), "isto é um texto\n"), naoFoto},
+        {"a JPEG cut short", arquivo(QStringLiteral("cortada.jpg"), cortada), naoFoto},
         {"an empty .jpg", arquivo(QStringLiteral("vazio.jpg"), QByteArray()), naoFoto},
         {"a 50-megapixel JPEG", arquivo(QStringLiteral("enorme.jpg"), enorme),
          QStringLiteral("A foto escolhida é grande demais (8000 x 6250 pixels); o limite é de 24 megapixels.")},
@@ -854,6 +873,145 @@ TEST_F(FotosMorteTest, PhotographsOfANewPatientNeverSavedAreRemovedAtTheNextStar
     // Put right once: a second start has nothing to do.
     principal->hooks.removeOrphanFiles();
     EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("f*.jpg")}, QDir::Files), antes);
+}
+
+// The records of files left by a program that ended meanwhile, as a program
+// gone (its process no longer runs) leaves them.
+class PendentesTest : public FotosTest
+{
+protected:
+    // A process id that no process has any more.
+    static qint64 pidMorto()
+    {
+        const pid_t filho = ::fork();
+        if (filho == 0)
+            ::_exit(0);
+        int estado = 0;
+        ::waitpid(filho, &estado, 0);
+        return filho;
+    }
+    // Records `caminho` for row `codigo` of the practice whose data folder is
+    // `pastaDados`, as a program killed while placing it leaves it.
+    void deixa(const QString &pastaDados, pendentes::Tipo tipo, int codigo, const QString &caminho)
+    {
+        const QString antes = principal->LsConfig.value(2);
+        principal->LsConfig[2] = pastaDados;
+        ASSERT_TRUE(pendentes::Registra(tipo, codigo, caminho));
+        const QDir registros(pendentes::Pasta_Registros());
+        const QString sufixo = QStringLiteral("-%1.txt").arg(::getpid());
+        const QStringList meus = registros.entryList({QLatin1Char('*') + sufixo}, QDir::Files);
+        ASSERT_EQ(meus.size(), 1);
+        const QString morto = meus[0].chopped(sufixo.size()) + QStringLiteral("-%1.txt").arg(pidMorto());
+        ASSERT_TRUE(QFile::copy(registros.filePath(meus[0]), registros.filePath(morto)));
+        pendentes::Esquece(caminho);
+        principal->LsConfig[2] = antes;
+    }
+    // The records of programs gone (this test program keeps its own).
+    QStringList registros() const
+    {
+        QStringList out = QDir(pendentes::Pasta_Registros()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        out.removeIf([](const QString &n) { return n.endsWith(QStringLiteral("-%1.txt").arg(::getpid())); });
+        return out;
+    }
+};
+
+// An "arquivos" folder that is a link to a folder outside the practice: a
+// record naming <dados>/arquivos/9.pdf removes nothing there, not the file,
+// not a half-written copy beside it. Once "arquivos" is a folder again, the
+// leftover in it is removed.
+TEST_F(PendentesTest, TheCleanUpNeverDeletesThroughALinkedFolder)
+{
+    const QString fora = dir.path() + QStringLiteral("/fora/docs/");
+    QDir().mkpath(fora);
+    const QString alheio = arquivo(QStringLiteral("fora/docs/9.pdf"), "documento de outra pessoa");
+    const QString meia = arquivo(QStringLiteral("fora/docs/.9.pdf.abcdefABCDEF"), "outro");
+    ASSERT_TRUE(QDir(pasta).rmdir(QStringLiteral("arquivos")));
+    ASSERT_TRUE(QFile::link(fora, pasta + QStringLiteral("arquivos")));
+    const QString registrado = TDmPacientes::Arquivo_Anexo(9, QStringLiteral(".pdf"));
+    ASSERT_EQ(registrado, pasta + QStringLiteral("arquivos/9.pdf"));
+    deixa(pasta, pendentes::Tipo::Anexo, 9, registrado);
+
+    EXPECT_EQ(pendentes::Remove_Orfaos(DmDB->Db), 0);
+    EXPECT_TRUE(QFile::exists(alheio));
+    EXPECT_TRUE(QFile::exists(meia));
+
+    // The same record with "arquivos" a folder of the practice again.
+    ASSERT_TRUE(QFile::remove(pasta + QStringLiteral("arquivos")));
+    ASSERT_TRUE(QDir(pasta).mkdir(QStringLiteral("arquivos")));
+    const QString sobra = arquivo(QStringLiteral("dados/arquivos/9.pdf"), "deixado");
+    deixa(pasta, pendentes::Tipo::Anexo, 9, registrado);
+    EXPECT_EQ(pendentes::Remove_Orfaos(DmDB->Db), 1);
+    EXPECT_FALSE(QFile::exists(sobra));
+    EXPECT_TRUE(QFile::exists(alheio));
+}
+
+// Two practices share this user's configuration folder: a start of one
+// leaves the other's records alone, and the other's next start removes its
+// leftover.
+TEST_F(PendentesTest, TwoPracticesSharingTheConfigurationFolderKeepTheirRecordsApart)
+{
+    const QString outraPasta = dir.path() + QStringLiteral("/outra/");
+    QDir().mkpath(outraPasta);
+    const int codigo = 987650;
+    const QString sobra = outraPasta + QStringLiteral("f%1.jpg").arg(codigo);
+    arquivo(QStringLiteral("outra/f%1.jpg").arg(codigo), "deixada");
+    deixa(outraPasta, pendentes::Tipo::Foto, codigo, sobra);
+    const QStringList daOutra = registros();
+    ASSERT_EQ(daOutra.size(), 1);
+
+    // This practice starts: nothing of the other's is touched.
+    EXPECT_EQ(pendentes::Remove_Orfaos(DmDB->Db), 0);
+    EXPECT_EQ(registros(), daOutra);
+    EXPECT_TRUE(QFile::exists(sobra));
+
+    // The other practice starts.
+    principal->LsConfig[2] = outraPasta;
+    EXPECT_EQ(pendentes::Remove_Orfaos(DmDB->Db), 1);
+    principal->LsConfig[2] = pasta;
+    EXPECT_FALSE(QFile::exists(sobra));
+    EXPECT_TRUE(registros().isEmpty());
+}
+
+// Run alone, in a process of its own, by the test below: adds an attachment
+// larger than this process's file-size limit.
+TEST_F(FotosTest, AttachmentUnderAFileSizeLimitChild)
+{
+    if (qEnvironmentVariable("SALVORA_LIMITE_FILHO").isEmpty())
+        GTEST_SKIP() << "started only by AnAttachmentBeyondTheFileSizeLimitFailsInWords";
+    const int p = paciente(QStringLiteral("ANA"));
+    TFCad_Pacientes *f = abre(p);
+    const qint64 limite = std::max<qint64>(QFileInfo(path).size(), 1024 * 1024) + 2 * 1024 * 1024;
+    const QString grande = arquivo(QStringLiteral("exame.pdf"), QByteArray(int(limite + 4 * 1024 * 1024), 'x'));
+    struct rlimit r;
+    r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limite);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+    anexa(f->Fotos_Arquivos, grande);
+    std::printf("MENSAGENS[%s]\n", responder.texts().join(QLatin1Char('|')).toUtf8().constData());
+    std::printf("LINHAS[%d]\n", count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)));
+    std::printf("SOBREVIVEU\n");
+    std::fflush(stdout);
+    encerra(f, false);
+}
+
+// Under a file-size limit (ulimit -f) an attachment beyond it is not copied:
+// the program says so and keeps no row, instead of being ended by the
+// kernel's signal.
+TEST_F(FotosTest, AnAttachmentBeyondTheFileSizeLimitFailsInWords)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SALVORA_LIMITE_FILHO"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FotosTest.AttachmentUnderAFileSizeLimitChild")});
+    ASSERT_TRUE(filho.waitForFinished(300000));
+    const QString saida = QString::fromUtf8(filho.readAllStandardOutput());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << "ended by signal; " << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("SOBREVIVEU"))) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("MENSAGENS[Erro ao copiar o arquivo para o sistema.]")))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("LINHAS[0]"))) << saida.toStdString();
 }
 
 // ---- the row buttons, the two "Alterar" and the keyboard of the page

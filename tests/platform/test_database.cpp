@@ -123,7 +123,8 @@ TEST_F(ScratchDb, AWriteRefusedAsReadOnlyIsToldInTheProgramsWordsWithTheEnginesK
         EXPECT_EQ(QString::fromStdString(e.what()), DbError::readOnlyMessage());
         EXPECT_TRUE(e.engineText().contains(QStringLiteral("read-only"))) << e.engineText().toStdString();
     }
-    // Other engine errors keep the server's text.
+    // Other engine errors read in the program's words too; the log has the
+    // server's text.
     database.setReadOnly(false);
     db::Transaction tr2(&database);
     db::Query ruim(&tr2);
@@ -133,8 +134,9 @@ TEST_F(ScratchDb, AWriteRefusedAsReadOnlyIsToldInTheProgramsWordsWithTheEnginesK
         FAIL() << "the statement ran";
     } catch (const DbError &e) {
         EXPECT_FALSE(e.isReadOnlyWrite());
-        EXPECT_EQ(e.message(), e.engineText());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")));
+        EXPECT_EQ(e.message(), DbError::otherEngineErrorMessage());
+        EXPECT_TRUE(e.engineText().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")));
+        EXPECT_TRUE(e.logText().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")));
     }
 }
 
@@ -427,8 +429,9 @@ TEST_F(ScratchDb, ErrorsCarryFirebirdCodes)
         FAIL() << "duplicate key accepted";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
-            << e.message().toStdString();
+        EXPECT_TRUE(e.engineText().contains(QStringLiteral("PRIMARY")) || e.engineText().contains(QStringLiteral("unique")))
+            << e.engineText().toStdString();
+        EXPECT_EQ(e.message(), DbError::uniqueMessage());
     }
 }
 
@@ -585,7 +588,7 @@ TEST_F(ScratchDb, TwoConnectionsOnTwoThreadsWorkAtTheSameTime)
                         bad.open();
                         errors->append(QStringLiteral("a missing table opened"));
                     } catch (const DbError &e) {
-                        if (!e.message().contains(QStringLiteral("NO_SUCH_TABLE_%1").arg(who)))
+                        if (!e.engineText().contains(QStringLiteral("NO_SUCH_TABLE_%1").arg(who)))
                             errors->append(e.message().isEmpty() ? QStringLiteral("(empty error)") : e.message());
                     }
                 }

@@ -1,6 +1,8 @@
 // Messages between users: the writer, the unread count of the status bar,
 // the unread-messages window, the message dialog and the messages frame.
 #include "recados_fixture.h"
+#include "core/shell/application.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
@@ -312,6 +314,50 @@ TEST_F(Lembretes, WritingFromTheMenuClosesAfterTheSuccessMessage)
     EXPECT_EQ(scalar(QStringLiteral("select cod_usuario2") + onde).toInt(), ana);
     EXPECT_EQ(scalar(QStringLiteral("select data") + onde).toDateTime(), kQuando);
     EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Ligar para o laboratório"));
+}
+
+// A message (F3) to a user, or from a user, deleted at another workstation
+// before "Inserir": the dialog says who is gone and that nothing was sent,
+// never the engine's words, and stays open with what was typed.
+TEST_F(Lembretes, AMessageToOrFromAUserDeletedElsewhereSaysNothingWasSent)
+{
+    ui::setErrorHandler(&TApplication::Trata_Erro);
+    struct Caso
+    {
+        const char *nome;
+        bool apagaDestinatario;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"the recipient", true, TDmLembretes::Texto_Destinatario_Excluido()},
+        {"the sender", false, TDmLembretes::Texto_Remetente_Excluido()},
+    };
+    int vez = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++vez;
+        const int de = usuario(QStringLiteral("DE %1").arg(vez));
+        const int para = usuario(QStringLiteral("PARA %1").arg(vez));
+        entra(de, QStringLiteral("DE %1").arg(vez));
+        responder.clear();
+        bool aberto = false;
+        roteiro = [&](QDialog *dlg) {
+            auto *d = static_cast<TFCad_Lembretes *>(dlg);
+            preenche(d, QStringLiteral("05/03/2024"), QStringLiteral("14:30"), para, QStringLiteral("Ligar para Ana"));
+            auto outra = testenv::secondConnection(path);
+            outra->executeImmediate(
+                QStringLiteral("delete from usuarios where cod_usuario = %1").arg(c.apagaDestinatario ? para : de));
+            d->btconfirmar->click();
+            aberto = d->isVisible();
+            EXPECT_EQ(d->EdDescricao->toPlainText(), QStringLiteral("Ligar para Ana"));
+            return int(QDialog::Rejected);
+        };
+        aciona(QStringLiteral("EscreverRecado1"));
+        EXPECT_EQ(responder.texts(), QStringList{c.mensagem});
+        EXPECT_TRUE(aberto);
+        EXPECT_EQ(count(QStringLiteral("lembretes")), 0);
+    }
+    ui::setErrorHandler({});
 }
 
 // ---------------------------------------------------------------- frame

@@ -13,6 +13,8 @@
 #include <QTextStream>
 #include <QTest>
 #include <QApplication>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -84,6 +86,69 @@ TEST_F(RecadoDia, AnotherWorkstationsNoteOfTheSameDayIsUpdatedNotDoubled)
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1));
     EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 2);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("minha"));
+}
+
+// Two workstations save the same user's note of the same day at once: the
+// other's save is written but not yet committed when ours runs, and commits
+// while ours waits. Both land, and ours, the later, is the text kept, in the
+// one row of that day.
+TEST_F(RecadoDia, TwoWorkstationsSavingTheSameNoteAtOnceBothLandAndTheLaterIsKept)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    struct Caso
+    {
+        const char *nome;
+        QDate dia;
+        bool jaExiste;  // the day's row existed before both saves
+    };
+    const Caso casos[] = {
+        {"both create the day's first note", kDia.addDays(10), false},
+        {"both change the day's note", kDia.addDays(11), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.jaExiste)
+            DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("de ontem"), c.dia);
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("update or insert into recados_usuarios (cod_usuario, data, recado) "
+                                     "values (:u, :d, 'do outro posto') matching (cod_usuario, data)"),
+                      {{QStringLiteral("u"), ana}, {QStringLiteral("d"), c.dia}});
+        // The other workstation's save ends while ours is on its way; when it
+        // ends does not change the outcome.
+        std::thread termina([&outra] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            outra.transaction.commit();
+        });
+        try {
+            DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("deste posto"), c.dia);
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << e.logText().toStdString();
+        }
+        termina.join();
+        const QString doDia = QStringLiteral("recados_usuarios where cod_usuario = %1 and data = '%2'")
+                                  .arg(ana)
+                                  .arg(c.dia.toString(Qt::ISODate));
+        EXPECT_EQ(count(doDia), 1);
+        EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, c.dia), QStringLiteral("deste posto"));
+    }
+}
+
+// The note of a user deleted at another workstation is refused in words that
+// say so, never the engine's; nothing is written.
+TEST_F(RecadoDia, TheNoteOfAUserDeletedElsewhereSaysSo)
+{
+    const int bia = usuario(QStringLiteral("BIA"));
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("delete from usuarios where cod_usuario = %1").arg(bia));
+    try {
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(bia, QStringLiteral("ligar para o laboratório"), kDia);
+        ADD_FAILURE() << "saved for a user who is gone";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), TDmRecados_Usuarios::Texto_Usuario_Excluido());
+        EXPECT_TRUE(e.isForeignKeyViolation());
+        EXPECT_TRUE(e.logText().contains(QStringLiteral("FK_RECADOS_USUARIOS_USUARIO"))) << e.logText().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 0);
 }
 
 // ---------------------------------------------------------------- window
@@ -188,6 +253,22 @@ TEST_F(JanelaRecado, ANoteThatCannotBeSavedStaysOnTheScreenWithItsText)
     aciona(QStringLiteral("VisualizarLembrete1"));
     EXPECT_FALSE(Recado_Visivel());
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("pagar a conta"));
+}
+
+// The logged user deleted at another workstation while his note is open:
+// hiding it says so in the program's words, and the note keeps its text.
+TEST_F(JanelaRecado, ANoteOfTheLoggedUserDeletedElsewhereSaysSoAndKeepsItsText)
+{
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    ASSERT_TRUE(Recado_Visivel());
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("delete from usuarios where cod_usuario = %1").arg(ana));
+    digita(QStringLiteral("ligar para o laboratório"));
+    responder.clear();
+    aciona(QStringLiteral("VisualizarLembrete1"));
+    EXPECT_EQ(responder.texts(), QStringList{TDmRecados_Usuarios::Texto_Usuario_Excluido()});
+    EXPECT_TRUE(Recado_Visivel());
+    EXPECT_EQ(FRecados->eddescricao->toPlainText(), QStringLiteral("ligar para o laboratório"));
 }
 
 TEST_F(JanelaRecado, ChangingTheAgendaDaySavesTheOldDayAndShowsTheNew)
