@@ -94,7 +94,7 @@ int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p
     } catch (const db::DbError &e) {
         // Deleted by another workstation while this write was on it: the
         // row is gone, as a row count of 0 says.
-        if (ifLoaded && isErasedUnderWrite(e)) {
+        if (ifLoaded && e.isErasedUnderWrite()) {
             qWarning("%s", qPrintable(e.logText()));
             return 0;
         }
@@ -365,7 +365,7 @@ PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loa
     } catch (const db::DbError &e) {
         // Another workstation is writing (or just deleted) his row: what the
         // dialog showed of him may not hold any more.
-        if (!e.isLockConflict() && !isErasedUnderWrite(e))
+        if (!e.isLockConflict() && !e.isErasedUnderWrite())
             throw;
         qWarning("%s", qPrintable(e.logText()));
         r = db::RowWrite::ChangedElsewhere;
@@ -375,12 +375,6 @@ PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loa
     return r == db::RowWrite::ChangedElsewhere ? PatientWrite::ChangedElsewhere : PatientWrite::Written;
 }
 
-bool isErasedUnderWrite(const db::DbError &error)
-{
-    // The engine gives it under its generic code ("@1"), whose text is the
-    // message itself: only the text tells it apart.
-    return error.engineText().contains(QLatin1String("cannot update erased record"), Qt::CaseInsensitive);
-}
 
 int releasePatient(db::Transaction &trans, int patientCode)
 {

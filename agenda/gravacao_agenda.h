@@ -119,11 +119,6 @@ enum class PatientWrite {
 // the write. Nothing is committed.
 PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now);
 
-// The engine met a row erased under a write it had started on it (another
-// workstation deleted it and committed in between): the row is no longer
-// what the writer loaded.
-bool isErasedUnderWrite(const db::DbError &error);
-
 // The doctor's book is being written by another workstation (its lock was not
 // obtained): the text is the program's own, for the user as it stands.
 class BookBusy : public db::DbError

@@ -73,6 +73,9 @@ QString DbError::userMessage(const QVector<long> &codes, const QString &engineTe
             return linhas.at(2);
         return otherEngineErrorMessage();
     }
+    if (e.isErasedUnderWrite())
+        return QString::fromUtf8("Este registro foi excluído em outro computador enquanto era gravado; nada foi "
+                                 "gravado.");
     if (e.isForeignKeyTargetMissing())
         return foreignKeyTargetMessage();
     if (e.isForeignKeyStillReferenced())
@@ -160,6 +163,13 @@ bool DbError::isConnectionLost() const
         if (hasCode(c))
             return true;
     return engineText().toLower().contains(QStringLiteral("unable to complete network request "));
+}
+
+bool DbError::isErasedUnderWrite() const
+{
+    // The engine gives it under its generic code ("@1"), whose text is the
+    // message itself: only the text tells it apart.
+    return engineText().contains(QLatin1String("cannot update erased record"), Qt::CaseInsensitive);
 }
 
 bool DbError::isForeignKeyViolation() const { return hasCode(isc_foreign_key); }

@@ -82,6 +82,10 @@ public:
     bool isForeignKeyStillReferenced() const;
     bool isUniqueViolation() const;
     bool isLockConflict() const;
+    // The engine met a row erased under a write it had started on it (another
+    // workstation deleted it and committed in between): the row is no longer
+    // what the writer loaded.
+    bool isErasedUnderWrite() const;
     // A "wait" transaction waited its lock timeout out (also a lock conflict).
     bool isLockTimeout() const;
     bool isLoginFailure() const;
