@@ -131,7 +131,7 @@ void TFOpcoes::btconfirmarClick()
         return;
     // The right as the user's row says now: another workstation may have
     // taken it since the form was shown.
-    if (!direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+    if (session().Usuario_Logado.logged() && !direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
         ui::Messages::information(direitos::Mensagem_Sem_Acesso(), this);
         reject();
         return;
