@@ -32,20 +32,20 @@ bool Rele_Usuario()
     q.setParam(QStringLiteral("cod"), u.Cod);
     q.open();
     const bool existe = !q.eof();
-    auto sim = [&q, existe](const char *coluna) {
-        return existe && q.field(QString::fromLatin1(coluna)).asString() == QLatin1String("S");
-    };
-    u.Administrador = sim("ADMINISTRADOR");
-    u.Acesso_Info_Adicional = sim("ACESSO_INFO_ADICIONAL");
-    u.Acesso_Agendar = sim("ACESSO_AGENDAR");
     if (existe) {
+        auto sim = [&q](const char *coluna) { return q.field(QString::fromLatin1(coluna)).asString() == QLatin1String("S"); };
+        u.Administrador = sim("ADMINISTRADOR");
+        u.Acesso_Info_Adicional = sim("ACESSO_INFO_ADICIONAL");
+        u.Acesso_Agendar = sim("ACESSO_AGENDAR");
         u.Nome = q.field(QStringLiteral("NOME")).asString();
         u.Descricao = q.field(QStringLiteral("DESCRICAO")).asString();
+    } else {
+        // A user deleted while logged in is a matter of its own (what his
+        // screens then write); his rights stay as the log-in read them.
+        qWarning("the logged user %d is not in the users table: his rights were not re-read", u.Cod);
     }
     q.close();
     tr.rollback();
-    if (!existe)
-        qWarning("the logged user %d no longer exists: every right is off", u.Cod);
     return existe;
 }
 

@@ -14,7 +14,7 @@ namespace direitos {
 void Define_Banco(db::Database *banco);
 
 // Re-reads the logged user's name, role and rights from his row into the
-// session; false (every right off) when his row is gone. True and nothing
+// session; false (nothing changed) when his row is gone. True and nothing
 // read when nobody is logged in or there is no database. The engine's errors
 // go on (a lost connection to the reconnection).
 bool Rele_Usuario();
