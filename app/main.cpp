@@ -8,9 +8,13 @@
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
 #include "app/liga_sinais.h"
+#include "platform/os/shutdownsignals.h"
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcPrograma, "salvora.startup", QtWarningMsg)
 
 namespace {
 
@@ -35,7 +39,14 @@ void destroiTodos()
 
 int main(int argc, char **argv)
 {
+    // A signal from the first instant is noted, never lost nor fatal.
+    os::ShutdownSignals::installEarly();
+    qCInfo(lcPrograma, "program started");
     TApplication app(argc, argv);
+    // SIGTERM and SIGINT end the program from here on, the database's first
+    // attach included.
+    db::prepareClient();
+    Instala_Sinais_Inicio(&app);
 
     auto *splash = new TFSplash;
     splash->show();
@@ -53,7 +64,9 @@ int main(int argc, char **argv)
         FPrincipal->Splash = splash;
         Liga_Telas(FPrincipal);
 
-        if (FPrincipal->FormCreate() && !startup::Encerramento_Pedido()) {
+        // Told to end while starting: the start ends where it stands.
+        if (!os::ShutdownSignals::received() && FPrincipal->FormCreate() && !startup::Encerramento_Pedido() &&
+            !os::ShutdownSignals::received()) {
             Liga_Sinais_Encerramento(FPrincipal);
             FPrincipal->show();
             codigo = app.exec();

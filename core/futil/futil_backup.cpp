@@ -1,7 +1,10 @@
 // Backup and restore of the shared data folder, and the other archive routines.
 #include "core/futil/futil_backup.h"
+#include "core/session/direitos.h"
 #include "core/services/backup_base.h"
 #include "core/services/diario_restauracao.h"
+#include "core/session/pratica.h"
+#include "core/session/sessao.h"
 #include "schema/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -127,6 +130,10 @@ int TFUtil_Backup::Faz_Backup(db::Database *Banco, const QString &Pasta, bool So
         if (QFileInfo::exists(alvo) && !Pergunta_Substituir(alvo))
             return 0;
     }
+    if (session().Usuario_Logado.logged() && !direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso());
+        return 0;
+    }
 
     const QString baseViva = Banco ? Nome_Arquivo_Base(Banco->databaseName()) : QString();
     auto ehBase = [&baseViva](const QString &nome) {
@@ -198,6 +205,12 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
                                           "Você realmente deseja realizar esta operação?"),
                            ui::MsgType::Warning, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
         return 0;
+    // The administrator's right as his row says now: it may have been taken
+    // away elsewhere while the questions were open.
+    if (session().Usuario_Logado.logged() && !direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso());
+        return 0;
+    }
 
     // Replacing the database under other workstations would corrupt it.
     if (Banco && Banco->connected()) {
@@ -228,6 +241,15 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
             qWarning("the database did not reopen after the restore: %s", qPrintable(e.logText()));
         }
     }
+    if (ok && Banco && Banco->connected()) {
+        // This workstation's screens reload from the restored practice: it is
+        // theirs now (the other workstations find it changed).
+        try {
+            pratica::Adota_Identidade(*Banco);
+        } catch (const db::DbError &e) {
+            qWarning("the restored practice's identity could not be read: %s", qPrintable(e.logText()));
+        }
+    }
     if (ok) {
         ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
         return 2;
@@ -236,6 +258,77 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
                         (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     return 1;
 }
+
+namespace {
+
+// The restored practice must take writes: a database marked read-only, shut
+// down or held for a backup would be called restored and then refuse every
+// save. Refused here, before anything moves; otherwise it gets its new
+// identity of practice, the write that proves it takes writes, so every
+// workstation that was away knows it is another practice.
+bool aceitaEscrita(db::Database *Banco, const QString &Nome, QString *Motivo)
+{
+    db::Database teste;
+    teste.setDatabaseName(Nome);
+    if (Banco) {
+        teste.setUserName(Banco->userName());
+        teste.setPassword(Banco->password());
+        teste.setCharset(Banco->charset());
+        teste.setSqlDialect(Banco->sqlDialect());
+    }
+    const bool servidor = Nome.indexOf(QLatin1Char(':')) > 1;
+    try {
+        teste.open();
+        QString estado;
+        {
+            db::Transaction tr(&teste);
+            tr.setReadOnly(true);
+            tr.start();
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select mon$read_only, mon$shutdown_mode, mon$backup_state from mon$database"));
+            q.open();
+            if (q.field(0).asInteger() != 0)
+                estado = QStringLiteral("A base de dados da cópia de segurança está marcada como somente leitura, "
+                                        "e nada poderia ser gravado nela.");
+            else if (q.field(1).asInteger() != 0)
+                estado = QStringLiteral("A base de dados da cópia de segurança está desligada (shutdown) e não "
+                                        "pode ser usada pelo sistema.");
+            else if (q.field(2).asInteger() != 0)
+                estado = QStringLiteral("A base de dados da cópia de segurança ficou em modo de cópia (backup) "
+                                        "e não pode ser usada pelo sistema.");
+            q.close();
+            tr.rollback();
+        }
+        if (!estado.isEmpty()) {
+            teste.close();
+            qWarning("restore: the archive's database cannot be written: %s", qPrintable(estado));
+            if (Motivo)
+                *Motivo = estado + QStringLiteral(" Nada foi alterado.");
+            return false;
+        }
+        pratica::Grava_Nova_Identidade(teste);
+        teste.close();
+        return true;
+    } catch (const db::DbError &e) {
+        qWarning("restore: the archive's database takes no write: %s", qPrintable(e.logText()));
+        teste.forceClose();
+        if (Motivo)
+            *Motivo = servidor
+                          // The server opens the file under its own account:
+                          // one it can read and not write (the live file's
+                          // mode, 0640 say) is a permission to mend, not a
+                          // damaged archive.
+                          ? QStringLiteral("O servidor do banco de dados não tem permissão para gravar na base de dados "
+                                           "extraída da cópia de segurança (ela recebe o dono, o grupo e as permissões "
+                                           "da base de dados atual): verifique se o servidor tem permissão de leitura e "
+                                           "escrita na pasta de dados e no arquivo da base de dados. Nada foi alterado.")
+                          : QStringLiteral("A base de dados da cópia de segurança não pode ser gravada (somente leitura "
+                                           "ou sem permissão de escrita). Nada foi alterado.");
+        return false;
+    }
+}
+
+} // namespace
 
 bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
                                        const QString &NomeBase, QString *Motivo)
@@ -311,7 +404,8 @@ bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta
                 qWarning("restore: the restored database cannot take the mode of the live one: %s", strerror(errno));
         }
     }
-    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo))
+    if (!abreBase(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo) ||
+        !aceitaEscrita(Banco, nomeParaBanco(Banco, novos.filePath(NomeBase), relativa), Motivo))
         return recusa();
 
     // What is in the data folder must be of the kind the archive says at
@@ -565,17 +659,24 @@ bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *
         return true;
     } catch (const db::DbError &e) {
         qWarning("restore: the archive's database does not open: %s", qPrintable(e.logText()));
+        teste.forceClose();
         const int doisPontos = Nome.indexOf(QLatin1Char(':'));
-        if (Motivo && doisPontos > 1) {
-            // Through a server the file is opened by the server's own account.
-            constexpr long kErroDeEntradaSaida = 335544344;
-            *Motivo = e.codes().contains(kErroDeEntradaSaida)
-                          ? QStringLiteral("O servidor do banco de dados não conseguiu abrir a base de dados extraída da "
-                                           "cópia de segurança: verifique se o servidor tem permissão de leitura e "
-                                           "escrita na pasta de dados e nos arquivos dela. Nada foi alterado.")
-                          : QStringLiteral("O servidor do banco de dados não conseguiu abrir a base de dados da cópia de "
-                                           "segurança: o arquivo está danificado ou não é uma base de dados que ele "
-                                           "possa abrir. Nada foi alterado.");
+        constexpr long kErroDeEntradaSaida = 335544344;
+        if (Motivo && doisPontos > 1 && (e.isFileError() || e.isReadOnlyWrite() || e.hasCode(kErroDeEntradaSaida))) {
+            // The server opens the file under its own account: one it can
+            // read and not write (the live file's mode, 0640 say) is a
+            // permission to mend, not a damaged archive.
+            *Motivo = QStringLiteral("O servidor do banco de dados não tem permissão para gravar na base de dados "
+                                     "extraída da cópia de segurança (ela recebe o dono, o grupo e as permissões "
+                                     "da base de dados atual): verifique se o servidor tem permissão de leitura e "
+                                     "escrita na pasta de dados e no arquivo da base de dados. Nada foi alterado.");
+        } else if (Motivo && doisPontos <= 1 && (e.isFileError() || e.isReadOnlyWrite())) {
+            *Motivo = QStringLiteral("A base de dados da cópia de segurança não pode ser gravada (somente leitura "
+                                     "ou sem permissão de escrita). Nada foi alterado.");
+        } else if (Motivo && doisPontos > 1) {
+            *Motivo = QStringLiteral("O servidor do banco de dados não conseguiu abrir a base de dados da cópia de "
+                                     "segurança: o arquivo está danificado ou não é uma base de dados que ele "
+                                     "possa abrir. Nada foi alterado.");
         }
         return false;
     }

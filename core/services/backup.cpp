@@ -1,4 +1,5 @@
 #include "core/services/backup.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "platform/ui/messages.h"
 
@@ -6,8 +7,9 @@ namespace {
 
 int executa(const Comando_Backup &c, const std::function<int()> &rotina)
 {
-    if (!session().Usuario_Logado.Administrador) {
-        ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
+    // The right as the user's row says now, not as the log-in read it.
+    if (!direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso());
         return -1;
     }
     if (c.Mostra_Espera)

@@ -1,4 +1,5 @@
 #include "core/services/backup_base.h"
+#include "core/session/pratica.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include <QFile>
@@ -65,6 +66,56 @@ bool Normaliza_Cabecalho_Copia(const QString &arquivo, QString *error)
         if (error)
             *error = f.errorString();
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+int &copiasEmAndamento()
+{
+    static int n = 0;
+    return n;
+}
+
+// The engine's backup state of the database: 0 normal, 1 held (stalled),
+// 2 merging.
+int estadoBackup(db::Database *banco)
+{
+    db::Transaction tr(banco);
+    tr.setReadOnly(true);
+    tr.start();
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select mon$backup_state from mon$database"));
+    q.open();
+    const int estado = q.field(0).asInteger();
+    q.close();
+    tr.rollback();
+    return estado;
+}
+
+} // namespace
+
+bool Backup_Em_Andamento() { return copiasEmAndamento() > 0; }
+
+bool Encerra_Backup_Pendente(db::Database *banco)
+{
+    if (!banco || Backup_Em_Andamento())
+        return false;
+    if (!banco->connected())
+        banco->open();
+    if (estadoBackup(banco) == 0)
+        return false;
+    qWarning("the database was left held for a backup with no backup of this workstation running: ending it");
+    // Upkeep of the engine, not a write of anything a screen loaded.
+    pratica::Manutencao manutencao;
+    try {
+        banco->executeImmediate(QStringLiteral("alter database end backup"));
+    } catch (const db::DbError &e) {
+        // Ended meanwhile by another workstation: nothing is left to do.
+        if (estadoBackup(banco) != 0)
+            throw;
+        qWarning("the backup state was ended elsewhere meanwhile: %s", qPrintable(e.logText()));
     }
     return true;
 }
@@ -161,6 +212,9 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
     try {
         if (!banco->connected())
             banco->open();
+        // A backup cut off earlier (here or on another workstation) left the
+        // database held: ended first, or no backup could start.
+        Encerra_Backup_Pendente(banco);
         if (!servidor) {
             QFile reserva;
             diferencial = os::createUniqueFile(os::tempFolder(), QStringLiteral("copia-base-"), &reserva, error);
@@ -175,17 +229,19 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
             banco->executeImmediate(QStringLiteral("alter database add difference file '%1'").arg(literal));
         }
         banco->executeImmediate(QStringLiteral("alter database begin backup"));
+        ++copiasEmAndamento();
     } catch (const db::DbError &e) {
         qWarning("backup: the database cannot be held for its copy: %s", qPrintable(e.logText()));
         if (error)
             *error = e.message();
         if (motivo)
             *motivo = servidor && QFileInfo::exists(lateral)
-                          ? QStringLiteral("Na pasta de dados existe o arquivo \"%1\", deixado por uma cópia de "
-                                           "segurança interrompida ou de uma cópia em andamento em outro computador, "
-                                           "e o banco de dados não começa outra enquanto ele existir. Se nenhuma cópia "
-                                           "estiver em andamento, feche o sistema em todos os computadores, remova "
-                                           "\"%1\" da pasta de dados e faça a cópia novamente.")
+                          ? QStringLiteral("Na pasta de dados existe o arquivo \"%1\", que o servidor do banco "
+                                           "de dados não consegue usar para a cópia, ou uma cópia de segurança está "
+                                           "em andamento em outro computador. Aguarde o fim da outra cópia e tente "
+                                           "novamente; se persistir, peça ao responsável pelo servidor que verifique "
+                                           "as permissões da pasta de dados. Não apague nenhum arquivo da pasta de "
+                                           "dados: ele pode guardar alterações da base de dados.")
                                 .arg(QFileInfo(lateral).fileName())
                           : QStringLiteral("O banco de dados não permitiu fazer a cópia da base de dados neste "
                                            "momento; o motivo foi registrado no log do sistema.");
@@ -210,11 +266,33 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
         }
     }
     bool released = true;
-    try {
-        banco->executeImmediate(QStringLiteral("alter database end backup"));
+    struct Fim { ~Fim() { --copiasEmAndamento(); } } fim;
+    auto libera = [&] {
+        pratica::Manutencao manutencao;
+        if (estadoBackup(banco) != 0)
+            banco->executeImmediate(QStringLiteral("alter database end backup"));
         if (!diferencial.isEmpty())
             banco->executeImmediate(QStringLiteral("alter database drop difference file"));
+    };
+    try {
+        try {
+            libera();
+        } catch (const db::DbError &e) {
+            if (!e.isConnectionLost())
+                throw;
+            // The engine holds the file still whatever became of this
+            // connection: a new one ends the hold at once, so nothing is left
+            // waiting for the next backup or reconnection.
+            qWarning("backup: the connection was lost while the database was held; ending the hold on a new one: %s",
+                     qPrintable(e.logText()));
+            banco->forceClose();
+            banco->open();
+            libera();
+        }
     } catch (const db::DbError &e) {
+        // Left held: the reconnection, the next start or the next backup of
+        // any workstation ends it (Encerra_Backup_Pendente).
+        qWarning("backup: the database could not be released: %s", qPrintable(e.logText()));
         released = false;
         if (error)
             *error = e.message();

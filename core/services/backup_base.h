@@ -17,6 +17,16 @@ namespace db { class Database; }
 bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QString &destino, QString *error,
                             const std::function<void()> &meanwhile = {}, QString *motivo = nullptr);
 
+// The database is held still for a copy (its backup state) while no copy of
+// this program is running: left by a backup cut off by a lost connection or
+// an ended process. The engine's own command ends it, merging what was
+// written meanwhile into the database; the side file is never touched by
+// hand. Returns true when it found and ended such a state. Throws the
+// engine's error (a lost connection goes on to the reconnection).
+bool Encerra_Backup_Pendente(db::Database *banco);
+// A copy of this program holds the database still right now.
+bool Backup_Em_Andamento();
+
 // Clears the "backup in progress" state from the header of a copied database
 // file, as the engine's own fix-up does. False when the file is not a
 // database of the on-disk structure this engine writes.

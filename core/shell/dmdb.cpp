@@ -1,4 +1,6 @@
 #include "core/shell/dmdb.h"
+#include "core/session/direitos.h"
+#include "core/session/pratica.h"
 
 TDmDB *DmDB = nullptr;
 
@@ -15,10 +17,16 @@ TDmDB::TDmDB(QObject *parent) : QObject(parent), Trans(&Db), Trans_Up(&Db), Tran
     Trans.setReadOnly(true);
     Trans_Up.setParams(params);
     Trans_up2.setParams(params);
+    // Nothing loaded from a practice that was restored under this
+    // workstation is written into the restored one.
+    pratica::Instala_Cerca(Db);
+    direitos::Define_Banco(&Db);
 }
 
 TDmDB::~TDmDB()
 {
+    direitos::Define_Banco(nullptr);
+    pratica::Esquece_Identidade(Db);
     try {
         Db.close();
     } catch (...) {

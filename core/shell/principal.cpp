@@ -1,12 +1,18 @@
 // The main window shell: menus, toolbar, title band, hosted frames, status
 // bar, timers and the handler of errors nobody else caught.
+#include "core/session/direitos.h"
 #include "core/shell/principal.h"
+#include "core/shell/principal_direitos.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/espera.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_frames.h"
 #include "core/shell/sobre.h"
 #include "core/shell/startup.h"
+#include "core/shell/reconexao.h"
+#include "core/services/backup_base.h"
+#include "core/session/pratica.h"
+#include "platform/os/quietly.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/messages.h"
@@ -19,6 +25,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QPointer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -752,8 +760,45 @@ void TFPrincipal::UsuariosClick()
         Mostra_Frame(QStringLiteral("FrUsuarios"));
 }
 
+void Aplica_Direitos(TFPrincipal &p)
+{
+    if (!p.someoneLoggedIn())
+        return;
+    const bool administrador = session().Usuario_Logado.Administrador;
+    p.Usuarios->setVisible(administrador);
+    p.MeConfiguracoes->setVisible(administrador);
+    bool fechou = false;
+    // Every window open that needs a right the user no longer holds.
+    for (const QPointer<QWidget> w : QApplication::topLevelWidgets()) {
+        if (!w || !w->isVisible())
+            continue;
+        const QString direito = w->property(direitos::Propriedade_Necessario).toString();
+        if (direito.isEmpty() || direitos::Tem(direito))
+            continue;
+        qWarning("closing %s: the logged user no longer holds %s", qPrintable(w->objectName()), qPrintable(direito));
+        quietly("closing a screen whose right was taken away", [w] {
+            if (auto *d = qobject_cast<QDialog *>(w.data()))
+                d->reject();
+            else
+                w->close();
+        });
+        fechou = true;
+    }
+    if (p.Frame_Visivel() && p.Frame_Visivel()->objectName() == QLatin1String("FrUsuarios") && !administrador) {
+        qWarning("closing the users list: the logged user is no administrator any more");
+        p.btagendaClick();
+        fechou = true;
+    }
+    if (fechou)
+        ui::Messages::warning(direitos::Mensagem_Acesso_Retirado());
+}
+
 void TFPrincipal::Atualizarautomaticamente1Click()
 {
+    // The user's rights as his row says now: another workstation may have
+    // taken one away since the log-in.
+    if (someoneLoggedIn() && ui::deliverErrors([] { direitos::Rele_Usuario(); }))
+        Aplica_Direitos(*this);
     // Lookups whose table another workstation changed come back with the
     // refresh too.
     if (FUtil && someoneLoggedIn())
@@ -862,9 +907,23 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
 
     ui::Messages::error(QStringLiteral("Perda da conexão com o servidor."));
     TFWait::Mostra();
-    if (startup::Forca_Abertura_Base_De_Dados(DmDB->Db)) {
+    QString motivo;
+    if (startup::Forca_Abertura_Com_Motivo(DmDB->Db, &motivo)) {
         TFWait::Fecha();
         ui::Messages::information(QStringLiteral("Conexão com o servidor restabelecida."));
+        // Another practice may be there now: a backup restored by another
+        // workstation while this one was away. What was open came from the
+        // old one: nothing of it is written, and it all closes.
+        bool mesma = true;
+        ui::deliverErrors([&mesma] { mesma = pratica::Confere_Apos_Reconexao(DmDB->Db); });
+        if (!mesma) {
+            ui::Messages::error(pratica::Mensagem_Base_Restaurada());
+            startup::Fecha_Todos_Formularios();
+        }
+        // A backup of this workstation cut off by the lost connection left
+        // the database holding its file still: the engine merges and ends it.
+        if (!Somente_Leitura)
+            ui::deliverErrors([] { Encerra_Backup_Pendente(&DmDB->Db); });
         if (FUtil)
             FUtil->SQL_Open_Combos(QStringLiteral("todas"));
         // With nobody logged in (the log-in was open and has just been
@@ -877,6 +936,7 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
         // The wait window does not outlive the attempt: the user is told, and
         // the next lost connection tries again.
         TFWait::Fecha();
-        ui::Messages::error(QStringLiteral("Falha ao restabelecer a conexão com o servidor."));
+        ui::Messages::error(QStringLiteral("Falha ao restabelecer a conexão com o servidor.") +
+                            (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     }
 }

@@ -1,12 +1,15 @@
 // The main window's creation (configuration and connection), the start-up
 // sequence after the message loop starts, the change of user and the
 // shut-down with the files it leaves behind.
+#include "core/session/direitos.h"
 #include "core/shell/principal.h"
+#include "core/shell/principal_direitos.h"
 #include "core/shell/dmdb.h"
 #include "core/shell/softlocks.h"
 #include "core/futil/futil.h"
 #include "core/shell/startup.h"
 #include "core/services/backup_base.h"
+#include "core/session/pratica.h"
 #include "core/services/diario_restauracao.h"
 #include "platform/os/quietly.h"
 #include "platform/db/database.h"
@@ -26,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <cstdio>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -62,6 +67,19 @@ void TFPrincipal::configuraBanco()
     DmDB->Configura_Login(Usuario_Banco(LsConfig), Senha_Banco(LsConfig));
 }
 
+Q_LOGGING_CATEGORY(lcInicio, "salvora.startup", QtWarningMsg)
+
+namespace {
+
+// Why the last probe of the Vorn link failed, in a user's words.
+QString &motivoVorn()
+{
+    static QString motivo;
+    return motivo;
+}
+
+} // namespace
+
 bool TFPrincipal::verificaVorn()
 {
     db::Database vorn;
@@ -81,7 +99,15 @@ bool TFPrincipal::verificaVorn()
         tr.rollback();
         vorn.close();
         return true;
-    } catch (const std::exception &) {
+    } catch (const db::DbError &e) {
+        // The user is told the link failed; why goes to the log.
+        qWarning("the Vorn link failed: %s", qPrintable(e.logText()));
+        motivoVorn() = e.message();
+        vorn.forceClose();
+        return false;
+    } catch (const std::exception &e) {
+        qWarning("the Vorn link failed: %s", e.what());
+        motivoVorn() = QString::fromLocal8Bit(e.what());
         vorn.forceClose();
         return false;
     }
@@ -172,13 +198,21 @@ bool TFPrincipal::FormCreate()
     }
     if (!Verifica_Conexao_DB(DmDB->Db, logDb, true))
         return false;
+    // The practice every screen of this run is loaded from.
+    ui::deliverErrors([] { pratica::Adota_Identidade(DmDB->Db); });
+    // A backup cut off on any workstation (its process ended, its connection
+    // lost) left the database held still: the engine merges and ends it.
+    if (!Somente_Leitura)
+        ui::deliverErrors([] { Encerra_Backup_Pendente(&DmDB->Db); });
 
     const QString configVorn = Arquivo_Programa(QStringLiteral("config_vorn.ini"));
     if (QFile::exists(configVorn)) {
         if (!Carrega_Arquivo_Config(LsConfig_Vorn, configVorn, true, 1))
             return false;
+        motivoVorn().clear();
         if (!(hooks.connectVorn ? hooks.connectVorn() : verificaVorn())) {
-            ui::Messages::error(QStringLiteral("Não foi possível fazer a conexão com o Vorn."));
+            ui::Messages::error(QStringLiteral("Não foi possível fazer a conexão com o Vorn.") +
+                                (motivoVorn().isEmpty() ? QString() : QStringLiteral("\n\n") + motivoVorn()));
             Encerrar_Programa();
             return false;
         }
@@ -250,8 +284,12 @@ void TFPrincipal::TimerTimer()
     // Only a list that was read can say this is the first start; otherwise
     // the log-in comes, and its dialog reads the users itself.
     if (lidos && ui::deliverErrors([us] { us->last(); }) && us->isEmpty()) {
+        // For whoever watches the start (a benchmark, a test): the message is up.
+        QTimer::singleShot(0, this, [] { qCInfo(lcInicio, "first-run message shown"); });
         ui::Messages::information(QStringLiteral("Esta é a primeira vez que você utiliza este sistema. Para começar você "
                                                  "deve cadastrar um usuário médico."));
+        if (m_fechado || Encerramento_Pedido())
+            return;
         btnovoClick();
         return;
     }
@@ -317,7 +355,13 @@ void TFPrincipal::Carrega_Local_Config(QWidget *Form)
 void TFPrincipal::btnovoClick()
 {
     for (;;) {
+        // The program is ending (a signal, the window closed): every dialog
+        // would return at once, for ever.
+        if (m_fechado || Encerramento_Pedido())
+            return;
         const bool salvou = hooks.createFirstUser && hooks.createFirstUser();
+        if (m_fechado || Encerramento_Pedido())
+            return;
         if (salvou) {
             Timer->setEnabled(true);
             return;
@@ -343,6 +387,10 @@ void TFPrincipal::LogOff1Click()
         Carrega_Querys();
         btagendaClick();
     }
+    // Back in as himself after a right was taken away: the screens he had
+    // open still need it.
+    if (someoneLoggedIn() && ui::deliverErrors([] { direitos::Rele_Usuario(); }))
+        Aplica_Direitos(*this);
 }
 
 void TFPrincipal::Sair3Click() { BtSair->click(); }

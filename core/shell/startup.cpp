@@ -1,4 +1,5 @@
 #include "core/shell/startup.h"
+#include "core/shell/reconexao.h"
 #include "platform/os/regularfile.h"
 #include "platform/os/quietly.h"
 #include "platform/db/database.h"
@@ -339,7 +340,9 @@ void Normaliza_Form_Storage(const QString &Arquivo)
 
 void Define_Pausa_Reconexao(std::function<void(int)> pausa) { pausaReconexao() = std::move(pausa); }
 
-void Fecha_Formularios_Abertos()
+namespace {
+
+void fechaFormularios(bool Todos)
 {
     const QWidgetList janelas = QApplication::topLevelWidgets();
     for (const QPointer<QWidget> w : janelas) {
@@ -358,7 +361,7 @@ void Fecha_Formularios_Abertos()
             continue;
         // A form that holds what the user typed and can write it again on
         // the new connection (the booking dialog) stays open with it.
-        if (w->property(Propriedade_Mantem_Na_Reconexao).toBool())
+        if (!Todos && w->property(Propriedade_Mantem_Na_Reconexao).toBool())
             continue;
         // One form that fails to close must not keep the others open.
         quietly("closing a form for the reconnection", [w] {
@@ -371,7 +374,14 @@ void Fecha_Formularios_Abertos()
     }
 }
 
-bool Forca_Abertura_Base_De_Dados(db::Database &Banco)
+} // namespace
+
+void Fecha_Formularios_Abertos() { fechaFormularios(false); }
+void Fecha_Todos_Formularios() { fechaFormularios(true); }
+
+bool Forca_Abertura_Base_De_Dados(db::Database &Banco) { return Forca_Abertura_Com_Motivo(Banco, nullptr); }
+
+bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo)
 {
     Fecha_Formularios_Abertos();
     for (int tentativa = 0; tentativa < Tentativas_Reconexao; ++tentativa) {
@@ -391,6 +401,23 @@ bool Forca_Abertura_Base_De_Dados(db::Database &Banco)
             Banco.open();
             return true;
         } catch (...) {
+            // Each attempt's reason goes to the log; the last one is the
+            // user's when every attempt failed.
+            QString motivo;
+            try {
+                throw;
+            } catch (const db::DbError &e) {
+                qWarning("reconnection attempt %d of %d failed: %s", tentativa + 1, Tentativas_Reconexao,
+                         qPrintable(e.logText()));
+                motivo = e.message();
+            } catch (const std::exception &e) {
+                qWarning("reconnection attempt %d of %d failed: %s", tentativa + 1, Tentativas_Reconexao, e.what());
+                motivo = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                qWarning("reconnection attempt %d of %d failed for an unknown reason", tentativa + 1, Tentativas_Reconexao);
+            }
+            if (Motivo)
+                *Motivo = motivo;
             try {
                 Banco.close();
             } catch (...) {

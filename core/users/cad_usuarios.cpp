@@ -1,4 +1,6 @@
 #include "core/users/cad_usuarios.h"
+#include "core/session/direitos.h"
+#include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmusuarios.h"
@@ -87,6 +89,9 @@ void escolhe(QComboBox *c, int v) { c->setCurrentIndex(c->findText(QStringLitera
 TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
 {
     setObjectName(QStringLiteral("FCad_usuarios"));
+    // Only administrators edit users (the first user excepted, made before
+    // anybody is logged in).
+    setProperty(direitos::Propriedade_Necessario, QStringLiteral("ADMINISTRADOR"));
     setWindowTitle(QStringLiteral("Cadastro de Usuários"));
     auto *raiz = new QVBoxLayout(Area_Campos);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -355,6 +360,13 @@ void TFCad_usuarios::Aplica_Funcao()
 
 bool TFCad_usuarios::Valida()
 {
+    // The right as the user's row says now, at the moment of writing: taken
+    // away elsewhere, nothing is written (his own right ticked back least of all).
+    if (session().Usuario_Logado.logged() && !direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso(), this);
+        reject();
+        return false;
+    }
     PageControl->setCurrentWidget(TsUsuario);
     if (FUtil->Alerta(!RbMedico->isChecked() && !RbOutro->isChecked(),
                       QStringLiteral("Você deve informar a função do usuário."), ui::MsgType::Information, EdNome))

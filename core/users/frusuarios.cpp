@@ -1,4 +1,5 @@
 #include "core/users/frusuarios.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "core/users/cad_usuarios.h"
 #include "core/users/dmusuarios.h"
@@ -50,6 +51,11 @@ bool TFrUsuarios::Exclui_Dependentes(int Codigo)
             QStringLiteral("Esta operação excluirá o usuário, sua agenda e seus pacientes. Você realmente deseja continuar?"),
             window()))
         return false;
+    // The right as the user's row says now, where the delete writes.
+    if (!direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso(), window());
+        return false;
+    }
     // Pending on Trans_Up: the user row's delete commits the whole unit; a
     // refused step has already rolled it back and been shown.
     return DmUsuarios->Exclui_Dependentes_Usuario(Codigo);

@@ -1,4 +1,5 @@
 #include "core/users/opcoes.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "core/family/forma_unica.h"
 #include "core/users/dmopcoes.h"
@@ -27,6 +28,7 @@ TFOpcoes *Cria_FOpcoes()
 TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FOpcoes"));
+    setProperty(direitos::Propriedade_Necessario, QStringLiteral("ADMINISTRADOR"));
     setWindowTitle(QStringLiteral("Configurações"));
     resize(512, 188);
     auto *layout = new QVBoxLayout(this);
@@ -127,6 +129,13 @@ void TFOpcoes::btconfirmarClick()
     if (ui::Messages::show(QStringLiteral("Você realmente deseja alterar as configurações?"), ui::MsgType::Warning,
                            ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)
         return;
+    // The right as the user's row says now: another workstation may have
+    // taken it since the form was shown.
+    if (session().Usuario_Logado.logged() && !direitos::Vigente(QStringLiteral("ADMINISTRADOR"))) {
+        ui::Messages::information(direitos::Mensagem_Sem_Acesso(), this);
+        reject();
+        return;
+    }
     // What is stored now (another workstation may have changed it since the form was shown).
     FUtil->Reabre_Query(&DmOpcoes->Qy_Lista);
     const bool separava = DmOpcoes->Qy_Lista.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");

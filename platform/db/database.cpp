@@ -203,6 +203,26 @@ void Database::detachTransaction(Transaction *t)
     m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
 }
 
+void prepareClient()
+{
+    // An attach that cannot succeed (no name) is the client's first: it sets
+    // up its signal handling, fails at once and leaves nothing open.
+    try {
+        fb::call([&](ThrowStatusWrapper &st) {
+            IXpbBuilder *dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+            struct Guard { IXpbBuilder *p; ~Guard() { p->dispose(); } } guard{dpb};
+            IProvider *prov = fb::master()->getDispatcher();
+            struct PGuard { IProvider *p; ~PGuard() { p->release(); } } pguard{prov};
+            IAttachment *att = prov->attachDatabase(&st, "", dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            if (att)
+                att->detach(&st);
+            return 0;
+        });
+    } catch (const DbError &) {
+        // Expected: there is no database of that name.
+    }
+}
+
 void shutdownEngine()
 {
     fb_shutdown(0, fb_shutrsn_app_stopped);

@@ -1,4 +1,6 @@
 #include "platform/db/transaction.h"
+#include "platform/db/commitguard.h"
+#include <map>
 #include "platform/db/database.h"
 #include "platform/db/fbapi.h"
 #include "platform/db/query.h"
@@ -134,9 +136,40 @@ void Transaction::checkFileBeforeCommit() const
                       {isc_lost_db_connection});
 }
 
+namespace {
+
+std::map<const Database *, std::function<void(Transaction &)>> &commitGuards()
+{
+    static std::map<const Database *, std::function<void(Transaction &)>> guards;
+    return guards;
+}
+
+} // namespace
+
+void setCommitGuard(const Database *database, std::function<void(Transaction &)> guard)
+{
+    if (guard)
+        commitGuards()[database] = std::move(guard);
+    else
+        commitGuards().erase(database);
+}
+
+// The owner's check before a commit that may write (see commitguard.h).
+static void checkGuardBeforeCommit(Transaction &tr, bool hasHandle)
+{
+    if (!hasHandle || tr.readOnly() || !tr.defaultDatabase())
+        return;
+    const auto it = commitGuards().find(tr.defaultDatabase());
+    if (it != commitGuards().end()) {
+        const auto guard = it->second;  // the guard may remove itself
+        guard(tr);
+    }
+}
+
 void Transaction::commit()
 {
     checkFileBeforeCommit();
+    checkGuardBeforeCommit(*this, m_handle != nullptr);
     closeQueries();
     if (!m_handle)
         return;
@@ -164,6 +197,7 @@ void Transaction::rollback()
 void Transaction::commitRetaining()
 {
     checkFileBeforeCommit();
+    checkGuardBeforeCommit(*this, m_handle != nullptr);
     if (!m_handle)
         return;
     fb::call([&](ThrowStatusWrapper &st) { m_handle->commitRetaining(&st); });

@@ -10,10 +10,12 @@ namespace os {
 namespace {
 
 int g_writeEnd = -1;
+volatile sig_atomic_t g_received = 0;
 
 void onSignal(int signal)
 {
     const int saved = errno;
+    g_received = 1;
     const unsigned char n = static_cast<unsigned char>(signal);
     if (g_writeEnd >= 0) {
         // Nothing else is allowed in a handler; a full pipe already holds a request.
@@ -73,6 +75,18 @@ void ShutdownSignals::install()
         ::sigaction(kSignals[i], &sa, m_installed ? nullptr : &m_saved->previous[i]);
     }
     m_installed = true;
+}
+
+bool ShutdownSignals::received() { return g_received != 0; }
+
+void ShutdownSignals::installEarly()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : kSignals)
+        ::sigaction(s, &sa, nullptr);
 }
 
 void ShutdownSignals::readPipe()

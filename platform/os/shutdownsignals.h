@@ -18,8 +18,16 @@ public:
     ~ShutdownSignals() override;
 
     // Takes both signals (again). The database client library installs its
-    // own handlers when it is loaded: call this after the first connection.
+    // own handlers at its first attach: make it do so first (see
+    // db::prepareClient), or call this again after the first connection.
     void install();
+    // A signal has arrived since the program began (its handler ran), even
+    // if no message loop has read it yet.
+    static bool received();
+    // Before anything else of the program (no message loop yet): a signal
+    // from here on is only noted (see received) until an object of this
+    // class takes it.
+    static void installEarly();
 
 private:
     void readPipe();

@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "platform/zip/archive.h"
 #include "schema/schema.h"
+#include <QProcess>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -873,3 +874,47 @@ TEST_F(BackupTest, ABackupTakenWhileAnotherWorkstationWritesRestoresEveryCommitt
 }
 
 } // namespace
+
+// An archive whose database takes no writes would be called restored and
+// then refuse every save: a database marked read-only, or shut down, is
+// refused before anything moves, in words, and nothing changes.
+TEST_F(FailedRestoreTest, ADatabaseThatTakesNoWritesIsRefusedBeforeTheSwap)
+{
+    unpackGood();
+    struct Case
+    {
+        const char *name;
+        QStringList gfix;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"read-only", {QStringLiteral("-mode"), QStringLiteral("read_only")},
+         QStringLiteral("A base de dados da cópia de segurança está marcada como somente leitura, e nada poderia ser "
+                        "gravado nela. Nada foi alterado.")},
+        {"shut down", {QStringLiteral("-shut"), QStringLiteral("single"), QStringLiteral("-force"), QStringLiteral("0")},
+         QString()},
+    };
+    const QString arquivo = fora.filePath(QStringLiteral("naograva.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copia = fora.filePath(QStringLiteral("naograva.fdb"));
+        QFile::remove(copia);
+        ASSERT_TRUE(QFile::copy(src(QStringLiteral("base.fdb")), copia));
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), c.gfix + QStringList{QStringLiteral("-user"), testenv::kUser,
+                                                                QStringLiteral("-password"), testenv::kPassword, copia});
+        ASSERT_TRUE(gfix.waitForFinished(60000));
+        ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+        ASSERT_TRUE(ziparchive::create(arquivo, {{copia, QStringLiteral("base.fdb")}}).ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 1);
+        EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\n")))
+            << responder.last().toStdString();
+        EXPECT_TRUE(responder.last().endsWith(QStringLiteral("Nada foi alterado."))) << responder.last().toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(responder.last().endsWith(c.reason)) << responder.last().toStdString();
+        }
+        nothingChanged();
+    }
+}

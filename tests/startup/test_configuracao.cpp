@@ -251,7 +251,11 @@ TEST_F(InicioConfiguracao, TheVornProbeEndsTheProgramWhenItsDatabaseIsUnreachabl
             EXPECT_EQ(FPrincipal->LsConfig_Vorn, QStringList{c.vorn});
             EXPECT_TRUE(FPrincipal->Timer->enabled());
         } else {
-            EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Não foi possível fazer a conexão com o Vorn.")});
+            // With the reason the link failed, not only that it did.
+            ASSERT_EQ(responder.texts().size(), 1);
+            EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Não foi possível fazer a conexão com o Vorn.\n\n")))
+                << responder.last().toStdString();
+            EXPECT_GT(responder.last().size(), QStringLiteral("Não foi possível fazer a conexão com o Vorn.\n\n").size());
             EXPECT_EQ(encerramentos, QList<int>{1});
             EXPECT_FALSE(FPrincipal->Timer->enabled());
         }

@@ -481,12 +481,21 @@ TEST_F(InicioErros, ADatabaseFileDeletedOrReplacedUnderTheProgramIsALostConnecti
         {"the file deleted", [&] { ASSERT_TRUE(QFile::remove(banco)); },
          {perda, QStringLiteral("Falha ao restabelecer a conexão com o servidor.")}, false},
     };
+    // A failure is told with its reason after a blank line.
+    auto semMotivo = [](QStringList textos) {
+        for (QString &t : textos)
+            t = t.section(QStringLiteral("\n\n"), 0, 0);
+        return textos;
+    };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         c.mexe();
         responder.clear();
         FPrincipal->Timer_LembreteTimer();
-        EXPECT_EQ(responder.texts(), c.mensagens);
+        EXPECT_EQ(semMotivo(responder.texts()), c.mensagens);
+        if (!c.conectado) {
+            EXPECT_TRUE(responder.last().contains(QStringLiteral("\n\n"))) << responder.last().toStdString();
+        }
         EXPECT_EQ(DmDB->Db.connected(), c.conectado);
         if (c.conectado) {
             EXPECT_EQ(linhasAntigas(), c.mensagens.isEmpty() ? 1 : 0);  // the file now at the name

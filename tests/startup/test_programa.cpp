@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,4 +78,122 @@ TEST(ProgramaReal, ReachesTheLogInWithoutImagePluginsOrTheCamera)
     saida += p.readAll();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << saida.constData();
+}
+
+namespace {
+
+// A program folder, a data folder and a practice, with or without a user.
+struct Pratica
+{
+    explicit Pratica(bool comUsuario)
+    {
+        pasta = dir.filePath(QStringLiteral("programa"));
+        dados = dir.filePath(QStringLiteral("dados"));
+        QDir().mkpath(pasta);
+        QDir().mkpath(dados + QStringLiteral("/fluxograma"));
+        const QString banco = testenv::freshDatabase(dados);
+        if (comUsuario) {
+            db::Database d;
+            d.setDatabaseName(banco);
+            d.setUserName(testenv::kUser);
+            d.setPassword(testenv::kPassword);
+            d.open();
+            d.executeImmediate(QStringLiteral(
+                "insert into usuarios (nome, descricao, administrador) values ('DR TESTE', 'M', 'S')"));
+            d.close();
+        }
+        programa = pasta + QStringLiteral("/salvora");
+        QFile::copy(QStringLiteral(SALVORA_PROGRAM), programa);
+        QFile config(pasta + QStringLiteral("/config.ini"));
+        if (config.open(QIODevice::WriteOnly | QIODevice::Text))
+            config.write((banco + QLatin1Char('\n') + dados + QStringLiteral("/fluxograma/\n") + dados +
+                          QStringLiteral("/\n")).toUtf8());
+    }
+
+    void inicia(QProcess &p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("salvora.startup.info=true"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, {});
+    }
+
+    QTemporaryDir dir;
+    QString pasta, dados, programa;
+};
+
+// Waits for a line of the program's start-up log; false when it ended first.
+bool espera(QProcess &p, const QByteArray &marca, QByteArray *saida)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!saida->contains(marca) && t.elapsed() < 120000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        *saida += p.readAll();
+    }
+    return saida->contains(marca);
+}
+
+// The program asked to end: it ends on its own, in order, within 5 s.
+void terminaEmOrdem(QProcess &p, int sinal, QByteArray *saida)
+{
+    ::kill(static_cast<pid_t>(p.processId()), sinal);
+    const bool terminou = p.waitForFinished(5000);
+    *saida += p.readAll();
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished(30000);
+    }
+    EXPECT_TRUE(terminou) << "still running 5 s after the signal:\n" << saida->constData();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida->constData();
+}
+
+} // namespace
+
+// SIGTERM (a desktop log-out, `kill`) and SIGINT (Ctrl+C) end the program at
+// any moment: at the first-run message, at the log-in, and at moments of the
+// start-up before either (the database's attach among them), each within 5 s
+// and in order.
+TEST(ProgramaReal, TermAndInterruptEndTheProgramAtEveryMomentOfItsStart)
+{
+    for (int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        {
+            SCOPED_TRACE("first-run message");
+            Pratica pratica(false);
+            QProcess p;
+            pratica.inicia(p);
+            ASSERT_TRUE(p.waitForStarted(30000));
+            QByteArray saida;
+            ASSERT_TRUE(espera(p, "first-run message shown", &saida)) << saida.constData();
+            terminaEmOrdem(p, sinal, &saida);
+        }
+        {
+            SCOPED_TRACE("log-in");
+            Pratica pratica(true);
+            QProcess p;
+            pratica.inicia(p);
+            ASSERT_TRUE(p.waitForStarted(30000));
+            QByteArray saida;
+            ASSERT_TRUE(espera(p, "log-in dialog shown", &saida)) << saida.constData();
+            terminaEmOrdem(p, sinal, &saida);
+        }
+    }
+    // Moments of the start before the log-in, from the program's first line
+    // on (the database's attach among them): spread over the time it takes
+    // to reach the log-in, the first at once.
+    const int momentos[] = {0, 30, 60, 100, 150, 250, 400, 600, 900, 1300};
+    Pratica pratica(true);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(momentos[i]);
+        QProcess p;
+        pratica.inicia(p);
+        ASSERT_TRUE(p.waitForStarted(30000));
+        QByteArray saida;
+        ASSERT_TRUE(espera(p, "program started", &saida)) << saida.constData();
+        QThread::msleep(static_cast<unsigned long>(momentos[i]));
+        terminaEmOrdem(p, i % 2 ? SIGINT : SIGTERM, &saida);
+    }
 }

@@ -170,8 +170,12 @@ TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenU
     pausas.clear();
     aoPausar = {};
     TApplication::Trata_Erro(erro);
-    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
-                                              QStringLiteral("Falha ao restabelecer a conexão com o servidor.")}));
+    // The last attempt's reason is told with the failure, not dropped.
+    ASSERT_EQ(responder.texts().size(), 2);
+    EXPECT_EQ(responder.texts().value(0), QStringLiteral("Perda da conexão com o servidor."));
+    EXPECT_TRUE(responder.texts().value(1).startsWith(QStringLiteral("Falha ao restabelecer a conexão com o servidor.\n\n")))
+        << responder.texts().value(1).toStdString();
+    EXPECT_GT(responder.texts().value(1).size(), QStringLiteral("Falha ao restabelecer a conexão com o servidor.\n\n").size());
     EXPECT_EQ(pausas, QList<int>(11, 2000));
     EXPECT_FALSE(DmDB->Db.connected());
     EXPECT_EQ(FWait, nullptr);
@@ -460,4 +464,114 @@ TEST_F(ServidorInicio, ABackupThroughTheServerNamesASideFileLeftBehind)
         << responder.last().toStdString();
     EXPECT_FALSE(QFile::exists(arquivo));
     banco.close();
+}
+
+namespace {
+
+std::unique_ptr<db::Database> conexaoServidor(const QString &caminho)
+{
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(QStringLiteral("localhost:") + caminho);
+    d->setUserName(testenv::kUser);
+    d->setPassword(testenv::kPassword);
+    d->open();
+    return d;
+}
+
+QVariant valorServidor(db::Database &d, const QString &sql)
+{
+    db::Transaction tr(&d);
+    tr.setReadOnly(true);
+    db::Query q(&tr);
+    q.setSql(sql);
+    q.open();
+    const QVariant v = q.eof() ? QVariant() : q.field(0).value();
+    q.close();
+    tr.rollback();
+    return v;
+}
+
+} // namespace
+
+// The backup's own connection is ended by the server while the database is
+// held for its copy: the hold is ended at once on a new connection, the
+// database is back in its normal state, and a row written during the copy
+// (kept meanwhile in the side file) is in the database.
+TEST_F(ServidorInicio, ABackupWhoseConnectionIsEndedMidCopyLeavesTheDatabaseNormalWithNothingLost)
+{
+    auto banco = conexaoServidor(caminho);
+    const int minha = valorServidor(*banco, QStringLiteral("select current_connection from rdb$database")).toInt();
+    QTemporaryDir fora;
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    TFUtil util;
+    util.Durante_Copia_Base = [&] {
+        auto outro = conexaoServidor(caminho);
+        EXPECT_EQ(valorServidor(*outro, QStringLiteral("select mon$backup_state from mon$database")).toInt(), 1);
+        outro->executeImmediate(QStringLiteral("insert into grupo_remedios (grupo) values ('DURANTE A COPIA')"));
+        outro->executeImmediate(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(minha));
+    };
+    util.Faz_Backup(banco.get(), pastaServidor.path() + QLatin1Char('/'), true, arquivo);
+    // Whatever the backup said, no hold is left and nothing is lost.
+    auto depois = conexaoServidor(caminho);
+    EXPECT_EQ(valorServidor(*depois, QStringLiteral("select mon$backup_state from mon$database")).toInt(), 0);
+    EXPECT_EQ(valorServidor(*depois, QStringLiteral("select count(*) from grupo_remedios where grupo = 'DURANTE A COPIA'"))
+                  .toInt(),
+              1);
+    for (const QString &t : responder.texts())
+        EXPECT_FALSE(t.contains(QStringLiteral("remova"))) << t.toStdString();
+}
+
+// A hold left by a backup that never ended (its process killed, its
+// connection lost for good) is ended with the engine's own command by any
+// workstation that finds it with no backup of its own running: at start-up,
+// before a backup, after a reconnection. A row written while it was held is
+// kept, and no message tells anybody to delete a file.
+TEST_F(ServidorInicio, AHoldLeftByABackupIsEndedByTheEngineAtStartBeforeABackupAndAfterAReconnection)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> acao;
+    };
+    QTemporaryDir fora;
+    const std::vector<Caso> casos{
+        {"at start-up", [&] { ASSERT_TRUE(FPrincipal->FormCreate()); }},
+        {"before a backup",
+         [&] {
+             EXPECT_EQ(FUtil->Faz_Backup(&DmDB->Db, pastaServidor.path() + QLatin1Char('/'), true,
+                                         fora.filePath(QStringLiteral("b.zip"))),
+                       2);
+         }},
+        {"after a reconnection", [&] { FPrincipal->ApplicationEvents1Exception(QString(), true); }},
+    };
+    configuraServidor();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        cria();
+        if (QByteArray(c.nome) != "at start-up") {
+            ASSERT_TRUE(FPrincipal->FormCreate());
+            FPrincipal->Timer->setEnabled(false);
+        }
+        {
+            // Another workstation's backup that never ended.
+            auto outro = conexaoServidor(caminho);
+            outro->executeImmediate(QStringLiteral("alter database begin backup"));
+            outro->executeImmediate(QStringLiteral("insert into grupo_remedios (grupo) values ('%1')")
+                                        .arg(QString::fromLatin1(c.nome)));
+        }
+        c.acao();
+        FPrincipal->Timer->setEnabled(false);
+        auto depois = conexaoServidor(caminho);
+        EXPECT_EQ(valorServidor(*depois, QStringLiteral("select mon$backup_state from mon$database")).toInt(), 0);
+        EXPECT_EQ(valorServidor(*depois, QStringLiteral("select count(*) from grupo_remedios where grupo = '%1'")
+                                             .arg(QString::fromLatin1(c.nome)))
+                      .toInt(),
+                  1);
+        EXPECT_FALSE(QFile::exists(caminho + QStringLiteral(".delta")));
+        for (const QString &t : responder.texts())
+            EXPECT_FALSE(t.contains(QStringLiteral("delta"))) << t.toStdString();
+        depois.reset();
+        destroi();
+    }
 }

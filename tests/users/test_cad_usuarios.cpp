@@ -649,8 +649,10 @@ TEST_F(UsersFrame, DeletingAnAdministratorWhileAnotherWorkstationTakesTheLastOth
 {
     const int a = writeUser(QStringLiteral("ADM A"), QStringLiteral("S"), true);
     const int b = writeUser(QStringLiteral("ADM B"), QStringLiteral("S"), true);
-    const int c = writeUser(QStringLiteral("RECEPCAO"), QStringLiteral("S"), false);
-    logIn(c, QStringLiteral("RECEPCAO"));
+    writeUser(QStringLiteral("RECEPCAO"), QStringLiteral("S"), false);
+    // Deleting a user is an administrator's: B, whose right the other
+    // workstation is taking away and has not committed yet, still holds it.
+    logIn(b, QStringLiteral("ADM B"));
     seleciona(a);
     auto outra = tiraAdministradorEmOutraEstacao(b);
     responder.answerYes();
