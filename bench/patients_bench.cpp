@@ -132,10 +132,12 @@ void BuscaCrua(benchmark::State &state)
     Programa &p = programa();
     const QString filtro = QStringLiteral(" and p.NOME like :F_NOME escape '!'");
     db::Query conta(&p.dm->Trans), lista(&p.dm->Trans);
-    conta.setSqlLines({QStringLiteral("select count(*) from PACIENTES p, usuarios u where cod>0 and u.cod_usuario=p.cod_medico"), filtro});
+    // The count reads the patients alone; a search inside the names sorts
+    // what it finds.
+    conta.setSqlLines({QStringLiteral("select count(*) from PACIENTES p where p.cod>0"), filtro});
     lista.setSqlLines(DmPacientes->Qy_Lista.sqlLines());
     lista.setSqlLine(4, filtro);
-    lista.setSqlLine(5, QStringLiteral("order by 2"));
+    lista.setSqlLine(5, QStringLiteral("order by p.nome || ''"));
     const QString padrao = Padrao_Pesquisa_Paciente(kBusca);
     int total = 0;
     for (auto _ : state) {

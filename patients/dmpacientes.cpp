@@ -102,13 +102,21 @@ TDmPacientes::TDmPacientes(QObject *parent)
 
     // ---- the list
     nomeia(Qy_Lista, "Qy_Lista", trans);
+    // The doctor's name is read for each row as it is fetched, so the
+    // engine can hand the patients over in the order of their name index and
+    // the first screen comes without reading all of them (the list frame
+    // chooses the order line per search). The seed rows are left out row by
+    // row: through the key's index the engine would first read the keys of
+    // the whole practice.
     Qy_Lista.setSqlLines({
-        QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, u.nome as medico, p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
-        QStringLiteral("from PACIENTES p, usuarios u"),
-        QStringLiteral("where cod>0"),
-        QStringLiteral("and u.cod_usuario=p.cod_medico"),
+        QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, "
+                       "(select u.nome from usuarios u where u.cod_usuario = p.cod_medico) as medico, "
+                       "p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
+        QStringLiteral("from PACIENTES p"),
+        QStringLiteral("where p.cod + 0 > 0"),
         QString(),
-        QStringLiteral("order by 2"),
+        QString(),
+        QStringLiteral("order by p.nome"),
     });
     rotulo(Qy_Lista, "COD", nullptr, false);
     rotulo(Qy_Lista, "NOME", "Nome");

@@ -260,6 +260,13 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
     // looked for as a character.
     if (EdMedico->hasValue())
         condicao(TDmPacientes::Filtro_Medico, QStringLiteral("F_MEDICO"), EdMedico->keyValue());
+    // All patients, or a doctor's (his patients are known from an index
+    // before any row is read): read in the order of the name index, the
+    // first screen comes at once whatever the size of the practice. Any
+    // other condition has to look at every patient anyway, and sorting the
+    // few that pass costs less than visiting all of them in name order:
+    // the concatenation keeps the engine off the index.
+    const int soMedico = f.Texto.size();
     if (!EdNome->text().isEmpty())
         condicao(QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(EdNome->text()));
     if (!EdNum_Registro->text().isEmpty())
@@ -309,6 +316,7 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
             condicao(QStringLiteral(" and a.data <= :F_AG_ATE "), QStringLiteral("F_AG_ATE"), QDateTime(ag2, QTime(23, 59, 59)));
         condicao(QStringLiteral(" )"));
     }
+    f.Ordem = f.Texto.size() == soMedico ? QStringLiteral("order by p.nome") : QStringLiteral("order by p.nome || ''");
     return f;
 }
 

@@ -71,9 +71,11 @@ protected:
     db::Query *Query_Lista() const override;
     QString Tabela() const override { return QStringLiteral("PACIENTES"); }
     QString Campo_Chave() const override { return QStringLiteral("cod"); }
-    QString Ordem() const override { return QStringLiteral("order by 2"); }
+    QString Ordem() const override { return QStringLiteral("order by p.nome"); }
     int Linha_Filtro() const override { return 4; }
     int Linha_Ordem() const override { return 5; }
+    int Linha_Colunas() const override { return 0; }
+    bool Total_Depois() const override { return true; }
     Filtro Monta_Filtro() override;
     TFCad_Base *Dialogo() override { return nullptr; }
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -217,6 +217,7 @@ void TFrLista::Atualiza_Lista()
 {
     if (!Qy_Lista_Frame)
         Qy_Lista_Frame = Query_Lista();
+    ++m_recargas;
     QWidget *foco = window()->focusWidget();
     FUtil->Abre_Fecha_Grid(grid, false);
     FUtil->Mostra_Busca(true, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
@@ -235,13 +236,14 @@ void TFrLista::Atualiza_Lista()
 
     int total = 0;
     try {
-        total = FUtil->SQL_Open_Qy_Lista(Campo_Chave(), {filtro.Texto}, Ordem(), Qy_Lista_Frame, {Linha_Filtro()},
-                                         Linha_Ordem());
+        total = FUtil->SQL_Open_Qy_Lista(Campo_Chave(), {filtro.Texto}, filtro.Ordem.isEmpty() ? Ordem() : filtro.Ordem,
+                                         Qy_Lista_Frame, {Linha_Filtro()}, Linha_Ordem(), nullptr, nullptr, nullptr,
+                                         !Total_Depois());
     } catch (...) {
         FUtil->Mostra_Busca(false, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
         throw;
     }
-    lbtotal->setText(QString::number(total) + QStringLiteral("   "));
+    lbtotal->setText(total >= 0 ? QString::number(total) + QStringLiteral("   ") : QStringLiteral("...   "));
     FUtil->Mostra_Busca(false, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
     if (Tem_Registros()) {
         FUtil->Abre_Fecha_Texto(EdTexto, false);
@@ -255,6 +257,19 @@ void TFrLista::Atualiza_Lista()
     }
     if (foco)
         FUtil->Focus_Component(foco);
+    // The total of a long list is counted once its first screen is shown
+    // (after the events this reload let through, which paint it).
+    if (total < 0)
+        QTimer::singleShot(0, this, ui::guarded([this, recarga = m_recargas] { Conta_Total(recarga); }));
+}
+
+void TFrLista::Conta_Total(int Recarga)
+{
+    // A reload since then counts its own list.
+    if (Recarga != m_recargas || !Qy_Lista_Frame || !Qy_Lista_Frame->active())
+        return;
+    const int total = FUtil->SQL_Conta_Qy_Lista(Campo_Chave(), Qy_Lista_Frame, Linha_Ordem(), Linha_Colunas());
+    lbtotal->setText(QString::number(total) + QStringLiteral("   "));
 }
 
 void TFrLista::BtPesquisarClick() { Atualiza_Lista(); }

@@ -43,6 +43,10 @@ public:
     {
         QString Texto;
         QHash<QString, QVariant> Parametros;
+        // The order line of this reload; empty: the member's Ordem(). A
+        // member whose list can be read in the order of an index for some
+        // searches and is better sorted for others says so per search.
+        QString Ordem;
     };
 
     QGroupBox *GbPesquisa = nullptr;
@@ -92,6 +96,12 @@ protected:
     virtual QString Ordem() const { return QStringLiteral("order by nome"); }
     virtual int Linha_Filtro() const { return 2; }
     virtual int Linha_Ordem() const { return 3; }
+    // The line that holds the select list alone, which the total's count
+    // does without; -1: the count reads the whole statement.
+    virtual int Linha_Colunas() const { return -1; }
+    // A list that can be long: its total, when the rows go past the first
+    // screen, is counted after that screen is shown rather than before.
+    virtual bool Total_Depois() const { return false; }
     // The member's edit dialog, created on first use; none: no dialog.
     virtual TFCad_Base *Dialogo() = 0;
     // Refusals before the delete question, each through FUtil->Alerta.
@@ -121,8 +131,11 @@ private:
     void arrumaOpcoes();
 
     void Tecla_Grid(const QString &Texto);
+    // The total of the reload numbered Recarga, unless another came since.
+    void Conta_Total(int Recarga);
 
     QHBoxLayout *m_campos = nullptr;
     QHBoxLayout *m_botoes = nullptr;
     QHBoxLayout *m_topo = nullptr;
+    int m_recargas = 0;
 };

@@ -85,9 +85,19 @@ public:
     void SQL_Up_Foreign_Key(bool Commit, const QString &Tabela, const QString &Campo, const QString &Valor_Antigo,
                             const QString &Valor_Novo, db::Transaction *Transacao, const QString &Complemento = QString());
     void Reabre_Query(db::Query *Query);
+    // The total it returns is the rows themselves when they all came with
+    // the first screen, otherwise counted on the server; with Contar false
+    // that count is left to the caller (SQL_Conta_Qy_Lista, when it suits
+    // it) and the total is -1.
     int SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
                           const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid = nullptr,
-                          QLabel *Label = nullptr, QWidget *Memo = nullptr);
+                          QLabel *Label = nullptr, QWidget *Memo = nullptr, bool Contar = true);
+    // The rows of a list query's statement as it stands, counted on the
+    // server, without its order line. LinhaColunas: the line that holds the
+    // select list alone, read as the key only, so no column is computed for
+    // the count (a name read per row from another table would be read for
+    // every row); -1: the statement as it is.
+    int SQL_Conta_Qy_Lista(const QString &PK, db::Query *Query, int LinhaOrderBy, int LinhaColunas = -1);
 
     // The key found by the last SQL_Check_Campo_Duplicado, -1 when none.
     int Codigo_Encontrado = -1;

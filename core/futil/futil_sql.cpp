@@ -352,7 +352,8 @@ void TFUtil::Reabre_Query(db::Query *Query)
 }
 
 int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
-                              const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid, QLabel *Label, QWidget *Memo)
+                              const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid, QLabel *Label, QWidget *Memo,
+                              bool Contar)
 {
     if (!isIdentifier(PK, true))
         throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(PK));
@@ -451,36 +452,22 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     // 7.
     Query->notifyScrolled();
 
-    // 8. Count on the server.
-    int count = 0;
-    if (!Query->isEmpty()) {
-        try {
-            QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
-            const QStringList &own = Query->sqlLines();
-            for (int i = 0; i < own.size(); ++i)
-                if (i != LinhaOrderBy)
-                    lines << own.at(i).trimmed();
-            lines << QStringLiteral(")");
-            db::Query counter(Query->transaction());
-            counter.setSqlLines(lines);
-            for (const QString &name : counter.paramNames())
-                counter.setParam(name, Query->param(name));
-            counter.open();
-            count = counter.field(QStringLiteral("count")).asInteger();
-        } catch (const db::DbError &e) {
-            if (e.isConnectionLost())
-                throw;
-            const int back = Query->recNo();
-            Query->last();
-            count = Query->recNo();
-            Query->setRecNo(back);
-        }
-    }
+    // 8. The total: a list that ends within its first screen counts itself.
+    constexpr int kPrimeiraTela = 64;
+    int count = -1;
+    if (!Query->isEmpty())
+        Query->fetchTo(kPrimeiraTela + 1);
+    if (Query->isEmpty())
+        count = 0;
+    else if (Query->allFetched())
+        count = Query->fetchedCount();
+    else if (Contar)
+        count = SQL_Conta_Qy_Lista(PK, Query, LinhaOrderBy);
 
     // 9. Show the outcome.
-    if (Label)
+    if (Label && count >= 0)
         Label->setText(QString::number(count) + QStringLiteral("   "));
-    if (count > 0)
+    if (count != 0)
         Abre_Fecha_Grid(Grid, true);
     if (groupBox)
         Mostra_Busca_GroupBox(groupBox, false);
@@ -488,4 +475,38 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
         Abre_Fecha_Texto(Memo, count == 0,
                          QStringLiteral(" A pesquisa foi concluída; não há resultados a serem exibidos."));
     return count;
+}
+
+int TFUtil::SQL_Conta_Qy_Lista(const QString &PK, db::Query *Query, int LinhaOrderBy, int LinhaColunas)
+{
+    if (!isIdentifier(PK, true))
+        throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(PK));
+    if (!Query->active() || Query->isEmpty())
+        return 0;
+    try {
+        QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
+        const QStringList &own = Query->sqlLines();
+        for (int i = 0; i < own.size(); ++i)
+            if (i == LinhaColunas)
+                lines << QStringLiteral("select ") + PK;
+            else if (i != LinhaOrderBy)
+                lines << own.at(i).trimmed();
+        lines << QStringLiteral(")");
+        db::Query counter(Query->transaction());
+        counter.setSqlLines(lines);
+        for (const QString &name : counter.paramNames())
+            counter.setParam(name, Query->param(name));
+        counter.open();
+        return counter.field(QStringLiteral("count")).asInteger();
+    } catch (const db::DbError &e) {
+        // A lost connection is the reconnection's; any other failure of the
+        // count leaves the rows themselves to be counted.
+        if (e.isConnectionLost())
+            throw;
+        const int back = Query->recNo();
+        Query->last();
+        const int count = Query->recNo();
+        Query->setRecNo(back);
+        return count;
+    }
 }

@@ -457,6 +457,15 @@ void Query::prepare()
     });
 }
 
+QString Query::plan()
+{
+    return named("plan", [&]() -> QString {
+        ensurePrepared();
+        const char *text = fb::call([&](ThrowStatusWrapper &st) { return m_impl->stmt->getPlan(&st, false); });
+        return text ? QString::fromUtf8(text).trimmed() : QString();
+    });
+}
+
 void Query::unprepare()
 {
     if (m_active)

@@ -102,6 +102,9 @@ public:
 
     void prepare();
     bool prepared() const;
+    // How the engine will read the rows ("PLAN (P ORDER IX_...)"), from the
+    // statement as prepared now (it is prepared when it is not yet).
+    QString plan();
     void unprepare();
     void open();
     void close();

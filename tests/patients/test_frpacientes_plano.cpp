@@ -1,0 +1,214 @@
+// How the patient list reads a practice: all patients, or one doctor's, in
+// the order of the name index (the first screen without reading the rest);
+// the other searches sorted; the total counted without the doctors' names;
+// and every search listing exactly the patients, in the order and with the
+// doctors, the list always showed.
+#include "pacientes_fixture.h"
+#include "app/liga_pacientes.h"
+#include "patients/cad_pacientes.h"
+#include "patients/frpacientes.h"
+#include "platform/db/query.h"
+#include "platform/ui/bitbtn.h"
+#include "platform/ui/lookupcombo.h"
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+namespace {
+
+using Linha = std::tuple<QString, int, QString>;  // name, key, doctor
+
+// The rows of an open query, name, key and doctor, in the query's order.
+QList<Linha> linhas(db::Query &q)
+{
+    QList<Linha> out;
+    q.fetchAll();
+    const int nome = q.fieldIndex(QStringLiteral("NOME")), cod = q.fieldIndex(QStringLiteral("COD")),
+              medico = q.fieldIndex(QStringLiteral("MEDICO"));
+    for (int r = 0; r < q.fetchedCount(); ++r)
+        out.append({q.valueAt(r, nome).toString(), q.valueAt(r, cod).toInt(), q.valueAt(r, medico).toString()});
+    return out;
+}
+
+QStringList nomesDe(const QList<Linha> &l)
+{
+    QStringList out;
+    for (const Linha &x : l)
+        out << std::get<0>(x);
+    return out;
+}
+
+} // namespace
+
+class PlanoListaPacientesTest : public PacientesTest
+{
+protected:
+    void SetUp() override
+    {
+        PacientesTest::SetUp();
+        Liga_Pacientes(principal);
+        principal->Usuario_Administrador = true;
+        for (const char *nome : {"DR ANTONIO", "DRA BEATRIZ", "DR CARLOS"})
+            medicos << addUser(QString::fromLatin1(nome), QStringLiteral("M"), QStringLiteral("N"));
+        // Names repeated across the three doctors, some with accents (which
+        // the column's character set orders by their code, after Z), a
+        // tenth in Campinas, a tenth in the black list.
+        exec(QStringLiteral(
+                 "execute block as declare i integer = 0; begin while (i < %1) do begin"
+                 " insert into pacientes (nome, cod_medico, cidade, num_registro, lista_negra) values ("
+                 "  trim(decode(mod(:i, 7), 0, 'ANA', 1, 'JOSÉ', 2, 'MARIA', 3, 'ÁLVARO', 4, 'JOÃO', 5, 'ÉRICA', 6, 'ZÉLIA'))"
+                 "  || ' ' || trim(decode(mod(:i / 7, 5), 0, 'SILVA', 1, 'SOUZA', 2, 'ARAÚJO', 3, 'LIMA', 4, 'ÁVILA')),"
+                 "  %2 + mod(:i, 3), case when mod(:i, 10) = 0 then 'CAMPINAS' else 'SAO PAULO' end, :i,"
+                 "  case when mod(:i, 10) = 3 then 'S' else 'N' end);"
+                 " i = i + 1; end end")
+                 .arg(kPacientes)
+                 .arg(medicos.first()));
+        // As a restored or long-used practice knows how its keys spread, so
+        // the engine weighs its plans as it would there.
+        for (const char *ix : {"IX_PACIENTES_NOME", "FK_PACIENTES_MEDICO", "PK_PACIENTES", "PK_USUARIOS"})
+            exec(QStringLiteral("set statistics index %1").arg(QLatin1String(ix)));
+        FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
+    }
+    void TearDown() override
+    {
+        delete FCad_Pacientes;
+        FrPacientes = nullptr;
+        PacientesTest::TearDown();
+    }
+    void mostra() { ASSERT_TRUE(principal->Mostra_Frame(QStringLiteral("FrPacientes"))); }
+    // A search, and the total counted once its first screen is shown.
+    void pesquisa()
+    {
+        FrPacientes->BtPesquisar->click();
+        QCoreApplication::processEvents();
+    }
+
+    // The rows the list always gave for the filter the frame holds now: the
+    // patients joined to their doctors, sorted by name.
+    QList<Linha> comoAntes()
+    {
+        db::Query &lista = DmPacientes->Qy_Lista;
+        db::Query q(&dm->Trans);
+        q.setSqlLines({QStringLiteral("select p.COD, p.NOME, u.nome as medico"),
+                       QStringLiteral("from PACIENTES p, usuarios u"), QStringLiteral("where cod>0"),
+                       QStringLiteral("and u.cod_usuario=p.cod_medico"), lista.sqlLine(4), QStringLiteral("order by 2")});
+        for (const QString &p : q.paramNames())
+            q.setParam(p, lista.param(p));
+        q.open();
+        return linhas(q);
+    }
+
+    // Rows of USUARIOS this workstation's connection has read so far.
+    qint64 leiturasUsuarios()
+    {
+        return scalar(QStringLiteral(
+                          "select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a"
+                          " join mon$table_stats t on t.mon$stat_id = a.mon$stat_id"
+                          " join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id"
+                          " where a.mon$attachment_id = current_connection and t.mon$table_name = 'USUARIOS'"))
+            .toLongLong();
+    }
+
+    static constexpr int kPacientes = 600;
+    static constexpr int kTela = 40;
+    QList<int> medicos;
+};
+
+// Every search lists the same patients as before, in name order, each with
+// his own doctor (the same names recur with different doctors).
+TEST_F(PlanoListaPacientesTest, EverySearchListsThePatientsAndDoctorsInTheOrderItAlwaysDid)
+{
+    mostra();
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> preenche;
+    };
+    const Caso casos[] = {
+        {"all patients", [] {}},
+        {"a name", [] { FrPacientes->EdNome->setText(QStringLiteral("MARIA")); }},
+        {"a name with an accent", [] { FrPacientes->EdNome->setText(QStringLiteral("JOSÉ ARAÚJO")); }},
+        {"an accented letter", [] { FrPacientes->EdNome->setText(QStringLiteral("É")); }},
+        {"a doctor", [this] { FrPacientes->EdMedico->setKeyValue(medicos.at(1)); }},
+        {"a doctor and a name", [this] {
+             FrPacientes->EdMedico->setKeyValue(medicos.at(2));
+             FrPacientes->EdNome->setText(QStringLiteral("ÁVILA"));
+         }},
+        {"a city", [] { FrPacientes->EdCidade->setText(QStringLiteral("CAMP")); }},
+        {"a registration number", [] { FrPacientes->EdNum_Registro->setText(QStringLiteral("12")); }},
+        {"the black list", [] { FrPacientes->ckLista_negra->setChecked(true); }},
+        {"nobody", [] { FrPacientes->EdNome->setText(QStringLiteral("NINGUEM")); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FrPacientes->BtLimpar->click();
+        c.preenche();
+        pesquisa();
+        QList<Linha> agora = linhas(DmPacientes->Qy_Lista);
+        QList<Linha> antes = comoAntes();
+        EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), antes.size());
+        // Name by name in the same order; patients of the same name (which
+        // no order ever told apart) each with the same doctor.
+        EXPECT_EQ(nomesDe(agora), nomesDe(antes));
+        std::sort(agora.begin(), agora.end());
+        std::sort(antes.begin(), antes.end());
+        EXPECT_EQ(agora, antes);
+    }
+}
+
+// All patients and one doctor's come in the order of the name index, with no
+// sort of the whole practice before the first row; a search that looks
+// inside the names sorts the few it finds. The total reads no doctor: the
+// doctors read are those of the rows fetched.
+TEST_F(PlanoListaPacientesTest, AllPatientsComeByTheNameIndexAndTheTotalReadsNoDoctor)
+{
+    mostra();
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> preenche;
+        bool peloIndice;
+    };
+    const Caso casos[] = {
+        {"opening the list", [] {}, true},
+        {"a doctor's patients", [this] { FrPacientes->EdMedico->setKeyValue(medicos.at(0)); }, true},
+        {"a name inside the names", [] { FrPacientes->EdNome->setText(QStringLiteral("SOUZA")); }, false},
+        {"a city", [] { FrPacientes->EdCidade->setText(QStringLiteral("PAULO")); }, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FrPacientes->BtLimpar->click();
+        c.preenche();
+        const qint64 antes = leiturasUsuarios();
+        pesquisa();
+        DmPacientes->Qy_Lista.fetchTo(kTela);
+        const qint64 lidos = leiturasUsuarios() - antes;
+        const QString plano = DmPacientes->Qy_Lista.plan();
+        SCOPED_TRACE(plano.toStdString());
+        EXPECT_EQ(plano.contains(QStringLiteral("ORDER IX_PACIENTES_NOME")), c.peloIndice);
+        EXPECT_EQ(plano.contains(QStringLiteral("SORT")), !c.peloIndice);
+        EXPECT_GT(FrPacientes->lbtotal->text().trimmed().toInt(), kTela);
+        EXPECT_LE(lidos, DmPacientes->Qy_Lista.fetchedCount() + 1);
+    }
+}
+
+// A total still to be counted when another search comes is that search's:
+// the label ends with the total of the list shown.
+TEST_F(PlanoListaPacientesTest, TheTotalShownIsTheLastSearchs)
+{
+    mostra();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), kPacientes);
+    FrPacientes->EdNome->setText(QStringLiteral("A"));
+    FrPacientes->BtPesquisar->click();
+    FrPacientes->EdNome->clear();
+    FrPacientes->EdCidade->setText(QStringLiteral("CAMPINAS"));
+    FrPacientes->BtPesquisar->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), kPacientes / 10);
+    EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), count(QStringLiteral("pacientes where cidade = 'CAMPINAS'")));
+}
