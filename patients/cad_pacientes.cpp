@@ -1013,6 +1013,14 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         colunas.append({c.first, banco, mudou ? c.second : banco});
     }
 
+    // The clinical pages and values are written only by who holds their
+    // right now: another workstation may have taken it since the form loaded
+    // them. Without it the rest is saved and nothing of them, in words.
+    const bool paginasAlteradas = Info->Alterado() || Laboratoriais->Alterado() || Fisicos->Alterado();
+    bool paginasRecusadas = false;
+    if (paginasAlteradas || info_access::sees())
+        paginasRecusadas = !info_access::stillSees() && paginasAlteradas;
+
     // One unit of work: the plan, the patient, its pages and values and the
     // re-pointed pending rows, with the form's pending rows.
     db::Transaction *tr = &DmPacientes->Trans_Exames_Pacientes;
@@ -1151,6 +1159,12 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         DmPacientes->Apos_Gravar(Automatico, !Externo && !Automatico, !inserindo, d.NOME);
     if (!Automatico)
         Salvou = true;
+    if (paginasRecusadas) {
+        if (Automatico)
+            LbErro->setText(U("Erro no salvar automático: ") + info_access::Mensagem_Paginas_Retiradas());
+        else
+            ui::Messages::warning(info_access::Mensagem_Paginas_Retiradas(), this);
+    }
 
     if (inserindo) {
         if (Automatico) {
@@ -1173,8 +1187,10 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     }
     // A timed save that found nothing changed wrote nothing, and says nothing.
     if (Automatico && gravou) {
-        LbErro->setStyleSheet(QStringLiteral("color: black;"));
-        LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
+        if (!paginasRecusadas) {
+            LbErro->setStyleSheet(QStringLiteral("color: black;"));
+            LbErro->setText(QStringLiteral("Dados salvos automaticamente com sucesso."));
+        }
         Recarrega_Linhas();
         Laboratoriais->Recarrega(Codigo_Registro);
     }

@@ -1,4 +1,5 @@
 #include "agenda/acoes/comandos_agenda.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
@@ -39,6 +40,17 @@ bool podeAgendar(const Permissoes &P)
         return false;
     }
     return true;
+}
+
+// Just before a command writes: the right as the logged user's row holds it
+// now, since another workstation may have taken it after the log-in or the
+// last refresh read it. Rights given for someone else are the caller's.
+bool aindaPodeAgendar(const Permissoes &P)
+{
+    if (P.Cod_Usuario != session().Usuario_Logado.Cod || direitos::Vigente(QStringLiteral("ACESSO_AGENDAR")))
+        return true;
+    ui::Messages::information(QString::fromUtf8(Sem_Permissao_Agendar));
+    return false;
 }
 
 // The Vorn question, when the appointment has exams held in Vorn: `Codigos`
@@ -161,6 +173,8 @@ bool Comando_Excluir(db::Database *Banco, const Linha_Agenda &Linha, const Permi
         return false;
     if (!sim(QStringLiteral("Você realmente deseja excluir esta consulta?"), ui::MsgType::Confirmation))
         return false;
+    if (!aindaPodeAgendar(P))
+        return false;
     const auto r = removeComVorn(
         Banco, Linha, [&](Escritas_Agenda &e) { return e.Exclui(Linha, P.Cod_Usuario); },
         QStringLiteral("Não foi possível excluir esta consulta"));
@@ -216,6 +230,8 @@ bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, co
             ui::Messages::show(ocupados, ui::MsgType::Error, ui::BtnOk);
             return false;
         }
+    if (!aindaPodeAgendar(P))
+        return false;
     bool feito = false;
     try {
         feito = Escritas_Agenda(Banco).Reserva(Linhas, P.Cod_Usuario);

@@ -6,8 +6,9 @@
 // changed by another workstation.
 //
 // The booking right guards every path to booking, reserving or deleting a
-// slot, whichever view the command comes from; the read-only copy of the
-// database is never written.
+// slot, whichever view the command comes from, and is read again from the
+// logged user's row just before the write (another workstation may take it
+// away at any moment); the read-only copy of the database is never written.
 #include "agenda/acoes/escritas_agenda.h"
 #include <QList>
 

@@ -9,6 +9,7 @@
 #include "core/futil/futil_formularios.h"
 #include "core/futil/hora_texto.h"
 #include "core/futil/telefone.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
@@ -501,6 +502,13 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
     Codigo_Registro = codigo;
     BtConfirmar->setText(Caption);
     m_aberto = true;
+    // Openings from the patient's screens ask no booking right; the agenda's
+    // own openings of a new or a free slot do (see its entry points below).
+    auto precisaAgendar = [this](bool sim) {
+        m_agenda_livre = sim;
+        setProperty(direitos::Propriedade_Necessario, sim ? QStringLiteral("ACESSO_AGENDAR") : QString());
+    };
+    precisaAgendar(!externo && codigo <= 0);
     try {
         EdMedico->setKeyValue(Cod_Medico);
         carregaPacientes();
@@ -514,6 +522,7 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
             throw db::DbError(QStringLiteral("O agendamento não existe mais."));
         const QDateTime data = a["data"].toDateTime();
         const int paciente = a["cod_paciente"].toInt();
+        precisaAgendar(!externo && (paciente == 0 || paciente == -2));
         Situacao_Anterior = a["cod_situacao"].toInt();
         // Opened from a list: only on the row the user saw there.
         if (a.vazia() || !Agendamento.Inicia(codigo, a["cod_medico"].toInt(), data, Situacao_Anterior, paciente,
@@ -923,6 +932,12 @@ void TFCad_Consultas::BtConfirmarClick()
     }
     if (!valida())
         return;
+    // The right as the user's row holds it now: another workstation may have
+    // taken it since the dialog opened.
+    if (m_agenda_livre && !direitos::Vigente(QStringLiteral("ACESSO_AGENDAR"))) {
+        ui::Messages::information(QString::fromUtf8(agenda::Sem_Permissao_Agendar), this);
+        return;
+    }
     TDados_Consulta d;
     d.doctorCode = EdMedico->keyValue().toInt();
     d.dateTimeText = EdData->text() + QLatin1Char(' ') + EdHora->text();

@@ -160,6 +160,10 @@ private:
     void focoDigitacao(QComboBox *Combo, QEvent *Event);
     bool teclaCampo(QWidget *Campo, QKeyEvent *Event);
     bool m_aberto = false;
+    // Books a new or a free (or reserved) slot from the agenda: the booking
+    // right is read again at the confirm, and the refresh closes the dialog
+    // once the user lost it.
+    bool m_agenda_livre = false;
     // The date and times read by the last valida().
     QDate m_data;
     QTime m_hora, m_chegada;

@@ -515,6 +515,48 @@ TEST_F(AcoesTest, TheBookingRightAndTheReadOnlyCopyGuardEveryPathToASlot)
     EXPECT_EQ(count(QStringLiteral("logs")), 0);
 }
 
+// Another workstation takes the booking right away after the log-in read it:
+// each day-view command that books, reserves or deletes reads it again from
+// the user's row just before it writes, and refuses in words, writing
+// nothing, without a new log-in.
+TEST_F(AcoesTest, ABookingRightTakenAwayElsewhereRefusesTheWritingCommandsWithoutANewLogIn)
+{
+    struct Caso
+    {
+        const char *nome;
+        int paciente;  // of the row the command works on
+        QString pergunta;
+        std::function<void()> clica;
+    };
+    const int ze = paciente(QStringLiteral("ZE"));
+    const Caso casos[] = {
+        {"reserve a free slot", 0, QStringLiteral("Você realmente deseja reserver o horário selecionado?"),
+         [&] { frame->BtReservar->click(); }},
+        {"delete an appointment", ze, kExcluir, [&] { frame->BtExcluir->click(); }},
+    };
+    testenv::OtherWorkstation outra(path);
+    int hora = 8;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update usuarios set acesso_agendar = 'S' where cod_usuario = %1").arg(medico));
+        logado.Acesso_Agendar = true;
+        const int cod = consulta(as(hora++), c.paciente);
+        mostra(dia);
+        seleciona(cod);
+        outra.execute(QStringLiteral("update usuarios set acesso_agendar = 'N' where cod_usuario = %1").arg(medico));
+        outra.transaction.commit();
+        const int antes = count(QStringLiteral("agenda"));
+        responder.clear();
+        responder.answerYes();
+        c.clica();
+        EXPECT_EQ(responder.texts(), (QStringList{c.pergunta, kSemPermissao}));
+        EXPECT_EQ(count(QStringLiteral("agenda")), antes);
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = %2").arg(cod).arg(c.paciente)), 1);
+        EXPECT_FALSE(logado.Acesso_Agendar);
+    }
+    EXPECT_EQ(count(QStringLiteral("logs")), 0);
+}
+
 TEST_F(AcoesTest, ThePatientButtonAsksFirstWhenThePatientIsOpenElsewhereAndNoLeavesIt)
 {
     const int ze = paciente(QStringLiteral("ZE"));

@@ -2,6 +2,7 @@
 // appointment, the confirmation's checks and messages in order, booking,
 // transferring, leaving with "Voltar", the exams and the Vorn push.
 #include "booking_fixture.h"
+#include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "agenda/booking/cad_consultas.h"
 #include "agenda/dmagenda.h"
@@ -369,6 +370,60 @@ TEST_F(DialogoTest, TheDayViewCommandsCheckTheBookingRight)
     // The executor returned without "Voltar": the dialog is still open.
     FCad_Consultas->close();
     EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(marcada)).toString(), QStringLiteral("N"));
+}
+
+// Another workstation takes the booking right away while the dialog is open
+// on a new or a free slot: its confirm reads the right again and refuses in
+// words, writing nothing, without a new log-in; the dialog carries the right
+// so the refresh closes it. An appointment already booked needs no right.
+TEST_F(DialogoTest, ABookingRightTakenAwayElsewhereRefusesTheConfirmWithNothingWritten)
+{
+    const int novo = livre(as(8));
+    const int slot = livre(as(9));
+    const int marcada = livre(as(10));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'X', ocupado = 'N' where cod_agenda = %1").arg(marcada));
+    struct Caso
+    {
+        const char *nome;
+        int abre;         // what the dialog opens on (-1: new)
+        int escrita;      // the row its confirm would write
+        QString hora;
+        bool precisa;     // needs the booking right
+    };
+    const Caso casos[] = {
+        {"a new booking", -1, novo, QStringLiteral("08:00"), true},
+        {"a free slot opened", slot, slot, QStringLiteral("09:00"), true},
+        {"an appointment already booked", marcada, marcada, QStringLiteral("10:00"), false},
+    };
+    testenv::OtherWorkstation outra(path);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update usuarios set acesso_agendar = 'S' where cod_usuario = %1").arg(medico));
+        session().Usuario_Logado.Acesso_Agendar = true;
+        TFCad_Consultas *f = abre(c.abre, c.abre <= 0 ? QStringLiteral("Inserir") : QStringLiteral("Alterar"));
+        EXPECT_EQ(f->property(direitos::Propriedade_Necessario).toString(),
+                  c.precisa ? QStringLiteral("ACESSO_AGENDAR") : QString());
+        preenche(f, c.hora, QStringLiteral("ANA"));
+        const QString antes = linha(c.escrita);
+        outra.execute(QStringLiteral("update usuarios set acesso_agendar = 'N' where cod_usuario = %1").arg(medico));
+        outra.transaction.commit();
+        responder.clear();
+        f->BtConfirmarClick();
+        if (c.precisa) {
+            EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você não possui permissão para realizar agendamentos.")});
+            EXPECT_EQ(linha(c.escrita), antes);
+            EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'ANA'")), 0);
+            EXPECT_FALSE(session().Usuario_Logado.Acesso_Agendar);
+            EXPECT_TRUE(f->isVisible());
+            f->BtVoltarClick();
+        } else {
+            EXPECT_EQ(linha(c.escrita), QStringLiteral("-3|ANA|0|-1"));
+            exec(QStringLiteral("update agenda set paciente = 'X' where cod_agenda = %1").arg(c.escrita));
+        }
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("select ocupado from agenda where cod_agenda = %1").arg(c.escrita)).toString(),
+                  QStringLiteral("N"));
+    }
 }
 
 TEST_F(DialogoTest, LeavingThePatientComboWithABlackListedNameWarns)

@@ -72,6 +72,12 @@ protected:
         principal->Opcao_Separar_Info_Adicional = separar;
         principal->Somente_Leitura = leitura;
         principal->Usuario_Cod = cod;
+        // His row says the same: a save reads his rights again from it.
+        exec(QStringLiteral("update usuarios set administrador = '%1', descricao = '%2', acesso_info_adicional = '%3' "
+                            "where cod_usuario = %4")
+                 .arg(admin ? QStringLiteral("S") : QStringLiteral("N"), principal->Usuario_Descricao,
+                      acesso ? QStringLiteral("S") : QStringLiteral("N"))
+                 .arg(cod));
     }
 
     std::unique_ptr<TDmModelos_Evolucoes> modelos;
