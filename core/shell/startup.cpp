@@ -344,8 +344,13 @@ namespace {
 
 void fechaFormularios(bool Todos)
 {
-    const QWidgetList janelas = QApplication::topLevelWidgets();
-    for (const QPointer<QWidget> w : janelas) {
+    // Guarded before the first close: closing one form may delete another
+    // (its child window, or one deleted on close), and a guard made from a
+    // deleted window's address would read freed memory.
+    QList<QPointer<QWidget>> janelas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        janelas << w;
+    for (const QPointer<QWidget> &w : janelas) {
         if (!w || !w->isVisible() || qobject_cast<QMainWindow *>(w))
             continue;
         // Only the plain forms of the program: message boxes, menus and
