@@ -74,8 +74,9 @@ void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, q
                                  : QSize(0, 0);
     const QRect r = placementWithin(left, top, width, height, screen->availableGeometry(), window->minimumSize(),
                                     decoration);
-    window->resize(r.size());
-    window->move(r.topLeft());
+    // The place is the window's own area, as a stored placement gives it
+    // (the frame was left room above).
+    window->setGeometry(r);
 }
 
 } // namespace ui
