@@ -990,7 +990,8 @@ TEST_F(FotosTest, AttachmentUnderAFileSizeLimitChild)
     std::printf("LINHAS[%d]\n", count(QStringLiteral("arquivos where cod_paciente = %1").arg(p)));
     std::printf("SOBREVIVEU\n");
     std::fflush(stdout);
-    encerra(f, false);
+    // Nothing was kept, so nothing waits to be saved.
+    encerra(f, false, false);
 }
 
 // Under a file-size limit (ulimit -f) an attachment beyond it is not copied:
