@@ -261,6 +261,19 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
 
 namespace {
 
+// A connection to `Nome` with the practice's own login and character set,
+// to look at a database before it takes the practice's place.
+void comoBanco(db::Database &teste, const db::Database *Banco, const QString &Nome)
+{
+    teste.setDatabaseName(Nome);
+    if (Banco) {
+        teste.setUserName(Banco->userName());
+        teste.setPassword(Banco->password());
+        teste.setCharset(Banco->charset());
+        teste.setSqlDialect(Banco->sqlDialect());
+    }
+}
+
 // The restored practice must take writes: a database marked read-only, shut
 // down or held for a backup would be called restored and then refuse every
 // save. Refused here, before anything moves; otherwise it gets its new
@@ -269,13 +282,7 @@ namespace {
 bool aceitaEscrita(db::Database *Banco, const QString &Nome, QString *Motivo)
 {
     db::Database teste;
-    teste.setDatabaseName(Nome);
-    if (Banco) {
-        teste.setUserName(Banco->userName());
-        teste.setPassword(Banco->password());
-        teste.setCharset(Banco->charset());
-        teste.setSqlDialect(Banco->sqlDialect());
-    }
+    comoBanco(teste, Banco, Nome);
     const bool servidor = Nome.indexOf(QLatin1Char(':')) > 1;
     try {
         teste.open();
@@ -572,13 +579,7 @@ QString TFUtil_Backup::nomeParaBanco(db::Database *Banco, const QString &Local, 
 bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *Motivo)
 {
     db::Database teste;
-    teste.setDatabaseName(Nome);
-    if (Banco) {
-        teste.setUserName(Banco->userName());
-        teste.setPassword(Banco->password());
-        teste.setCharset(Banco->charset());
-        teste.setSqlDialect(Banco->sqlDialect());
-    }
+    comoBanco(teste, Banco, Nome);
     try {
         teste.open();
         QStringList faltam;

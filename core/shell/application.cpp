@@ -32,7 +32,7 @@ void TApplication::Trata_Erro(std::exception_ptr erro)
     } catch (const db::DbError &e) {
         texto = e.message();
         perdida = e.isConnectionLost();
-        // The user reads the engine's or our words; the log says where it came from.
+        // The user reads the program's words; the log keeps the engine's and where it came from.
         qWarning("%s", qPrintable(e.logText()));
     } catch (const std::exception &e) {
         texto = QString::fromUtf8(e.what());
