@@ -250,7 +250,7 @@ bool FormStorage::restore(QWidget *form, const QList<const QObject *> &leaveAlon
         const qint64 w = qint64(pos[2]) - pos[0];
         const qint64 h = qint64(pos[3]) - pos[1];
         if (form->isWindow())
-            placeWithinScreen(form, pos[0], pos[1], w, h);
+            placeWithinScreen(form, pos[0], pos[1], w, h, true);
         else
             form->setGeometry(QRect(pos[0], pos[1], int(std::min<qint64>(w, QWIDGETSIZE_MAX)),
                                     int(std::min<qint64>(h, QWIDGETSIZE_MAX))));

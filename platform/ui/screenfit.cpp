@@ -58,7 +58,7 @@ QRect placementWithin(qint64 left, qint64 top, qint64 width, qint64 height, cons
     return QRect(x, y, w, h);
 }
 
-void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, qint64 height)
+void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, qint64 height, bool ownArea)
 {
     if (!window || !window->isWindow())
         return;
@@ -74,9 +74,13 @@ void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, q
                                  : QSize(0, 0);
     const QRect r = placementWithin(left, top, width, height, screen->availableGeometry(), window->minimumSize(),
                                     decoration);
-    // The place is the window's own area, as a stored placement gives it
-    // (the frame was left room above).
-    window->setGeometry(r);
+    if (ownArea) {
+        // The frame was left room above.
+        window->setGeometry(r);
+    } else {
+        window->resize(r.size());
+        window->move(r.topLeft());
+    }
 }
 
 } // namespace ui

@@ -26,6 +26,9 @@ QRect placementWithin(qint64 left, qint64 top, qint64 width, qint64 height, cons
 // Places `window` where a placement file puts it, brought within the
 // available room of the screen that place is on (the window's own screen when
 // none is): the only way a stored place and size reaches a window.
-void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, qint64 height);
+// The place is the window's frame, as the daily note stores it; a placement
+// of the window's own area (the form placement files) passes `ownArea`.
+void placeWithinScreen(QWidget *window, qint64 left, qint64 top, qint64 width, qint64 height,
+                       bool ownArea = false);
 
 } // namespace ui
