@@ -221,43 +221,7 @@ void PesquisaConvenio(benchmark::State &state)
     });
 }
 
-// TEMPORARY: the list as it was (join, sorted, counted at once), for the before numbers.
-void Antes(benchmark::State &state, const QString &filtro, const QString &param, const QVariant &valor)
-{
-    programa();
-    static db::Query q(&DmDB->Trans);
-    q.close();
-    q.setSqlLines({QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, u.nome as medico, p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
-                   QStringLiteral("from PACIENTES p, usuarios u"), QStringLiteral("where cod>0"),
-                   QStringLiteral("and u.cod_usuario=p.cod_medico"), filtro, QStringLiteral("order by 2")});
-    if (!param.isEmpty())
-        q.setParam(param, valor);
-    int total = 0;
-    for (auto _ : state) {
-        total = FUtil->SQL_Open_Qy_Lista(QStringLiteral("cod"), {filtro}, QStringLiteral("order by 2"), &q, {4}, 5);
-        q.fetchTo(kTela);
-    }
-    state.counters["rows"] = total;
-}
-void AntesAbre(benchmark::State &s) { Antes(s, QString(), QString(), {}); }
-void AntesNome(benchmark::State &s) { Antes(s, QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(QStringLiteral("MARIA SOUZA"))); }
-void AntesNomeRaro(benchmark::State &s) { Antes(s, QStringLiteral(" and p.NOME like :F_NOME escape '!'"), QStringLiteral("F_NOME"), Padrao_Pesquisa_Paciente(QStringLiteral("SILVA 00012"))); }
-void AntesRegistro(benchmark::State &s) { Antes(s, QStringLiteral(" and p.NUM_REGISTRO like :F_R escape '!'"), QStringLiteral("F_R"), Padrao_Pesquisa_Paciente(QStringLiteral("777"))); }
-void AntesCidade(benchmark::State &s) { Antes(s, QStringLiteral(" and p.CIDADE like :F_C escape '!'"), QStringLiteral("F_C"), Padrao_Pesquisa_Paciente(QStringLiteral("CAMPI"))); }
-void AntesMedico(benchmark::State &s) { Antes(s, QStringLiteral(" and p.cod_medico = :F_MEDICO"), QStringLiteral("F_MEDICO"), medico); }
-void AntesListaNegra(benchmark::State &s) { Antes(s, QStringLiteral(" and p.lista_negra = 'S' "), QString(), {}); }
-void AntesConvenio(benchmark::State &s) { Antes(s, QStringLiteral(" and p.CONVENIO = :F_CONVENIO"), QStringLiteral("F_CONVENIO"), QStringLiteral("PLANO 7")); }
-
 } // namespace
-
-BENCHMARK(AntesAbre)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesNome)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesNomeRaro)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesRegistro)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesCidade)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesMedico)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesListaNegra)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(AntesConvenio)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Interleaved repetitions, so a cold cache does not favour either side.
 BENCHMARK(PisoIndiceNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -285,8 +249,6 @@ int main(int argc, char **argv)
     relator.razao("PesquisaVazia", "PisoIndiceNome", 3.0);
     for (const char *b : {"AbreListaComTotal", "PesquisaNome", "PesquisaNomeRaro", "PesquisaRegistro", "PesquisaCidade", "PesquisaMedico",
                           "PesquisaListaNegra", "PesquisaConvenio"})
-        relator.razao(b, "PisoIndiceNome");
-    for (const char *b : {"AntesAbre", "AntesNome", "AntesNomeRaro", "AntesRegistro", "AntesCidade", "AntesMedico", "AntesListaNegra", "AntesConvenio"})
         relator.razao(b, "PisoIndiceNome");
     benchmark::Shutdown();
     return 0;
