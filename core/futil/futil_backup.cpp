@@ -274,6 +274,17 @@ void comoBanco(db::Database &teste, const db::Database *Banco, const QString &No
     }
 }
 
+// The server opens the file under its own account: one it can read and not
+// write (the live file's mode, 0640 say) is a permission to mend, not a
+// damaged archive.
+QString mensagemServidorSemEscrita()
+{
+    return QStringLiteral("O servidor do banco de dados não tem permissão para gravar na base de dados extraída da "
+                          "cópia de segurança (ela recebe o dono, o grupo e as permissões da base de dados atual): "
+                          "verifique se o servidor tem permissão de leitura e escrita na pasta de dados e no arquivo "
+                          "da base de dados. Nada foi alterado.");
+}
+
 // The restored practice must take writes: a database marked read-only, shut
 // down or held for a backup would be called restored and then refuse every
 // save. Refused here, before anything moves; otherwise it gets its new
@@ -321,14 +332,7 @@ bool aceitaEscrita(db::Database *Banco, const QString &Nome, QString *Motivo)
         teste.forceClose();
         if (Motivo)
             *Motivo = servidor
-                          // The server opens the file under its own account:
-                          // one it can read and not write (the live file's
-                          // mode, 0640 say) is a permission to mend, not a
-                          // damaged archive.
-                          ? QStringLiteral("O servidor do banco de dados não tem permissão para gravar na base de dados "
-                                           "extraída da cópia de segurança (ela recebe o dono, o grupo e as permissões "
-                                           "da base de dados atual): verifique se o servidor tem permissão de leitura e "
-                                           "escrita na pasta de dados e no arquivo da base de dados. Nada foi alterado.")
+                          ? mensagemServidorSemEscrita()
                           : QStringLiteral("A base de dados da cópia de segurança não pode ser gravada (somente leitura "
                                            "ou sem permissão de escrita). Nada foi alterado.");
         return false;
@@ -663,14 +667,12 @@ bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *
         teste.forceClose();
         const int doisPontos = Nome.indexOf(QLatin1Char(':'));
         constexpr long kErroDeEntradaSaida = 335544344;
-        if (Motivo && doisPontos > 1 && (e.isFileError() || e.isReadOnlyWrite() || e.hasCode(kErroDeEntradaSaida))) {
-            // The server opens the file under its own account: one it can
-            // read and not write (the live file's mode, 0640 say) is a
-            // permission to mend, not a damaged archive.
-            *Motivo = QStringLiteral("O servidor do banco de dados não tem permissão para gravar na base de dados "
-                                     "extraída da cópia de segurança (ela recebe o dono, o grupo e as permissões "
-                                     "da base de dados atual): verifique se o servidor tem permissão de leitura e "
-                                     "escrita na pasta de dados e no arquivo da base de dados. Nada foi alterado.");
+        // "no permission for read-write access to database": the server's
+        // account may read the file and not write it.
+        constexpr long kSemPermissao = 335544352;
+        if (Motivo && doisPontos > 1 &&
+            (e.isFileError() || e.isReadOnlyWrite() || e.hasCode(kErroDeEntradaSaida) || e.hasCode(kSemPermissao))) {
+            *Motivo = mensagemServidorSemEscrita();
         } else if (Motivo && doisPontos <= 1 && (e.isFileError() || e.isReadOnlyWrite())) {
             *Motivo = QStringLiteral("A base de dados da cópia de segurança não pode ser gravada (somente leitura "
                                      "ou sem permissão de escrita). Nada foi alterado.");

@@ -20,6 +20,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -339,7 +341,7 @@ TEST_F(ServidorInicio, TheServerLostDuringTheReminderEMailsTheLogInComesOnceItIs
             if (c.antes)
                 servidor(QStringLiteral("stop"));
             TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
-            email.Pasta_Programa = startup::Pasta_Programa();
+            email.Pasta_Programa = Session::Pasta_Programa();
             email.Mostra_Corpo = [](const QString &corpo) { FPrincipal->MeEmail->setPlainText(corpo); };
             email.Envia_Lembretes_Do_Dia();
         };
@@ -574,4 +576,52 @@ TEST_F(ServidorInicio, AHoldLeftByABackupIsEndedByTheEngineAtStartBeforeABackupA
         depois.reset();
         destroi();
     }
+}
+
+// The server opens a restored database under its own account, and the
+// extracted copy takes the live file's owner, group and mode: over a live
+// file the server's account may read and not write, the restore is refused
+// naming the permission to mend, and the live practice stays as it was.
+TEST_F(ServidorInicio, ARestoreTheServerCannotWriteNamesThePermissionAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the database an owner other than the server's account";
+    auto banco = conexaoServidor(caminho);
+    banco->executeImmediate(QStringLiteral("insert into grupo_remedios (grupo) values ('ANTES DA COPIA')"));
+    QTemporaryDir fora;
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    const QString pasta = pastaServidor.path() + QLatin1Char('/');
+    TFUtil util;
+    ASSERT_EQ(util.Faz_Backup(banco.get(), pasta, false, arquivo), 2) << responder.last().toStdString();
+    banco->executeImmediate(QStringLiteral("insert into grupo_remedios (grupo) values ('DEPOIS DA COPIA')"));
+
+    const QByteArray vivo = QFile::encodeName(caminho);
+    struct stat antes;
+    ASSERT_EQ(::stat(vivo.constData(), &antes), 0);
+    // root's, readable by everybody: the server keeps the live file it holds
+    // open, and cannot write a new file made like it.
+    ASSERT_EQ(::chown(vivo.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(vivo.constData(), 0644), 0);
+    responder.clear();
+    responder.answerYes();
+    const int resultado = util.Restaurar_Backup(banco.get(), pasta, arquivo);
+    ASSERT_EQ(::chown(vivo.constData(), antes.st_uid, antes.st_gid), 0);
+    ASSERT_EQ(::chmod(vivo.constData(), antes.st_mode & 07777), 0);
+
+    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(responder.last(),
+              QStringLiteral("Erro ao realizar a restauração da cópia de segurança.\n\nO servidor do banco de dados não "
+                             "tem permissão para gravar na base de dados extraída da cópia de segurança (ela recebe o "
+                             "dono, o grupo e as permissões da base de dados atual): verifique se o servidor tem "
+                             "permissão de leitura e escrita na pasta de dados e no arquivo da base de dados. Nada foi "
+                             "alterado."));
+    banco.reset();
+    auto depois = conexaoServidor(caminho);
+    EXPECT_EQ(valorServidor(*depois, QStringLiteral("select count(*) from grupo_remedios where grupo = 'DEPOIS DA COPIA'"))
+                  .toInt(),
+              1);
+    depois.reset();
+    // Nothing of the restore is left beside the practice.
+    EXPECT_EQ(QDir(pastaServidor.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("base.fdb")});
 }
