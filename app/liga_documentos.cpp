@@ -15,6 +15,6 @@ void Liga_Documentos(TFPrincipal *Principal)
     placeholderSource() = {[](std::optional<int> Cod) { return DmPacientes->patientPlaceholders(Cod); },
                            [](std::optional<int> Cod) { return DmPacientes->doctorPlaceholders(Cod); }};
 
-    TFConfig_Modelos_Impressao::Pasta_Dados = [Principal] { return Principal->Pasta_Dados(); };
+    TFConfig_Modelos_Impressao::Pasta_Dados = [] { return session().Pasta_Dados(); };
     Principal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] { Abre_Designer_Modelos(); });
 }

@@ -17,7 +17,7 @@ void Liga_Recado(TFPrincipal *Principal)
     QObject::connect(Agenda_Estado(), &TAgenda_Estado::dataAlterada, Principal, [Principal] {
         if (Recado_Visivel() || Principal->Usuario_Cod == -1)
             return;
-        if (QFile::exists(Principal->Arquivo_Por_Usuario(Principal->Usuario_Cod, QStringLiteral("_mostrar_recado.ini"))))
+        if (QFile::exists(session().Arquivo_Por_Usuario(session().Usuario_Logado.Cod, QStringLiteral("_mostrar_recado.ini"))))
             Abre_Recado();
     });
 }

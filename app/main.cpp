@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     TApplication::setApplicationName(QStringLiteral("Salvora"));
     // Qt's own dialogs in Portuguese.
     ui::installPortugueseTranslations();
-    startup::Define_Pasta_Programa(TApplication::applicationDirPath());
+    Session::Define_Pasta_Programa(TApplication::applicationDirPath());
 
     int codigo = 1;
     try {

@@ -95,7 +95,7 @@ void Liga_Telas(TFPrincipal *principal)
     Liga_Documentos(principal);
     principal->hooks.sendDailyReminders = [principal] {
         TEmail_Lembretes email(&DmDB->Trans, &DmDB->Trans_Up);
-        email.Pasta_Programa = startup::Pasta_Programa();
+        email.Pasta_Programa = Session::Pasta_Programa();
         email.Mostra_Corpo = [principal](const QString &corpo) { principal->MeEmail->setPlainText(corpo); };
         email.Envia_Lembretes_Do_Dia();
     };
@@ -127,7 +127,7 @@ void Liga_Telas(TFPrincipal *principal)
             return FUtil->Restaurar_Backup(Banco, Pasta, Arquivo);
         };
         c.Banco = &DmDB->Db;
-        c.Pasta_Dados = principal->Pasta_Dados();
+        c.Pasta_Dados = session().Pasta_Dados();
         c.Mostra_Espera = [] { TFWait::Mostra(); };
         c.Fecha_Espera = [] { TFWait::Fecha(); };
         c.Recarrega = [principal] {

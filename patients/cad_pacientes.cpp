@@ -1,4 +1,5 @@
 #include "patients/cad_pacientes.h"
+#include "core/session/pratica.h"
 #include "core/session/sessao.h"
 #include "core/controls/checkdocedit.h"
 #include "core/family/editdialog.h"
@@ -6,12 +7,11 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/futil/telefone.h"
-#include "core/session/sessao.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/shell/softlocks.h"
 #include "core/shell/startup.h"
+#include "platform/ui/timer.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -480,11 +480,7 @@ bool TFCad_Pacientes::Acesso_Info() const { return info_access::sees(); }
 
 QString TFCad_Pacientes::Arquivo_Posicao() const
 {
-    // Without a data folder the name would be relative to whatever folder
-    // the program runs in.
-    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
-        return QString();
-    return FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+    return session().Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
 }
 
 void TFCad_Pacientes::Atualiza_Idade()
@@ -1226,8 +1222,9 @@ void TFCad_Pacientes::Timer_Salvar2Timer()
 void TFCad_Pacientes::done(int r)
 {
     // Nothing changed since the load (only read, printed, or a new form
-    // left empty): there is nothing to save, so nothing to ask.
-    if (!m_fechar_sem_pergunta && !Salvou && Alterado()) {
+    // left empty): there is nothing to save, so nothing to ask. Nor when the
+    // practice it was loaded from was replaced: nothing of it can be saved.
+    if (!m_fechar_sem_pergunta && !Salvou && !pratica::Descartando() && Alterado()) {
         const ui::ModalResult resposta = ui::Messages::show(QStringLiteral("Salvar paciente aberto?"), ui::MsgType::Warning,
                                                             ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)

@@ -3,7 +3,6 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
 #include <QComboBox>
@@ -59,7 +58,7 @@ QStringList colunasPaciente()
     return c;
 }
 
-QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+QString pastaDados() { return session().Pasta_Dados(); }
 
 // The procedures of a manual entry and of the appointments, as the form
 // chooses them.

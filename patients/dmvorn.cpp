@@ -1,6 +1,6 @@
 #include "patients/dmvorn.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/startup.h"
+#include "core/session/sessao.h"
 #include "platform/db/dberror.h"
 #include "platform/os/process.h"
 #include "platform/ui/messages.h"
@@ -257,13 +257,13 @@ void TDmVorn::del_laudo(int Codigo)
 
 bool TDmVorn::Abre_Visualizador(int Cod_Vorn)
 {
-    const QString programa = startup::Arquivo_Programa(QString::fromLatin1(Visualizador));
+    const QString programa = Session::Arquivo_Programa(QString::fromLatin1(Visualizador));
     if (!QFile::exists(programa)) {
         ui::Messages::show(QStringLiteral("Visualizador de laudos não encontrado."), ui::MsgType::Custom, ui::BtnOk);
         return false;
     }
     // An argument list, never a shell: the code is the only argument.
-    if (!os::startDetached(programa, {QString::number(Cod_Vorn)}, startup::Pasta_Programa())) {
+    if (!os::startDetached(programa, {QString::number(Cod_Vorn)}, Session::Pasta_Programa())) {
         ui::Messages::show(QStringLiteral("Não foi possível iniciar o visualizador de laudos."), ui::MsgType::Custom,
                            ui::BtnOk);
         return false;

@@ -4,7 +4,6 @@
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/users/dmlogs.h"
 #include "core/users/dmusuarios.h"
 #include "patients/cad_pacientes.h"
@@ -370,7 +369,7 @@ void TFrPacientes::Excluir_Fotos(int Codigo, QStringList *Arquivos)
     if (Codigo <= 0)
         return;
     db::Transaction *tr = &DmDB->Trans_Up;
-    const QString pasta = FPrincipal ? FPrincipal->Pasta_Dados() : QString();
+    const QString pasta = session().Pasta_Dados();
     auto executa = [tr, Codigo](const QString &sql) {
         db::Query q(tr);
         q.setSql(sql);

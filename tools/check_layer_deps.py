@@ -3,7 +3,7 @@
 dependency lists: every file a translation unit of a layer reached (however
 its include was written: a path from the root or a relative one, angle
 brackets, a macro, a header of any suffix) must sit in that layer or a lower
-one. Prints each upward dependency as "source: includes header (... sits
+one, and be no door header (tools/layers.txt) the layer may not open. Prints each upward dependency as "source: includes header (... sits
 above ...)" and fails; fails too when the build holds no dependency list of
 a layered source, so an unbuilt tree never passes.
 
@@ -18,17 +18,21 @@ import sys
 
 
 def read_layers():
-    prefixes = {}
+    """({folder: (rank, name)}, {door header: highest rank that may open it})"""
+    prefixes, doors = {}, {}
     here = os.path.dirname(os.path.realpath(__file__))
     with open(os.path.join(here, "layers.txt"), encoding="utf-8") as f:
         for line in f:
             fields = line.split()
             if not fields or fields[0].startswith("#"):
                 continue
+            if fields[0] == "door":
+                doors[fields[1]] = int(fields[2])
+                continue
             rank, name = int(fields[0]), fields[1]
             for prefix in fields[2:]:
                 prefixes[prefix] = (rank, name)
-    return prefixes
+    return prefixes, doors
 
 
 def ninja_deps(build):
@@ -75,7 +79,9 @@ def main():
         return 2
     root = os.path.realpath(sys.argv[1])
     build = os.path.realpath(sys.argv[2])
-    prefixes = read_layers()
+    prefixes, doors = read_layers()
+    # The top layer wires the others together and opens every door.
+    top = max(rank for rank, _ in prefixes.values())
     if os.path.exists(os.path.join(build, "build.ninja")):
         deps = ninja_deps(build)
     else:
@@ -120,6 +126,8 @@ def main():
             header = place(dep)
             if header and header[1][0] > rank:
                 bad.add("%s: includes %s (%s sits above %s)" % (src, header[0], header[1][1], name))
+            elif header and header[0] in doors and doors[header[0]] < rank < top:
+                bad.add("%s: includes %s (a door %s may not open)" % (src, header[0], name))
     if checked == 0:
         print("no dependency list of a layered source in %s: build it first" % build)
         return 1

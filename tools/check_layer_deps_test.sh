@@ -32,14 +32,21 @@ printf '#include "reports/agenda/impressao.h"\n' > "$tree/agenda/impressao.inc"
 printf '#include "agenda/impressao.inc"\n' > "$tree/agenda/inc.cpp"
 printf '#include "printing/modelo.h"\n' > "$tree/core/direto.cpp"
 printf '#include "core/shell/principal.h"\n' > "$tree/core/futil/futil.cpp"
+# The main window's header: a door the core and app/ open, a screen not
+# (not even through a header of its own).
+printf '#include "core/shell/principal.h"\n' > "$tree/app/liga.cpp"
+printf '#include "core/shell/principal.h"\n' > "$tree/core/direto_shell.cpp"
+printf '#include "core/shell/principal.h"\n' > "$tree/agenda/janela.h"
+printf '#include "agenda/janela.h"\n' > "$tree/agenda/janela.cpp"
 expected='agenda/inc.cpp: includes reports/agenda/impressao.h (reports sits above agenda)
+agenda/janela.cpp: includes core/shell/principal.h (a door agenda may not open)
 agenda/macro.cpp: includes app/telas.h (app sits above agenda)
 core/direto.cpp: includes printing/modelo.h (printing sits above core)
 core/futil/futil.cpp: includes core/shell/principal.h (shell sits above futil)
 patients/angulos.cpp: includes reports/agenda/impressao.h (reports sits above patients)
 patients/relativo.cpp: includes reports/agenda/impressao.h (reports sits above patients)
 printing/hpp.cpp: includes agenda/dia.h (agenda sits above printing)'
-upward="patients/relativo.cpp patients/angulos.cpp agenda/macro.cpp printing/hpp.cpp agenda/inc.cpp core/direto.cpp core/futil/futil.cpp"
+upward="patients/relativo.cpp patients/angulos.cpp agenda/macro.cpp printing/hpp.cpp agenda/inc.cpp core/direto.cpp core/futil/futil.cpp agenda/janela.cpp"
 sources="$(cd "$tree" && find . -name '*.cpp' | sed 's|^\./||' | sort)"
 
 # Through Ninja, as the build records them (paths relative to the build folder).

@@ -20,11 +20,17 @@ printf '#include <reports/agenda/i.h>\n' > "$tree/patients/angulos.h"
 printf '#include "../reports/agenda/i.h"\n' > "$tree/agenda/relativo.hpp"
 printf '#  include "agenda/a.h"\n' > "$tree/printing/m.inc"
 printf '#include "printing/m.h"\n' > "$tree/core/direto.cpp"
-upward="patients/p.cpp core/futil/f.cpp patients/angulos.h agenda/relativo.hpp printing/m.inc core/direto.cpp"
+# The main window's header: a door the core and app/ open, a screen not.
+mkdir -p "$tree/app" "$tree/core/users"
+printf '#include "core/shell/principal.h"\n' > "$tree/app/liga.cpp"
+printf '#include "core/shell/principal.h"\n' > "$tree/core/users/u.cpp"
+printf '#include "../core/shell/principal.h"\n' > "$tree/agenda/janela.cpp"
+upward="patients/p.cpp core/futil/f.cpp patients/angulos.h agenda/relativo.hpp printing/m.inc core/direto.cpp agenda/janela.cpp"
 
 fail() { echo "FAIL: $*"; exit 1; }
 out="$("$CHECK" "$tree")" && fail "an upward include passed"
-expected='agenda/relativo.hpp:1: includes reports/agenda/i.h (reports sits above agenda)
+expected='agenda/janela.cpp:1: includes core/shell/principal.h (a door agenda may not open)
+agenda/relativo.hpp:1: includes reports/agenda/i.h (reports sits above agenda)
 core/direto.cpp:1: includes printing/m.h (printing sits above core)
 core/futil/f.cpp:1: includes core/shell/principal.h (shell sits above futil)
 patients/angulos.h:1: includes reports/agenda/i.h (reports sits above patients)

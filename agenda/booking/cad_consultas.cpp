@@ -122,7 +122,7 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     setObjectName(QStringLiteral("FCad_Consultas"));
     setWindowTitle(QStringLiteral("Agendamento"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    Ocultar_Novo_Paciente = QFile::exists(startup::Arquivo_Programa(QStringLiteral("hide_pac.ini")));
+    Ocultar_Novo_Paciente = QFile::exists(Session::Arquivo_Programa(QStringLiteral("hide_pac.ini")));
 
     auto *raiz = new QVBoxLayout(this);
     auto *dados = nomeado(new QGroupBox(QStringLiteral(" Dados do Agendamento "), this), "GbDados");

@@ -12,7 +12,6 @@
 #include "core/futil/futil.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmconvenios.h"
 #include "platform/os/quietly.h"
@@ -103,11 +102,7 @@ TFrAgenda::TFrAgenda(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    perComputerFile = [](const QString &Sufixo) { return ::perComputerFile(Sufixo); };
-    Abre_Usuarios = [] {
-        if (FPrincipal)
-            FPrincipal->UsuariosClick();
-    };
+    perComputerFile = [](const QString &Sufixo) { return session().Arquivo_Por_Computador(Sufixo); };
     montaTela();
 }
 
@@ -490,11 +485,7 @@ void TFrAgenda::montaTela()
     for (QRadioButton *b : {CkCalendario, CkPesquisa})
         connect(b, &QRadioButton::clicked, this, ui::guarded(this, &TFrAgenda::Troca_Modo));
     connect(CkSemana, &QRadioButton::clicked, this, ui::guarded([this] {
-        // The week view's menu item is hidden, and a hidden action never
-        // triggers: its handler is called directly.
-        if (FPrincipal && FPrincipal->Frame(QStringLiteral("FrAgenda2")))
-            FPrincipal->Agenda21Click();
-        else
+        if (!Mostra_Semana || !Mostra_Semana())
             CkDia->setChecked(true);
     }));
     connect(BtObs, &QPushButton::clicked, this, ui::guarded(this, &TFrAgenda::BtObsClick));
@@ -716,7 +707,7 @@ void TFrAgenda::Inicializa()
     lsimpressao = leLinhas(Arquivo(QStringLiteral("_Impressao.ini")));
     CkDia->setChecked(true);
     // The week view is reached only once it exists.
-    CkSemana->setEnabled(FPrincipal && FPrincipal->Frame(QStringLiteral("FrAgenda2")));
+    CkSemana->setEnabled(bool(Mostra_Semana));
     atualizacao_liberada = true;
     CalendarioClick();
     estiloTitulos();

@@ -48,11 +48,14 @@ public:
 
     // ---- who is logged in and the read-only mode are the session's.
     // The per-computer file of a suffix (column layouts, the doctor's rows):
-    // the main window's by default, "" without a data folder; tests give
-    // their own folder.
+    // the session's by default, "" without a data folder; tests give their
+    // own folder.
     std::function<QString(const QString &Sufixo)> perComputerFile;
     // The main window's users command ("no doctor registered").
     std::function<void()> Abre_Usuarios;
+    // Shows the week view ("Visualizar Semana Inteira"); false when it could
+    // not. Unset, the week is not reachable and the choice is disabled.
+    std::function<bool()> Mostra_Semana;
     // Opens the users form on a doctor (schedule settings), modally.
     std::function<void(int Cod_Medico)> Abre_Configuracao_Horario;
 

@@ -9,7 +9,6 @@
 #include "core/futil/futil.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
@@ -59,10 +58,6 @@ TFrAgenda2::TFrAgenda2(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrAgenda2"));
     ui::setTag(this, 1);
     ui::setHint(this, QStringLiteral("Agenda"));
-    Mostra_Agenda = [] {
-        if (FPrincipal)
-            FPrincipal->btagendaClick();
-    };
     montaTela();
     if (!FrAgenda2)
         FrAgenda2 = this;

@@ -52,7 +52,7 @@ public:
     QDate primeiro_dia_semana;
     bool atualizacao_liberada = false;
 
-    // Switches the main window to the day view.
+    // Switches the main window to the day view (app/ gives it).
     std::function<void()> Mostra_Agenda;
 
     // ---- components, Monday first

@@ -3,7 +3,6 @@
 #include "core/futil/futil.h"
 #include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "platform/db/query.h"
 #include "platform/ui/formstorage.h"
 #include "platform/ui/lookupcombo.h"
@@ -54,7 +53,7 @@ bool Existe_Opcao_Info(const QString &Palavra)
     return !q.isEmpty();
 }
 
-QString Arquivo_Por_Computador(const QString &Sufixo) { return perComputerFile(Sufixo); }
+QString Arquivo_Por_Computador(const QString &Sufixo) { return session().Arquivo_Por_Computador(Sufixo); }
 
 namespace {
 

@@ -82,7 +82,7 @@ void Fecha_Recado()
 
 QString Arquivo_Marcador_Recado(int Cod_Usuario)
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Usuario(Cod_Usuario, QStringLiteral("_mostrar_recado.ini")) : QString();
+    return session().Arquivo_Por_Usuario(Cod_Usuario, QStringLiteral("_mostrar_recado.ini"));
 }
 
 TFRecados::TFRecados(QWidget *parent)
@@ -115,7 +115,7 @@ TFRecados::~TFRecados()
 
 QString TFRecados::Arquivo_Posicao()
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_recado.ini")) : QString();
+    return session().Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
 }
 
 void TFRecados::showEvent(QShowEvent *event)

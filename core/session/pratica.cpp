@@ -34,6 +34,12 @@ int &manutencoes()
     return n;
 }
 
+int &descartes()
+{
+    static int n = 0;
+    return n;
+}
+
 // The windows open when another practice was found, until each one hides.
 class Cerca : public QObject
 {
@@ -190,6 +196,10 @@ void Limpa_Cerca()
     cerca().limpa();
     identidades().clear();
 }
+
+Descarte::Descarte() { ++descartes(); }
+Descarte::~Descarte() { --descartes(); }
+bool Descartando() { return descartes() > 0; }
 
 Manutencao::Manutencao() { ++manutencoes(); }
 Manutencao::~Manutencao() { --manutencoes(); }

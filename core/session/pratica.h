@@ -50,6 +50,20 @@ void Instala_Cerca(db::Database &banco);
 // Forgets the fence and every identity (tests, and a new session).
 void Limpa_Cerca();
 
+// While it lives, the forms loaded from a practice that was replaced are
+// being closed: nothing they hold can be written, so none asks whether to
+// save it (a "Sim" would only be refused, and the form would stay open,
+// fencing off every write of the workstation).
+class Descarte
+{
+public:
+    Descarte();
+    ~Descarte();
+    Descarte(const Descarte &) = delete;
+    Descarte &operator=(const Descarte &) = delete;
+};
+bool Descartando();
+
 // While it lives, the engine's own upkeep (ending a backup state) commits
 // even behind the fence: it writes nothing a screen loaded.
 class Manutencao

@@ -46,46 +46,6 @@
 TFPrincipal *FPrincipal = nullptr;
 bool Primeiro_Layout = false;
 
-// ---------------------------------------------------------------- TTimer
-
-TTimer::TTimer(QObject *parent) : QObject(parent)
-{
-    connect(&m_timer, &QTimer::timeout, this, ui::guarded(this, &TTimer::timeout));
-}
-
-void TTimer::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    apply();
-}
-
-void TTimer::setInterval(int ms)
-{
-    m_interval = ms;
-    apply();
-}
-
-int TTimer::Milissegundos(qint64 segundos)
-{
-    if (segundos <= 0)
-        return 0;
-    // Beyond the cap the product could overflow even in 64 bits.
-    if (segundos > qint64(Maximo_Ms) / 1000)
-        return Maximo_Ms;
-    return int(segundos * 1000);
-}
-
-void TTimer::setIntervalSeconds(qint64 segundos) { setInterval(Milissegundos(segundos)); }
-
-void TTimer::apply()
-{
-    if (m_enabled && m_interval > 0) {
-        m_timer.start(m_interval);  // restarts the count, as setting the interval did
-    } else {
-        m_timer.stop();
-    }
-}
-
 // ---------------------------------------------------------------- status bar
 
 TStatusPaineis::TStatusPaineis(QWidget *parent) : QStatusBar(parent)
@@ -256,30 +216,6 @@ TFPrincipal::~TFPrincipal()
 }
 
 QString TFPrincipal::Versao() const { return EdVersao->text(); }
-
-QString TFPrincipal::Arquivo_Por_Computador(const QString &Sufixo) const
-{
-    return Pasta_Dados() + startup::Get_Nome_Computador() + Sufixo;
-}
-
-QString perComputerFile(const QString &Sufixo)
-{
-    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
-        return QString();
-    return FPrincipal->Arquivo_Por_Computador(Sufixo);
-}
-
-QString dataFolderFile(const QString &Nome)
-{
-    if (!FPrincipal || FPrincipal->Pasta_Dados().isEmpty())
-        return QString();
-    return FPrincipal->Pasta_Dados() + Nome;
-}
-
-QString TFPrincipal::Arquivo_Por_Usuario(int Codigo, const QString &Sufixo) const
-{
-    return Pasta_Dados() + QString::number(Codigo) + Sufixo;
-}
 
 void TFPrincipal::criaBarra()
 {
@@ -635,7 +571,7 @@ void TFPrincipal::hospeda(FrameInfo *f, QWidget *Frame)
     Frame->hide();
     // The day view's consent term shows only when its file is there.
     if (QWidget *termo = Frame->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
-        termo->setVisible(QFile::exists(startup::Arquivo_Programa(QStringLiteral("termo.rtf"))));
+        termo->setVisible(QFile::exists(Session::Arquivo_Programa(QStringLiteral("termo.rtf"))));
     const auto acoes = std::exchange(f->aoCriar, {});
     for (const auto &acao : acoes)
         acao(Frame);

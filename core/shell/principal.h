@@ -1,5 +1,6 @@
 #pragma once
 #include "core/session/sessao.h"
+#include "platform/ui/timer.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -21,37 +22,6 @@ class QPlainTextEdit;
 class QToolButton;
 namespace db { class DbError; class Query; }
 namespace ui { class FormStorage; }
-
-// A timer that never fires while its interval is 0 (a setting of 0 means
-// "off"): it runs only when enabled with a positive interval.
-class TTimer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TTimer(QObject *parent = nullptr);
-    void setEnabled(bool enabled);
-    bool enabled() const { return m_enabled; }
-    void setInterval(int ms);
-    int interval() const { return m_interval; }
-    // An interval the settings give in seconds. Converted in 64 bits and
-    // capped at the longest interval a timer holds (Maximo_Ms, about 24.8
-    // days): a longer setting waits that long instead of wrapping around
-    // into a short one. Negative means off, as 0 does.
-    void setIntervalSeconds(qint64 segundos);
-    static int Milissegundos(qint64 segundos);
-    static constexpr int Maximo_Ms = std::numeric_limits<int>::max();
-    // Running: enabled with a positive interval.
-    bool isActive() const { return m_timer.isActive(); }
-
-signals:
-    void timeout();
-
-private:
-    void apply();
-    QTimer m_timer;
-    bool m_enabled = false;
-    int m_interval = 0;
-};
 
 // The status bar of the main window: four fixed panels; the third one is drawn
 // by the main window (the unread-message notice) and answers clicks.
@@ -112,7 +82,9 @@ public:
     bool someoneLoggedIn() const { return session().Usuario_Logado.logged(); }
 
     // ---- configuration lines and hidden helpers
-    QStringList LsConfig;       // "config.ini", or "local_config.ini" in read-only mode
+    // The session's configuration lines: "config.ini", or "local_config.ini"
+    // in read-only mode.
+    QStringList &LsConfig = session().Configuracao;
     QStringList lsconfig2;      // "local_config.ini"
     QStringList LsConfig_Vorn;  // "config_vorn.ini"; empty: no Vorn link
     QStringList LsRecado;
@@ -122,12 +94,8 @@ public:
     QLineEdit *EdAno;
     QLineEdit *EdVersao;
 
-    QString Caminho_Base() const { return LsConfig.value(0); }
-    QString Pasta_Copia_Fluxograma() const { return LsConfig.value(1); }
-    // The shared data folder, with its trailing separator.
-    QString Pasta_Dados() const { return LsConfig.value(2); }
-    QString Arquivo_Por_Computador(const QString &Sufixo) const;
-    QString Arquivo_Por_Usuario(int Codigo, const QString &Sufixo) const;
+    // Where the workstation is (its data folder and its files there) is the
+    // session's: core/session/sessao.h.
     QString Versao() const;
     // The placement file of this window on this computer, and its keeper.
     QString Arquivo_Posicao;
@@ -301,11 +269,3 @@ private:
 };
 
 extern TFPrincipal *FPrincipal;
-
-// The main window's per-computer file of that suffix in the shared data
-// folder; "" without a main window or a data folder, so a screen shown on its
-// own never writes beside the current folder.
-QString perComputerFile(const QString &Sufixo);
-// A file of the shared data folder (the practice's logo); "" without a main
-// window or a data folder.
-QString dataFolderFile(const QString &Nome);

@@ -22,7 +22,7 @@ void TFPrincipal::BuscarPoratulizaesnaInternet1Click()
 {
     static QPointer<TFAtualizador> janela;
 
-    const QString linha = QDir::fromNativeSeparators(startup::Pasta_Programa()) + QLatin1Char('/');
+    const QString linha = QDir::fromNativeSeparators(Session::Pasta_Programa()) + QLatin1Char('/');
     lscaminho = QStringList{linha};
     const QString arquivo = Arquivo_Caminho_Programa();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
@@ -33,7 +33,7 @@ void TFPrincipal::BuscarPoratulizaesnaInternet1Click()
         janela = new TFAtualizador(nullptr);  // kept until the program ends
         janela->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    janela->Pasta_Programa = startup::Pasta_Programa();
-    janela->Pasta_Dados = Pasta_Dados();
+    janela->Pasta_Programa = Session::Pasta_Programa();
+    janela->Pasta_Dados = session().Pasta_Dados();
     Mostra_Modal(janela);
 }

@@ -115,7 +115,7 @@ bool TFPrincipal::verificaVorn()
 
 bool TFPrincipal::recuperaRestauracao()
 {
-    const QString pasta = Pasta_Dados().trimmed();
+    const QString pasta = session().Pasta_Dados().trimmed();
     if (pasta.isEmpty())
         return true;
     const restauracao::Recuperacao r = restauracao::Recupera(pasta);
@@ -153,9 +153,9 @@ bool TFPrincipal::FormCreate()
     Status->setPanelText(3, QStringLiteral("  Versão ") + Versao());
     Usuario_Administrador = false;
 
-    const QString config = Arquivo_Programa(QStringLiteral("config.ini"));
-    const QString localConfig = Arquivo_Programa(QStringLiteral("local_config.ini"));
-    const QString logDb = Arquivo_Programa(QStringLiteral("log_db.txt"));
+    const QString config = Session::Arquivo_Programa(QStringLiteral("config.ini"));
+    const QString localConfig = Session::Arquivo_Programa(QStringLiteral("local_config.ini"));
+    const QString logDb = Session::Arquivo_Programa(QStringLiteral("log_db.txt"));
 
     if (QFile::exists(localConfig)) {
         // Read-only fallback configured: the server first, quietly.
@@ -205,7 +205,7 @@ bool TFPrincipal::FormCreate()
     if (!Somente_Leitura)
         ui::deliverErrors([] { Encerra_Backup_Pendente(&DmDB->Db); });
 
-    const QString configVorn = Arquivo_Programa(QStringLiteral("config_vorn.ini"));
+    const QString configVorn = Session::Arquivo_Programa(QStringLiteral("config_vorn.ini"));
     if (QFile::exists(configVorn)) {
         if (!Carrega_Arquivo_Config(LsConfig_Vorn, configVorn, true, 1))
             return false;
@@ -227,14 +227,14 @@ bool TFPrincipal::FormCreate()
 
     if (QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda")))
         if (QWidget *termo = agenda->findChild<QWidget *>(QStringLiteral("GrConsentimento")))
-            termo->setVisible(QFile::exists(Arquivo_Programa(QStringLiteral("termo.rtf"))));
+            termo->setVisible(QFile::exists(Session::Arquivo_Programa(QStringLiteral("termo.rtf"))));
 
     // Everything this computer remembers lives in the data folder: one that
     // cannot be written is said once, instead of settings vanishing silently.
-    if (!Pasta_Gravavel(Pasta_Dados()))
-        ui::Messages::warning(Mensagem_Pasta_Nao_Gravavel(Pasta_Dados()));
+    if (!Pasta_Gravavel(session().Pasta_Dados()))
+        ui::Messages::warning(Mensagem_Pasta_Nao_Gravavel(session().Pasta_Dados()));
 
-    Arquivo_Posicao = Arquivo_Por_Computador(QStringLiteral("_form_principal.ini"));
+    Arquivo_Posicao = session().Arquivo_Por_Computador(QStringLiteral("_form_principal.ini"));
     Normaliza_Form_Storage(Arquivo_Posicao);
     Primeiro_Layout = !QFile::exists(Arquivo_Posicao);
     FormStorage->setIniFileName(Arquivo_Posicao);
@@ -313,7 +313,7 @@ void TFPrincipal::TimerTimer()
 
     Carrega_Querys();
 
-    if (!QFile::exists(Arquivo_Programa(QStringLiteral("aniversariantes_off.ini"))) && hooks.showBirthdays)
+    if (!QFile::exists(Session::Arquivo_Programa(QStringLiteral("aniversariantes_off.ini"))) && hooks.showBirthdays)
         hooks.showBirthdays();
 
     btagendaClick();
@@ -335,7 +335,7 @@ void TFPrincipal::Carrega_Querys()
     op->first();
     Opcao_Separar_Pacientes = op->field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
     Opcao_Separar_Info_Adicional = op->field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() == QLatin1String("S");
-    if (QFile::exists(Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"))) && hooks.openDailyNote)
+    if (QFile::exists(session().Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"))) && hooks.openDailyNote)
         hooks.openDailyNote();
     Timer_LembreteTimer();
     Timer_Lembrete->setEnabled(true);
@@ -455,10 +455,10 @@ void TFPrincipal::FormClose()
     QWidget *agenda = Frame_Criado(QStringLiteral("FrAgenda"));
     quietly("saving the day view's columns", [this] {
         if (hooks.saveDayViewColumns)
-            hooks.saveDayViewColumns(Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
+            hooks.saveDayViewColumns(session().Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
     });
 
-    const QString marcador = Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcador = session().Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
     quietly("writing the daily note's marker", [this, &marcador] {
         if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
             if (!os::replaceFileContents(marcador, QByteArray()))
@@ -482,7 +482,7 @@ void TFPrincipal::FormClose()
             direcao = texto_de(d);
     }
     if (agenda || !hospedado(QStringLiteral("FrAgenda")))
-        os::replaceFileContents(Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")),
+        os::replaceFileContents(session().Arquivo_Por_Computador(QStringLiteral("_fragenda.ini")),
                                 (coluna + QLatin1Char('\n') + direcao + QLatin1Char('\n')).toUtf8());
 
     if (!Arquivo_Posicao.isEmpty())

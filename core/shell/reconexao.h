@@ -13,7 +13,7 @@ namespace startup {
 bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo);
 // As Fecha_Formularios_Abertos, the forms that keep what was typed across a
 // reconnection included: after a restore elsewhere what they hold belongs to
-// no practice.
+// no practice, so they close without asking to save it (pratica::Descarte).
 void Fecha_Todos_Formularios();
 
 } // namespace startup

@@ -1,6 +1,6 @@
 #include "core/shell/sobre.h"
 #include "core/shell/principal.h"
-#include "core/shell/startup.h"
+#include "core/session/sessao.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/pictures.h"
 #include <QFile>
@@ -23,7 +23,7 @@ namespace {
 QStringList contatoSuporte()
 {
     QStringList linhas;
-    QFile f(startup::Pasta_Programa() + QStringLiteral("/suporte.ini"));
+    QFile f(Session::Pasta_Programa() + QStringLiteral("/suporte.ini"));
     if (f.open(QIODevice::ReadOnly | QIODevice::Text))
         linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     while (linhas.size() < 4)

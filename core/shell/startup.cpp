@@ -1,4 +1,5 @@
 #include "core/shell/startup.h"
+#include "core/session/pratica.h"
 #include "core/shell/reconexao.h"
 #include "platform/os/regularfile.h"
 #include "platform/os/quietly.h"
@@ -34,12 +35,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-QString &pastaPrograma()
-{
-    static QString pasta;
-    return pasta;
-}
-
 struct Encerramento
 {
     bool pedido = false;
@@ -70,25 +65,6 @@ void esperaProcessando(int ms)
 }
 
 } // namespace
-
-QString Pasta_Programa()
-{
-    if (pastaPrograma().isEmpty())
-        return QCoreApplication::applicationDirPath();
-    return pastaPrograma();
-}
-
-void Define_Pasta_Programa(const QString &pasta)
-{
-    QString p = pasta;
-    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
-        p.chop(1);
-    pastaPrograma() = p;
-}
-
-QString Arquivo_Programa(const QString &nome) { return Pasta_Programa() + QLatin1Char('/') + nome; }
-
-QString Get_Nome_Computador() { return QSysInfo::machineHostName().left(128).toLower(); }
 
 QString Usuario_Banco(const QStringList &config) { return config.value(3).trimmed(); }
 QString Senha_Banco(const QStringList &config) { return config.value(4); }
@@ -382,7 +358,11 @@ void fechaFormularios(bool Todos)
 } // namespace
 
 void Fecha_Formularios_Abertos() { fechaFormularios(false); }
-void Fecha_Todos_Formularios() { fechaFormularios(true); }
+void Fecha_Todos_Formularios()
+{
+    pratica::Descarte descarte;
+    fechaFormularios(true);
+}
 
 bool Forca_Abertura_Base_De_Dados(db::Database &Banco) { return Forca_Abertura_Com_Motivo(Banco, nullptr); }
 

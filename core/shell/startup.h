@@ -1,8 +1,9 @@
 #pragma once
-// Start-up services of the program: where its files are, the configuration
-// files and the checks of the data folder and of the database connection, the
-// repair of the window-placement file, the end of the program after a failed
-// check, and the forced reconnection after a lost connection.
+// Start-up services of the program: the configuration files and the checks
+// of the data folder and of the database connection, the repair of the
+// window-placement file, the end of the program after a failed check, and the
+// forced reconnection after a lost connection. Where the program's files are
+// is the session's (core/session/sessao.h).
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,16 +13,6 @@ class QWidget;
 namespace db { class Database; }
 
 namespace startup {
-
-// The folder of the executable, without a trailing separator. Tests point it
-// at a folder of their own.
-QString Pasta_Programa();
-void Define_Pasta_Programa(const QString &pasta);
-// A file of the program folder.
-QString Arquivo_Programa(const QString &nome);
-
-// The computer name in lower case.
-QString Get_Nome_Computador();
 
 // The database login: optional lines 4 (user) and 5 (password) of the
 // configuration; empty values fall back to the program's default.

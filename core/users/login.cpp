@@ -56,7 +56,7 @@ void passaRecado(int Anterior)
     TFPrincipal *p = FPrincipal;
     if (!p)
         return;
-    const QString marcador = p->Arquivo_Por_Usuario(Anterior, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcador = session().Arquivo_Por_Usuario(Anterior, QStringLiteral("_mostrar_recado.ini"));
     // A marker that cannot be written is removed, so the note is simply not
     // reopened at that user's next log-in; the log says why. An error of the
     // note's window itself goes on to the application's handler.

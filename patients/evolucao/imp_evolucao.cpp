@@ -4,8 +4,6 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
-#include "core/shell/startup.h"
 #include "printing/preview/visualizacao.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmpacientes.h"
@@ -92,7 +90,7 @@ bool TFImp_Evolucao::Pode_Ver_Textos()
 
 QString TFImp_Evolucao::arquivoOpcoes() const
 {
-    return FPrincipal ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_imp_evolucao.ini")) : QString();
+    return session().Arquivo_Por_Computador(QStringLiteral("_form_imp_evolucao.ini"));
 }
 
 void TFImp_Evolucao::showEvent(QShowEvent *e)
@@ -328,8 +326,8 @@ bool TFImp_Evolucao::BtImprimirClick()
     TQrEvolucao qr;
     qr.Modo_Chamada = Modo_Chamada;
     qr.Ficha = CkFicha->isChecked();
-    qr.Antecedentes = !QFile::exists(startup::Arquivo_Programa(QStringLiteral("sem_antecedentes.ini")));
-    const QString logo = dataFolderFile(QStringLiteral("logo.bmp"));
+    qr.Antecedentes = !QFile::exists(Session::Arquivo_Programa(QStringLiteral("sem_antecedentes.ini")));
+    const QString logo = session().Arquivo_Dados(QStringLiteral("logo.bmp"));
     if (!logo.isEmpty() && QFile::exists(logo))
         qr.Logo = QImage(logo);
     Visualizacao = Abre_Visualizacao(qr.Monta(pacientes));

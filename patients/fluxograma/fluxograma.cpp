@@ -1,11 +1,11 @@
 #include "patients/fluxograma/fluxograma.h"
+#include "core/session/pratica.h"
 #include "core/session/sessao.h"
 #include "clinical/cad_exames.h"
 #include "clinical/dmexames.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
 #include "platform/os/folders.h"
 #include "platform/sheet/xlsreader.h"
 #include "platform/sheet/xlswriter.h"
@@ -40,7 +40,7 @@ TFFluxograma *Cria_FFluxograma() { return Cria_Forma_Unica(FFluxograma); }
 namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
-QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+QString pastaDados() { return session().Pasta_Dados(); }
 
 // Writes bytes to a file through a temporary file and an atomic rename.
 bool gravaInteiro(const QString &arquivo, const QByteArray &dados, QString *erro)
@@ -177,8 +177,7 @@ TFFluxograma::~TFFluxograma() = default;
 
 QString TFFluxograma::arquivoPosicao() const
 {
-    return FPrincipal && !pastaDados().isEmpty() ? FPrincipal->Arquivo_Por_Computador(QStringLiteral("_fluxograma.ini"))
-                                                 : QString();
+    return session().Arquivo_Por_Computador(QStringLiteral("_fluxograma.ini"));
 }
 
 QString TFFluxograma::Arquivo_Fluxograma(int Cod_Paciente)
@@ -192,7 +191,7 @@ QString TFFluxograma::Arquivo_Fluxograma(int Cod_Paciente)
 QString TFFluxograma::Arquivo_Copia(int Cod_Paciente)
 {
     const QString nome = QFileInfo(Arquivo_Fluxograma(Cod_Paciente)).fileName();
-    const QString pasta = FPrincipal ? FPrincipal->Pasta_Copia_Fluxograma() : QString();
+    const QString pasta = session().Pasta_Copia_Fluxograma();
     // Without a copy folder the copy sits beside the sheet, never in
     // whatever folder the program happens to run from.
     if (pasta.trimmed().isEmpty())
@@ -454,7 +453,9 @@ bool TFFluxograma::BtConfirmarClick()
 
 void TFFluxograma::done(int r)
 {
-    if (!session().Somente_Leitura && !Salvou) {
+    // Nothing to ask on the read-only copy, nor when the practice the sheet
+    // was loaded from was replaced: neither could save it.
+    if (!session().Somente_Leitura && !Salvou && !pratica::Descartando()) {
         const ui::ModalResult resposta = ui::Messages::show(U("Você deseja salvar as alterações?"), ui::MsgType::Warning,
                                                             ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)

@@ -1,6 +1,6 @@
 #include "patients/fotos/dmfotos.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 #include "patients/dmpacientes.h"
 #include "core/family/insere_altera.h"
 #include "core/shell/dmdb.h"
@@ -42,7 +42,7 @@ TDmFotos::~TDmFotos()
 
 QString TDmFotos::Arquivo_Foto(int Codigo)
 {
-    const QString pasta = FPrincipal ? FPrincipal->Pasta_Dados() : QString();
+    const QString pasta = session().Pasta_Dados();
     return pasta + QStringLiteral("f") + QString::number(Codigo) + QStringLiteral(".jpg");
 }
 

@@ -1,7 +1,7 @@
 #include "patients/fotos/fotos_arquivos.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 #include "patients/dmpacientes.h"
 #include "patients/fotos/captura.h"
 #include "patients/fotos/dmfotos.h"
@@ -42,7 +42,7 @@ namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
-QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+QString pastaDados() { return session().Pasta_Dados(); }
 
 // A click on the picture opens its file.
 class Imagem : public QLabel

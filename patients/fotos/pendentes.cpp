@@ -1,5 +1,5 @@
 #include "patients/fotos/pendentes.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 #include "patients/dmpacientes.h"
 #include "patients/fotos/dmfotos.h"
 #include "platform/db/database.h"
@@ -39,7 +39,7 @@ QList<Registro> &registros()
     return r;
 }
 
-QString pastaDados() { return FPrincipal ? FPrincipal->Pasta_Dados() : QString(); }
+QString pastaDados() { return session().Pasta_Dados(); }
 
 // Two practices may share this user's configuration folder: each keeps its
 // records under a key of its own data folder (its real path), and a start

@@ -4,7 +4,6 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/startup.h"
 #include "patients/info/acesso_info.h"
 #include "patients/info/dminfo.h"
 #include "patients/info/modelo_evolucao.h"
@@ -225,7 +224,7 @@ void TPaginas_Info::carimba(QPlainTextEdit *Entrada)
     } else if (legenda.contains(QStringLiteral("EXAMES SOLICITADOS")) && !Copiando_Exames) {
         linhas = QStringLiteral("Exames solicitados: \n\nResultados apresentados: ");
         primeiro = QStringLiteral("Exames solicitados: ");
-    } else if (legenda.contains(U("EVOLUÇÃO")) && QFile::exists(startup::Arquivo_Programa(QStringLiteral("entrada_evolucao.ini")))) {
+    } else if (legenda.contains(U("EVOLUÇÃO")) && QFile::exists(Session::Arquivo_Programa(QStringLiteral("entrada_evolucao.ini")))) {
         linhas = U("Evolução: \n\nExames Trazidos: ");
         primeiro = U("Evolução: ");
     }

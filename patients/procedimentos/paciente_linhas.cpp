@@ -3,7 +3,7 @@
 // work until the patient is saved).
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 #include "patients/cad_pacientes.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"

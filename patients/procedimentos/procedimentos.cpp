@@ -4,7 +4,6 @@
 #include "clinical/dmexames.h"
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmpacientes.h"
 #include "platform/db/query.h"
@@ -246,7 +245,7 @@ void TFCad_Lembretes_Pacientes::Valores_Padrao()
     Codigo_Registro = 0;
     // Clearing "Meses:" moved the date; a cleared dialog has none.
     EdData->clear();
-    if (FPrincipal)
+    if (session().Usuario_Logado.logged())
         EdMedico->setKeyValue(session().Usuario_Logado.Cod);
 }
 

@@ -1,4 +1,5 @@
 #include "printing/designer/config_modelos.h"
+#include "core/session/pratica.h"
 #include "core/session/sessao.h"
 #include "core/family/editdialog.h"
 #include "core/family/forma_unica.h"
@@ -895,7 +896,9 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
 
 bool TFConfig_Modelos_Impressao::perguntaSalvar()
 {
-    if (!Frimpressao1->Alterado)
+    // Nothing to ask when nothing changed, nor when the practice the model was
+    // loaded from was replaced: nothing of it can be saved.
+    if (!Frimpressao1->Alterado || pratica::Descartando())
         return true;
     if (!ui::Messages::confirm(kSalvarAlteracoes))
         return true;

@@ -5,8 +5,7 @@
 #include "reports/agenda/config_colunas.h"
 #include "core/family/editdialog.h"
 #include "core/futil/futil.h"
-#include "core/shell/principal.h"
-#include "core/shell/startup.h"
+#include "core/session/sessao.h"
 #include "reports/relatorios/destino_relatorios.h"
 #include "platform/db/query.h"
 #include "platform/ui/datagrid.h"
@@ -48,7 +47,7 @@ Dados_Agenda Le_Dados(TFrAgenda *Frame)
     d.Medico = Frame->EdMedico->displayText();
     d.Data = Frame->Data();
     d.Calendario = Frame->Modo_Calendario();
-    const QString logo = dataFolderFile(QStringLiteral("logo.bmp"));
+    const QString logo = session().Arquivo_Dados(QStringLiteral("logo.bmp"));
     if (!logo.isEmpty() && QFile::exists(logo))
         d.Logo.load(logo);
     if (d.Calendario)
@@ -108,7 +107,7 @@ void BtImprimir_ConsentimentoClick(TFrAgenda *Frame)
     dados.Paciente = q.field(QStringLiteral("NOME")).asString();
     dados.Data_Nasc = q.field(QStringLiteral("DATA_NASC")).value();
     dados.Cpf = q.field(QStringLiteral("CPF")).asString();
-    const QString modelo = startup::Arquivo_Programa(QStringLiteral("termo.rtf"));
+    const QString modelo = Session::Arquivo_Programa(QStringLiteral("termo.rtf"));
     QFile f(modelo);
     if (!f.open(QIODevice::ReadOnly)) {
         ui::Messages::error(U("Não foi possível abrir o arquivo ") + modelo + QStringLiteral(": ") + f.errorString());

@@ -4,7 +4,6 @@
 #include "core/family/forma_unica.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
 #include "core/users/dmusuarios.h"
 #include "reports/receipts/dmrecibos.h"
 #include "reports/receipts/impressao_recibos.h"
@@ -208,7 +207,7 @@ void TFCad_Recibos::EdMedicoChange()
         EdAssinatura->setText(DmRecibos->Get_Max_Info(medico, 1));
         EdCidade->setText(DmRecibos->Get_Max_Info(medico, 2));
     }
-    if (EdAssinatura->text().trimmed().isEmpty() && session().Usuario_Logado.medico() && FPrincipal)
+    if (EdAssinatura->text().trimmed().isEmpty() && session().Usuario_Logado.medico())
         EdAssinatura->setText(session().Usuario_Logado.Nome);
 }
 

@@ -1,7 +1,7 @@
 #include "reports/receipts/impressao_recibos.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
+#include "core/session/sessao.h"
 #include "reports/receipts/dmrecibos.h"
 #include "reports/receipts/relatorios_recibos.h"
 #include "platform/db/query.h"
@@ -28,8 +28,9 @@ void Imprime_Recibo(const QString &Para, const QString &Referencia, const QStrin
                                             : TDmRecibos::Texto_Valor_Maximo());
         return;
     }
-    if (FPrincipal && !FPrincipal->Pasta_Dados().isEmpty())
-        g_tamanhoFonte = Le_Tamanho_Fonte(FPrincipal->Pasta_Dados() + QStringLiteral("font.ini"), g_tamanhoFonte);
+    const QString fonte = session().Arquivo_Dados(QStringLiteral("font.ini"));
+    if (!fonte.isEmpty())
+        g_tamanhoFonte = Le_Tamanho_Fonte(fonte, g_tamanhoFonte);
 
     QString crm;
     QString cpfMedico;

@@ -408,7 +408,7 @@ TEST_F(ImpressaoAgendaTest, TheConsentTermIsFilledEscapedPrintedAndItsFileRemove
 {
     const QString programa = dir.path() + QStringLiteral("/programa");
     QDir().mkpath(programa);
-    startup::Define_Pasta_Programa(programa);
+    Session::Define_Pasta_Programa(programa);
     QFile modelo(programa + QStringLiteral("/termo.rtf"));
     ASSERT_TRUE(modelo.open(QIODevice::WriteOnly));
     modelo.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Eu, <PACI{\\b ENTE}>, nascido em <DATA_NASC> (<IDADE>), "
@@ -453,7 +453,7 @@ TEST_F(ImpressaoAgendaTest, TheConsentTermIsFilledEscapedPrintedAndItsFileRemove
 
 TEST_F(ImpressaoAgendaTest, AMissingTermModelIsReportedAndNothingPrints)
 {
-    startup::Define_Pasta_Programa(dir.path() + QStringLiteral("/vazia"));
+    Session::Define_Pasta_Programa(dir.path() + QStringLiteral("/vazia"));
     consulta(QDateTime(dia, QTime(8, 0)), paciente(QStringLiteral("ANA")));
     entra();
     frame->Calendario->setSelectedDate(dia);

@@ -261,7 +261,7 @@ TEST_F(Janelas, ThePatientFormShowsItsFirstPageWholeWithTheReminderColumns)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString arquivo = FPrincipal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+        const QString arquivo = session().Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
         QFile::remove(arquivo);
         if (!c.posicao.isEmpty()) {
             QFile ini(arquivo);

@@ -440,7 +440,7 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString arquivo = janela->Arquivo_Por_Computador(c.arquivo);
+        const QString arquivo = session().Arquivo_Por_Computador(c.arquivo);
         ASSERT_TRUE(arquivo.startsWith(pasta));
         QDialog *d = c.cria();
         d->show();

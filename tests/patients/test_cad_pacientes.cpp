@@ -5,6 +5,7 @@
 #include "core/controls/checkdocedit.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "core/session/pratica.h"
 #include "patients/cad_pacientes.h"
 #include "patients/frpacientes.h"
 #include "app/liga_pacientes.h"
@@ -376,7 +377,7 @@ TEST_F(FormaPacienteTest, InsertFromAnotherScreenClosesAndHandsTheKeyBack)
 
 TEST_F(FormaPacienteTest, TheProcedureTicksAreKeptPerComputerBesideThePlacement)
 {
-    const QString arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
+    const QString arquivo = session().Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini"));
     const int p = paciente(QStringLiteral("MARCAS"));
     // A form of a later run: only the file carries the ticks over.
     auto reabre = [&] {
@@ -491,6 +492,50 @@ TEST_F(FormaPacienteTest, AnEditAfterTheDatabaseFileMovedIsALostConnectionAndSav
         EXPECT_EQ(scalar(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("N"));
     }
     startup::Define_Pausa_Reconexao({});
+}
+
+// Another workstation restored the practice while this one was away: at
+// the reconnection the patient form loaded from the old practice closes
+// without asking to save (nothing of it can be written: a "Sim" would only be
+// refused and keep the form open, fencing off every write of the
+// workstation), the restored row stays as the archive held it, and the
+// workstation writes again at once.
+TEST_F(FormaPacienteTest, APracticeRestoredWhileAwayClosesTheFormWithoutAskingAndWritesNothingOfIt)
+{
+    struct Limpa { ~Limpa() { pratica::Limpa_Cerca(); startup::Define_Pausa_Reconexao({}); } } limpa;
+    pratica::Adota_Identidade(DmDB->Db);
+    const int p = paciente(QStringLiteral("MARIA"), QStringLiteral("cidade"), QStringLiteral("'SOROCABA'"));
+    TFCad_Pacientes *f = abre(p);
+    f->edcidade->setText(QStringLiteral("JUNDIAI"));
+    // The restore elsewhere, during the reconnection's first pause: the row
+    // as the archive held it, and the restored database's new identity.
+    bool restaurada = false;
+    startup::Define_Pausa_Reconexao([&](int) {
+        if (restaurada)
+            return;
+        restaurada = true;
+        auto outra = testenv::secondConnection(path);
+        outra->executeImmediate(QStringLiteral("update pacientes set cidade = 'CAMPINAS' where cod = %1").arg(p));
+        pratica::Grava_Nova_Identidade(*outra);
+    });
+    responder.clear();
+    responder.answer(ui::ModalResult::Ok);
+    responder.answer(ui::ModalResult::Cancel);  // "Salvar paciente aberto?" while the connection is lost: stay
+    principal->ApplicationEvents1Exception(QString(), true);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                              QStringLiteral("Salvar paciente aberto?"),
+                                              QStringLiteral("Conexão com o servidor restabelecida."),
+                                              pratica::Mensagem_Base_Restaurada()}));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)).toString(),
+              QStringLiteral("CAMPINAS"));
+    EXPECT_FALSE(pratica::Cercado());
+    TFCad_Pacientes *g = abre(p);
+    g->edcidade->setText(QStringLiteral("ITU"));
+    g->BtConfirmar->click();
+    EXPECT_TRUE(g->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)).toString(),
+              QStringLiteral("ITU"));
 }
 
 // A character the database cannot hold (an emoji) is named before anything

@@ -25,7 +25,7 @@ protected:
         FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
         evolucao = insertReturningKey(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('EVOLUCAO') returning cod"));
         alergias = insertReturningKey(QStringLiteral("insert into opcoes_info_adicionais (descricao) values ('ALERGIAS') returning cod"));
-        startup::Define_Pasta_Programa(dir.path());
+        Session::Define_Pasta_Programa(dir.path());
     }
     void TearDown() override
     {
@@ -240,7 +240,7 @@ TEST_F(EvolucaoTest, TheChoicesAreRememberedPerComputer)
     d->CkFicha->setChecked(false);
     d->Caixas_Info[1]->setChecked(false);
     d->reject();
-    QFile f(principal->Arquivo_Por_Computador(QStringLiteral("_form_imp_evolucao.ini")));
+    QFile f(session().Arquivo_Por_Computador(QStringLiteral("_form_imp_evolucao.ini")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(f.readAll(), QByteArray("N\nS\nN\n"));
     d->show();

@@ -248,7 +248,7 @@ TEST_F(FluxogramaTest, CancelInTheClosingQuestionKeepsTheWindowAndTheGrid)
     f->reject();
     EXPECT_FALSE(f->isVisible());
     // Its placement is kept for this computer.
-    EXPECT_TRUE(QFile::exists(principal->Arquivo_Por_Computador(QStringLiteral("_fluxograma.ini"))));
+    EXPECT_TRUE(QFile::exists(session().Arquivo_Por_Computador(QStringLiteral("_fluxograma.ini"))));
 }
 
 TEST_F(FluxogramaTest, ANewPatientsSheetIsTheUsersOwnUntilTheFirstSaveMovesIt)

@@ -19,7 +19,7 @@ protected:
         DmVorn = vorn.get();
         programa = dir.path() + QStringLiteral("/programa");
         ASSERT_TRUE(QDir().mkpath(programa));
-        startup::Define_Pasta_Programa(programa);
+        Session::Define_Pasta_Programa(programa);
         session().Vorn_Configurado = [this] { return vornLigado; };
     }
     void TearDown() override

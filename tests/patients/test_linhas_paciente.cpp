@@ -439,7 +439,7 @@ TEST_F(LinhasTest, TheFirstOpeningInARunListsTheProceduresTheStoredTicksChoose)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.manual);
-        QFile arq(principal->Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")));
+        QFile arq(session().Arquivo_Por_Computador(QStringLiteral("_form_cad_paciente.ini")));
         ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
         arq.write(QStringLiteral("[FCad_Pacientes]\r\nCkmanual.Checked=%1\r\nCkAgenda.Checked=%2\r\n")
                       .arg(QLatin1String(c.manual), QLatin1String(c.agenda)).toLatin1());

@@ -148,7 +148,7 @@ TEST_F(ClinicasTest, MoreThanFiftyOneOptionsEachGetTheirPageAndTheirRow)
 
 TEST_F(ClinicasTest, TheEntryStampFollowsThePageKind)
 {
-    startup::Define_Pasta_Programa(dir.path());
+    Session::Define_Pasta_Programa(dir.path());
     const QString marcador = dir.path() + QStringLiteral("/entrada_evolucao.ini");
     const QString cabecalho = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - DRA ANA");
     struct Caso {

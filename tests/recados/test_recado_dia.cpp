@@ -172,7 +172,7 @@ protected:
         ui::setErrorHandler({});
         RecadosTest::TearDown();
     }
-    QString marcador(int cod) const { return principal->Arquivo_Por_Usuario(cod, QStringLiteral("_mostrar_recado.ini")); }
+    QString marcador(int cod) const { return session().Arquivo_Por_Usuario(cod, QStringLiteral("_mostrar_recado.ini")); }
     void digita(const QString &texto) { FRecados->eddescricao->setPlainText(texto); }
 
     int ana = 0, bia = 0;
@@ -368,7 +368,7 @@ TEST_F(JanelaRecado, ShutDownWithTheNoteShownReopensItAtTheNextRun)
 
 TEST_F(JanelaRecado, PositionFileIsWrittenOnCloseAndReadOnOpen)
 {
-    const QString arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
+    const QString arquivo = session().Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
     // Its right edge on the (small) test screen, so the default place is not clipped.
     principal->move(-300, 30);
     const QRect p = principal->frameGeometry();

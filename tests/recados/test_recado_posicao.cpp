@@ -24,7 +24,7 @@ protected:
     {
         RecadosTest::SetUp();
         entra(usuario(QStringLiteral("ANA")), QStringLiteral("ANA"));
-        arquivo = principal->Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
+        arquivo = session().Arquivo_Por_Computador(QStringLiteral("_recado.ini"));
     }
 
     // Opens the note with `conteudo` as its placement file (none when null).

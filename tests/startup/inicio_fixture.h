@@ -44,7 +44,7 @@ protected:
     {
         ASSERT_TRUE(programa.isValid());
         ASSERT_TRUE(dados.isValid());
-        startup::Define_Pasta_Programa(programa.path());
+        Session::Define_Pasta_Programa(programa.path());
         startup::Limpa_Encerramento();
         startup::Define_Encerramento([this](int codigo) { encerramentos << codigo; });
         startup::Define_Pausa_Reconexao([this](int ms) {
@@ -174,7 +174,7 @@ protected:
 
     QString porComputador(const QString &sufixo) const
     {
-        return pastaDados + startup::Get_Nome_Computador() + sufixo;
+        return pastaDados + Session::Nome_Computador() + sufixo;
     }
 
     // Runs a statement on a connection of its own (another workstation).

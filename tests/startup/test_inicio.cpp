@@ -61,7 +61,7 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     EXPECT_TRUE(FPrincipal->Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
     EXPECT_EQ(DmDB->Caminho_Base, banco);
-    EXPECT_EQ(FPrincipal->Pasta_Dados(), pastaDados);
+    EXPECT_EQ(session().Pasta_Dados(), pastaDados);
     EXPECT_FALSE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
     // Tag-2 bitmap buttons are disabled; other buttons and speed buttons stay.

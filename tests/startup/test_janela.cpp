@@ -531,8 +531,8 @@ TEST_F(InicioJanela, TheHiddenUpdaterItemOpensTheUpdaterAndTellsWhereTheProgramL
     Define_Executor_Modal([&](QDialog *d) {
         janelas << d->objectName();
         if (auto *a = qobject_cast<TFAtualizador *>(d)) {
-            EXPECT_EQ(a->Pasta_Programa, startup::Pasta_Programa());
-            EXPECT_EQ(a->Pasta_Dados, FPrincipal->Pasta_Dados());
+            EXPECT_EQ(a->Pasta_Programa, Session::Pasta_Programa());
+            EXPECT_EQ(a->Pasta_Dados, session().Pasta_Dados());
             a->Timer->stop();  // no look-up of the update page here
         }
         d->close();
@@ -543,7 +543,7 @@ TEST_F(InicioJanela, TheHiddenUpdaterItemOpensTheUpdaterAndTellsWhereTheProgramL
     Define_Executor_Modal({});
 
     EXPECT_EQ(janelas, (QStringList{QStringLiteral("FAtualizador"), QStringLiteral("FAtualizador")}));
-    const QString linha = startup::Pasta_Programa() + QLatin1Char('/');
+    const QString linha = Session::Pasta_Programa() + QLatin1Char('/');
     EXPECT_EQ(FPrincipal->lscaminho, QStringList{linha});
     EXPECT_EQ(le(TFPrincipal::Arquivo_Caminho_Programa()), linha + QLatin1Char('\n'));
     QFile::remove(TFPrincipal::Arquivo_Caminho_Programa());

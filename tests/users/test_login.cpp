@@ -182,10 +182,10 @@ TEST_F(Login, DailyNoteMarkerOfThePreviousUser)
     principal->hooks.closeDailyNote = [&] { ++fechou; };
     logIn(a, QStringLiteral("A"));
     logIn(b, QStringLiteral("B"));
-    const QString marcadorA = principal->Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcadorA = session().Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
     EXPECT_TRUE(QFile::exists(marcadorA));
     visivel = false;
-    const QString marcadorB = principal->Arquivo_Por_Usuario(b, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcadorB = session().Arquivo_Por_Usuario(b, QStringLiteral("_mostrar_recado.ini"));
     QFile(marcadorB).open(QIODevice::WriteOnly);
     logIn(a, QStringLiteral("A"));
     EXPECT_FALSE(QFile::exists(marcadorB));
@@ -204,7 +204,7 @@ TEST_F(Login, DailyNoteHandOverFailuresAreLoggedOrReachTheCaller)
     logIn(a, QStringLiteral("A"));
 
     // Something that is no file stands at the marker's name.
-    const QString marcadorA = principal->Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcadorA = session().Arquivo_Por_Usuario(a, QStringLiteral("_mostrar_recado.ini"));
     ASSERT_TRUE(QDir().mkpath(marcadorA + QStringLiteral("/ocupado")));
     static QStringList avisos;
     avisos.clear();

@@ -2,6 +2,7 @@
 // database with the keys Vorn gave them, headers deleted, exam numbers, the
 // viewer started with an argument list, and the connection at start-up.
 #include "patients/dmvorn.h"
+#include "core/session/sessao.h"
 #include "core/shell/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -277,7 +278,7 @@ TEST_F(VornTest, TheViewerGetsTheReportCodeAsItsOnlyArgumentWithoutAShell)
     // A folder name a shell would split and run.
     const QString pasta = dir.path() + QStringLiteral("/Pasta do programa; touch injetado");
     ASSERT_TRUE(QDir().mkpath(pasta));
-    startup::Define_Pasta_Programa(pasta);
+    Session::Define_Pasta_Programa(pasta);
     testenv::installFakeViewer(pasta);
     EXPECT_TRUE(vorn->Abre_Visualizador(4711));
     EXPECT_EQ(testenv::fakeViewerArguments(pasta), QStringList{QStringLiteral("4711")});
