@@ -1,6 +1,7 @@
 #include "agenda/slots/gerar_horarios.h"
 #include "agenda/slots/gerador_horarios.h"
 #include "core/family/forma_unica.h"
+#include "core/session/direitos.h"
 #include "core/futil/hora_texto.h"
 #include "core/shell/agendastate.h"
 #include "core/shell/dmdb.h"
@@ -25,6 +26,8 @@ TFGerar_Horarios::TFGerar_Horarios(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FGerar_Horarios"));
     setWindowTitle(QStringLiteral("Gerar Horários"));
+    // The refresh closes it once the user's right to book is taken away.
+    setProperty(direitos::Propriedade_Necessario, QStringLiteral("ACESSO_AGENDAR"));
     EdData = new ui::DateEdit(this);
     EdData->setObjectName(QStringLiteral("EdData"));
     EdHora1 = new ui::MaskEdit(QStringLiteral("!99:99;1; "), this);
@@ -118,6 +121,14 @@ bool TFGerar_Horarios::gera_horarios()
     const QTime fim = futil::parseTime(EdHora2->text(), futil::TimeForm::TwoDigitMinutes);
     if (!fim.isValid()) {
         avisa(QStringLiteral("Você deve informar uma horá válida."), EdHora2);
+        return false;
+    }
+    // The right to book, as the user's row holds it now: another workstation
+    // may have taken it since the dialog opened. Nothing is written and the
+    // dialog closes.
+    if (!direitos::Vigente(QStringLiteral("ACESSO_AGENDAR"))) {
+        ui::Messages::information(direitos::Mensagem_Acesso_Retirado());
+        reject();
         return false;
     }
     agenda::Faixa f;

@@ -4,6 +4,7 @@
 #include "agenda/dayview/obs.h"
 #include "agenda/slots/gerar_horarios.h"
 #include "agenda/slots/mensagem.h"
+#include "core/session/direitos.h"
 #include "core/controls/checkdocedit.h"
 #include "dayview_fixture.h"
 #include "platform/ui/bitbtn.h"
@@ -301,6 +302,27 @@ TEST_F(DayViewTest, OneDayDialogChecksItsFieldsAndSaysWhatItDid)
         EXPECT_EQ(horarios(dia).size(), c.linhas);
     }
     EXPECT_EQ(coluna(QStringLiteral("HORA")).size(), 3);
+
+    // The right taken away at another workstation while the dialog is open:
+    // the confirm writes nothing and the dialog closes with a word.
+    testenv::OtherWorkstation outra(path);
+    responder.clear();
+    roteiro = [&](QDialog *dlg) {
+        auto *g = qobject_cast<TFGerar_Horarios *>(dlg);
+        g->EdData->setText(d);
+        g->EdHora1->setText(QStringLiteral("14:00"));
+        g->EdHora2->setText(QStringLiteral("15:00"));
+        g->EdIntervalo->setValue(30);
+        outra.execute(QStringLiteral("update usuarios set acesso_agendar = 'N' where cod_usuario = %1").arg(medico));
+        outra.transaction.commit();
+        g->BtConfirmar->click();
+        EXPECT_FALSE(g->isVisible());
+        return g->result();
+    };
+    frame->BtGerar_Horarios_Dia->click();
+    EXPECT_EQ(responder.texts(), QStringList{direitos::Mensagem_Acesso_Retirado()});
+    EXPECT_EQ(horarios(dia).size(), 3);
+    EXPECT_FALSE(logado.Acesso_Agendar);
     delete FGerar_Horarios;
 }
 
