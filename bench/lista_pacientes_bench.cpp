@@ -8,29 +8,18 @@
 // well (AbreListaComTotal, and every search with its total). The ratios are
 // printed at the end.
 #include "bench/support/bench_support.h"
-#include "clinical/dmexames.h"
-#include "core/futil/futil.h"
-#include "core/shell/dmdb.h"
-#include "core/shell/principal.h"
-#include "core/users/dmlogs.h"
-#include "core/users/dmopcoes.h"
-#include "core/users/dmusuarios.h"
-#include "patients/dmconvenios.h"
+#include "bench/support/pratica.h"
 #include "patients/dmpacientes.h"
-#include "patients/frconvenios.h"
 #include "patients/frpacientes.h"
-#include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
-#include "platform/ui/messages.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -40,91 +29,16 @@ int medico = 0;            // the first of three doctors, a third of the patient
 
 QString databasePath()
 {
-    static const QString path = bench::novaBase(QStringLiteral("lista_pacientes.fdb"), [](db::Database &d) {
-        for (const char *nome : {"DR ANTONIO", "DRA BEATRIZ", "DR CARLOS"})
-            d.executeImmediate(QStringLiteral("insert into usuarios (nome, descricao) values ('%1', 'M')").arg(QLatin1String(nome)));
-        // Names as a practice has them: a few hundred first and last names
-        // repeated, so a search by a name finds many patients; a tenth in
-        // the black list; a tenth with an appointment-free city of their own.
-        d.executeImmediate(QStringLiteral(
-            "execute block as declare i integer = 0; declare m integer; begin"
-            " select min(cod_usuario) from usuarios where descricao = 'M' into :m;"
-            " while (i < %1) do begin"
-            "  insert into PACIENTES (NOME, CONVENIO, FONE, CELULAR, NUM_REGISTRO, CIDADE, BAIRRO, ENDERECO, EMAIL,"
-            "   COD_MEDICO, DATA_NASC, LISTA_NEGRA)"
-            "  values (trim(decode(mod(:i * 7, 11), 0, 'ANA', 1, 'JOSE', 2, 'MARIA', 3, 'JOAO', 4, 'ANTONIO', 5, 'FRANCISCA',"
-            "    6, 'CARLOS', 7, 'PAULO', 8, 'LUCAS', 9, 'LUIZ', 10, 'JULIANA')) || ' ' ||"
-            "   trim(decode(mod(:i * 13, 17), 0, 'SILVA', 1, 'SANTOS', 2, 'OLIVEIRA', 3, 'SOUZA', 4, 'RODRIGUES', 5, 'FERREIRA',"
-            "    6, 'ALVES', 7, 'PEREIRA', 8, 'LIMA', 9, 'GOMES', 10, 'COSTA', 11, 'RIBEIRO', 12, 'MARTINS', 13, 'CARVALHO',"
-            "    14, 'ALMEIDA', 15, 'LOPES', 16, 'SOARES')) || ' ' || lpad(:i, 6, '0'),"
-            "   'PLANO ' || mod(:i, 20), '(11)12345678', '(11)99998888', :i,"
-            "   case when mod(:i, 10) = 0 then 'CAMPINAS' else 'SAO PAULO' end, 'CENTRO', 'RUA DAS FLORES ' || :i,"
-            "   'paciente' || :i || '@exemplo.com', :m + mod(:i, 3), dateadd(mod(:i, 30000) day to date '1930-01-01'),"
-            "   case when mod(:i, 10) = 3 then 'S' else 'N' end);"
-            "  i = i + 1; end end").arg(kPacientes));
-        d.executeImmediate(QStringLiteral(
-            "execute block as declare i integer = 0; begin while (i < 20) do begin"
-            " insert into CONVENIOS (CONVENIO) values ('PLANO ' || :i); i = i + 1; end end"));
-        // A practice's indexes know how their keys spread (a restored or
-        // long-used database does), so the engine chooses its plans as it
-        // would there.
-        d.executeImmediate(QStringLiteral(
-            "execute block as declare n varchar(63); begin"
-            " for select trim(rdb$index_name) from rdb$indices where rdb$relation_name in ('PACIENTES', 'USUARIOS')"
-            "  into :n do execute statement 'set statistics index ' || :n; end"));
-    });
+    static const QString path =
+        bench::novaBase(QStringLiteral("lista_pacientes.fdb"), [](db::Database &d) { bench::preenchePacientes(d, kPacientes); });
     return path;
 }
 
-// The program's modules over the benchmark database, made once.
-struct Programa
+bench::Programa &programa()
 {
-    Programa()
-    {
-        dm = std::make_unique<TDmDB>();
-        DmDB = dm.get();
-        dm->Caminho_Base = databasePath();
-        util = std::make_unique<TFUtil>();
-        FUtil = util.get();
-        usuarios = std::make_unique<TDmUsuarios>();
-        DmUsuarios = usuarios.get();
-        opcoes = std::make_unique<TDmOpcoes>();
-        DmOpcoes = opcoes.get();
-        logs = std::make_unique<TDmLogs>();
-        DmLogs = logs.get();
-        exames = std::make_unique<TDmExames>();
-        DmExames = exames.get();
-        pacientes = std::make_unique<TDmPacientes>();
-        DmPacientes = pacientes.get();
-        convenios = std::make_unique<TDmConvenios>();
-        DmConvenios = convenios.get();
-        principal = std::make_unique<TFPrincipal>();
-        principal->LsConfig = QStringList{databasePath(), QString(), QString()};
-        principal->Usuario_Administrador = true;
-        ui::Messages::setResponder([](const ui::ShownMessage &) { return ui::ModalResult::No; });
-        DmConvenios->Qy_Convenios.open();
-        frame = new TFrPacientes(principal.get());
-        FrPacientes = frame;
-        db::Query m(&dm->Trans);
-        m.setSql(QStringLiteral("select min(cod_usuario) from usuarios where descricao = 'M'"));
-        m.open();
-        medico = m.field(0).asInteger();
-    }
-    std::unique_ptr<TDmDB> dm;
-    std::unique_ptr<TFUtil> util;
-    std::unique_ptr<TDmUsuarios> usuarios;
-    std::unique_ptr<TDmOpcoes> opcoes;
-    std::unique_ptr<TDmLogs> logs;
-    std::unique_ptr<TDmExames> exames;
-    std::unique_ptr<TDmPacientes> pacientes;
-    std::unique_ptr<TDmConvenios> convenios;
-    std::unique_ptr<TFPrincipal> principal;
-    TFrPacientes *frame = nullptr;
-};
-
-Programa &programa()
-{
-    static Programa p;
+    static bench::Programa p(databasePath());
+    if (!medico)
+        medico = p.primeiroMedico();
     return p;
 }
 
@@ -157,7 +71,7 @@ void PisoIndiceNome(benchmark::State &state)
 // Each starts from the list with every search field empty.
 void limpa()
 {
-    Programa &p = programa();
+    bench::Programa &p = programa();
     p.frame->Inicializa();
     p.frame->BtLimpar->click();
 }
@@ -166,7 +80,7 @@ void limpa()
 // right after, from the event loop: with comTotal that count is measured too.
 void primeiraTela(benchmark::State &state, const std::function<void()> &acao, bool comTotal)
 {
-    Programa &p = programa();
+    bench::Programa &p = programa();
     int total = 0;
     for (auto _ : state) {
         acao();
@@ -223,11 +137,14 @@ void PesquisaConvenio(benchmark::State &state)
 
 } // namespace
 
-// Interleaved repetitions, so a cold cache does not favour either side.
+// Interleaved repetitions, so a cold cache does not favour either side. The
+// first screens measured without their total still count it between two
+// iterations, outside the time: a fixed number of iterations keeps the run
+// as short as the first screen gets faster.
 BENCHMARK(PisoIndiceNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(AbreLista)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(AbreLista)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(AbreListaComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaVazia)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PesquisaVazia)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(PesquisaNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaNomeRaro)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaRegistro)->Unit(benchmark::kMillisecond)->Repetitions(5);

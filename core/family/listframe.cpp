@@ -223,22 +223,13 @@ void TFrLista::Atualiza_Lista()
     FUtil->Mostra_Busca(true, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
 
     const Filtro filtro = Monta_Filtro();
-    // The parameters need their names in the query's text; the line is
-    // rewritten only when they are not there yet, so the current row of an
-    // open list is still known to the reload.
-    bool faltando = false;
-    for (auto it = filtro.Parametros.cbegin(); it != filtro.Parametros.cend(); ++it)
-        faltando = faltando || !Qy_Lista_Frame->hasParam(it.key());
-    if (faltando)
-        Qy_Lista_Frame->setSqlLine(Linha_Filtro(), filtro.Texto);
-    for (auto it = filtro.Parametros.cbegin(); it != filtro.Parametros.cend(); ++it)
-        Qy_Lista_Frame->setParam(it.key(), it.value());
-
+    // The values go in with the filter's line, so the row the user was on is
+    // still known to the reload whatever the search.
     int total = 0;
     try {
         total = FUtil->SQL_Open_Qy_Lista(Campo_Chave(), {filtro.Texto}, filtro.Ordem.isEmpty() ? Ordem() : filtro.Ordem,
                                          Qy_Lista_Frame, {Linha_Filtro()}, Linha_Ordem(), nullptr, nullptr, nullptr,
-                                         !Total_Depois());
+                                         !Total_Depois(), filtro.Parametros);
     } catch (...) {
         FUtil->Mostra_Busca(false, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
         throw;

@@ -1,5 +1,6 @@
 #include "core/futil/futil.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/datagrid.h"
 #include "platform/ui/props.h"
 #include <QCoreApplication>
 #include <QFrame>
@@ -21,6 +22,10 @@ void TFUtil::Abre_Fecha_Grid(QTableView *Grid, bool Abrir)
     if (!Grid)
         return;
     // A detached grid neither repaints nor reads the query while it reloads.
+    if (auto *dados = qobject_cast<ui::DataGrid *>(Grid)) {
+        dados->setDetached(!Abrir);
+        return;
+    }
     if (Abrir) {
         if (auto *model = qobject_cast<db::QueryModel *>(Grid->model()))
             model->reset();

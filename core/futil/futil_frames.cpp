@@ -271,7 +271,14 @@ void TFUtil_Frames::Mostra_Busca(bool Mostrar, QWidget *Animacao, QWidget *Borda
     for (QWidget *b : {Borda1, Borda2, Borda3, Borda4})
         if (b)
             b->setVisible(Mostrar);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Shown, it is painted at once, before the search blocks; no pass of the
+    // event loop runs here (it would lay out and read rows of a list in the
+    // middle of its reload). Hidden, it goes with the next paint, which
+    // shows the list.
+    if (Mostrar)
+        for (QWidget *w : {Animacao, Borda1, Borda2, Borda3, Borda4})
+            if (w && w->isVisible())
+                w->repaint();
 }
 
 // ---------------------------------------------------------------- grids

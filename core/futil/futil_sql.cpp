@@ -351,9 +351,38 @@ void TFUtil::Reabre_Query(db::Query *Query)
     Abre(Query);
 }
 
+namespace {
+
+// Whether the list's statement as it now stands still has the record of key
+// Chave: the statement asked for that key alone, unordered, with the list's
+// values. A failure other than a lost connection (which is the
+// reconnection's) counts as the record gone.
+bool aindaNaLista(db::Query *Query, const QString &PK, int Chave, const QList<int> &Linhas, int LinhaOrderBy)
+{
+    QStringList lines = Query->sqlLines();
+    for (int l : Linhas)
+        lines[l] += QStringLiteral(" and ") + PK + QStringLiteral("=") + QString::number(Chave);
+    if (LinhaOrderBy >= 0 && LinhaOrderBy < lines.size())
+        lines[LinhaOrderBy].clear();
+    try {
+        db::Query q(Query->transaction());
+        q.setSqlLines(lines);
+        for (const QString &name : q.paramNames())
+            q.setParam(name, Query->param(name));
+        q.open();
+        return !q.isEmpty();
+    } catch (const db::DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        return false;
+    }
+}
+
+} // namespace
+
 int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
                               const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid, QLabel *Label, QWidget *Memo,
-                              bool Contar)
+                              bool Contar, const QHash<QString, QVariant> &Parametros)
 {
     if (!isIdentifier(PK, true))
         throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(PK));
@@ -383,37 +412,14 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
         posicao = 0;
     }
 
-    auto setLines = [&](bool withKey) {
-        for (int i = 0; i < Filtros.size() && i < Linhas.size(); ++i) {
-            QString filtro = Filtros.at(i);
-            if (withKey)
-                filtro += QStringLiteral(" and ") + PK + QStringLiteral("=") + QString::number(chave);
-            Query->setSqlLine(Linhas.at(i), filtro);
-        }
+    // An unchanged line keeps the statement prepared: the same search again
+    // only runs it again.
+    auto setLine = [&](int linha, const QString &texto) {
+        if (Query->sqlLine(linha) != texto)
+            Query->setSqlLine(linha, texto);
     };
 
-    // 4. Does the current row survive the new filter?
-    bool encontrado = false;
-    if (chave != -1) {
-        try {
-            Query->close();
-            setLines(true);
-            Query->setSqlLine(LinhaOrderBy, QString());
-            Prepara(Query);
-            Abre(Query);
-            encontrado = !Query->isEmpty();
-        } catch (const std::exception &e) {
-            // A lost connection is the reconnection's, not a row that went.
-            if (const auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->isConnectionLost()) {
-                if (groupBox)
-                    Mostra_Busca_GroupBox(groupBox, false);
-                throw;
-            }
-            encontrado = false;
-        }
-    }
-
-    // 5. The real load.
+    // 4. The load.
     Query->close();
     // A filter line the query does not have (the calling screen's mistake)
     // would list rows the user did not ask for: nothing is loaded, the user
@@ -428,35 +434,57 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     if (Filtros.size() > Linhas.size())
         semFiltro(QStringLiteral("%1: %2 filters for %3 lines").arg(Query->name()).arg(Filtros.size()).arg(Linhas.size()));
     try {
-        setLines(false);
+        for (int i = 0; i < Filtros.size(); ++i)
+            setLine(Linhas.at(i), Filtros.at(i));
     } catch (const db::DbError &e) {
         semFiltro(e.logText());
     }
     try {
-        Query->setSqlLine(LinhaOrderBy, OrderBy);
+        setLine(LinhaOrderBy, OrderBy);
     } catch (const db::DbError &e) {
         // The order line only orders: the rows are those asked for, and the
         // log names the query and the line.
         qWarning("the list query's order line was not set: %s", qPrintable(e.logText()));
     }
+    for (auto it = Parametros.cbegin(); it != Parametros.cend(); ++it)
+        Query->setParam(it.key(), it.value());
     Prepara(Query);
     Abre(Query);
 
-    // 6. Back to the same record, or the same row number.
+    // 5. Back to the same record, or the same row number. The first screen
+    // is read anyway (for the total below); a record beyond it is looked for
+    // only when the new filter still has it, asked by its key, so a long list
+    // is not read to its end in vain.
+    constexpr int kPrimeiraTela = 40;
     bool located = false;
-    if (chave != -1 && !Query->isEmpty() && encontrado)
-        located = Query->locate(keyField, chave);
+    if (!Query->isEmpty())
+        Query->fetchTo(kPrimeiraTela + 1);
+    if (chave != -1 && !Query->isEmpty()) {
+        const int coluna = Query->fieldIndex(keyField);
+        for (int r = 0; coluna >= 0 && r < Query->fetchedCount() && !located; ++r)
+            if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
+                located = Query->setRecNo(r + 1);
+        if (!located && !Query->allFetched()) {
+            bool naLista = false;
+            try {
+                naLista = aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy);
+            } catch (...) {
+                if (groupBox)
+                    Mostra_Busca_GroupBox(groupBox, false);
+                throw;
+            }
+            if (naLista)
+                located = Query->locate(keyField, chave);
+        }
+    }
     if (!located && !Query->isEmpty())
         Query->setRecNo(std::max(1, posicao));
 
-    // 7.
+    // 6.
     Query->notifyScrolled();
 
-    // 8. The total: a list that ends within its first screen counts itself.
-    constexpr int kPrimeiraTela = 64;
+    // 7. The total: a list that ends within its first screen counts itself.
     int count = -1;
-    if (!Query->isEmpty())
-        Query->fetchTo(kPrimeiraTela + 1);
     if (Query->isEmpty())
         count = 0;
     else if (Query->allFetched())
@@ -464,7 +492,7 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     else if (Contar)
         count = SQL_Conta_Qy_Lista(PK, Query, LinhaOrderBy);
 
-    // 9. Show the outcome.
+    // 8. Show the outcome.
     if (Label && count >= 0)
         Label->setText(QString::number(count) + QStringLiteral("   "));
     if (count != 0)

@@ -230,11 +230,16 @@ void DataGrid::setQuery(db::Query *query)
         // form): the listeners check it is still there.
         QPointer<DataGrid> self(this);
         query->listenAfterOpen([self](db::Query &q) {
-            if (self && self->m_query == &q)
-                self->reset();
+            if (!self || self->m_query != &q)
+                return;
+            if (self->m_detached && !q.isEmpty()) {
+                self->m_stale = true;
+                return;
+            }
+            self->reset();
         });
         query->listenAfterScroll([self](db::Query &q) {
-            if (self && self->m_query == &q)
+            if (self && self->m_query == &q && !self->m_stale)
                 self->syncFromQuery();
         });
     }
@@ -245,8 +250,17 @@ void DataGrid::setQuery(db::Query *query)
     syncFromQuery();
 }
 
+void DataGrid::setDetached(bool detached)
+{
+    m_detached = detached;
+    setUpdatesEnabled(!detached);
+    if (!detached)
+        reset();
+}
+
 void DataGrid::reset()
 {
+    m_stale = false;
     if (m_resetting) {
         // The model's reset arriving back here.
         QTableView::reset();

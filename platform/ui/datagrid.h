@@ -93,6 +93,13 @@ public:
     int fontPointSize() const;
     void setFontPointSize(int size);
 
+    // Detached while its list reloads: it neither paints nor reads the
+    // query, whose reopening it takes in when attached again (an empty
+    // result it shows at once, its row buttons off). Attaching reads the
+    // rows and columns again and selects the current record.
+    void setDetached(bool detached);
+    bool detached() const { return m_detached; }
+
 public slots:
     // Rebuilds the rows and columns from the query (after it was reopened or
     // its field list changed), then selects its current record.
@@ -122,6 +129,8 @@ private:
     QHash<QString, TitleStyle> m_titles;  // by upper-case field name
     bool m_syncing = false;
     bool m_resetting = false;
+    bool m_detached = false;
+    bool m_stale = false;  // reopened while detached: read again when attached
     bool m_zoom = true;
     QList<QPointer<QWidget>> m_rowButtons;
     bool m_fit = true;

@@ -372,3 +372,50 @@ TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWriting
     QTest::keyClick(FrPacientes->grid, Qt::Key_Delete);
     EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 0);
 }
+
+// A reload keeps the patient the user was on, wherever he now is in the
+// list, the grid's row with him: on the first screen or far below it, read
+// up to him when the search still has him; a patient the search dropped
+// leaves the user on the same row number. Each reload reads no more than the
+// first screen beyond the patient, so a long list is not read in vain.
+TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim)
+{
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 300) do begin"
+                        " insert into pacientes (nome, cidade) values ('PACIENTE ' || lpad(:i, 3, '0'),"
+                        "  case when mod(:i, 2) = 0 then 'SANTOS' else 'CAMPINAS' end);"
+                        " i = i + 1; end end"));
+    mostra();
+    db::Query &lista = DmPacientes->Qy_Lista;
+    constexpr int kTela = 41;  // the first screen and the row that tells whether the list goes on
+    EXPECT_LE(lista.fetchedCount(), kTela);
+    auto codigoDe = [this](const char *nome) {
+        return scalar(QStringLiteral("select cod from pacientes where nome = '%1'").arg(QLatin1String(nome))).toInt();
+    };
+    struct Caso
+    {
+        const char *descricao;
+        const char *paciente;  // the one the user is on before the reload
+        const char *cidade;    // the search of the reload
+        const char *esperado;  // the one current after it
+        int linha;             // his row then
+    };
+    const Caso casos[] = {
+        {"on the first screen, the same search", "PACIENTE 007", "", "PACIENTE 007", 8},
+        {"on the first screen, a search that drops him", "PACIENTE 007", "SANTOS", "PACIENTE 014", 8},
+        {"far below, the same search", "PACIENTE 250", "", "PACIENTE 250", 251},
+        {"far below, a search that keeps him", "PACIENTE 250", "SANTOS", "PACIENTE 250", 126},
+        {"far below, a search that drops him", "PACIENTE 251", "SANTOS", "PACIENTE 298", 150},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        FrPacientes->BtLimpar->click();
+        ASSERT_TRUE(lista.locate(QStringLiteral("COD"), codigoDe(c.paciente)));
+        const int antes = lista.recNo();
+        FrPacientes->EdCidade->setText(QString::fromLatin1(c.cidade));
+        pesquisa();
+        EXPECT_EQ(FrPacientes->Codigo_Atual(), codigoDe(c.esperado));
+        EXPECT_EQ(lista.recNo(), c.linha);
+        EXPECT_EQ(FrPacientes->grid->currentIndex().row(), c.linha - 1);
+        EXPECT_LE(lista.fetchedCount(), std::max(antes, c.linha) + kTela);
+    }
+}
