@@ -9,19 +9,18 @@
 // set-up's apart). In a sanitizer build run it with
 // ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16: the set-up is kept for
 // the whole run on purpose, and freed memory held in quarantine would count.
+#include "bench/support/bench_support.h"
 #include "core/futil/futil.h"
 #include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
 #include "printing/dmimpressao.h"
 #include "printing/models/objeto_modelo.h"
 #include "printing/models/qrimpressao.h"
-#include "schema/schema.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <algorithm>
@@ -29,12 +28,6 @@
 #include <map>
 
 namespace {
-
-QTemporaryDir &pasta()
-{
-    static QTemporaryDir d;
-    return d;
-}
 
 // Noise compresses as badly as a photograph does.
 QByteArray foto(quint32 semente)
@@ -85,8 +78,7 @@ Ambiente &ambiente()
 {
     static Ambiente *a = [] {
         auto *e = new Ambiente;
-        const QString path = pasta().path() + QStringLiteral("/figuras.fdb");
-        schema::createPracticeDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("quolvinbe"));
+        const QString path = bench::novaBase(QStringLiteral("figuras.fdb"));
         DmDB = &e->dm;
         FUtil = &e->util;
         e->dm.Caminho_Base = path;
