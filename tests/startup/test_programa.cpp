@@ -123,24 +123,16 @@ TEST(ProgramaReal, TermAndInterruptEndTheProgramAtEveryMomentOfItsStart)
 {
     for (int sinal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sinal);
-        {
-            SCOPED_TRACE("first-run message");
-            Pratica pratica(false);
+        // The first-run message of a practice with no user, and the log-in.
+        for (const auto &[comUsuario, marca] : {std::pair{false, "first-run message shown"},
+                                                std::pair{true, "log-in dialog shown"}}) {
+            SCOPED_TRACE(marca);
+            Pratica pratica(comUsuario);
             QProcess p;
             pratica.inicia(p);
             ASSERT_TRUE(p.waitForStarted(30000));
             QByteArray saida;
-            ASSERT_TRUE(espera(p, "first-run message shown", &saida)) << saida.constData();
-            terminaEmOrdem(p, sinal, &saida);
-        }
-        {
-            SCOPED_TRACE("log-in");
-            Pratica pratica(true);
-            QProcess p;
-            pratica.inicia(p);
-            ASSERT_TRUE(p.waitForStarted(30000));
-            QByteArray saida;
-            ASSERT_TRUE(espera(p, "log-in dialog shown", &saida)) << saida.constData();
+            ASSERT_TRUE(espera(p, marca, &saida)) << saida.constData();
             terminaEmOrdem(p, sinal, &saida);
         }
     }
