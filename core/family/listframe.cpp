@@ -232,6 +232,9 @@ void TFrLista::Atualiza_Lista()
                                          !Total_Depois(), filtro.Parametros);
     } catch (...) {
         FUtil->Mostra_Busca(false, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
+        // A failed reload (a lost connection, a refused search) must not
+        // leave the grid frozen: it shows what the query holds now.
+        FUtil->Abre_Fecha_Grid(grid, true);
         throw;
     }
     lbtotal->setText(total >= 0 ? QString::number(total) + QStringLiteral("   ") : QStringLiteral("...   "));
@@ -248,8 +251,8 @@ void TFrLista::Atualiza_Lista()
     }
     if (foco)
         FUtil->Focus_Component(foco);
-    // The total of a long list is counted once its first screen is shown
-    // (after the events this reload let through, which paint it).
+    // The total of a long list is counted once the event loop has painted
+    // its first screen.
     if (total < 0)
         QTimer::singleShot(0, this, ui::guarded([this, recarga = m_recargas] { Conta_Total(recarga); }));
 }

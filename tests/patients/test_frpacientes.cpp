@@ -419,3 +419,22 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
         EXPECT_LE(lista.fetchedCount(), std::max(antes, c.linha) + kTela);
     }
 }
+
+// A reload that fails (here the engine refuses the search) hands its error
+// on and leaves the grid painting and reading its query: a search after it
+// shows its rows.
+TEST_F(ListaPacientesTest, AFailedReloadLeavesTheGridAttached)
+{
+    paciente(QStringLiteral("ANA"));
+    paciente(QStringLiteral("BIA"));
+    mostra();
+    auto *grade = FrPacientes->findChild<ui::DataGrid *>();
+    ASSERT_NE(grade, nullptr);
+    DmPacientes->Qy_Lista.beforeOpen = [](db::Query &) { throw db::DbError(QStringLiteral("Falha de teste.")); };
+    EXPECT_THROW(FrPacientes->Atualiza_Lista(), db::DbError);
+    EXPECT_FALSE(grade->detached());
+    EXPECT_TRUE(grade->updatesEnabled());
+    DmPacientes->Qy_Lista.beforeOpen = {};
+    pesquisa();
+    EXPECT_EQ(grade->model()->rowCount(), 2);
+}
