@@ -45,8 +45,10 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     // SIGTERM and SIGINT end the program from here on, the database's first
     // attach included.
-    db::prepareClient();
-    Instala_Sinais_Inicio(&app);
+    os::ShutdownSignals::holdDuring([&app] {
+        db::prepareClient();
+        Instala_Sinais_Inicio(&app);
+    });
 
     auto *splash = new TFSplash;
     splash->show();

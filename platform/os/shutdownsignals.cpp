@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace os {
@@ -87,6 +88,21 @@ void ShutdownSignals::installEarly()
     sa.sa_flags = SA_RESTART;
     for (int s : kSignals)
         ::sigaction(s, &sa, nullptr);
+}
+
+void ShutdownSignals::holdDuring(const std::function<void()> &step)
+{
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int s : kSignals)
+        sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    struct Release
+    {
+        sigset_t &previous;
+        ~Release() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    } release{previous};
+    step();
 }
 
 void ShutdownSignals::readPipe()

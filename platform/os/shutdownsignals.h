@@ -28,6 +28,12 @@ public:
     // from here on is only noted (see received) until an object of this
     // class takes it.
     static void installEarly();
+    // Runs `step` with the two signals held pending in this thread, then
+    // lets them through: a library that sets its own handlers during the
+    // step (the database client does at its first attach) never takes one,
+    // and one that came meanwhile reaches the handlers in place afterwards.
+    // Threads the step starts keep them blocked, so they reach this thread.
+    static void holdDuring(const std::function<void()> &step);
 
 private:
     void readPipe();

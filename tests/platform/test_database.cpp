@@ -488,6 +488,36 @@ TEST(ShutdownSignals, TermAndInterruptReachTheMessageLoopEvenAfterTheClientLibra
     EXPECT_EQ(recebidos, (QList<int>{SIGTERM, SIGINT}));
 }
 
+namespace {
+volatile sig_atomic_t g_tomadoPelaBiblioteca = 0;
+void handlerDaBiblioteca(int) { g_tomadoPelaBiblioteca = 1; }
+} // namespace
+
+// A signal that comes while a library puts its own handler in place (the
+// database client at its first attach) is held and reaches the program's
+// handler set in the same step, never the library's.
+TEST(ShutdownSignals, ASignalWhileALibrarySetsItsHandlersReachesTheProgramsAfterwards)
+{
+    QList<int> recebidos;
+    struct sigaction antes = {};
+    ::sigaction(SIGTERM, nullptr, &antes);
+    std::unique_ptr<os::ShutdownSignals> sinais;
+    os::ShutdownSignals::holdDuring([&] {
+        struct sigaction biblioteca = {};
+        biblioteca.sa_handler = handlerDaBiblioteca;
+        sigemptyset(&biblioteca.sa_mask);
+        ::sigaction(SIGTERM, &biblioteca, nullptr);
+        ::raise(SIGTERM);
+        sinais = std::make_unique<os::ShutdownSignals>([&](int s) { recebidos << s; });
+    });
+    for (int i = 0; i < 50 && recebidos.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(g_tomadoPelaBiblioteca, 0);
+    EXPECT_EQ(recebidos, QList<int>{SIGTERM});
+    sinais.reset();
+    ::sigaction(SIGTERM, &antes, nullptr);
+}
+
 // A lock conflict of SELECT ... WITH LOCK surfaces at the first fetch, not at
 // the opening: the query must not be left open then, or a retry's open()
 // returns at once and the caller goes on as if it held the lock.
