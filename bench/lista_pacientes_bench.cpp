@@ -5,7 +5,8 @@
 // patients' name index. Opening the list and the empty search are measured
 // up to their first screen and held to 3 times the floor; the total of a
 // long list is counted right after that screen is shown, and is measured as
-// well (AbreListaComTotal, and every search with its total). The ratios are
+// well (AbreListaComTotal, and every search with its total), as is clearing
+// a search that left a patient far down the list current. The ratios are
 // printed at the end.
 #include "bench/support/bench_support.h"
 #include "bench/support/pratica.h"
@@ -68,10 +69,13 @@ void PisoIndiceNome(benchmark::State &state)
 
 // ---- the program: the list up to its first screen and its total
 
-// Each starts from the list with every search field empty.
+// Each starts from the list with every search field empty, on its first
+// row (a reload keeps the patient the last search left current, wherever he
+// is: that reload is measured on its own below).
 void limpa()
 {
     bench::Programa &p = programa();
+    DmPacientes->Qy_Lista.close();
     p.frame->Inicializa();
     p.frame->BtLimpar->click();
 }
@@ -122,6 +126,30 @@ void Pesquisa(benchmark::State &state, const std::function<void()> &preenche)
     primeiraTela(state, [] { FrPacientes->BtPesquisar->click(); }, true);
 }
 
+// "Limpar Pesquisa" after a search that found one patient far down the
+// list (row 90,000 or so of 100,000): the list comes back with him current,
+// the rows above him counted and left unread.
+void LimpaComPacienteNoFim(benchmark::State &state)
+{
+    limpa();
+    bench::Programa &p = programa();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FrPacientes->EdNome->setText(QStringLiteral("PAULO SOUZA 000012"));
+        FrPacientes->BtPesquisar->click();
+        QCoreApplication::processEvents();
+        FrPacientes->EdNome->clear();
+        state.ResumeTiming();
+        p.frame->BtLimpar->click();
+        DmPacientes->Qy_Lista.fetchTo(int(DmPacientes->Qy_Lista.unreadCount()) + kTela);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["linha"] = DmPacientes->Qy_Lista.recNo();
+    state.counters["lidas"] = double(DmPacientes->Qy_Lista.fetchedCount() - DmPacientes->Qy_Lista.unreadCount());
+}
+
 void PesquisaNome(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNome->setText(QStringLiteral("MARIA SOUZA")); }); }
 void PesquisaNomeRaro(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNome->setText(QStringLiteral("SILVA 00012")); }); }
 void PesquisaRegistro(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNum_Registro->setText(QStringLiteral("777")); }); }
@@ -145,6 +173,7 @@ BENCHMARK(PisoIndiceNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(AbreLista)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(AbreListaComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaVazia)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
+BENCHMARK(LimpaComPacienteNoFim)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
 BENCHMARK(PesquisaNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaNomeRaro)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaRegistro)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -164,7 +193,7 @@ int main(int argc, char **argv)
     // The median of the repetitions.
     relator.razao("AbreLista", "PisoIndiceNome", 3.0);
     relator.razao("PesquisaVazia", "PisoIndiceNome", 3.0);
-    for (const char *b : {"AbreListaComTotal", "PesquisaNome", "PesquisaNomeRaro", "PesquisaRegistro", "PesquisaCidade", "PesquisaMedico",
+    for (const char *b : {"AbreListaComTotal", "LimpaComPacienteNoFim", "PesquisaNome", "PesquisaNomeRaro", "PesquisaRegistro", "PesquisaCidade", "PesquisaMedico",
                           "PesquisaListaNegra", "PesquisaConvenio"})
         relator.razao(b, "PisoIndiceNome");
     benchmark::Shutdown();

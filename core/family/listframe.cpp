@@ -229,7 +229,7 @@ void TFrLista::Atualiza_Lista()
     try {
         total = FUtil->SQL_Open_Qy_Lista(Campo_Chave(), {filtro.Texto}, filtro.Ordem.isEmpty() ? Ordem() : filtro.Ordem,
                                          Qy_Lista_Frame, {Linha_Filtro()}, Linha_Ordem(), nullptr, nullptr, nullptr,
-                                         !Total_Depois(), filtro.Parametros);
+                                         !Total_Depois(), filtro.Parametros, Linha_Colunas());
     } catch (...) {
         FUtil->Mostra_Busca(false, Busca, ShBordaTop, ShBordaBottom, ShBordaRight, ShBordaLeft);
         // A failed reload (a lost connection, a refused search) must not

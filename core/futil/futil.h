@@ -90,11 +90,12 @@ public:
     // that count is left to the caller (SQL_Conta_Qy_Lista, when it suits
     // it) and the total is -1. Parametros: the values of the parameters the
     // filters name, set once the lines are, so a filter that brings new
-    // ones still finds the row the user was on.
+    // ones still finds the row the user was on. LinhaColunas: as for
+    // SQL_Conta_Qy_Lista, for the counts it makes.
     int SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
                           const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid = nullptr,
                           QLabel *Label = nullptr, QWidget *Memo = nullptr, bool Contar = true,
-                          const QHash<QString, QVariant> &Parametros = {});
+                          const QHash<QString, QVariant> &Parametros = {}, int LinhaColunas = -1);
     // The rows of a list query's statement as it stands, counted on the
     // server, without its order line. LinhaColunas: the line that holds the
     // select list alone, read as the key only, so no column is computed for

@@ -353,11 +353,27 @@ void TFUtil::Reabre_Query(db::Query *Query)
 
 namespace {
 
+// A list statement's rows counted, without its order line; the select list
+// read as the key only when it has a line of its own (LinhaColunas).
+QStringList linhasDaContagem(const QString &PK, const QStringList &own, int LinhaOrderBy, int LinhaColunas)
+{
+    QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
+    for (int i = 0; i < own.size(); ++i)
+        if (i == LinhaColunas)
+            lines << QStringLiteral("select ") + PK;
+        else if (i != LinhaOrderBy)
+            lines << own.at(i).trimmed();
+    lines << QStringLiteral(")");
+    return lines;
+}
+
 // Whether the list's statement as it now stands still has the record of key
 // Chave: the statement asked for that key alone, unordered, with the list's
 // values. A failure other than a lost connection (which is the
-// reconnection's) counts as the record gone.
-bool aindaNaLista(db::Query *Query, const QString &PK, int Chave, const QList<int> &Linhas, int LinhaOrderBy)
+// reconnection's) counts as the record gone. Coluna names a field of the
+// list whose value in that record goes to *Valor.
+bool aindaNaLista(db::Query *Query, const QString &PK, int Chave, const QList<int> &Linhas, int LinhaOrderBy,
+                  const QString &Coluna, QVariant *Valor)
 {
     QStringList lines = Query->sqlLines();
     for (int l : Linhas)
@@ -370,10 +386,72 @@ bool aindaNaLista(db::Query *Query, const QString &PK, int Chave, const QList<in
         for (const QString &name : q.paramNames())
             q.setParam(name, Query->param(name));
         q.open();
-        return !q.isEmpty();
+        if (q.isEmpty())
+            return false;
+        if (!Coluna.isEmpty() && q.fieldIndex(Coluna) >= 0)
+            *Valor = q.field(Coluna).value();
+        return true;
     } catch (const db::DbError &e) {
         if (e.isConnectionLost())
             throw;
+        return false;
+    }
+}
+
+// What a list is ordered by when it is one column, ascending, or that
+// column joined to '' (which has the engine sort the rows a search matched
+// rather than walk an index): "order by p.nome || ''" gives "p.nome || ''"
+// and the field NOME. Empty for any other order.
+struct Ordem
+{
+    QString expressao;
+    QString campo;
+};
+Ordem ordemDaLista(const QString &orderBy)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*order\s+by\s+((?:[A-Za-z_][A-Za-z0-9_$]*\.)?([A-Za-z_][A-Za-z0-9_$]*)(?:\s*\|\|\s*'')?))"
+                       R"((?:\s+asc(?:ending)?)?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(orderBy);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1), m.captured(2)};
+}
+
+// Opens a list ordered by one column (Coluna, as the order line has it)
+// with the rows that come before Valor (theirs smaller, or none) left unread, so the record the user was on,
+// far down a long list, is shown without reading all above it: those rows
+// are counted, the list is opened from Valor on, and the rows above are
+// read only if the user goes up to them. False, with the list as it was,
+// when the statement does not lend itself to it.
+bool abreAPartirDe(db::Query *Query, const QString &PK, const QList<int> &Linhas, int LinhaOrderBy, int LinhaColunas,
+                   const QString &Coluna, const QVariant &Valor)
+{
+    static const QString inicio = QStringLiteral("LISTA_INICIO");
+    if (Valor.isNull() || Linhas.isEmpty() || Query->hasParam(inicio))
+        return false;
+    const QStringList own = Query->sqlLines();
+    QStringList antes = own;
+    QStringList resto = own;
+    for (int l : Linhas) {
+        antes[l] += QStringLiteral(" and (%1 < :%2 or %1 is null)").arg(Coluna, inicio);
+        resto[l] += QStringLiteral(" and %1 >= :%2").arg(Coluna, inicio);
+    }
+    try {
+        db::Query conta(Query->transaction());
+        conta.setSqlLines(linhasDaContagem(PK, antes, LinhaOrderBy, LinhaColunas));
+        for (const QString &name : conta.paramNames())
+            conta.setParam(name, name == inicio ? Valor : Query->param(name));
+        conta.open();
+        Query->openSkipping(antes, conta.field(0).asLargeInt(), resto, {{inicio, Valor}});
+        return true;
+    } catch (const db::DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning("the list was read from its start: %s", qPrintable(e.logText()));
+        if (!Query->active())
+            Query->open();
         return false;
     }
 }
@@ -382,7 +460,7 @@ bool aindaNaLista(db::Query *Query, const QString &PK, int Chave, const QList<in
 
 int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, const QString &OrderBy, db::Query *Query,
                               const QList<int> &Linhas, int LinhaOrderBy, QTableView *Grid, QLabel *Label, QWidget *Memo,
-                              bool Contar, const QHash<QString, QVariant> &Parametros)
+                              bool Contar, const QHash<QString, QVariant> &Parametros, int LinhaColunas)
 {
     if (!isIdentifier(PK, true))
         throw db::DbError(QStringLiteral("Nome de campo inválido: %1").arg(PK));
@@ -465,16 +543,30 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
             if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
                 located = Query->setRecNo(r + 1);
         if (!located && !Query->allFetched()) {
-            bool naLista = false;
+            // Far down a list ordered by one column, the list is opened
+            // from his value on and he is among its first rows.
+            const Ordem ordem = ordemDaLista(Query->sqlLine(LinhaOrderBy));
+            QVariant valor;
             try {
-                naLista = aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy);
+                if (aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy, ordem.campo, &valor)) {
+                    if (!ordem.expressao.isEmpty() && abreAPartirDe(Query, PK, Linhas, LinhaOrderBy, LinhaColunas, ordem.expressao, valor)) {
+                        const int coluna = Query->fieldIndex(keyField);
+                        const qint64 de = Query->unreadCount();
+                        Query->fetchTo(int(de) + kPrimeiraTela + 1);
+                        for (qint64 r = de; coluna >= 0 && r < Query->fetchedCount() && !located; ++r) {
+                            Query->fetchTo(int(r) + 1);
+                            if (const QVariant v = Query->valueAt(int(r), coluna); !v.isNull() && v.toLongLong() == chave)
+                                located = Query->setRecNo(int(r) + 1);
+                        }
+                    } else {
+                        located = Query->locate(keyField, chave);
+                    }
+                }
             } catch (...) {
                 if (groupBox)
                     Mostra_Busca_GroupBox(groupBox, false);
                 throw;
             }
-            if (naLista)
-                located = Query->locate(keyField, chave);
         }
     }
     if (!located && !Query->isEmpty())
@@ -490,7 +582,7 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     else if (Query->allFetched())
         count = Query->fetchedCount();
     else if (Contar)
-        count = SQL_Conta_Qy_Lista(PK, Query, LinhaOrderBy);
+        count = SQL_Conta_Qy_Lista(PK, Query, LinhaOrderBy, LinhaColunas);
 
     // 8. Show the outcome.
     if (Label && count >= 0)
@@ -512,16 +604,8 @@ int TFUtil::SQL_Conta_Qy_Lista(const QString &PK, db::Query *Query, int LinhaOrd
     if (!Query->active() || Query->isEmpty())
         return 0;
     try {
-        QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
-        const QStringList &own = Query->sqlLines();
-        for (int i = 0; i < own.size(); ++i)
-            if (i == LinhaColunas)
-                lines << QStringLiteral("select ") + PK;
-            else if (i != LinhaOrderBy)
-                lines << own.at(i).trimmed();
-        lines << QStringLiteral(")");
         db::Query counter(Query->transaction());
-        counter.setSqlLines(lines);
+        counter.setSqlLines(linhasDaContagem(PK, Query->sqlLines(), LinhaOrderBy, LinhaColunas));
         for (const QString &name : counter.paramNames())
             counter.setParam(name, Query->param(name));
         counter.open();

@@ -657,6 +657,7 @@ void Query::openCursor(bool executeOnly)
         im.blobCache.clear();
         m_calcValues.clear();
         m_rowCount = 0;
+        m_unread = 0;
         if (im.hasCursor && !executeOnly) {
             m_cursor = im.stmt->openCursor(&st, tra, inMeta.get(), inBuf.data(), im.outMeta, 0);
         } else if (im.columns.empty()) {
@@ -705,6 +706,111 @@ void Query::open()
         opened();
         scrolled();
     });
+}
+
+std::unique_ptr<Query> Query::companion(const QStringList &lines, const QHash<QString, QVariant> &values) const
+{
+    auto q = std::make_unique<Query>();
+    q->m_tr = m_tr;  // not attached: its life is this query's
+    q->setSqlLines(lines);
+    for (const QString &name : q->paramNames())
+        q->m_params.insert(name, values.contains(name) ? values.value(name) : m_params.value(name));
+    q->prepare();
+    // Rows of either statement go in one buffer: the same layout or nothing.
+    const Impl &a = *m_impl;
+    const Impl &b = *q->m_impl;
+    bool same = a.msgLen == b.msgLen && a.columns.size() == b.columns.size();
+    for (size_t i = 0; same && i < a.columns.size(); ++i)
+        same = a.columns[i].fbType == b.columns[i].fbType && a.columns[i].offset == b.columns[i].offset &&
+               a.columns[i].nullOffset == b.columns[i].nullOffset && a.columns[i].length == b.columns[i].length;
+    if (!same)
+        throw DbError(QStringLiteral("As duas partes da consulta não têm as mesmas colunas."));
+    return q;
+}
+
+void Query::openSkipping(const QStringList &head, qint64 skipped, const QStringList &rest,
+                         const QHash<QString, QVariant> &values)
+{
+    return named("openSkipping", [&]() -> void {
+        close();
+        ensurePrepared();
+        QHash<QString, QVariant> own;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            own.insert(it.key().toUpper(), it.value());
+        std::unique_ptr<Query> restQuery = companion(rest, own);
+        restQuery->openCursor(false);
+        m_rest = std::move(restQuery);
+        m_cursor = std::exchange(m_rest->m_cursor, nullptr);
+        Impl &im = *m_impl;
+        im.rows.clear();
+        im.blobCache.clear();
+        m_calcValues.clear();
+        // Room for the unread rows, not written: the memory is taken only
+        // when they are read.
+        skipped = std::max<qint64>(0, skipped);
+        im.rows.resize(size_t(skipped) * im.msgLen);
+        if (!m_calcDefs.empty())
+            m_calcValues.resize(size_t(skipped), std::vector<QVariant>(m_calcDefs.size()));
+        m_rowCount = m_unread = skipped;
+        m_headLines = head;
+        m_headValues = own;
+        m_active = true;
+        try {
+            fetchUntil(skipped);
+        } catch (...) {
+            close();
+            throw;
+        }
+        m_cur = m_rowCount > 0 ? std::min(skipped, m_rowCount - 1) : -1;
+        m_bof = m_cur <= 0;
+        m_eof = m_rowCount == 0;
+        opened();
+        scrolled();
+    });
+}
+
+void Query::readUnread()
+{
+    const qint64 n = std::exchange(m_unread, 0);
+    Impl &im = *m_impl;
+    qint64 row = 0;
+    try {
+        std::unique_ptr<Query> head = companion(m_headLines, m_headValues);
+        head->openCursor(false);
+        auto *cursor = static_cast<IResultSet *>(head->m_cursor);
+        for (; row < n; ++row)
+            if (fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + size_t(row) * im.msgLen); }) !=
+                IStatus::RESULT_OK)
+                break;
+        head->close();
+    } catch (const std::exception &e) {
+        // Read from a painting grid, where nothing can answer: the rows stay
+        // empty until the list is loaded again (a lost connection reloads it).
+        qWarning("%s: %s", qPrintable(where(QStringLiteral("read"))), e.what());
+    }
+    // Rows the statement no longer yields (deleted since) show empty; rows
+    // it yields beyond them (added since) wait for the next load.
+    for (qint64 r = row; r < n; ++r)
+        for (const Column &c : im.columns)
+            *reinterpret_cast<short *>(im.rows.data() + size_t(r) * im.msgLen + c.nullOffset) = -1;
+    if (onCalcFields && !m_calcDefs.empty())
+        for (qint64 r = 0; r < n; ++r) {
+            m_calcRow = r;
+            try {
+                onCalcFields(*this);
+            } catch (...) {
+                m_calcRow = -1;
+                throw;
+            }
+            m_calcRow = -1;
+        }
+}
+
+const char *Query::rowMessage(qint64 row) const
+{
+    if (row < m_unread)
+        const_cast<Query *>(this)->readUnread();
+    return m_impl->rows.data() + size_t(row) * m_impl->msgLen;
 }
 
 int Query::listenAfterOpen(std::function<void(Query &)> listener)
@@ -763,12 +869,14 @@ void Query::execSql()
 
 void Query::closeCursor()
 {
-    if (!m_cursor)
-        return;
-    auto *cursor = static_cast<IResultSet *>(m_cursor);
-    m_cursor = nullptr;
-    if (!fb::quietly([&](ThrowStatusWrapper &st) { cursor->close(&st); }))
-        cursor->release();
+    if (m_cursor) {
+        auto *cursor = static_cast<IResultSet *>(m_cursor);
+        m_cursor = nullptr;
+        if (!fb::quietly([&](ThrowStatusWrapper &st) { cursor->close(&st); }))
+            cursor->release();
+    }
+    // The statement a lent cursor came from goes after it.
+    m_rest.reset();
 }
 
 void Query::close()
@@ -780,6 +888,7 @@ void Query::close()
     m_impl->blobCache.clear();
     m_calcValues.clear();
     m_rowCount = 0;
+    m_unread = 0;
     m_cur = -1;
     m_eof = m_bof = true;
 }
@@ -1063,6 +1172,8 @@ QVariant Query::valueAt(int row, int column) const
         return {};
     const int nCols = int(m_impl->columns.size());
     if (column >= nCols) {
+        if (row < m_unread)
+            const_cast<Query *>(this)->readUnread();
         const size_t c = size_t(column - nCols);
         if (size_t(row) < m_calcValues.size() && c < m_calcValues[size_t(row)].size())
             return m_calcValues[size_t(row)][c];
@@ -1075,7 +1186,7 @@ QVariant Query::decode(qint64 row, int column) const
 {
     const Impl &im = *m_impl;
     const Column &c = im.columns[size_t(column)];
-    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
+    const char *msg = rowMessage(row);
     if (*reinterpret_cast<const short *>(msg + c.nullOffset))
         return QVariant(QMetaType(static_cast<QMetaType::Type>(QMetaType::UnknownType)));
     const char *p = msg + c.offset;
@@ -1151,7 +1262,7 @@ const char *Query::currentCell(int column) const
     if (row < 0 || row >= m_rowCount)
         return nullptr;
     const Column &c = im.columns[size_t(column)];
-    const char *msg = im.rows.data() + size_t(row) * im.msgLen;
+    const char *msg = rowMessage(row);
     if (*reinterpret_cast<const short *>(msg + c.nullOffset))
         return nullptr;
     return msg + c.offset;

@@ -175,7 +175,10 @@ void DataGrid::fitColumnsNow()
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
     // Wide enough to show a long name whole, never wider than the panel.
     const int panel = std::max(viewport()->width(), 200);
-    const int rows = std::min(m_model->rowCount(), 500);
+    // Measured on rows already read: rows a long list left unread above the
+    // current one are not read for it.
+    const int from = m_query ? int(std::min<qint64>(m_query->unreadCount(), m_model->rowCount())) : 0;
+    const int rows = std::min(m_model->rowCount(), from + 500);
     for (int c = 0; c < columns; ++c) {
         if (isColumnHidden(c) || m_userSized.contains(fieldNameOfColumn(c).toUpper()))
             continue;
@@ -189,7 +192,7 @@ void DataGrid::fitColumnsNow()
         // Measuring a text is the costly part: a text the column repeats (a
         // doctor, a date, a yes/no) is measured once.
         QSet<QString> measured;
-        for (int r = 0; r < rows; ++r) {
+        for (int r = from; r < rows; ++r) {
             const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
             if (measured.contains(text))
                 continue;
@@ -293,7 +296,10 @@ void DataGrid::syncFromQuery()
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     else
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(idx);
+    // Rows a long list left unread above the current one stay unread when
+    // the grid goes to it: the row is put at the top of the grid.
+    const qint64 unread = m_query->unreadCount();
+    scrollTo(idx, unread > 0 && row >= unread ? PositionAtTop : EnsureVisible);
     m_syncing = false;
 }
 

@@ -374,10 +374,11 @@ TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWriting
 }
 
 // A reload keeps the patient the user was on, wherever he now is in the
-// list, the grid's row with him: on the first screen or far below it, read
-// up to him when the search still has him; a patient the search dropped
-// leaves the user on the same row number. Each reload reads no more than the
-// first screen beyond the patient, so a long list is not read in vain.
+// list, the grid's row with him: on the first screen or far below it; a
+// patient the search dropped leaves the user on the same row number. Far
+// below, the list is read from him on and the rows above him are read only
+// when looked at, so a long list is not read in vain; they read as the list
+// has them.
 TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim)
 {
     exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 300) do begin"
@@ -398,25 +399,32 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
         const char *cidade;    // the search of the reload
         const char *esperado;  // the one current after it
         int linha;             // his row then
+        int lidas;             // at most the rows read by the reload
     };
     const Caso casos[] = {
-        {"on the first screen, the same search", "PACIENTE 007", "", "PACIENTE 007", 8},
-        {"on the first screen, a search that drops him", "PACIENTE 007", "SANTOS", "PACIENTE 014", 8},
-        {"far below, the same search", "PACIENTE 250", "", "PACIENTE 250", 251},
-        {"far below, a search that keeps him", "PACIENTE 250", "SANTOS", "PACIENTE 250", 126},
-        {"far below, a search that drops him", "PACIENTE 251", "SANTOS", "PACIENTE 298", 150},
+        {"on the first screen, the same search", "PACIENTE 007", "", "PACIENTE 007", 8, kTela},
+        {"on the first screen, a search that drops him", "PACIENTE 007", "SANTOS", "PACIENTE 014", 8, kTela},
+        {"far below, the same search", "PACIENTE 250", "", "PACIENTE 250", 251, kTela + 1},
+        {"far below, a search that keeps him", "PACIENTE 250", "SANTOS", "PACIENTE 250", 126, kTela + 1},
+        {"far below, a search that drops him", "PACIENTE 251", "SANTOS", "PACIENTE 298", 150, 150},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
         FrPacientes->BtLimpar->click();
         ASSERT_TRUE(lista.locate(QStringLiteral("COD"), codigoDe(c.paciente)));
-        const int antes = lista.recNo();
         FrPacientes->EdCidade->setText(QString::fromLatin1(c.cidade));
         pesquisa();
         EXPECT_EQ(FrPacientes->Codigo_Atual(), codigoDe(c.esperado));
         EXPECT_EQ(lista.recNo(), c.linha);
         EXPECT_EQ(FrPacientes->grid->currentIndex().row(), c.linha - 1);
-        EXPECT_LE(lista.fetchedCount(), std::max(antes, c.linha) + kTela);
+        FrPacientes->grid->grab();  // the grid painted, with him in sight
+        EXPECT_LE(lista.fetchedCount() - lista.unreadCount(), c.lidas);
+        // The rows above him, read as the list has them.
+        const int nome = lista.fieldIndex(QStringLiteral("NOME"));
+        const int passo = c.cidade[0] ? 2 : 1;  // SANTOS: every second patient
+        EXPECT_EQ(lista.valueAt(0, nome).toString(), QStringLiteral("PACIENTE 000"));
+        EXPECT_EQ(lista.valueAt(c.linha - 2, nome).toString(),
+                  QStringLiteral("PACIENTE %1").arg(QString::fromLatin1(c.esperado).right(3).toInt() - passo, 3, 10, QLatin1Char('0')));
     }
 }
 

@@ -327,3 +327,79 @@ TEST_F(ScratchDb, ARowTheEngineFailsToProduceEndsTheReadingAndKeepsTheRowsThatCa
     EXPECT_EQ(q.recNo(), 4);
     EXPECT_EQ(q.field(QStringLiteral("I")).asInteger(), 4);
 }
+
+// A query opened with its first rows left unread: the rows from the split on
+// come at once with their own record numbers; the rows above are read, by
+// their own statement, the first time one of them is looked at, and the
+// whole reads as the plain statement would (NULLs first, calculated fields
+// and blobs included); a row deleted before they are read shows empty.
+TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
+{
+    database.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 3000) do begin"
+        " insert into T (NOME, MEMO) values (case when :i < 3 then null else 'N' || lpad(:i, 4, '0') end, 'M' || :i);"
+        " i = i + 1; end end"));
+    db::Transaction tr(&database);
+    const QStringList lines{QStringLiteral("select ID, NOME, MEMO from T"), QStringLiteral("where ID > 0"),
+                            QStringLiteral("order by NOME")};
+    QStringList head = lines, rest = lines;
+    head[1] += QStringLiteral(" and (NOME < :inicio or NOME is null)");
+    rest[1] += QStringLiteral(" and NOME >= :inicio");
+    auto rotulo = [](db::Query &self) {
+        self.setCalcValue(QStringLiteral("ROTULO"), self.field(QStringLiteral("NOME")).asString() + QStringLiteral("!"));
+    };
+
+    db::Query plain(&tr);
+    plain.setSqlLines(lines);
+    plain.addCalculatedField(QStringLiteral("ROTULO"));
+    plain.onCalcFields = rotulo;
+    plain.open();
+    plain.fetchAll();
+
+    db::Query q(&tr);
+    q.setSqlLines(lines);
+    q.addCalculatedField(QStringLiteral("ROTULO"));
+    q.onCalcFields = rotulo;
+    q.openSkipping(head, 2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
+    EXPECT_EQ(q.unreadCount(), 2003);
+    EXPECT_EQ(q.recNo(), 2004);
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("N2003"));
+    EXPECT_EQ(q.field(QStringLiteral("MEMO")).asString(), QStringLiteral("M2003"));
+    EXPECT_EQ(q.field(QStringLiteral("ROTULO")).asString(), QStringLiteral("N2003!"));
+    EXPECT_LT(q.fetchedCount(), 2003 + 300);
+    EXPECT_EQ(q.sqlLines(), lines);  // its own statement stays the whole list
+    q.next();
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("N2004"));
+    EXPECT_EQ(q.unreadCount(), 2003);  // rows below are read without those above
+
+    // A grid painting a row above reads them all, once.
+    EXPECT_EQ(q.valueAt(1500, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N1500"));
+    EXPECT_EQ(q.unreadCount(), 0);
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), plain.fetchedCount());
+    for (int r = 0; r < plain.fetchedCount(); ++r)
+        for (const char *f : {"ID", "NOME", "MEMO", "ROTULO"}) {
+            const int c = plain.fieldIndex(QString::fromLatin1(f));
+            ASSERT_EQ(q.valueAt(r, c), plain.valueAt(r, c)) << "row " << r << ", " << f;
+        }
+
+    // Deleted at another workstation before the rows above are read.
+    q.openSkipping(head, 2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
+    {
+        db::Transaction other(&database);
+        db::Query del(&other);
+        del.setSql(QStringLiteral("delete from T where NOME = 'N0010'"));
+        del.execSql();
+        other.commit();
+    }
+    q.first();
+    EXPECT_TRUE(q.field(QStringLiteral("NOME")).isNull());  // the NULL names come first
+    EXPECT_EQ(q.valueAt(10, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N0011"));
+    EXPECT_TRUE(q.valueAt(2002, q.fieldIndex(QStringLiteral("ID"))).isNull());
+    EXPECT_EQ(q.valueAt(2003, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N2003"));
+
+    // A rest that yields nothing: the query stands on the last row above it.
+    q.openSkipping(head, 2999, rest, {{QStringLiteral("inicio"), QStringLiteral("Z")}});
+    EXPECT_EQ(q.recNo(), 2999);
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("N2999"));
+}
