@@ -420,11 +420,12 @@ Ordem ordemDaLista(const QString &orderBy)
 }
 
 // Opens a list ordered by one column (Coluna, as the order line has it)
-// with the rows that come before Valor (theirs smaller, or none) left unread, so the record the user was on,
-// far down a long list, is shown without reading all above it: those rows
-// are counted, the list is opened from Valor on, and the rows above are
-// read only if the user goes up to them. False, with the list as it was,
-// when the statement does not lend itself to it.
+// with the rows that come before Valor (theirs smaller, or none) left
+// unread, so the record the user was on, far down a long list, is shown
+// without reading all above it: those rows are counted, the list is opened
+// from Valor on, and the rows above are read only if the user goes up to
+// them. False, with the list open as before, when the statement does not
+// lend itself to it.
 bool abreAPartirDe(db::Query *Query, const QString &PK, const QList<int> &Linhas, int LinhaOrderBy, int LinhaColunas,
                    const QString &Coluna, const QVariant &Valor)
 {
@@ -543,24 +544,28 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
             if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
                 located = Query->setRecNo(r + 1);
         if (!located && !Query->allFetched()) {
-            // Far down a list ordered by one column, the list is opened
-            // from his value on and he is among its first rows.
+            // A list ordered by one column is opened from his value on: he
+            // is among the first rows that come (those of his value).
             const Ordem ordem = ordemDaLista(Query->sqlLine(LinhaOrderBy));
             QVariant valor;
             try {
-                if (aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy, ordem.campo, &valor)) {
-                    if (!ordem.expressao.isEmpty() && abreAPartirDe(Query, PK, Linhas, LinhaOrderBy, LinhaColunas, ordem.expressao, valor)) {
-                        const int coluna = Query->fieldIndex(keyField);
-                        const qint64 de = Query->unreadCount();
-                        Query->fetchTo(int(de) + kPrimeiraTela + 1);
-                        for (qint64 r = de; coluna >= 0 && r < Query->fetchedCount() && !located; ++r) {
-                            Query->fetchTo(int(r) + 1);
-                            if (const QVariant v = Query->valueAt(int(r), coluna); !v.isNull() && v.toLongLong() == chave)
-                                located = Query->setRecNo(int(r) + 1);
-                        }
-                    } else {
-                        located = Query->locate(keyField, chave);
+                if (!aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy, ordem.campo, &valor)) {
+                    // gone from the list: the same row number below
+                } else if (!ordem.expressao.isEmpty() &&
+                           abreAPartirDe(Query, PK, Linhas, LinhaOrderBy, LinhaColunas, ordem.expressao, valor)) {
+                    const int coluna = Query->fieldIndex(keyField);
+                    for (int r = int(Query->unreadCount()); coluna >= 0 && !located; ++r) {
+                        Query->fetchTo(r + 1);
+                        if (r >= Query->fetchedCount())
+                            break;
+                        if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
+                            located = Query->setRecNo(r + 1);
                     }
+                    // A screen below him, so the grid can show him at its
+                    // top without the rows above.
+                    Query->fetchTo(Query->recNo() + kPrimeiraTela);
+                } else {
+                    located = Query->locate(keyField, chave);
                 }
             } catch (...) {
                 if (groupBox)

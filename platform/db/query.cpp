@@ -778,10 +778,9 @@ void Query::readUnread()
         std::unique_ptr<Query> head = companion(m_headLines, m_headValues);
         head->openCursor(false);
         auto *cursor = static_cast<IResultSet *>(head->m_cursor);
-        for (; row < n; ++row)
-            if (fb::call([&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + size_t(row) * im.msgLen); }) !=
-                IStatus::RESULT_OK)
-                break;
+        auto fetch = [&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + size_t(row) * im.msgLen); };
+        while (row < n && fb::call(fetch) == IStatus::RESULT_OK)
+            ++row;
         head->close();
     } catch (const std::exception &e) {
         // Read from a painting grid, where nothing can answer: the rows stay
