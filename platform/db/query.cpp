@@ -670,11 +670,7 @@ void Query::openCursor(bool executeOnly)
             m_rowCount = 1;
             if (!m_calcDefs.empty()) {
                 m_calcValues.emplace_back(m_calcDefs.size());
-                if (onCalcFields) {
-                    m_calcRow = 0;
-                    onCalcFields(*this);
-                    m_calcRow = -1;
-                }
+                calculate(0);
             }
         }
     });
@@ -792,17 +788,23 @@ void Query::readUnread()
     for (qint64 r = row; r < n; ++r)
         for (const Column &c : im.columns)
             *reinterpret_cast<short *>(im.rows.data() + size_t(r) * im.msgLen + c.nullOffset) = -1;
-    if (onCalcFields && !m_calcDefs.empty())
-        for (qint64 r = 0; r < n; ++r) {
-            m_calcRow = r;
-            try {
-                onCalcFields(*this);
-            } catch (...) {
-                m_calcRow = -1;
-                throw;
-            }
-            m_calcRow = -1;
-        }
+    if (!m_calcDefs.empty())
+        for (qint64 r = 0; r < n; ++r)
+            calculate(r);
+}
+
+void Query::calculate(qint64 row)
+{
+    if (!onCalcFields)
+        return;
+    m_calcRow = row;
+    try {
+        onCalcFields(*this);
+    } catch (...) {
+        m_calcRow = -1;
+        throw;
+    }
+    m_calcRow = -1;
 }
 
 const char *Query::rowMessage(qint64 row) const
@@ -945,16 +947,7 @@ bool Query::fetchOne()
     ++m_rowCount;
     if (!m_calcDefs.empty()) {
         m_calcValues.emplace_back(m_calcDefs.size());
-        if (onCalcFields) {
-            m_calcRow = m_rowCount - 1;
-            try {
-                onCalcFields(*this);
-            } catch (...) {
-                m_calcRow = -1;
-                throw;
-            }
-            m_calcRow = -1;
-        }
+        calculate(m_rowCount - 1);
     }
     return true;
 }

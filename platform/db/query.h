@@ -190,6 +190,7 @@ private:
     // detaches: this query ends it, after the cursor it lent.
     std::unique_ptr<Query> companion(const QStringList &lines, const QHash<QString, QVariant> &values) const;
     void readUnread();                                // the rows openSkipping left, now
+    void calculate(qint64 row);                       // the calculated fields of one row
     const char *rowMessage(qint64 row) const;         // a row's message, read first if it was left unread
     bool fetchOne();
     void closeCursor();

@@ -385,6 +385,7 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
                         " insert into pacientes (nome, cidade) values ('PACIENTE ' || lpad(:i, 3, '0'),"
                         "  case when mod(:i, 2) = 0 then 'SANTOS' else 'CAMPINAS' end);"
                         " i = i + 1; end end"));
+    principal->show();  // a grid on screen sizes its columns and paints at each reload
     mostra();
     db::Query &lista = DmPacientes->Qy_Lista;
     constexpr int kTela = 41;  // the first screen and the row that tells whether the list goes on
@@ -417,7 +418,7 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
         EXPECT_EQ(FrPacientes->Codigo_Atual(), codigoDe(c.esperado));
         EXPECT_EQ(lista.recNo(), c.linha);
         EXPECT_EQ(FrPacientes->grid->currentIndex().row(), c.linha - 1);
-        FrPacientes->grid->grab();  // the grid painted, with him in sight
+        FrPacientes->grid->grab();  // painted, with him in sight
         EXPECT_LE(lista.fetchedCount() - lista.unreadCount(), c.lidas);
         // The rows above him, read as the list has them.
         const int nome = lista.fieldIndex(QStringLiteral("NOME"));
