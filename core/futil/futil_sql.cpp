@@ -535,37 +535,48 @@ int TFUtil::SQL_Open_Qy_Lista(const QString &PK, const QStringList &Filtros, con
     // only when the new filter still has it, asked by its key, so a long list
     // is not read to its end in vain.
     constexpr int kPrimeiraTela = 40;
+    // Within these rows he is read up to; beyond them, a list ordered by one
+    // column is opened from his place (counting the rows above him costs
+    // what reading a thousand costs, where a search has to look at every
+    // patient).
+    constexpr int kPerto = 1000;
+    const int coluna = Query->fieldIndex(keyField);
+    // Goes to his row among the rows from de up to ate (-1: the end),
+    // reading them as it goes.
+    auto procura = [&](int de, int ate) {
+        for (int r = de; coluna >= 0 && (ate < 0 || r < ate); ++r) {
+            Query->fetchTo(r + 1);
+            if (r >= Query->fetchedCount())
+                return false;
+            if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
+                return Query->setRecNo(r + 1);
+        }
+        return false;
+    };
     bool located = false;
     if (!Query->isEmpty())
         Query->fetchTo(kPrimeiraTela + 1);
     if (chave != -1 && !Query->isEmpty()) {
-        const int coluna = Query->fieldIndex(keyField);
-        for (int r = 0; coluna >= 0 && r < Query->fetchedCount() && !located; ++r)
-            if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
-                located = Query->setRecNo(r + 1);
+        located = procura(0, Query->fetchedCount());
         if (!located && !Query->allFetched()) {
-            // A list ordered by one column is opened from his value on: he
-            // is among the first rows that come (those of his value).
             const Ordem ordem = ordemDaLista(Query->sqlLine(LinhaOrderBy));
             QVariant valor;
             try {
-                if (!aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy, ordem.campo, &valor)) {
-                    // gone from the list: the same row number below
-                } else if (!ordem.expressao.isEmpty() &&
-                           abreAPartirDe(Query, PK, Linhas, LinhaOrderBy, LinhaColunas, ordem.expressao, valor)) {
-                    const int coluna = Query->fieldIndex(keyField);
-                    for (int r = int(Query->unreadCount()); coluna >= 0 && !located; ++r) {
-                        Query->fetchTo(r + 1);
-                        if (r >= Query->fetchedCount())
-                            break;
-                        if (const QVariant v = Query->valueAt(r, coluna); !v.isNull() && v.toLongLong() == chave)
-                            located = Query->setRecNo(r + 1);
+                // A record the search dropped leaves the same row number
+                // (below); one it still has is looked for.
+                if (aindaNaLista(Query, PK, chave, Linhas, LinhaOrderBy, ordem.campo, &valor)) {
+                    located = procura(Query->fetchedCount(), kPerto);
+                    const bool adiante = !located && !Query->allFetched();
+                    if (adiante && !ordem.expressao.isEmpty() &&
+                        abreAPartirDe(Query, PK, Linhas, LinhaOrderBy, LinhaColunas, ordem.expressao, valor)) {
+                        // He is among the first rows that come, those of
+                        // his value; a screen below him lets the grid show
+                        // him at its top without the rows above.
+                        located = procura(int(Query->unreadCount()), -1);
+                        Query->fetchTo(Query->recNo() + kPrimeiraTela);
+                    } else if (adiante) {
+                        located = procura(kPerto, -1);
                     }
-                    // A screen below him, so the grid can show him at its
-                    // top without the rows above.
-                    Query->fetchTo(Query->recNo() + kPrimeiraTela);
-                } else {
-                    located = Query->locate(keyField, chave);
                 }
             } catch (...) {
                 if (groupBox)

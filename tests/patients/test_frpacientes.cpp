@@ -374,21 +374,22 @@ TEST_F(ListaPacientesTest, DeletingAPatientWhosePhotoAnotherWorkstationIsWriting
 }
 
 // A reload keeps the patient the user was on, wherever he now is in the
-// list, the grid's row with him: on the first screen or far below it; a
-// patient the search dropped leaves the user on the same row number. Far
-// below, the list is read from him on and the rows above him are read only
-// when looked at, so a long list is not read in vain; they read as the list
-// has them.
+// list, the grid's row with him: on the first screen, a few screens below
+// (read up to him) or far below it; a patient the search dropped leaves the
+// user on the same row number. Far below, the list is read from him on and
+// the rows above him are read only when looked at, so a long list is not
+// read in vain; they read as the list has them.
 TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim)
 {
-    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 300) do begin"
-                        " insert into pacientes (nome, cidade) values ('PACIENTE ' || lpad(:i, 3, '0'),"
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2400) do begin"
+                        " insert into pacientes (nome, cidade) values ('PACIENTE ' || lpad(:i, 4, '0'),"
                         "  case when mod(:i, 2) = 0 then 'SANTOS' else 'CAMPINAS' end);"
                         " i = i + 1; end end"));
     principal->show();  // a grid on screen sizes its columns and paints at each reload
     mostra();
     db::Query &lista = DmPacientes->Qy_Lista;
     constexpr int kTela = 41;  // the first screen and the row that tells whether the list goes on
+    constexpr int kPagina = 256;  // the grid on screen reads ahead by pages of rows
     EXPECT_LE(lista.fetchedCount(), kTela);
     auto codigoDe = [this](const char *nome) {
         return scalar(QStringLiteral("select cod from pacientes where nome = '%1'").arg(QLatin1String(nome))).toInt();
@@ -403,11 +404,12 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
         int lidas;             // at most the rows read by the reload
     };
     const Caso casos[] = {
-        {"on the first screen, the same search", "PACIENTE 007", "", "PACIENTE 007", 8, kTela},
-        {"on the first screen, a search that drops him", "PACIENTE 007", "SANTOS", "PACIENTE 014", 8, kTela},
-        {"far below, the same search", "PACIENTE 250", "", "PACIENTE 250", 251, kTela + 1},
-        {"far below, a search that keeps him", "PACIENTE 250", "SANTOS", "PACIENTE 250", 126, kTela + 1},
-        {"far below, a search that drops him", "PACIENTE 251", "SANTOS", "PACIENTE 298", 150, 150},
+        {"on the first screen, the same search", "PACIENTE 0007", "", "PACIENTE 0007", 8, kTela},
+        {"on the first screen, a search that drops him", "PACIENTE 0007", "SANTOS", "PACIENTE 0014", 8, kTela},
+        {"a few screens below, read up to him", "PACIENTE 0250", "", "PACIENTE 0250", 251, 2 * kPagina},
+        {"far below, the same search", "PACIENTE 2200", "", "PACIENTE 2200", 2201, kPagina},
+        {"far below, a search that keeps him", "PACIENTE 2200", "SANTOS", "PACIENTE 2200", 1101, kPagina},
+        {"far below, a search that drops him", "PACIENTE 2201", "SANTOS", "PACIENTE 2398", 1200, 1200},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
@@ -423,9 +425,9 @@ TEST_F(ListaPacientesTest, AReloadKeepsThePatientTheUserWasOnAndReadsOnlyUpToHim
         // The rows above him, read as the list has them.
         const int nome = lista.fieldIndex(QStringLiteral("NOME"));
         const int passo = c.cidade[0] ? 2 : 1;  // SANTOS: every second patient
-        EXPECT_EQ(lista.valueAt(0, nome).toString(), QStringLiteral("PACIENTE 000"));
+        EXPECT_EQ(lista.valueAt(0, nome).toString(), QStringLiteral("PACIENTE 0000"));
         EXPECT_EQ(lista.valueAt(c.linha - 2, nome).toString(),
-                  QStringLiteral("PACIENTE %1").arg(QString::fromLatin1(c.esperado).right(3).toInt() - passo, 3, 10, QLatin1Char('0')));
+                  QStringLiteral("PACIENTE %1").arg(QString::fromLatin1(c.esperado).right(4).toInt() - passo, 4, 10, QLatin1Char('0')));
     }
 }
 
