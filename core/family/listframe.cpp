@@ -200,7 +200,10 @@ int TFrLista::Codigo_Atual() const
 {
     if (!Tem_Registros())
         return -1;
-    return Qy_Lista_Frame->field(Campo_Chave()).asInteger();
+    // A row with no key (left empty by a list that shrank under it) is no
+    // record a command may act on.
+    const db::Field chave = Qy_Lista_Frame->field(Campo_Chave());
+    return chave.isNull() ? -1 : chave.asInteger();
 }
 
 void TFrLista::Inicializa()
@@ -290,7 +293,7 @@ void TFrLista::BtAlterarClick()
     if (!Tem_Registros() || !BtAlterar->isEnabled())
         return;
     const int codigo = Codigo_Atual();
-    if (Recusa_Alteracao(codigo))
+    if (codigo == -1 || Recusa_Alteracao(codigo))
         return;
     TFCad_Base *d = Dialogo();
     if (!d)

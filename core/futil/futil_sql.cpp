@@ -445,7 +445,7 @@ bool abreAPartirDe(db::Query *Query, const QString &PK, const QList<int> &Linhas
         for (const QString &name : conta.paramNames())
             conta.setParam(name, name == inicio ? Valor : Query->param(name));
         conta.open();
-        Query->openSkipping(antes, conta.field(0).asLargeInt(), resto, {{inicio, Valor}});
+        Query->openSkipping(conta.field(0).asLargeInt(), resto, {{inicio, Valor}});
         return true;
     } catch (const db::DbError &e) {
         if (e.isConnectionLost())

@@ -724,8 +724,7 @@ std::unique_ptr<Query> Query::companion(const QStringList &lines, const QHash<QS
     return q;
 }
 
-void Query::openSkipping(const QStringList &head, qint64 skipped, const QStringList &rest,
-                         const QHash<QString, QVariant> &values)
+void Query::openSkipping(qint64 skipped, const QStringList &rest, const QHash<QString, QVariant> &values)
 {
     return named("openSkipping", [&]() -> void {
         close();
@@ -748,8 +747,6 @@ void Query::openSkipping(const QStringList &head, qint64 skipped, const QStringL
         if (!m_calcDefs.empty())
             m_calcValues.resize(size_t(skipped), std::vector<QVariant>(m_calcDefs.size()));
         m_rowCount = m_unread = skipped;
-        m_headLines = head;
-        m_headValues = own;
         m_active = true;
         try {
             fetchUntil(skipped);
@@ -771,7 +768,7 @@ void Query::readUnread()
     Impl &im = *m_impl;
     qint64 row = 0;
     try {
-        std::unique_ptr<Query> head = companion(m_headLines, m_headValues);
+        std::unique_ptr<Query> head = companion(m_lines, {});
         head->openCursor(false);
         auto *cursor = static_cast<IResultSet *>(head->m_cursor);
         auto fetch = [&](ThrowStatusWrapper &st) { return cursor->fetchNext(&st, im.rows.data() + size_t(row) * im.msgLen); };
@@ -783,8 +780,11 @@ void Query::readUnread()
         // empty until the list is loaded again (a lost connection reloads it).
         qWarning("%s: %s", qPrintable(where(QStringLiteral("read"))), e.what());
     }
-    // Rows the statement no longer yields (deleted since) show empty; rows
-    // it yields beyond them (added since) wait for the next load.
+    // Read by the whole statement, a row deleted above since the count
+    // brings the first rows after them once more, and one added drops the
+    // last above them until the next load: the list as it stands, never a
+    // row of no one. Only a list that lost more rows than it had above them
+    // ends them empty.
     for (qint64 r = row; r < n; ++r)
         for (const Column &c : im.columns)
             *reinterpret_cast<short *>(im.rows.data() + size_t(r) * im.msgLen + c.nullOffset) = -1;

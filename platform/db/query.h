@@ -107,17 +107,16 @@ public:
     QString plan();
     void unprepare();
     void open();
-    // Opens the query with its first `skipped` rows left unread: `head` and
-    // `rest` are statements of the same select list that split its rows in
-    // two, the first `skipped` and those after them (with the query's values,
-    // and `values` for names of their own). The rows of `rest` come now; the
-    // unread ones keep their record numbers and are read by `head` the first
-    // time any of them is looked at. The query stands on the first row that
-    // came. A long list shown around a row far down opens so without reading
-    // all that lies above it. The owner's beforeOpen is not run: the caller
-    // has just set the lines and values both statements follow.
-    void openSkipping(const QStringList &head, qint64 skipped, const QStringList &rest,
-                      const QHash<QString, QVariant> &values = {});
+    // Opens the query with its first `skipped` rows left unread: the rows
+    // after them come now from `rest`, a statement of the same select list
+    // that yields the rows which follow those (with the query's values, and
+    // `values` for names of its own). The unread rows keep their record
+    // numbers and are read by the query's own statement the first time any
+    // of them is looked at. The query stands on the first row that came. A
+    // long list shown around a row far down opens so without reading all
+    // that lies above it. The owner's beforeOpen is not run: the caller has
+    // just set the lines and values both statements follow.
+    void openSkipping(qint64 skipped, const QStringList &rest, const QHash<QString, QVariant> &values = {});
     // Rows counted among the fetched ones and not read yet (see openSkipping).
     qint64 unreadCount() const { return m_unread; }
     void close();
@@ -231,8 +230,6 @@ private:
     void *m_cursor = nullptr;        // Firebird::IResultSet*, of m_rest's statement after openSkipping
     std::unique_ptr<Query> m_rest;   // the statement the rows after the unread ones come from
     qint64 m_unread = 0;             // the first rows, room kept in the buffer, not read yet
-    QStringList m_headLines;         // the statement they are read by
-    QHash<QString, QVariant> m_headValues;
     bool m_active = false;
     bool m_eof = true;
     bool m_bof = true;

@@ -330,9 +330,10 @@ TEST_F(ScratchDb, ARowTheEngineFailsToProduceEndsTheReadingAndKeepsTheRowsThatCa
 
 // A query opened with its first rows left unread: the rows from the split on
 // come at once with their own record numbers; the rows above are read, by
-// their own statement, the first time one of them is looked at, and the
-// whole reads as the plain statement would (NULLs first, calculated fields
-// and blobs included); a row deleted before they are read shows empty.
+// the query's own statement, the first time one of them is looked at, and
+// the whole reads as the plain statement would (NULLs first, calculated
+// fields and blobs included); a row deleted above before they are read
+// brings the row after them once more, never an empty one.
 TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
 {
     database.executeImmediate(QStringLiteral(
@@ -342,8 +343,7 @@ TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
     db::Transaction tr(&database);
     const QStringList lines{QStringLiteral("select ID, NOME, MEMO from T"), QStringLiteral("where ID > 0"),
                             QStringLiteral("order by NOME")};
-    QStringList head = lines, rest = lines;
-    head[1] += QStringLiteral(" and (NOME < :inicio or NOME is null)");
+    QStringList rest = lines;
     rest[1] += QStringLiteral(" and NOME >= :inicio");
     auto rotulo = [](db::Query &self) {
         self.setCalcValue(QStringLiteral("ROTULO"), self.field(QStringLiteral("NOME")).asString() + QStringLiteral("!"));
@@ -360,7 +360,7 @@ TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
     q.setSqlLines(lines);
     q.addCalculatedField(QStringLiteral("ROTULO"));
     q.onCalcFields = rotulo;
-    q.openSkipping(head, 2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
+    q.openSkipping(2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
     EXPECT_EQ(q.unreadCount(), 2003);
     EXPECT_EQ(q.recNo(), 2004);
     EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("N2003"));
@@ -384,7 +384,7 @@ TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
         }
 
     // Deleted at another workstation before the rows above are read.
-    q.openSkipping(head, 2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
+    q.openSkipping(2003, rest, {{QStringLiteral("inicio"), QStringLiteral("N2003")}});
     {
         db::Transaction other(&database);
         db::Query del(&other);
@@ -395,11 +395,11 @@ TEST_F(ScratchDb, AQueryOpenedSkippingReadsItsFirstRowsOnlyWhenOneIsLookedAt)
     q.first();
     EXPECT_TRUE(q.field(QStringLiteral("NOME")).isNull());  // the NULL names come first
     EXPECT_EQ(q.valueAt(10, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N0011"));
-    EXPECT_TRUE(q.valueAt(2002, q.fieldIndex(QStringLiteral("ID"))).isNull());
+    EXPECT_EQ(q.valueAt(2002, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N2003"));
     EXPECT_EQ(q.valueAt(2003, q.fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("N2003"));
 
     // A rest that yields nothing: the query stands on the last row above it.
-    q.openSkipping(head, 2999, rest, {{QStringLiteral("inicio"), QStringLiteral("Z")}});
+    q.openSkipping(2999, rest, {{QStringLiteral("inicio"), QStringLiteral("Z")}});
     EXPECT_EQ(q.recNo(), 2999);
     EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("N2999"));
 }
