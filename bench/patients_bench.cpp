@@ -70,8 +70,9 @@ void BuscaCrua(benchmark::State &state)
     // what it finds.
     conta.setSqlLines({QStringLiteral("select count(*) from PACIENTES p where p.cod>0"), filtro});
     lista.setSqlLines(DmPacientes->Qy_Lista.sqlLines());
-    lista.setSqlLine(4, filtro);
-    lista.setSqlLine(5, QStringLiteral("order by p.nome || ''"));
+    lista.setSqlLine(TDmPacientes::Lista_Filtro, filtro);
+    lista.setSqlLine(TDmPacientes::Lista_Ordem, QStringLiteral("order by p.nome || ''"));
+    TDmPacientes::Forma_Lista(lista);
     const QString padrao = Padrao_Pesquisa_Paciente(kBusca);
     int total = 0;
     for (auto _ : state) {

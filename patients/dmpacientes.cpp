@@ -101,22 +101,22 @@ TDmPacientes::TDmPacientes(QObject *parent)
 
     // ---- the list
     nomeia(Qy_Lista, "Qy_Lista", trans);
-    // The doctor's name is read for each row as it is fetched, so the
-    // engine can hand the patients over in the order of their name index and
-    // the first screen comes without reading all of them (the list frame
-    // chooses the order line per search). The seed rows are left out row by
-    // row: through the key's index the engine would first read the keys of
-    // the whole practice.
+    // The list frame chooses the order line per search; the statement takes
+    // the form that suits it as it opens (Forma_Lista). The seed rows are
+    // left out row by row: through the key's index the engine would first
+    // read the keys of the whole practice.
     Qy_Lista.setSqlLines({
-        QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, "
-                       "(select u.nome from usuarios u where u.cod_usuario = p.cod_medico) as medico, "
-                       "p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
+        QString(),
+        QString(),
         QStringLiteral("from PACIENTES p"),
         QStringLiteral("where p.cod + 0 > 0"),
         QString(),
         QString(),
-        QStringLiteral("order by p.nome"),
+        Ordem_Nome,
+        QString(),
     });
+    Forma_Lista(Qy_Lista);
+    Qy_Lista.beforeOpen = Forma_Lista;
     rotulo(Qy_Lista, "COD", nullptr, false);
     rotulo(Qy_Lista, "NOME", "Nome");
     rotulo(Qy_Lista, "DATA_NASC", nullptr, false, 0, "dd/MM/yyyy");
@@ -616,6 +616,38 @@ int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico)
 }
 
 const QString TDmPacientes::Filtro_Medico = QStringLiteral(" and p.cod_medico = :F_MEDICO");
+const QString TDmPacientes::Ordem_Nome = QStringLiteral("order by p.nome");
+
+void TDmPacientes::Forma_Lista(db::Query &Lista)
+{
+    const auto colunas = [](QLatin1String t) {
+        return QStringLiteral("select %1.COD, %1.NOME, %1.DATA_NASC, %1.SEXO, %1.FONE, %1.CELULAR, %1.CONVENIO, "
+                              "(select u.nome from usuarios u where u.cod_usuario = %1.cod_medico) as medico, "
+                              "%1.endereco, %1.cep, %1.bairro, %1.cidade, %1.estado, %1.EMAIL, %1.FONES_ANTIGO")
+            .arg(t);
+    };
+    // Walking the name index, each row is read whole as the index gives it,
+    // and the first screen comes without reading the whole practice. Any
+    // other order sorts every patient the search matched: only their keys
+    // and names are sorted (whole rows would hold tens of megabytes in the
+    // engine for as long as the list shows them), and each row, with its
+    // doctor's name, is read by its key as it is fetched, in the sorted order
+    // (the sorted keys lead the join).
+    const bool ordena = Lista.sqlLine(Lista_Ordem).trimmed().compare(Ordem_Nome, Qt::CaseInsensitive) != 0;
+    const QString forma[][2] = {
+        {QString(), colunas(QLatin1String("p"))},
+        {colunas(QLatin1String("l")) + QStringLiteral(" from ("), QStringLiteral("select p.cod as chave")},
+    };
+    const QString fim = ordena ? QStringLiteral(") k left join PACIENTES l on l.cod = k.chave") : QString();
+    // An unchanged line keeps the statement prepared.
+    const auto poe = [&Lista](int linha, const QString &texto) {
+        if (Lista.sqlLine(linha) != texto)
+            Lista.setSqlLine(linha, texto);
+    };
+    poe(Lista_Colunas - 1, forma[ordena][0]);
+    poe(Lista_Colunas, forma[ordena][1]);
+    poe(Lista_Ordem + 1, fim);
+}
 
 int TDmPacientes::Medico_Restrito()
 {

@@ -53,7 +53,13 @@ public:
     // first save of a new patient with them (read_committed, rec_version, nowait).
     db::Transaction Trans_Exames_Pacientes;
 
-    db::Query Qy_Lista;                 // patient list (line 4 filter, line 5 order)
+    // The patient list: its rows are chosen and ordered from the line
+    // Lista_Colunas to the order line; a list that sorts reads each row's
+    // columns by its key in the lines around them (Forma_Lista).
+    db::Query Qy_Lista;
+    static constexpr int Lista_Colunas = 1;
+    static constexpr int Lista_Filtro = 5;
+    static constexpr int Lista_Ordem = 6;
     db::QueryModel Ds_Lista;
     db::Query Qy_Ins;                   // returns COD
     db::Query Qy_Up;
@@ -147,6 +153,10 @@ public:
     // doctor, -1 (no filter) otherwise. The patient list and the document
     // dialogs' patient pickers (the lookup "Pacientes") both apply it.
     static const QString Filtro_Medico;
+    // The patient list's order along the name index; Forma_Lista gives a
+    // list statement (as Qy_Lista's lines) the form its order line suits.
+    static const QString Ordem_Nome;
+    static void Forma_Lista(db::Query &Lista);
     static int Medico_Restrito();
     // Reopens the lookup "Pacientes" with the patients the logged user may
     // pick: those the patient list shows him before any search.

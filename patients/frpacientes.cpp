@@ -212,6 +212,10 @@ TFrPacientes::TFrPacientes(QWidget *parent) : TFrLista(parent)
 }
 
 db::Query *TFrPacientes::Query_Lista() const { return &DmPacientes->Qy_Lista; }
+QString TFrPacientes::Ordem() const { return TDmPacientes::Ordem_Nome; }
+int TFrPacientes::Linha_Filtro() const { return TDmPacientes::Lista_Filtro; }
+int TFrPacientes::Linha_Ordem() const { return TDmPacientes::Lista_Ordem; }
+int TFrPacientes::Linha_Colunas() const { return TDmPacientes::Lista_Colunas; }
 
 void TFrPacientes::Inicializa()
 {
@@ -315,7 +319,7 @@ TFrLista::Filtro TFrPacientes::Monta_Filtro()
             condicao(QStringLiteral(" and a.data <= :F_AG_ATE "), QStringLiteral("F_AG_ATE"), QDateTime(ag2, QTime(23, 59, 59)));
         condicao(QStringLiteral(" )"));
     }
-    f.Ordem = f.Texto.size() == soMedico ? QStringLiteral("order by p.nome") : QStringLiteral("order by p.nome || ''");
+    f.Ordem = f.Texto.size() == soMedico ? TDmPacientes::Ordem_Nome : QStringLiteral("order by p.nome || ''");
     return f;
 }
 

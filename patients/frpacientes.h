@@ -71,10 +71,10 @@ protected:
     db::Query *Query_Lista() const override;
     QString Tabela() const override { return QStringLiteral("PACIENTES"); }
     QString Campo_Chave() const override { return QStringLiteral("cod"); }
-    QString Ordem() const override { return QStringLiteral("order by p.nome"); }
-    int Linha_Filtro() const override { return 4; }
-    int Linha_Ordem() const override { return 5; }
-    int Linha_Colunas() const override { return 0; }
+    QString Ordem() const override;
+    int Linha_Filtro() const override;
+    int Linha_Ordem() const override;
+    int Linha_Colunas() const override;
     bool Total_Depois() const override { return true; }
     Filtro Monta_Filtro() override;
     TFCad_Base *Dialogo() override { return nullptr; }

@@ -100,7 +100,10 @@ public:
     // server, without its order line. LinhaColunas: the line that holds the
     // select list alone, read as the key only, so no column is computed for
     // the count (a name read per row from another table would be read for
-    // every row); -1: the statement as it is.
+    // every row); -1: the statement as it is. Lines before LinhaColunas and
+    // after the order line are not counted: a list that sorts only its keys
+    // and reads each row's columns by its key afterwards has there the
+    // statement around its keys, which adds columns and no rows.
     int SQL_Conta_Qy_Lista(const QString &PK, db::Query *Query, int LinhaOrderBy, int LinhaColunas = -1);
 
     // The key found by the last SQL_Check_Campo_Duplicado, -1 when none.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 #include "platform/db/unitofwork.h"
 #include "platform/os/quietly.h"
@@ -354,11 +355,14 @@ void TFUtil::Reabre_Query(db::Query *Query)
 namespace {
 
 // A list statement's rows counted, without its order line; the select list
-// read as the key only when it has a line of its own (LinhaColunas).
+// read as the key only when it has a line of its own (LinhaColunas). Lines
+// before that one and after the order line are left out: they read more
+// columns of each row the statement between them chose.
 QStringList linhasDaContagem(const QString &PK, const QStringList &own, int LinhaOrderBy, int LinhaColunas)
 {
     QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
-    for (int i = 0; i < own.size(); ++i)
+    const int fim = LinhaColunas >= 0 && LinhaOrderBy > LinhaColunas ? LinhaOrderBy : int(own.size());
+    for (int i = std::max(LinhaColunas, 0); i < fim; ++i)
         if (i == LinhaColunas)
             lines << QStringLiteral("select ") + PK;
         else if (i != LinhaOrderBy)

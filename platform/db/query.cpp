@@ -1160,7 +1160,9 @@ QVariant Query::valueAt(int row, int column) const
 {
     if (!m_active && m_rowCount == 0)
         return {};
-    if (row < 0 || row >= m_rowCount)
+    // A field the query lacks (fieldIndex gives -1) has no value, as a row
+    // it lacks has none.
+    if (row < 0 || row >= m_rowCount || column < 0)
         return {};
     const int nCols = int(m_impl->columns.size());
     if (column >= nCols) {

@@ -44,7 +44,7 @@ protected:
     void lista()
     {
         DmPacientes->Qy_Lista.close();
-        DmPacientes->Qy_Lista.setSqlLine(4, QStringLiteral("and p.cod > 0"));
+        DmPacientes->Qy_Lista.setSqlLine(TDmPacientes::Lista_Filtro, QStringLiteral("and p.cod > 0"));
         DmPacientes->Qy_Lista.open();
     }
     // Opens the dialog in a mode and prints; the document, or none.
@@ -187,7 +187,7 @@ TEST_F(EvolucaoTest, ALongPatientListPrintsEveryPatientAndAnEmptyOneSaysSo)
     EXPECT_EQ(DmPacientes->Qy_Lista.recNo(), 1);
 
     DmPacientes->Qy_Lista.close();
-    DmPacientes->Qy_Lista.setSqlLine(4, QStringLiteral("and p.cod < 0"));
+    DmPacientes->Qy_Lista.setSqlLine(TDmPacientes::Lista_Filtro, QStringLiteral("and p.cod < 0"));
     DmPacientes->Qy_Lista.open();
     EXPECT_FALSE(imprime(QStringLiteral("FRPACIENTES")));
     EXPECT_EQ(responder.last(), QStringLiteral("Não há pacientes listados para imprimir."));

@@ -441,11 +441,12 @@ TEST_F(ListaPacientesTest, AFailedReloadLeavesTheGridAttached)
     mostra();
     auto *grade = FrPacientes->findChild<ui::DataGrid *>();
     ASSERT_NE(grade, nullptr);
+    const auto forma = DmPacientes->Qy_Lista.beforeOpen;
     DmPacientes->Qy_Lista.beforeOpen = [](db::Query &) { throw db::DbError(QStringLiteral("Falha de teste.")); };
     EXPECT_THROW(FrPacientes->Atualiza_Lista(), db::DbError);
     EXPECT_FALSE(grade->detached());
     EXPECT_TRUE(grade->updatesEnabled());
-    DmPacientes->Qy_Lista.beforeOpen = {};
+    DmPacientes->Qy_Lista.beforeOpen = forma;
     pesquisa();
     EXPECT_EQ(grade->model()->rowCount(), 2);
 }

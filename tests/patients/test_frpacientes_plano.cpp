@@ -95,7 +95,7 @@ protected:
         db::Query q(&dm->Trans);
         q.setSqlLines({QStringLiteral("select p.COD, p.NOME, u.nome as medico"),
                        QStringLiteral("from PACIENTES p, usuarios u"), QStringLiteral("where cod>0"),
-                       QStringLiteral("and u.cod_usuario=p.cod_medico"), lista.sqlLine(4), QStringLiteral("order by 2")});
+                       QStringLiteral("and u.cod_usuario=p.cod_medico"), lista.sqlLine(TDmPacientes::Lista_Filtro), QStringLiteral("order by 2")});
         for (const QString &p : q.paramNames())
             q.setParam(p, lista.param(p));
         q.open();
@@ -211,4 +211,50 @@ TEST_F(PlanoListaPacientesTest, TheTotalShownIsTheLastSearchs)
     QCoreApplication::processEvents();
     EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), kPacientes / 10);
     EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), count(QStringLiteral("pacientes where cidade = 'CAMPINAS'")));
+}
+
+// A search that must look at every patient sorts what it matched; the engine
+// holds that sort for as long as the list shows it (at a large practice,
+// tens of megabytes of whole rows). The list's sort holds keys and names
+// only: a small part of what the same search sorting whole rows holds.
+TEST_F(PlanoListaPacientesTest, ASearchThatSortsHoldsOnlyKeysAndNamesInTheEngine)
+{
+    mostra();
+    // What the engine holds for this connection's statements whose rows are
+    // still being fetched.
+    auto emUso = [this] {
+        return scalar(QStringLiteral(
+                          "select coalesce(sum(m.mon$memory_used), 0) from mon$statements s"
+                          " join mon$memory_usage m on m.mon$stat_id = s.mon$stat_id"
+                          " where s.mon$attachment_id = current_connection and s.mon$state = 2"))
+            .toLongLong();
+    };
+    for (const char *cidade : {"PAULO", "A"}) {
+        SCOPED_TRACE(cidade);
+        FrPacientes->BtLimpar->click();
+        FrPacientes->EdCidade->setText(QString::fromLatin1(cidade));
+        pesquisa();
+        db::Query &lista = DmPacientes->Qy_Lista;
+        ASSERT_FALSE(lista.allFetched());
+        const qint64 daLista = emUso();
+
+        db::Query inteiras(&dm->Trans);
+        inteiras.setSqlLines({QStringLiteral("select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO, "
+                                             "(select u.nome from usuarios u where u.cod_usuario = p.cod_medico) as medico, "
+                                             "p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"),
+                              QStringLiteral("from PACIENTES p where p.cod > 0"), lista.sqlLine(TDmPacientes::Lista_Filtro),
+                              lista.sqlLine(TDmPacientes::Lista_Ordem)});
+        for (const QString &p : inteiras.paramNames())
+            inteiras.setParam(p, lista.param(p));
+        inteiras.open();
+        ASSERT_FALSE(inteiras.allFetched());
+        const qint64 deInteiras = emUso() - daLista;
+        EXPECT_LT(daLista * 4, deInteiras) << daLista << " bytes against " << deInteiras;
+        // The same rows in the same order of names.
+        QList<Linha> agora = linhas(lista), antes = linhas(inteiras);
+        EXPECT_EQ(nomesDe(agora), nomesDe(antes));
+        std::sort(agora.begin(), agora.end());
+        std::sort(antes.begin(), antes.end());
+        EXPECT_EQ(agora, antes);
+    }
 }

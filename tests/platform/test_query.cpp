@@ -138,6 +138,8 @@ TEST_F(ScratchDb, NavigationOverTheRowBuffer)
     EXPECT_EQ(q.recNo(), 2);
     EXPECT_FALSE(q.locate(QStringLiteral("NOME"), QStringLiteral("b")));
     EXPECT_EQ(q.recNo(), 2);  // a failed locate does not move
+    // A field the query lacks has no value in any row.
+    EXPECT_FALSE(q.valueAt(0, q.fieldIndex(QStringLiteral("SOBRENOME"))).isValid());
 
     q.close();
     q.setSql(QStringLiteral("select NOME from T where 1=0"));

@@ -299,7 +299,7 @@ TEST_F(RelatoriosTest, TheLabelsPrintThePatientsTheListShows)
                                           {QStringLiteral("estado"), QStringLiteral("SP")},
                                           {QStringLiteral("cod_medico"), medico}});
     db::Query &q = DmPacientes->Qy_Lista;
-    q.setSqlLine(4, QStringLiteral(" and p.nome <> 'BRUNO'"));
+    q.setSqlLine(TDmPacientes::Lista_Filtro, QStringLiteral(" and p.nome <> 'BRUNO'"));
     q.open();
     Imprime_Mala_Direta();
     ASSERT_EQ(documentos.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(RelatoriosTest, TheLabelsPrintThePatientsTheListShows)
     EXPECT_EQ(nomes, (QStringList{QStringLiteral("ANA"), QStringLiteral("CARLA")}));
     // An empty list prints nothing.
     q.close();
-    q.setSqlLine(4, QStringLiteral(" and 1 = 0"));
+    q.setSqlLine(TDmPacientes::Lista_Filtro, QStringLiteral(" and 1 = 0"));
     q.open();
     Imprime_Mala_Direta();
     EXPECT_EQ(documentos.size(), 1u);
