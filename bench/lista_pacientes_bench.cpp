@@ -1,13 +1,14 @@
 // The patient list of a practice of 100,000 patients, as the receptionist
 // uses it many times a day: opening the list, an empty search and the
-// searches by each field, against one floor measured in the same run: the
+// searches by each field, against a floor measured in the same run: the
 // first screen of rows read bare on Firebird's interface in the order of the
-// patients' name index. Opening the list and the empty search are measured
-// up to their first screen and held to 3 times the floor; the total of a
-// long list is counted right after that screen is shown, and is measured as
-// well (AbreListaComTotal, and every search with its total), as is clearing
-// a search that left a patient far down the list current. The ratios are
-// printed at the end.
+// patients' name index, read again and again, and read after the same count
+// of the practice that follows each of the program's first screens. Opening
+// the list and the empty search are measured up to their first screen and
+// held to 3 times the floor; the total of a long list is counted right
+// after that screen is shown, and is measured as well (AbreListaComTotal,
+// and every search with its total), as is clearing a search that left a
+// patient far down the list current. The ratios are printed at the end.
 #include "bench/support/bench_support.h"
 #include "bench/support/pratica.h"
 #include "patients/dmpacientes.h"
@@ -45,7 +46,13 @@ bench::Programa &programa()
 
 // ---- the floor: the first screen read bare in the order of the name index
 
-void PisoIndiceNome(benchmark::State &state)
+// Each of the program's first screens is followed, untimed, by the count of
+// the practice its total needs, which goes through every patient and leaves
+// the engine's pages and the processor's caches holding the practice's last
+// rows rather than those of the first screen. The floor is measured both
+// ways: read again and again (everything it needs in cache), and with the
+// same count between its repetitions, as the program's first screens are.
+void piso(benchmark::State &state, bool aposContagem)
 {
     bench::Direto d(databasePath());
     Firebird::ITransaction *tra = d.transacao(true);
@@ -55,17 +62,25 @@ void PisoIndiceNome(benchmark::State &state)
                                " (select u.nome from usuarios u where u.cod_usuario = p.cod_medico) as medico,"
                                " p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"
                                " from PACIENTES p where p.cod + 0 > 0 order by p.nome");
+        bench::Instrucao conta(d, tra, "select count(1) from PACIENTES p where p.cod + 0 > 0");
         int linhas = 0;
         for (auto _ : state) {
             Firebird::IResultSet *rs = lista.abre();
             for (linhas = 0; linhas < kTela && rs->fetchNext(&d.st, lista.saida.data()) == Firebird::IStatus::RESULT_OK;)
                 ++linhas;
             rs->close(&d.st);
+            if (aposContagem) {
+                state.PauseTiming();
+                conta.percorre([](bench::Instrucao &) {});
+                state.ResumeTiming();
+            }
         }
         state.counters["rows"] = linhas;
     }
     tra->commit(&d.st);
 }
+void PisoIndiceNome(benchmark::State &state) { piso(state, false); }
+void PisoAposContagem(benchmark::State &state) { piso(state, true); }
 
 // ---- the program: the list up to its first screen and its total
 
@@ -75,9 +90,13 @@ void PisoIndiceNome(benchmark::State &state)
 void limpa()
 {
     bench::Programa &p = programa();
+    // The fields are emptied first: opened with the last search's fields
+    // still filled, the list would land on that search's first patient and
+    // "Limpar Pesquisa" would keep him, wherever he is in the whole list.
+    p.frame->BtLimpar->click();
     DmPacientes->Qy_Lista.close();
     p.frame->Inicializa();
-    p.frame->BtLimpar->click();
+    QCoreApplication::processEvents();
 }
 
 // The list up to its first screen; the total of a long list is counted
@@ -170,6 +189,7 @@ void PesquisaConvenio(benchmark::State &state)
 // iterations, outside the time: a fixed number of iterations keeps the run
 // as short as the first screen gets faster.
 BENCHMARK(PisoIndiceNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PisoAposContagem)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(AbreLista)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(AbreListaComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaVazia)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
@@ -193,6 +213,8 @@ int main(int argc, char **argv)
     // The median of the repetitions.
     relator.razao("AbreLista", "PisoIndiceNome", 3.0);
     relator.razao("PesquisaVazia", "PisoIndiceNome", 3.0);
+    relator.razao("AbreLista", "PisoAposContagem", 3.0);
+    relator.razao("PesquisaVazia", "PisoAposContagem", 3.0);
     for (const char *b : {"AbreListaComTotal", "LimpaComPacienteNoFim", "PesquisaNome", "PesquisaNomeRaro", "PesquisaRegistro", "PesquisaCidade", "PesquisaMedico",
                           "PesquisaListaNegra", "PesquisaConvenio"})
         relator.razao(b, "PisoIndiceNome");
