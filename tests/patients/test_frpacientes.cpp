@@ -295,6 +295,9 @@ TEST_F(ListaPacientesTest, DeleteNeedsTheRightToSeeClinicalInformation)
     EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(p)), 1);
 }
 
+// Every field of the list is exported, whether the list reads its rows
+// whole along the name index (all patients) or sorts a search's keys and
+// reads each row by its key (a search inside the cities).
 TEST_F(ListaPacientesTest, CsvExportReadsBackField)
 {
     paciente(QStringLiteral("ANA; SILVA"), QStringLiteral("data_nasc, sexo, endereco, cidade"),
@@ -303,17 +306,31 @@ TEST_F(ListaPacientesTest, CsvExportReadsBackField)
     mostra();
     const QString arquivo = dir.path() + QStringLiteral("/lista.csv");
     TFrPacientes::Escolhe_Arquivo_CSV = [&](QWidget *) { return arquivo; };
-    FrPacientes->BtExportar_CSV->click();
-    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Arquivo salvo com sucesso.")});
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString texto = db::decodeCp1252(f.readAll());
-    const QStringList linhas = texto.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(linhas.size(), 4);  // header, two patients, the final line break
-    EXPECT_EQ(linhas[0], QString::fromUtf8("Nome;DATA_NASC;Sexo;Convênio;Endereço;CEP;Bairro;Cidade;UF;E-mail;"));
-    EXPECT_EQ(linhas[1], QString::fromUtf8("\"ANA; SILVA\";04/07/1990;F;;\"RUA \"\"A\"\"\";;;SÃO PAULO;;;"));
-    EXPECT_EQ(linhas[2], QStringLiteral("BIA;;;;;;;;;;"));
-    EXPECT_EQ(DmPacientes->Qy_Lista.recNo(), 1);
+    const QString ana = QString::fromUtf8("\"ANA; SILVA\";04/07/1990;F;;\"RUA \"\"A\"\"\";;;SÃO PAULO;;;");
+    struct Caso
+    {
+        const char *cidade;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"", {ana, QStringLiteral("BIA;;;;;;;;;;")}},
+        {"PAULO", {ana}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.cidade);
+        responder.clear();
+        FrPacientes->EdCidade->setText(QString::fromLatin1(c.cidade));
+        pesquisa();
+        FrPacientes->BtExportar_CSV->click();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Arquivo salvo com sucesso.")});
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList linhas = db::decodeCp1252(f.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(linhas.takeFirst(), QString::fromUtf8("Nome;DATA_NASC;Sexo;Convênio;Endereço;CEP;Bairro;Cidade;UF;E-mail;"));
+        EXPECT_EQ(linhas.takeLast(), QString());  // the final line break
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_EQ(DmPacientes->Qy_Lista.recNo(), 1);
+    }
 }
 
 TEST_F(ListaPacientesTest, TheGridTitlesTheNameColumnAsTheListWhileTheExportKeepsTheFieldsName)
