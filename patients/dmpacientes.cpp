@@ -632,21 +632,24 @@ void TDmPacientes::Forma_Lista(db::Query &Lista)
     // and names are sorted (whole rows would hold tens of megabytes in the
     // engine for as long as the list shows them), and each row, with its
     // doctor's name, is read by its key as it is fetched, in the sorted order
-    // (the sorted keys lead the join).
+    // (the left join keeps the sorted keys as its leading stream). A patient
+    // deleted at another workstation in between reads as a row without a
+    // key, which no command of the list acts on.
     const bool ordena = Lista.sqlLine(Lista_Ordem).trimmed().compare(Ordem_Nome, Qt::CaseInsensitive) != 0;
-    const QString forma[][2] = {
-        {QString(), colunas(QLatin1String("p"))},
-        {colunas(QLatin1String("l")) + QStringLiteral(" from ("), QStringLiteral("select p.cod as chave")},
-    };
-    const QString fim = ordena ? QStringLiteral(") k left join PACIENTES l on l.cod = k.chave") : QString();
     // An unchanged line keeps the statement prepared.
     const auto poe = [&Lista](int linha, const QString &texto) {
         if (Lista.sqlLine(linha) != texto)
             Lista.setSqlLine(linha, texto);
     };
-    poe(Lista_Colunas - 1, forma[ordena][0]);
-    poe(Lista_Colunas, forma[ordena][1]);
-    poe(Lista_Ordem + 1, fim);
+    if (ordena) {
+        poe(Lista_Colunas - 1, colunas(QLatin1String("l")) + QStringLiteral(" from ("));
+        poe(Lista_Colunas, QStringLiteral("select p.cod as chave"));
+        poe(Lista_Ordem + 1, QStringLiteral(") k left join PACIENTES l on l.cod = k.chave"));
+    } else {
+        poe(Lista_Colunas - 1, QString());
+        poe(Lista_Colunas, colunas(QLatin1String("p")));
+        poe(Lista_Ordem + 1, QString());
+    }
 }
 
 int TDmPacientes::Medico_Restrito()
