@@ -258,3 +258,30 @@ TEST_F(PlanoListaPacientesTest, ASearchThatSortsHoldsOnlyKeysAndNamesInTheEngine
         EXPECT_EQ(agora, antes);
     }
 }
+
+// A patient deleted at another workstation while a search that sorts is on
+// screen, before his row is read, comes as a row without a key: "Abrir"
+// there says he was deleted, opens no form, and the list reloads without
+// him.
+TEST_F(PlanoListaPacientesTest, APatientDeletedBeforeHisRowOfASortedSearchIsReadIsNoRecord)
+{
+    mostra();
+    FrPacientes->BtLimpar->click();
+    FrPacientes->EdCidade->setText(QStringLiteral("CAMPINAS"));
+    pesquisa();
+    db::Query &lista = DmPacientes->Qy_Lista;
+    ASSERT_FALSE(lista.allFetched());
+    const int lidas = int(lista.fetchedCount());
+    QStringList chaves;
+    for (int r = 0; r < lidas; ++r)
+        chaves << lista.valueAt(r, lista.fieldIndex(QStringLiteral("COD"))).toString();
+    exec(QStringLiteral("delete from pacientes where cidade = 'CAMPINAS' and cod not in (%1)").arg(chaves.join(QLatin1Char(','))));
+
+    ASSERT_TRUE(lista.setRecNo(lidas + 1));
+    EXPECT_EQ(FrPacientes->Codigo_Atual(), -1);
+    FrPacientes->BtAlterar->click();
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
+    EXPECT_EQ(FCad_Pacientes, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), lidas);
+}
