@@ -1,8 +1,9 @@
 // How the patient list reads a practice: all patients, or one doctor's, in
 // the order of the name index (the first screen without reading the rest);
-// the other searches sorted; the total counted without the doctors' names;
-// and every search listing exactly the patients, in the order and with the
-// doctors, the list always showed.
+// the other searches sorted, keys and names only, each row read by its key;
+// the total counted without the doctors' names; and every search listing
+// exactly the patients, in the order and with the doctors, the list always
+// showed.
 #include "pacientes_fixture.h"
 #include "app/liga_pacientes.h"
 #include "patients/cad_pacientes.h"
