@@ -43,6 +43,16 @@ QStringList nomesDe(const QList<Linha> &l)
     return out;
 }
 
+// The same patients, name by name in the same order; patients of the same
+// name (which no order ever told apart) each with the same doctor.
+void esperaIguais(QList<Linha> agora, QList<Linha> antes)
+{
+    EXPECT_EQ(nomesDe(agora), nomesDe(antes));
+    std::sort(agora.begin(), agora.end());
+    std::sort(antes.begin(), antes.end());
+    EXPECT_EQ(agora, antes);
+}
+
 } // namespace
 
 class PlanoListaPacientesTest : public PacientesTest
@@ -149,15 +159,9 @@ TEST_F(PlanoListaPacientesTest, EverySearchListsThePatientsAndDoctorsInTheOrderI
         FrPacientes->BtLimpar->click();
         c.preenche();
         pesquisa();
-        QList<Linha> agora = linhas(DmPacientes->Qy_Lista);
-        QList<Linha> antes = comoAntes();
+        const QList<Linha> antes = comoAntes();
         EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), antes.size());
-        // Name by name in the same order; patients of the same name (which
-        // no order ever told apart) each with the same doctor.
-        EXPECT_EQ(nomesDe(agora), nomesDe(antes));
-        std::sort(agora.begin(), agora.end());
-        std::sort(antes.begin(), antes.end());
-        EXPECT_EQ(agora, antes);
+        esperaIguais(linhas(DmPacientes->Qy_Lista), antes);
     }
 }
 
@@ -251,12 +255,7 @@ TEST_F(PlanoListaPacientesTest, ASearchThatSortsHoldsOnlyKeysAndNamesInTheEngine
         ASSERT_FALSE(inteiras.allFetched());
         const qint64 deInteiras = emUso() - daLista;
         EXPECT_LT(daLista * 4, deInteiras) << daLista << " bytes against " << deInteiras;
-        // The same rows in the same order of names.
-        QList<Linha> agora = linhas(lista), antes = linhas(inteiras);
-        EXPECT_EQ(nomesDe(agora), nomesDe(antes));
-        std::sort(agora.begin(), agora.end());
-        std::sort(antes.begin(), antes.end());
-        EXPECT_EQ(agora, antes);
+        esperaIguais(linhas(lista), linhas(inteiras));
     }
 }
 
