@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QHash>
 #include <QThread>

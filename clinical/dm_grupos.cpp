@@ -33,8 +33,9 @@ TDm_Grupos::~TDm_Grupos()
         Dm_Grupos = nullptr;
 }
 
-int TDm_Grupos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Grupo)
+int TDm_Grupos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Grupo,
+                              db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("GRUPO_REMEDIOS"), QStringLiteral("COD_GRUPO"), Atualizar,
-                                  Commit, Alterar, Codigo, {{QStringLiteral("grupo"), Grupo}});
+                                  Commit, Alterar, Codigo, {{QStringLiteral("grupo"), Grupo}}, Carregado);
 }

@@ -5,6 +5,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDm_Grupos : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     db::Query Qy_Up;
 
     // Writes one group; returns its key, or -2 for an update without a key.
-    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Grupo);
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Grupo,
+                      db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDm_Grupos *Dm_Grupos;

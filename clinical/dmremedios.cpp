@@ -90,7 +90,7 @@ bool TDmRemedios::Le_Remedio(int Cod_Remedio)
 
 int TDmRemedios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Grupo, const QString &Nome,
                                const QString &Farmacologico, const QString &Forma_Apresentacao, const QString &Via_Uso,
-                               const QString &Descricao_Medica, const QString &Descricao)
+                               const QString &Descricao_Medica, const QString &Descricao, db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("REMEDIOS"), QStringLiteral("COD_REMEDIO"), Atualizar,
                                   Commit, Alterar, Codigo,
@@ -100,5 +100,5 @@ int TDmRemedios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
                                    {QStringLiteral("forma_apresentacao"), Forma_Apresentacao},
                                    {QStringLiteral("via_uso"), Via_Uso},
                                    {QStringLiteral("descricao_medica"), Descricao_Medica},
-                                   {QStringLiteral("descricao"), Descricao}});
+                                   {QStringLiteral("descricao"), Descricao}}, Carregado);
 }

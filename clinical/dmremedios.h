@@ -6,6 +6,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmRemedios : public QObject
 {
     Q_OBJECT
@@ -39,7 +41,8 @@ public:
     // Writes one medicine; returns its key, or -2 for an update without a key.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Grupo, const QString &Nome,
                       const QString &Farmacologico, const QString &Forma_Apresentacao, const QString &Via_Uso,
-                      const QString &Descricao_Medica, const QString &Descricao);
+                      const QString &Descricao_Medica, const QString &Descricao,
+                      db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDmRemedios *DmRemedios;

@@ -52,6 +52,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 
 TFCad_Pacientes *FCad_Pacientes = nullptr;

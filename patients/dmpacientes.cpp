@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <stdexcept>
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 
 TDmPacientes *DmPacientes = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include "printing/models/campos_impressao.h"
 #include <QDate>

@@ -53,7 +53,7 @@ bool TFCad_Grupos::Valida()
 
 int TFCad_Grupos::Grava()
 {
-    return Dm_Grupos->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text());
+    return Dm_Grupos->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(), &Registro_Carregado);
 }
 
 // ---------------------------------------------------------------- frame

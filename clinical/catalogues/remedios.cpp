@@ -106,7 +106,7 @@ int TFCad_Remedio::Grava()
 {
     return DmRemedios->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, CbGrupo->keyValue().toInt(),
                                      EdNome->text(), EdFarmaco->text(), EdForma->text(), EdVia->text(),
-                                     MeDescricao_Medica->toPlainText(), MeDescricao->toPlainText());
+                                     MeDescricao_Medica->toPlainText(), MeDescricao->toPlainText(), &Registro_Carregado);
 }
 
 void TFCad_Remedio::BtNovo_GrupoClick()

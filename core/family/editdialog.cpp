@@ -3,8 +3,10 @@
 #include "core/futil/futil.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -55,10 +57,72 @@ void TFCad_Base::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Ins
     Inserindo = Inserindo_;
     Codigo_Registro = Codigo_Registro_;
     btconfirmar->setText(Caption);
+    Registro_Carregado = db::LoadedRow(Tabela(), {});
     if (Codigo_Registro > 0) {
         db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
         Preenche_Campos(*registro);
+        if (!registro->isEmpty())
+            Registro_Carregado.loadFrom(*registro);
     }
+    Marca_Mostrado();
+}
+
+void TFCad_Base::Marca_Mostrado()
+{
+    m_mostrado = ui::readFields(Area_Campos);
+    for (auto i = m_mostrado.cbegin(); i != m_mostrado.cend(); ++i)
+        ui::clearConflict(i.key());
+}
+
+namespace {
+
+// A field as its label names it ("Nome (*):" gives "Nome").
+QString legenda(QWidget *campo)
+{
+    for (QLabel *l : campo->window()->findChildren<QLabel *>())
+        if (l->buddy() == campo) {
+            QString t = l->text();
+            t.remove(QLatin1Char('&'));
+            t.remove(QStringLiteral("(*)"));
+            t.remove(QLatin1Char(':'));
+            return t.trimmed();
+        }
+    return campo->objectName();
+}
+
+} // namespace
+
+void TFCad_Base::Mostra_Recusa(const db::ChangedElsewhere &Recusa)
+{
+    db::Query *registro = nullptr;
+    if (!Recusa.deleted() && Codigo_Registro > 0)
+        registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
+    if (!registro || registro->isEmpty()) {
+        // What the user typed stays on screen; nothing of it can be written.
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, Assunto()), this);
+        return;
+    }
+    const ui::FieldValues digitado = ui::readFields(Area_Campos);
+    Preenche_Campos(*registro);
+    const ui::FieldValues guardado = ui::readFields(Area_Campos);
+    QStringList conflitos;
+    for (auto i = digitado.cbegin(); i != digitado.cend(); ++i) {
+        QWidget *campo = i.key();
+        const QVariant mostrado = m_mostrado.value(campo);
+        if (db::sameColumnValue(i.value(), mostrado) && !ui::isConflictMarked(campo))
+            continue;
+        // What the user changed stays as he typed it.
+        ui::setFieldValue(campo, i.value());
+        const QVariant la = guardado.value(campo);
+        if (!db::sameColumnValue(la, mostrado) && !db::sameColumnValue(la, i.value())) {
+            const QString texto = ui::fieldText(campo, la);
+            ui::markConflict(campo, texto);
+            conflitos << QStringLiteral("%1 (gravado lá: %2)")
+                             .arg(legenda(campo), texto.isEmpty() ? QStringLiteral("vazio") : texto);
+        }
+    }
+    m_mostrado = guardado;
+    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Assunto(), conflitos), this);
 }
 
 void TFCad_Base::Limpa_Campos()
@@ -94,7 +158,13 @@ void TFCad_Base::Confirma()
     const bool inserindo = Inserindo;
     // Salvou only once the writer has succeeded; its errors go on to the
     // application's handler and leave the dialog as it was.
-    const int codigo = Grava();
+    int codigo = Gravacao_Falhou;
+    try {
+        codigo = Grava();
+    } catch (const db::ChangedElsewhere &recusa) {
+        Mostra_Recusa(recusa);
+        return;
+    }
     if (codigo == Gravacao_Falhou)
         return;
     Codigo_Registro = codigo;

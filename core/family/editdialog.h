@@ -7,6 +7,8 @@
 // data module writes. The dialog's logic runs without exec(): tests set the
 // fields and click btconfirmar.
 #include "core/futil/futil_formularios.h"
+#include "platform/db/loadedrow.h"
+#include "platform/ui/fieldstate.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -37,6 +39,13 @@ public:
 
     ui::BitBtn *btconfirmar = nullptr;
     ui::BitBtn *btvoltar = nullptr;
+
+    // The record as Carrega_Campos read it: the writer of an alteration
+    // writes through it, so a change another workstation made meanwhile to a
+    // field this user left alone is kept, and one to a field he changed too
+    // refuses the save (the dialog then shows what is stored and keeps what
+    // he typed, marked, until a second confirm writes it on purpose).
+    db::LoadedRow Registro_Carregado;
 
     // Prepares the dialog before it is shown; Caption goes on btconfirmar.
     virtual void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro,
@@ -71,12 +80,22 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
+    // What "Este ..." the refusal's words name; "Este registro" when empty.
+    virtual QString Assunto() const { return QString(); }
+    // After a refused alteration: shows what is stored, puts back what the
+    // user changed and marks the fields changed at both places.
+    void Mostra_Recusa(const db::ChangedElsewhere &Recusa);
+
     // The member's fields go here; the buttons sit below.
     QWidget *Area_Campos = nullptr;
     QHBoxLayout *Barra_Botoes = nullptr;
 
 private:
+    // The fields as the record was shown: what the user changed counts from it.
+    void Marca_Mostrado();
+
     QVBoxLayout *m_layout = nullptr;
+    ui::FieldValues m_mostrado;
 };
 
 // Upper-case typing for a line edit (the forms' upper-case name fields).

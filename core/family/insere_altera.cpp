@@ -1,12 +1,29 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 
+bool Grava_Carregado(db::LoadedRow &Carregado, db::Transaction &Transacao, bool Deliberado)
+{
+    const auto intent = Deliberado ? db::LoadedRow::Intent::Deliberate : db::LoadedRow::Intent::Automatic;
+    const db::RowWrite w = Carregado.write(Transacao, intent);
+    if (w == db::RowWrite::Written || w == db::RowWrite::NothingChanged)
+        return w == db::RowWrite::Written;
+    // Read on a transaction of its own: the writer's may hold a snapshot
+    // older than the other workstation's commit.
+    db::Transaction leitura(Transacao.defaultDatabase());
+    leitura.setReadOnly(true);
+    const db::LoadedRow::Refresh r = Carregado.refresh(leitura);
+    db::rollbackQuietly(leitura, "the refresh of a refused row");
+    throw db::ChangedElsewhere(r.deleted ? db::RowWrite::Deleted : db::RowWrite::ChangedElsewhere, r.conflicts);
+}
+
 int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &Tabela, const QString &Chave,
-                           bool Atualizar, bool Commit, bool Alterar, int Codigo, const Valores_Registro &Valores)
+                           bool Atualizar, bool Commit, bool Alterar, int Codigo, const Valores_Registro &Valores,
+                           db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
@@ -14,8 +31,16 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     if (Alterar)
         valores.append({Chave, Codigo});
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
+    bool gravou = false;
     int chave = 0;
     auto grava = [&] {
+        if (condicional) {
+            Carregado->setKey({{Chave, Codigo}});
+            Carregado->setCurrent(Valores);
+            gravou = Grava_Carregado(*Carregado, *q.transaction(), true);
+            return;
+        }
         chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
         // Closing as if saved would drop the user's changes without a word.
         if (Alterar)
@@ -29,6 +54,9 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     }
     if (!Alterar)
         Codigo = chave;
+    // What was written is what the dialog has loaded now.
+    if (gravou && Commit)
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil && Commit)

@@ -10,6 +10,7 @@
 // written only when its texts changed since the page loaded them, and only
 // while the row still holds what was loaded: another workstation's entry is
 // never written over.
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QObject>
 #include <QString>

@@ -5,6 +5,7 @@
 // the cells that changed since the load, each only while its row still holds
 // what was loaded. Values are bound to the test's key, not to its name.
 #include "platform/db/query.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QDate>
 #include <QHash>

@@ -69,34 +69,4 @@ int executeStatement(Transaction &tr, const QString &sql, const RowValues &param
 // The first column of the first row a query gives; null when it gives none.
 QVariant firstValue(Transaction &tr, const QString &sql, const RowValues &params);
 
-// One column of a row as a form loaded it and as it stands in the form now.
-struct LoadedColumn
-{
-    QString column;
-    QVariant loaded;
-    QVariant current;
-};
-
-// What a conditional write of a loaded row came to.
-enum class RowWrite {
-    NothingChanged,   // no column differs from what was loaded: nothing was sent
-    Written,          // the row held what was loaded in every changed column
-    ChangedElsewhere  // the row is gone, or a changed column no longer holds
-                      // what was loaded: nothing was written
-};
-
-// Whether two values of one column are the same for a write: nulls and empty
-// texts of a form are one thing, and numbers compare by value.
-bool sameColumnValue(const QVariant &a, const QVariant &b);
-
-// Writes to the row of `table` named by `key` only the columns whose current
-// value differs from the loaded one, and only while each of those columns
-// still holds what was loaded: a change another workstation made to a column
-// this form did not change is kept, and one made to a column it did change
-// refuses the write. `table`, the key's and the columns' names come from code
-// (checked as plain identifiers); the values are bound parameters. Nothing is
-// committed.
-RowWrite updateChangedColumns(Transaction &tr, const QString &table, const RowValues &key,
-                              const QList<LoadedColumn> &columns);
-
 } // namespace db

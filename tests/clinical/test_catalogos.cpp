@@ -362,3 +362,84 @@ TEST_F(ClinicaTest, AlteringARowAnotherWorkstationDeletedFailsAndBringsNothingBa
         EXPECT_EQ(count(QStringLiteral("%1 where %2 = %3").arg(QLatin1String(c.tabela), QLatin1String(c.chave)).arg(key)), 0);
     }
 }
+
+// ---------------------------------------------------------------- two workstations on one record
+
+// A dialog opened on a record, another workstation changing it before the
+// confirm: a field only the other changed keeps its change; a field both
+// changed refuses the save in words, the dialog shows what is stored and
+// keeps what was typed, marked; the second confirm writes it on purpose; a
+// record deleted meanwhile is told as deleted.
+TEST_F(ClinicaTest, AnEditDialogNeverUndoesAnotherWorkstationsSavedWork)
+{
+    const int g = grupo(QStringLiteral("ANALGESICOS"));
+    const int outroGrupo = grupo(QStringLiteral("ANTITERMICOS"));
+    abreCombos();
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    auto campo = [this](const char *coluna, int r) {
+        return scalar(QStringLiteral("select %1 from remedios where cod_remedio = %2").arg(QLatin1String(coluna)).arg(r));
+    };
+    TFCad_Remedio *d = Cria_FCad_Remedio();
+    auto abre = [&](int r) {
+        responder.clear();
+        d->Carrega_Campos(false, false, false, r, QStringLiteral("Alterar"));
+        d->show();
+    };
+    {
+        SCOPED_TRACE("another field changed elsewhere: both kept");
+        const int r = remedio(QStringLiteral("DIPIRONA"), g, QStringLiteral("ORAL"));
+        abre(r);
+        outra(QStringLiteral("update remedios set cod_grupo = %1, descricao = 'DE B' where cod_remedio = %2").arg(outroGrupo).arg(r));
+        d->EdVia->setText(QStringLiteral("VENOSA"));
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_EQ(campo("via_uso", r).toString(), QStringLiteral("VENOSA"));
+        EXPECT_EQ(campo("cod_grupo", r).toInt(), outroGrupo);
+        EXPECT_EQ(campo("descricao", r).toString(), QStringLiteral("DE B"));
+    }
+    {
+        SCOPED_TRACE("the same field changed elsewhere: refused, shown, then written on purpose");
+        const int r = remedio(QStringLiteral("PARACETAMOL"), g, QStringLiteral("ORAL"));
+        abre(r);
+        outra(QStringLiteral("update remedios set via_uso = 'RETAL', descricao = 'DE B' where cod_remedio = %1").arg(r));
+        d->EdVia->setText(QStringLiteral("VENOSA"));
+        d->btconfirmar->click();
+        ASSERT_EQ(responder.texts().size(), 1);
+        const QString aviso = responder.texts().value(0);
+        EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("Este registro foi alterado em outro computador; nada foi gravado.")))
+            << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("RETAL"))) << aviso.toStdString();
+        EXPECT_FALSE(d->Salvou);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(campo("via_uso", r).toString(), QStringLiteral("RETAL"));
+        // What is stored shows; what was typed stays, marked.
+        EXPECT_EQ(d->EdVia->text(), QStringLiteral("VENOSA"));
+        EXPECT_TRUE(ui::isConflictMarked(d->EdVia));
+        EXPECT_EQ(d->MeDescricao->toPlainText(), QStringLiteral("DE B"));
+        responder.clear();
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_EQ(campo("via_uso", r).toString(), QStringLiteral("VENOSA"));
+        EXPECT_EQ(campo("descricao", r).toString(), QStringLiteral("DE B"));
+    }
+    {
+        SCOPED_TRACE("deleted elsewhere: told as deleted, typed text kept");
+        const int r = remedio(QStringLiteral("AAS"), g);
+        abre(r);
+        outra(QStringLiteral("delete from remedios where cod_remedio = %1").arg(r));
+        d->EdVia->setText(QStringLiteral("ORAL"));
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(),
+                  QStringList{QString::fromUtf8("Este registro foi excluído em outro computador; nada foi gravado.")});
+        EXPECT_FALSE(d->Salvou);
+        EXPECT_EQ(d->EdVia->text(), QStringLiteral("ORAL"));
+        EXPECT_EQ(count(QStringLiteral("remedios where cod_remedio = %1").arg(r)), 0);
+    }
+    d->hide();
+}

@@ -1,5 +1,6 @@
 #include "dbfixture.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QStringList>
 #include <stdexcept>
@@ -359,7 +360,7 @@ TEST_F(ScratchDb, ConditionalUpdateKeepsAnotherWorkstationsChange)
          db::RowWrite::Written, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nova")}},
         {"the row deleted elsewhere", QStringLiteral("delete from T"),
          {{QStringLiteral("NOME"), loaded.nome, QStringLiteral("ANA")}},
-         db::RowWrite::ChangedElsewhere, {}},
+         db::RowWrite::Deleted, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,4 +391,113 @@ TEST_F(ScratchDb, ConditionalUpdateTakesNamesFromCodeOnly)
     EXPECT_THROW(db::updateChangedColumns(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}},
                                           {{QStringLiteral("NOME = 'x' --"), QString(), QStringLiteral("x")}}),
                  std::invalid_argument);
+}
+
+namespace {
+
+void commitElsewhere(const QString &path, const QString &sql)
+{
+    db::Database other;
+    other.setDatabaseName(path);
+    other.setPassword(QStringLiteral("x"));
+    other.open();
+    db::Transaction tr(&other);
+    other.executeImmediate(sql, &tr);
+    tr.commit();
+}
+
+db::RowWrite writeAndCommit(db::Database &database, db::LoadedRow &row, db::LoadedRow::Intent intent)
+{
+    db::Transaction tr(&database);
+    const db::RowWrite w = row.write(tr, intent);
+    tr.commit();
+    if (w == db::RowWrite::Written)
+        row.written(intent);
+    return w;
+}
+
+} // namespace
+
+// A refused write holds: after the refresh, the column both changed stays in
+// conflict and no automatic write sends it, while the rest of the row is
+// still written; only the user's deliberate write puts his value over the
+// other's, or he takes the stored one.
+TEST_F(ScratchDb, ARefusedColumnStaysRefusedUntilTheUserDecides)
+{
+    using Intent = db::LoadedRow::Intent;
+    for (const bool takesTheOther : {false, true}) {
+        SCOPED_TRACE(takesTheOther ? "takes the stored value" : "saves his own on purpose");
+        clearNames(database);
+        const int id = insertLoaded(database, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nota")});
+        db::LoadedRow row(QStringLiteral("T"), {{QStringLiteral("ID"), id}});
+        {
+            db::Transaction tr(&database);
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("select NOME, VALOR, MEMO from T where ID = :id"));
+            q.setParam(QStringLiteral("id"), id);
+            q.open();
+            row.loadFrom(q);
+        }
+        commitElsewhere(path, QStringLiteral("update T set NOME = 'MARIA SILVA', MEMO = 'de B' where ID = %1").arg(id));
+        row.setCurrent(QStringLiteral("NOME"), QStringLiteral("MARIA S."));
+        ASSERT_EQ(writeAndCommit(database, row, Intent::Automatic), db::RowWrite::ChangedElsewhere);
+
+        db::Transaction read(&database);
+        const db::LoadedRow::Refresh r = row.refresh(read);
+        read.commit();
+        EXPECT_FALSE(r.deleted);
+        EXPECT_EQ(r.conflicts, QStringList{QStringLiteral("NOME")});
+        EXPECT_EQ(r.taken, QStringList{QStringLiteral("MEMO")});
+        EXPECT_EQ(row.storedElsewhere(QStringLiteral("NOME")).toString(), QStringLiteral("MARIA SILVA"));
+        EXPECT_EQ(row.current(QStringLiteral("NOME")).toString(), QStringLiteral("MARIA S."));
+
+        // Timed saves go on writing what is not in conflict, never the conflict.
+        row.setCurrent(QStringLiteral("VALOR"), 12.5);
+        for (int tick = 0; tick < 3; ++tick)
+            writeAndCommit(database, row, Intent::Automatic);
+        EXPECT_EQ(rowOf(database, id), (QVariantList{QStringLiteral("MARIA SILVA"), 12.5, QStringLiteral("de B")}));
+        EXPECT_TRUE(row.isConflict(QStringLiteral("NOME")));
+
+        if (takesTheOther) {
+            row.takeStored(QStringLiteral("NOME"));
+            EXPECT_FALSE(row.isConflict(QStringLiteral("NOME")));
+            EXPECT_EQ(writeAndCommit(database, row, Intent::Deliberate), db::RowWrite::NothingChanged);
+            EXPECT_EQ(rowOf(database, id), (QVariantList{QStringLiteral("MARIA SILVA"), 12.5, QStringLiteral("de B")}));
+        } else {
+            EXPECT_EQ(writeAndCommit(database, row, Intent::Deliberate), db::RowWrite::Written);
+            EXPECT_FALSE(row.isConflict(QStringLiteral("NOME")));
+            EXPECT_EQ(rowOf(database, id), (QVariantList{QStringLiteral("MARIA S."), 12.5, QStringLiteral("de B")}));
+        }
+    }
+}
+
+// The deliberate write is conditional on what the user was shown as stored
+// elsewhere: a third change meanwhile refuses it again; a deleted row is told
+// as deleted.
+TEST_F(ScratchDb, ADeliberateWriteOverAConflictIsConditionalOnWhatWasShown)
+{
+    using Intent = db::LoadedRow::Intent;
+    clearNames(database);
+    const int id = insertLoaded(database, {QStringLiteral("MARIA"), 10.0, QStringLiteral("nota")});
+    db::LoadedRow row(QStringLiteral("T"), {{QStringLiteral("ID"), id}});
+    row.load(QStringLiteral("NOME"), QStringLiteral("MARIA"));
+    row.setCurrent(QStringLiteral("NOME"), QStringLiteral("ANA"));
+    commitElsewhere(path, QStringLiteral("update T set NOME = 'BIA' where ID = %1").arg(id));
+    ASSERT_EQ(writeAndCommit(database, row, Intent::Automatic), db::RowWrite::ChangedElsewhere);
+    {
+        db::Transaction read(&database);
+        row.refresh(read);
+    }
+    commitElsewhere(path, QStringLiteral("update T set NOME = 'CAROL' where ID = %1").arg(id));
+    EXPECT_EQ(writeAndCommit(database, row, Intent::Deliberate), db::RowWrite::ChangedElsewhere);
+    EXPECT_EQ(rowOf(database, id).value(0).toString(), QStringLiteral("CAROL"));
+    {
+        db::Transaction read(&database);
+        row.refresh(read);
+    }
+    EXPECT_EQ(row.storedElsewhere(QStringLiteral("NOME")).toString(), QStringLiteral("CAROL"));
+    commitElsewhere(path, QStringLiteral("delete from T where ID = %1").arg(id));
+    EXPECT_EQ(writeAndCommit(database, row, Intent::Deliberate), db::RowWrite::Deleted);
+    db::Transaction read(&database);
+    EXPECT_TRUE(row.refresh(read).deleted);
 }

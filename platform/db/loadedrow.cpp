@@ -1,0 +1,415 @@
+#include "platform/db/loadedrow.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include <QDateTime>
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace db {
+
+namespace {
+
+void requireIdentifier(const QString &name, const char *what)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!plain.match(name).hasMatch())
+        throw std::invalid_argument(std::string("loaded row: bad ") + what + " name '" + name.toStdString() + "'");
+}
+
+// A text as a comparison reads it: the blanks a fixed-width column pads
+// it with are no part of it.
+QString text(const QVariant &v)
+{
+    QString t = v.toString();
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    return t;
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return true;
+    const int type = v.typeId();
+    if (type == QMetaType::QString)
+        return text(v).isEmpty();
+    if (type == QMetaType::QByteArray)
+        return v.toByteArray().isEmpty();
+    return false;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number a form holds as text ("150,00" in an amount's edit).
+bool asNumber(const QVariant &v, double &out)
+{
+    if (isNumber(v)) {
+        out = v.toDouble();
+        return true;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    QString t = v.toString().trimmed();
+    if (t.contains(QLatin1Char(',')))
+        t = t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    out = t.toDouble(&ok);
+    return ok;
+}
+
+// The condition that a column still holds `value`. A text the form showed as
+// empty may be stored as null or as an empty text; either still holds it.
+QString holds(const QString &column, const QVariant &value, const QString &param, RowValues &params)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return QStringLiteral("(%1 is null or %1 = '')").arg(column);
+    if (isEmptyValue(value))
+        return QStringLiteral("%1 is null").arg(column);
+    params << qMakePair(param, value);
+    return QStringLiteral("%1 = :%2").arg(column, param);
+}
+
+QString keyCondition(const RowValues &key, RowValues &params)
+{
+    QStringList parts;
+    int k = 0;
+    for (const auto &part : key) {
+        requireIdentifier(part.first, "key");
+        const QString name = QStringLiteral("k%1").arg(k++);
+        parts << QStringLiteral("%1 = :%2").arg(part.first, name);
+        params << qMakePair(name, part.second);
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+} // namespace
+
+bool sameColumnValue(const QVariant &a, const QVariant &b)
+{
+    const bool emptyA = isEmptyValue(a), emptyB = isEmptyValue(b);
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    double x = 0, y = 0;
+    if ((isNumber(a) || isNumber(b)) && asNumber(a, x) && asNumber(b, y))
+        return x == y;
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    // A date a form holds against the timestamp column that stores it.
+    const auto isDateLike = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (isDateLike(a) && isDateLike(b) && a.typeId() != b.typeId()) {
+        const QDateTime da = a.typeId() == QMetaType::QDate ? a.toDate().startOfDay() : a.toDateTime();
+        const QDateTime db_ = b.typeId() == QMetaType::QDate ? b.toDate().startOfDay() : b.toDateTime();
+        return da == db_;
+    }
+    if (a.typeId() == b.typeId() && a.typeId() != QMetaType::QString)
+        return a == b;
+    return text(a) == text(b);
+}
+
+QString changedElsewhereText(RowWrite what, const QString &subject, const QStringList &fields)
+{
+    const QString quem = subject.isEmpty() ? QStringLiteral("Este registro") : subject;
+    if (what == RowWrite::Deleted)
+        return QStringLiteral("%1 foi excluído em outro computador; nada foi gravado.").arg(quem);
+    QString t = QStringLiteral("%1 foi alterado em outro computador; nada foi gravado.").arg(quem);
+    if (fields.isEmpty())
+        return t + QStringLiteral(" O que foi gravado lá já aparece aqui; confirme de novo para gravar as suas "
+                                  "alterações.");
+    return t + QStringLiteral(" Alterado nos dois computadores: %1. O que você digitou continua marcado na tela, "
+                              "ao lado do que foi gravado lá; confirme de novo para gravar o seu, ou fique com o "
+                              "que foi gravado lá.")
+                   .arg(fields.join(QStringLiteral(", ")));
+}
+
+ChangedElsewhere::ChangedElsewhere(RowWrite what, const QStringList &columns, const QString &subject)
+    : DbError(changedElsewhereText(what, subject)), m_what(what), m_columns(columns)
+{
+}
+
+LoadedRow::LoadedRow(const QString &table, const RowValues &key) : m_table(table), m_key(key) {}
+
+void LoadedRow::clear()
+{
+    m_columns.clear();
+}
+
+LoadedRow::Column *LoadedRow::find(const QString &column)
+{
+    for (Column &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const LoadedRow::Column *LoadedRow::find(const QString &column) const
+{
+    return const_cast<LoadedRow *>(this)->find(column);
+}
+
+void LoadedRow::loadFrom(const Query &q)
+{
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const Field f = q.field(i);
+        if (!f.isCalculated())
+            load(f.fieldName(), f.value());
+    }
+}
+
+void LoadedRow::load(const QString &column, const QVariant &stored)
+{
+    load(column, stored, stored);
+}
+
+void LoadedRow::load(const QString &column, const QVariant &stored, const QVariant &shown)
+{
+    Column *c = find(column);
+    if (!c) {
+        m_columns.push_back({column.toUpper(), {}, {}, {}, {}, false});
+        c = &m_columns.back();
+    }
+    c->loaded = stored;
+    c->shown = shown;
+    c->current = shown;
+    c->elsewhere = QVariant();
+    c->conflict = false;
+}
+
+bool LoadedRow::has(const QString &column) const
+{
+    return find(column) != nullptr;
+}
+
+QStringList LoadedRow::columns() const
+{
+    QStringList r;
+    for (const Column &c : m_columns)
+        r << c.name;
+    return r;
+}
+
+QVariant LoadedRow::loaded(const QString &column) const
+{
+    const Column *c = find(column);
+    return c ? c->loaded : QVariant();
+}
+
+void LoadedRow::setCurrent(const QString &column, const QVariant &value)
+{
+    Column *c = find(column);
+    if (!c) {
+        load(column, QVariant());
+        c = find(column);
+    }
+    c->current = value;
+}
+
+void LoadedRow::setCurrent(const RowValues &values)
+{
+    for (const auto &v : values)
+        setCurrent(v.first, v.second);
+}
+
+QVariant LoadedRow::current(const QString &column) const
+{
+    const Column *c = find(column);
+    return c ? c->current : QVariant();
+}
+
+bool LoadedRow::isChanged(const QString &column) const
+{
+    const Column *c = find(column);
+    return c && !sameColumnValue(c->current, c->shown);
+}
+
+QStringList LoadedRow::changedColumns() const
+{
+    QStringList r;
+    for (const Column &c : m_columns)
+        if (!sameColumnValue(c.current, c.shown))
+            r << c.name;
+    return r;
+}
+
+bool LoadedRow::isConflict(const QString &column) const
+{
+    const Column *c = find(column);
+    return c && c->conflict;
+}
+
+QStringList LoadedRow::conflicts() const
+{
+    QStringList r;
+    for (const Column &c : m_columns)
+        if (c.conflict)
+            r << c.name;
+    return r;
+}
+
+QVariant LoadedRow::storedElsewhere(const QString &column) const
+{
+    const Column *c = find(column);
+    return c && c->conflict ? c->elsewhere : QVariant();
+}
+
+bool LoadedRow::toWrite(const Column &c, Intent intent) const
+{
+    if (sameColumnValue(c.current, c.shown))
+        return false;
+    return !c.conflict || intent == Intent::Deliberate;
+}
+
+bool LoadedRow::exists(Transaction &tr) const
+{
+    RowValues params;
+    const QString where = keyCondition(m_key, params);
+    return firstValue(tr, QStringLiteral("select 1 from %1 where %2").arg(m_table, where), params).isValid();
+}
+
+RowWrite LoadedRow::write(Transaction &tr, Intent intent) const
+{
+    requireIdentifier(m_table, "table");
+    if (m_key.isEmpty())
+        throw std::invalid_argument("loaded row: a row needs its key");
+    QStringList sets, conditions;
+    RowValues params;
+    int n = 0;
+    for (const Column &c : m_columns) {
+        if (!toWrite(c, intent))
+            continue;
+        requireIdentifier(c.name, "column");
+        const QString now = QStringLiteral("n%1").arg(n), was = QStringLiteral("o%1").arg(n);
+        ++n;
+        sets << QStringLiteral("%1 = :%2").arg(c.name, now);
+        params << qMakePair(now, c.current);
+        conditions << holds(c.name, c.conflict ? c.elsewhere : c.loaded, was, params);
+    }
+    if (sets.isEmpty())
+        return RowWrite::NothingChanged;
+    conditions.prepend(keyCondition(m_key, params));
+    const QString sql = QStringLiteral("update %1 set %2 where %3")
+                            .arg(m_table, sets.join(QStringLiteral(", ")), conditions.join(QStringLiteral(" and ")));
+    if (executeStatement(tr, sql, params) == 1)
+        return RowWrite::Written;
+    return exists(tr) ? RowWrite::ChangedElsewhere : RowWrite::Deleted;
+}
+
+void LoadedRow::written(Intent intent)
+{
+    for (Column &c : m_columns) {
+        if (!toWrite(c, intent))
+            continue;
+        c.loaded = c.current;
+        c.shown = c.current;
+        c.elsewhere = QVariant();
+        c.conflict = false;
+    }
+}
+
+LoadedRow::Refresh LoadedRow::refresh(Transaction &tr)
+{
+    Refresh r;
+    requireIdentifier(m_table, "table");
+    QStringList names;
+    for (const Column &c : m_columns) {
+        requireIdentifier(c.name, "column");
+        names << c.name;
+    }
+    if (names.isEmpty())
+        return r;
+    RowValues params;
+    const QString where = keyCondition(m_key, params);
+    Query q(&tr);
+    q.setSql(QStringLiteral("select %1 from %2 where %3").arg(names.join(QStringLiteral(", ")), m_table, where));
+    for (const auto &p : params)
+        q.setParam(p.first, p.second);
+    q.open();
+    if (q.isEmpty()) {
+        q.close();
+        r.deleted = true;
+        return r;
+    }
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        Column &c = m_columns[size_t(i)];
+        const QVariant stored = q.field(i).value();
+        const bool mine = !sameColumnValue(c.current, c.shown);
+        if (c.conflict) {
+            // Still in conflict until the user decides; what is stored there
+            // may have moved on again.
+            c.elsewhere = stored;
+            if (!r.conflicts.contains(c.name))
+                r.conflicts << c.name;
+            continue;
+        }
+        if (sameColumnValue(stored, c.loaded))
+            continue;
+        if (mine && sameColumnValue(stored, c.current)) {
+            // Both typed the same: nothing to decide.
+            c.loaded = stored;
+            c.shown = c.current;
+        } else if (mine) {
+            c.conflict = true;
+            c.elsewhere = stored;
+            r.conflicts << c.name;
+        } else {
+            c.loaded = stored;
+            c.shown = stored;
+            c.current = stored;
+            r.taken << c.name;
+        }
+    }
+    q.close();
+    return r;
+}
+
+void LoadedRow::shown(const QString &column, const QVariant &value)
+{
+    if (Column *c = find(column)) {
+        c->shown = value;
+        c->current = value;
+    }
+}
+
+void LoadedRow::takeStored(const QString &column)
+{
+    Column *c = find(column);
+    if (!c || !c->conflict)
+        return;
+    c->loaded = c->elsewhere;
+    c->shown = c->elsewhere;
+    c->current = c->elsewhere;
+    c->elsewhere = QVariant();
+    c->conflict = false;
+}
+
+RowWrite updateChangedColumns(Transaction &tr, const QString &table, const RowValues &key,
+                              const QList<LoadedColumn> &columns)
+{
+    if (key.isEmpty())
+        throw std::invalid_argument("updateChangedColumns: a row needs its key");
+    LoadedRow row(table, key);
+    for (const LoadedColumn &c : columns) {
+        requireIdentifier(c.column, "column");
+        row.load(c.column, c.loaded);
+        row.setCurrent(c.column, c.current);
+    }
+    return row.write(tr, LoadedRow::Intent::Automatic);
+}
+
+} // namespace db

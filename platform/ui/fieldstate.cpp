@@ -1,0 +1,141 @@
+#include "platform/ui/fieldstate.h"
+#include "platform/ui/lookupcombo.h"
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+const char *const kConflict = "salvoraConflict";
+const char *const kToolTip = "salvoraConflictToolTip";
+const char *const kStyle = "salvoraConflictStyle";
+
+bool isField(QWidget *w)
+{
+    // The line edit inside an editable combo box or a spin box is its parent's.
+    if (qobject_cast<QLineEdit *>(w) &&
+        (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+        return false;
+    return qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+           qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) ||
+           qobject_cast<QSpinBox *>(w) || qobject_cast<QDoubleSpinBox *>(w);
+}
+
+} // namespace
+
+FieldValues readFields(QWidget *form)
+{
+    FieldValues r;
+    if (!form)
+        return r;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (isField(w))
+            r.insert(w, fieldValue(w));
+    return r;
+}
+
+QVariant fieldValue(QWidget *w)
+{
+    if (auto *l = qobject_cast<LookupCombo *>(w))
+        return l->keyValue();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->isEditable() ? QVariant(c->currentText()) : QVariant(c->currentIndex());
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        return p->toPlainText();
+    if (auto *t = qobject_cast<QTextEdit *>(w))
+        return t->toPlainText();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->isChecked();
+    if (auto *s = qobject_cast<QSpinBox *>(w))
+        return s->value();
+    if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+        return d->value();
+    return QVariant();
+}
+
+void setFieldValue(QWidget *w, const QVariant &v)
+{
+    if (auto *l = qobject_cast<LookupCombo *>(w)) {
+        l->setKeyValue(v);
+    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+        if (c->isEditable()) {
+            c->setCurrentIndex(c->findText(v.toString()));
+            c->setEditText(v.toString());
+        } else {
+            c->setCurrentIndex(v.toInt());
+        }
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(v.toString());
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
+        p->setPlainText(v.toString());
+    } else if (auto *t = qobject_cast<QTextEdit *>(w)) {
+        t->setPlainText(v.toString());
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        // An exclusive radio button refuses to be unticked by itself.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(v.toBool());
+        b->setAutoExclusive(exclusive);
+    } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
+        s->setValue(v.toInt());
+    } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
+        d->setValue(v.toDouble());
+    }
+}
+
+QString fieldText(QWidget *w, const QVariant &v)
+{
+    if (auto *l = qobject_cast<LookupCombo *>(w)) {
+        const int i = l->findData(v);
+        return i >= 0 ? l->itemText(i) : QString();
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->isEditable() ? v.toString() : c->itemText(v.toInt());
+    if (qobject_cast<QAbstractButton *>(w))
+        return v.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
+    return v.toString();
+}
+
+void markConflict(QWidget *w, const QString &stored)
+{
+    if (!w)
+        return;
+    if (!w->property(kConflict).toBool()) {
+        w->setProperty(kToolTip, w->toolTip());
+        w->setProperty(kStyle, w->styleSheet());
+    }
+    w->setProperty(kConflict, true);
+    w->setToolTip(QStringLiteral("Alterado também em outro computador. Gravado lá: %1")
+                      .arg(stored.isEmpty() ? QStringLiteral("(vazio)") : stored));
+    const QString own = w->property(kStyle).toString();
+    w->setStyleSheet((own.isEmpty() ? QString() : own + QLatin1Char(';')) +
+                     QStringLiteral("background-color: #ffe08a; border: 2px solid #c0392b;"));
+}
+
+void clearConflict(QWidget *w)
+{
+    if (!w || !w->property(kConflict).toBool())
+        return;
+    w->setProperty(kConflict, false);
+    w->setToolTip(w->property(kToolTip).toString());
+    w->setStyleSheet(w->property(kStyle).toString());
+}
+
+bool isConflictMarked(const QWidget *w)
+{
+    return w && w->property(kConflict).toBool();
+}
+
+} // namespace ui
