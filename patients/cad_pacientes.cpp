@@ -72,7 +72,7 @@ bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai, bool *Excluido)
     if (!existe) {
         // Listed a moment ago, deleted by another workstation since: opening
         // would show an empty form.
-        ui::Messages::information(QString::fromUtf8("Este paciente foi excluído em outra estação."), Pai);
+        ui::Messages::information(QString::fromUtf8("Este paciente foi excluído em outro computador."), Pai);
         return false;
     }
     // Only a mark of a workstation still connected counts.
@@ -185,6 +185,23 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     BtImprimir = botao("Imprimir", "BtImprimir");
     barra->addStretch(1);
     layout->addLayout(barra);
+
+    PaConflito = new QWidget(this);
+    PaConflito->setObjectName(QStringLiteral("PaConflito"));
+    auto *pc = new QHBoxLayout(PaConflito);
+    pc->setContentsMargins(4, 0, 4, 0);
+    LbConflito = new QLabel(PaConflito);
+    LbConflito->setObjectName(QStringLiteral("LbConflito"));
+    LbConflito->setWordWrap(true);
+    LbConflito->setStyleSheet(QStringLiteral("color: #a00000;"));
+    pc->addWidget(LbConflito, 1);
+    BtUsar_Gravado = new ui::BitBtn(QStringLiteral("Usar o gravado lá"), PaConflito);
+    BtUsar_Gravado->setObjectName(QStringLiteral("BtUsar_Gravado"));
+    BtUsar_Gravado->setAutoDefault(false);
+    pc->addWidget(BtUsar_Gravado);
+    connect(BtUsar_Gravado, &QPushButton::clicked, this, ui::guarded([this] { Usa_Gravado(); }));
+    PaConflito->hide();
+    layout->addWidget(PaConflito);
 
     PaErro = new QWidget(this);
     PaErro->setObjectName(QStringLiteral("PaErro"));
@@ -705,17 +722,6 @@ QString TFCad_Pacientes::Legenda_Coluna(const QString &Coluna)
     return Coluna;
 }
 
-QString TFCad_Pacientes::Texto_Alterado_Em_Outro(const QStringList &Conflitos)
-{
-    QString t = U("Esta paciente foi alterada em outro computador; nada foi gravado.");
-    if (!Conflitos.isEmpty())
-        t += U(" O que foi alterado nos dois computadores continua como você digitou: ") +
-             Conflitos.join(QStringLiteral(", ")) + U(". Confira e salve de novo para gravar.");
-    else
-        t += U(" Os dados gravados lá já aparecem aqui; salve de novo para gravar os seus.");
-    return t;
-}
-
 db::RowValues TFCad_Pacientes::Colunas_Form() const
 {
     db::RowValues v;
@@ -819,11 +825,39 @@ QVariant TFCad_Pacientes::Valor_Form(const QString &Coluna) const
     return QVariant();
 }
 
+QWidget *TFCad_Pacientes::Controle_Coluna(const QString &Coluna) const
+{
+    const QHash<QString, QWidget *> controles{
+        {QStringLiteral("CEP"), edcep}, {QStringLiteral("FONES_ANTIGO"), edfones_antigo}, {QStringLiteral("FONE"), EdFone},
+        {QStringLiteral("CELULAR"), EdCelular}, {QStringLiteral("NOME"), ednome}, {QStringLiteral("PROFISSAO"), EdProfissao},
+        {QStringLiteral("NATURALDE"), EdNaturalde}, {QStringLiteral("ENDERECO"), edendereco},
+        {QStringLiteral("MATRICULA_CONVENIO"), EdMatricula_Convenio}, {QStringLiteral("ACOMODACAO"), EdAcomodacao},
+        {QStringLiteral("INDICACAO"), EdIndicacao}, {QStringLiteral("BAIRRO"), edbairro},
+        {QStringLiteral("NUM_REGISTRO"), ednum_registro}, {QStringLiteral("CIDADE"), edcidade},
+        {QStringLiteral("EMAIL"), edemail}, {QStringLiteral("ESTADO"), EdEstado}, {QStringLiteral("RG"), edrg},
+        {QStringLiteral("CPF"), edcpf}, {QStringLiteral("TIPO_SANGUINEO"), EdTipo_Sanguineo},
+        {QStringLiteral("LISTA_NEGRA_OBS"), EdLista_Negra}, {QStringLiteral("SEXO"), CkMasculino->parentWidget()},
+        {QStringLiteral("COR"), EdCor}, {QStringLiteral("ESTADO_CIVIL"), EdEstado_Civil},
+        {QStringLiteral("CONVENIO"), EdConvenio}, {QStringLiteral("LISTA_NEGRA"), ckLista_Negra},
+        {QStringLiteral("COD_MEDICO"), EdMedico}, {QStringLiteral("DATA_NASC"), EdData_Nasc},
+        {QStringLiteral("VALIDADE"), EdValidade}};
+    if (QWidget *w = controles.value(Coluna))
+        return w;
+    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
+        const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
+        if (Coluna == QStringLiteral("A_") + suf)
+            return ckAntecedentes[i];
+        if (Coluna == QStringLiteral("B_") + suf)
+            return EdAntecedentes[i];
+    }
+    return nullptr;
+}
+
 bool TFCad_Pacientes::Alterado()
 {
-    for (const auto &c : Colunas_Form())
-        if (!db::sameColumnValue(c.second, m_form.value(c.first)))
-            return true;
+    m_carregado.setCurrent(Colunas_Form());
+    if (!m_carregado.changedColumns().isEmpty())
+        return true;
     if (Info->Alterado() || Laboratoriais->Alterado() || Fisicos->Alterado())
         return true;
     // The question is no place for a database error: when the pending rows
@@ -837,49 +871,97 @@ bool TFCad_Pacientes::Alterado()
 
 void TFCad_Pacientes::Marca_Carregado(const QHash<QString, QVariant> &Banco)
 {
-    m_banco = Banco;
-    m_form.clear();
-    for (const auto &c : Colunas_Form())
-        m_form.insert(c.first, c.second);
+    m_carregado = db::LoadedRow(QStringLiteral("PACIENTES"), {});
+    for (const auto &c : Colunas_Form()) {
+        m_carregado.load(c.first, Banco.value(c.first), c.second);
+        ui::clearConflict(Controle_Coluna(c.first));
+    }
+    if (PaConflito)
+        PaConflito->hide();
 }
+
+namespace {
+
+// How a conflict is named: the field's caption and what is stored there.
+QString conflito(const QString &Legenda, const QString &Guardado)
+{
+    return QStringLiteral("%1 (gravado lá: %2)").arg(Legenda, Guardado.isEmpty() ? QStringLiteral("vazio") : Guardado);
+}
+
+QString textoGuardado(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return v.toString().trimmed();
+}
+
+} // namespace
 
 QStringList TFCad_Pacientes::Rebase_Paciente()
 {
     QStringList conflitos;
     if (Codigo_Registro <= 0)
         return conflitos;
-    db::Query r(&DmPacientes->Trans_Exames_Pacientes);
-    r.setSql(QStringLiteral("select * from pacientes where cod = :cod"));
-    r.setParam(QStringLiteral("cod"), Codigo_Registro);
-    r.open();
-    if (r.isEmpty())
+    m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
+    m_carregado.setCurrent(Colunas_Form());
+    // A transaction of its own sees what the other workstation committed.
+    db::Transaction leitura(&DmDB->Db);
+    leitura.setReadOnly(true);
+    const db::LoadedRow::Refresh r = m_carregado.refresh(leitura);
+    db::rollbackQuietly(leitura, "the patient's refresh after a refused save");
+    if (r.deleted)
         return conflitos;
-    const db::RowValues atual = Colunas_Form();
-    QHash<QString, QVariant> banco, form;
-    for (const auto &c : atual) {
-        const QVariant guardado = r.field(c.first).value();
-        const bool mudouAqui = !db::sameColumnValue(c.second, m_form.value(c.first));
-        banco.insert(c.first, guardado);
-        // Shown once so the control's own reading of it is the new baseline.
-        Poe_Coluna(c.first, guardado);
-        form.insert(c.first, Valor_Form(c.first));
-        if (mudouAqui) {
-            Poe_Coluna(c.first, c.second);
-            if (!db::sameColumnValue(guardado, m_banco.value(c.first))) {
-                const QString legenda = Legenda_Coluna(c.first);
-                if (!conflitos.contains(legenda))
-                    conflitos << legenda;
-            }
-        }
+    // Shown once so the control's own reading of it is the new baseline.
+    for (const QString &c : r.taken) {
+        Poe_Coluna(c, m_carregado.loaded(c));
+        m_carregado.shown(c, Valor_Form(c));
     }
-    r.close();
-    m_banco = banco;
-    m_form = form;
+    for (const QString &c : m_carregado.conflicts())
+        conflitos << conflito(Legenda_Coluna(c), textoGuardado(m_carregado.storedElsewhere(c)));
     Atualiza_Idade();
     Mostra_Lista_Negra();
     for (int i = 0; i < 16; ++i)
         EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
     return conflitos;
+}
+
+void TFCad_Pacientes::Mostra_Conflitos()
+{
+    QStringList conflitos;
+    for (const auto &c : Colunas_Form()) {
+        QWidget *controle = Controle_Coluna(c.first);
+        if (!m_carregado.isConflict(c.first)) {
+            ui::clearConflict(controle);
+            continue;
+        }
+        const QString guardado = textoGuardado(m_carregado.storedElsewhere(c.first));
+        ui::markConflict(controle, guardado);
+        conflitos << conflito(Legenda_Coluna(c.first), guardado);
+    }
+    conflitos += Info->Conflitos();
+    conflitos += Laboratoriais->Conflitos();
+    conflitos += Fisicos->Conflitos();
+    LbConflito->setText(conflitos.isEmpty() ? QString() : db::conflictText(conflitos));
+    PaConflito->setVisible(!conflitos.isEmpty());
+}
+
+void TFCad_Pacientes::Usa_Gravado()
+{
+    for (const QString &c : m_carregado.conflicts()) {
+        Poe_Coluna(c, m_carregado.storedElsewhere(c));
+        m_carregado.takeStored(c);
+        m_carregado.shown(c, Valor_Form(c));
+    }
+    Info->Usa_Gravado();
+    Laboratoriais->Usa_Gravado();
+    Fisicos->Usa_Gravado();
+    Atualiza_Idade();
+    Mostra_Lista_Negra();
+    for (int i = 0; i < 16; ++i)
+        EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
+    Mostra_Conflitos();
 }
 
 bool TFCad_Pacientes::Mostra_Erro(bool Automatico, const QString &Manual, const QString &Auto, QWidget *Controle)
@@ -891,28 +973,8 @@ bool TFCad_Pacientes::Mostra_Erro(bool Automatico, const QString &Manual, const 
     return false;
 }
 
-bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
+bool TFCad_Pacientes::Valida_Campos(bool Automatico)
 {
-    if (!BtConfirmar->isEnabled() || m_salvando)
-        return false;
-    // Disabled for the whole save: a save that starts meanwhile does nothing.
-    BtConfirmar->setEnabled(false);
-    m_salvando = true;
-    struct Reabilita {
-        TFCad_Pacientes *f;
-        ~Reabilita() { f->BtConfirmar->setEnabled(true); f->m_salvando = false; }
-    } reabilita{this};
-
-    LbErro->clear();
-    LbErro->setStyleSheet(QStringLiteral("color: red;"));
-    // The user saves what he sees: a value still in a cell's editor goes
-    // with it. The timer's save leaves an open editor alone instead: closing
-    // it under the typist would send his next keys to a new edit.
-    if (!Automatico) {
-        Laboratoriais->Confirma_Edicao();
-        Fisicos->Confirma_Edicao();
-    }
-
     if (ednome->text().trimmed().isEmpty())
         return Mostra_Erro(Automatico, U("Você deve informar o nome do paciente."),
                            U("Erro no salvar automático: nome do paciente em branco."), ednome);
@@ -965,6 +1027,34 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         }
         return Mostra_Erro(Automatico, e.message(), U("Erro no salvar automático: ") + e.message(), nullptr);
     }
+    return true;
+}
+
+bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
+{
+    if (!BtConfirmar->isEnabled() || m_salvando)
+        return false;
+    // Disabled for the whole save: a save that starts meanwhile does nothing.
+    BtConfirmar->setEnabled(false);
+    m_salvando = true;
+    struct Reabilita {
+        TFCad_Pacientes *f;
+        ~Reabilita() { f->BtConfirmar->setEnabled(true); f->m_salvando = false; }
+    } reabilita{this};
+
+    LbErro->clear();
+    LbErro->setStyleSheet(QStringLiteral("color: red;"));
+    // The user saves what he sees: a value still in a cell's editor goes
+    // with it. The timer's save leaves an open editor alone instead: closing
+    // it under the typist would send his next keys to a new edit.
+    if (!Automatico) {
+        Laboratoriais->Confirma_Edicao();
+        Fisicos->Confirma_Edicao();
+    }
+
+    if (!Valida_Campos(Automatico))
+        return false;
+    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
 
     TDados_Paciente d;
     d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
@@ -1001,14 +1091,12 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
 
     // What the save writes of the patient's row: for a patient already
     // stored, only the columns the user changed since the form loaded them,
-    // each on condition that it still holds what was loaded.
+    // each on condition that it still holds what was loaded. A timed save
+    // leaves a column in conflict alone; the user's own save writes it.
+    const auto intencao = Automatico ? db::LoadedRow::Intent::Automatic : db::LoadedRow::Intent::Deliberate;
     const db::RowValues atual = Colunas_Form();
-    QList<db::LoadedColumn> colunas;
-    for (const auto &c : atual) {
-        const QVariant banco = m_banco.value(c.first);
-        const bool mudou = !db::sameColumnValue(c.second, m_form.value(c.first));
-        colunas.append({c.first, banco, mudou ? c.second : banco});
-    }
+    m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
+    m_carregado.setCurrent(atual);
 
     // The clinical pages and values are written only by who holds their
     // right now: another workstation may have taken it since the form loaded
@@ -1026,11 +1114,6 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     bool planoNovo = false;
     bool gravou = false;
     int novo = antigo;
-    // Another workstation changed what this save would write: nothing of it is kept.
-    struct Alterado_Em_Outro : std::runtime_error
-    {
-        Alterado_Em_Outro() : std::runtime_error("changed at another workstation") {}
-    };
     try {
         db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
@@ -1051,14 +1134,15 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
                                                   validade, d, tr);
                 gravou = true;
             } else {
-                conta(DmPacientes->Altera_Alterados(antigo, colunas, tr));
+                conta(DmPacientes->Altera_Alterados(m_carregado, intencao, tr));
             }
             // The pages and the values of the patient, all or nothing with it.
             conta(Info->Grava(Automatico, novo, tr));
-            conta(Laboratoriais->Grava(novo, tr));
-            conta(Fisicos->Grava(novo, tr));
+            conta(Laboratoriais->Grava(Automatico, novo, tr));
+            conta(Fisicos->Grava(Automatico, novo, tr));
+            // Another workstation changed what this save would write: nothing of it is kept.
             if (outro)
-                throw Alterado_Em_Outro();
+                throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este paciente"));
             if (gravou) {
                 // Every page and every cell shown gets its row with the save.
                 Info->Completa(novo, tr);
@@ -1094,24 +1178,9 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         }
         if (inserindo)
             TFFluxograma::Move_Fluxograma_Novo(novo);
-    } catch (const Alterado_Em_Outro &) {
-        Info->Desfeito();
-        Laboratoriais->Desfeito();
-        Fisicos->Desfeito();
+    } catch (const db::ChangedElsewhere &recusa) {
         Codigo_Registro = antigo;
-        // What the other workstation stored shows beside what this user
-        // typed, which stays; a second save writes it on purpose.
-        QStringList conflitos = Rebase_Paciente();
-        conflitos += Info->Rebase(Codigo_Registro, tr);
-        conflitos += Laboratoriais->Rebase(Codigo_Registro);
-        conflitos += Fisicos->Rebase(Codigo_Registro);
-        const QString texto = Texto_Alterado_Em_Outro(conflitos);
-        if (Automatico)
-            LbErro->setText(U("Erro no salvar automático: ") + texto);
-        else
-            ui::Messages::show(texto, ui::MsgType::Warning, ui::BtnOk, this);
-        Recarrega_Linhas();
-        return false;
+        return Apos_Recusa(Automatico, recusa);
     } catch (const std::exception &e) {
         Info->Desfeito();
         Laboratoriais->Desfeito();
@@ -1138,13 +1207,17 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     Info->Confirmado();
     Laboratoriais->Confirmado();
     Fisicos->Confirmado();
-    // What was written is what the form has loaded now.
-    {
+    // What was written is what the form has loaded now; a conflict a timed
+    // save left alone stays.
+    if (inserindo) {
         QHash<QString, QVariant> banco;
-        for (int i = 0; i < colunas.size(); ++i)
-            banco.insert(colunas[i].column, inserindo ? atual[i].second : colunas[i].current);
+        for (const auto &c : atual)
+            banco.insert(c.first, c.second);
         Marca_Carregado(banco);
+    } else {
+        m_carregado.written(intencao);
     }
+    Mostra_Conflitos();
     if (planoNovo) {
         // The plan went in with the patient's commit: the other workstations'
         // plan lookups learn of it at their next look, as after a plan
@@ -1192,6 +1265,34 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         Laboratoriais->Recarrega(Codigo_Registro);
     }
     return true;
+}
+
+bool TFCad_Pacientes::Apos_Recusa(bool Automatico, const db::ChangedElsewhere &Recusa)
+{
+    Info->Desfeito();
+    Laboratoriais->Desfeito();
+    Fisicos->Desfeito();
+    QString texto;
+    if (Recusa.deleted()) {
+        // What was typed stays on screen; nothing of it can be written.
+        texto = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
+    } else {
+        // What the other workstation stored shows where this user changed
+        // nothing; where he did, his value stays, marked, and no timed save
+        // writes it until he decides.
+        QStringList conflitos = Rebase_Paciente();
+        conflitos += Info->Rebase(Codigo_Registro, &DmPacientes->Trans_Exames_Pacientes);
+        conflitos += Laboratoriais->Rebase(Codigo_Registro);
+        conflitos += Fisicos->Rebase(Codigo_Registro);
+        texto = db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"), conflitos);
+        Mostra_Conflitos();
+    }
+    if (Automatico)
+        LbErro->setText(U("Erro no salvar automático: ") + texto);
+    else
+        ui::Messages::show(texto, ui::MsgType::Warning, ui::BtnOk, this);
+    Recarrega_Linhas();
+    return false;
 }
 
 void TFCad_Pacientes::BtConfirmarClick() { salvar(false, false); }

@@ -18,6 +18,7 @@
 // that one transaction; a failure undoes the save's own writes (a savepoint)
 // and leaves the pending rows and the open form as they were.
 #include "platform/db/query.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QDialog>
 #include <QHash>
@@ -119,6 +120,12 @@ public:
                *BtLaudo_Vorn = nullptr;
     QWidget *PaErro = nullptr;
     QLabel *LbErro = nullptr;
+    // What stays said while a refused save left fields, pages or cells in
+    // conflict (the automatic save writes everything else meanwhile), with
+    // the button that takes what the other workstation stored.
+    QWidget *PaConflito = nullptr;
+    QLabel *LbConflito = nullptr;
+    ui::BitBtn *BtUsar_Gravado = nullptr;
 
     TTimer *Timer_Salvar = nullptr;
     TTimer *Timer_Retira_Mensagem = nullptr;
@@ -147,8 +154,11 @@ public:
     void Poe_Coluna(const QString &Coluna, const QVariant &Valor);
     // The caption of a column's control, as the user reads it.
     static QString Legenda_Coluna(const QString &Coluna);
-    // What the user hears when a save met changes of another workstation.
-    static QString Texto_Alterado_Em_Outro(const QStringList &Conflitos);
+    // The control that shows a column.
+    QWidget *Controle_Coluna(const QString &Coluna) const;
+    // The user takes what the other workstation stored wherever a refused
+    // save left a conflict.
+    void Usa_Gravado();
 
     // ---- what later screens give the form; each button stays disabled
     // (or hidden) while its hook is empty.
@@ -193,11 +203,19 @@ private:
     // after showing them (what tells a change of the user).
     void Marca_Carregado(const QHash<QString, QVariant> &Banco);
     QVariant Valor_Form(const QString &Coluna) const;
-    // A save met a change of another workstation: the stored values become
-    // the loaded ones and show where the user changed nothing; where he did,
-    // what he typed stays. The columns changed at both, by caption.
+    // A save met a change of another workstation: the stored values show
+    // where the user changed nothing; where he did, what he typed stays and
+    // the column is in conflict until he decides. The columns changed at
+    // both, by caption with what is stored there.
     QStringList Rebase_Paciente();
-    QHash<QString, QVariant> m_banco, m_form;
+    // Marks what is in conflict (columns, pages, cells) and shows or hides
+    // the panel that says so.
+    void Mostra_Conflitos();
+    // The steps of a save: its checks (false: refused, said), its unit of
+    // work, and what a refusal of another workstation's change leaves.
+    bool Valida_Campos(bool Automatico);
+    bool Apos_Recusa(bool Automatico, const db::ChangedElsewhere &Recusa);
+    db::LoadedRow m_carregado;
 
     bool m_travado = false;      // this form holds the in-use mark of Codigo_Registro
     bool m_fechar_sem_pergunta = false;

@@ -495,21 +495,23 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     return Codigo;
 }
 
-db::RowWrite TDmPacientes::Altera_Alterados(int Codigo, const QList<db::LoadedColumn> &Colunas,
+db::RowWrite TDmPacientes::Altera_Alterados(const db::LoadedRow &Carregado, db::LoadedRow::Intent Intencao,
                                             db::Transaction *Transacao)
 {
-    const db::RowWrite w = db::updateChangedColumns(*Transacao, QStringLiteral("PACIENTES"),
-                                                    {{QStringLiteral("COD"), Codigo}}, Colunas);
-    if (w != db::RowWrite::Written &&
-        !db::firstValue(*Transacao, QStringLiteral("select cod from pacientes where cod = :c"), {{QStringLiteral("c"), Codigo}})
+    const QStringList colunas = Carregado.columnsToWrite(Intencao);
+    db::RowWrite w = Carregado.write(*Transacao, Intencao);
+    // Gone is gone even when this save had nothing to send.
+    if (w == db::RowWrite::NothingChanged &&
+        !db::firstValue(*Transacao, QStringLiteral("select cod from pacientes where cod = :c"),
+                        {{QStringLiteral("c"), Carregado.key().value(0).second}})
              .isValid())
-        throw db::DbError(Texto_Registro_Excluido());
+        w = db::RowWrite::Deleted;
+    if (w == db::RowWrite::Deleted)
+        throw db::ChangedElsewhere(w, {}, QStringLiteral("Este paciente"));
     m_lookup_alterado = false;
     if (w == db::RowWrite::Written)
-        for (const db::LoadedColumn &c : Colunas)
-            if ((c.column == QLatin1String("NOME") || c.column == QLatin1String("CONVENIO") ||
-                 c.column == QLatin1String("COD_MEDICO")) &&
-                !db::sameColumnValue(c.loaded, c.current))
+        for (const QString &c : colunas)
+            if (c == QLatin1String("NOME") || c == QLatin1String("CONVENIO") || c == QLatin1String("COD_MEDICO"))
                 m_lookup_alterado = true;
     return w;
 }

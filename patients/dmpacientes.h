@@ -124,13 +124,15 @@ public:
     int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
                       const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
                       db::Transaction *Transacao = nullptr);
-    // Writes to the patient Codigo only the columns a form changed since it
-    // loaded them, each while it still holds what was loaded, on Transacao,
-    // not committed (db::updateChangedColumns). A patient deleted at another
-    // workstation is an error (Texto_Registro_Excluido), whether or not
-    // anything changed. Notes for Apos_Gravar whether a lookup shows what
-    // was written.
-    db::RowWrite Altera_Alterados(int Codigo, const QList<db::LoadedColumn> &Colunas, db::Transaction *Transacao);
+    // Writes the patient's row as a form loaded it (Carregado, keyed by its
+    // code): only the columns the user changed, each while it still holds
+    // what was loaded, on Transacao, not committed. A timed save leaves a
+    // column in conflict alone. A patient deleted at another workstation is
+    // a db::ChangedElsewhere, whether or not anything changed. Notes for
+    // Apos_Gravar whether a lookup shows what was written. The one writer of
+    // an existing patient's row.
+    db::RowWrite Altera_Alterados(const db::LoadedRow &Carregado, db::LoadedRow::Intent Intencao,
+                                  db::Transaction *Transacao);
     // The form's pending unit of work holds a write (a procedure, a reminder,
     // an attachment added or removed) not committed yet.
     bool Tem_Pendentes();

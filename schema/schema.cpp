@@ -68,6 +68,11 @@ QString tipo(const QString &declarado, int *length)
 
 } // namespace
 
+bool madeWhenMissing(const QString &table)
+{
+    return table.compare(QLatin1String("RASCUNHOS_INFO_ADICIONAIS"), Qt::CaseInsensitive) == 0;
+}
+
 QMap<QString, QList<Column>> tableColumns()
 {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Z0-9_$]+)\\s*\\("),

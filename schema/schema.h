@@ -28,6 +28,9 @@ struct Column
 // The columns of every table the definition creates, read from its scripts,
 // by table name (upper case), in the order declared.
 QMap<QString, QList<Column>> tableColumns();
+// A table the program makes itself on a practice that has none (a database
+// made before it): a database without it is still the program's.
+bool madeWhenMissing(const QString &table);
 
 // Creates a new, empty practice database (embedded path or "host:/path") and
 // runs the whole definition into it: tables, keys, defaults, seed rows and

@@ -1,4 +1,5 @@
 #include "agenda/acoes/comandos_agenda.h"
+#include "platform/db/loadedrow.h"
 #include "core/session/direitos.h"
 #include "core/session/sessao.h"
 #include "patients/dmvorn.h"
@@ -11,6 +12,11 @@
 
 namespace agenda {
 
+QString Alterado_Em_Outro()
+{
+    return db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este agendamento"));
+}
+
 Permissoes sessionRights()
 {
     const LoggedUser &u = session().Usuario_Logado;
@@ -21,7 +27,6 @@ Permissoes sessionRights()
 }
 
 const char *const Sem_Permissao_Agendar = "Você não possui permissão para realizar agendamentos.";
-const char *const Alterado_Em_Outro = "Este agendamento foi alterado em outro computador; nada foi gravado.";
 const char *const Horario_Ocupado = "Já há um paciente marcado neste horário.";
 
 namespace {
@@ -98,7 +103,7 @@ void mostraFalha(Escritas_Agenda::Resultado r)
         ui::Messages::information(QStringLiteral(
             "Não foi possível excluir este registro, pois o mesmo está associado a outro cadastro no sistema."));
     else if (r == Escritas_Agenda::Resultado::Alterada)
-        ui::Messages::information(QString::fromUtf8(Alterado_Em_Outro));
+        ui::Messages::information(Alterado_Em_Outro());
 }
 
 } // namespace
@@ -161,7 +166,7 @@ bool Confere_Linha(db::Database *Banco, const Linha_Agenda &Linha)
     if (ocupado)
         ui::Messages::information(QString::fromUtf8(Horario_Ocupado));
     else if (!vale)
-        ui::Messages::information(QString::fromUtf8(Alterado_Em_Outro));
+        ui::Messages::information(Alterado_Em_Outro());
     return vale && !ocupado;
 }
 

@@ -45,7 +45,7 @@ bool Comando_Reservar(db::Database *Banco, const QList<Linha_Agenda> &Linhas, co
 extern const char *const Sem_Permissao_Agendar;
 // What the user reads when the row a command acts on was changed by another
 // workstation since the list showed it; nothing was written.
-extern const char *const Alterado_Em_Outro;
+QString Alterado_Em_Outro();
 // What the user reads when a time he saw free holds a patient now.
 extern const char *const Horario_Ocupado;
 

@@ -55,7 +55,7 @@
 
 TFCad_Consultas *FCad_Consultas = nullptr;
 
-const QString TFCad_Consultas::Msg_Alterado_Em_Outro = QString::fromUtf8(agenda::Alterado_Em_Outro);
+const QString TFCad_Consultas::Msg_Alterado_Em_Outro = agenda::Alterado_Em_Outro();
 const QString TFCad_Consultas::Msg_Paciente_Alterado =
     QStringLiteral("Os dados deste paciente foram alterados em outro computador; nada foi gravado. Confira os dados "
                    "mostrados e confirme novamente.");

@@ -68,13 +68,13 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
 
 QString Texto_Registro_Excluido()
 {
-    return QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas.");
+    return db::changedElsewhereText(db::RowWrite::Deleted);
 }
 
 void Confirma_Alteracao(const db::Query &Qy_Up)
 {
     if (Qy_Up.rowsAffected() == 0)
-        throw db::DbError(Texto_Registro_Excluido());
+        throw db::ChangedElsewhere(db::RowWrite::Deleted);
 }
 
 QVariant Valor_Data(const QDateTime &Data)

@@ -631,6 +631,15 @@ bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *
             q.close();
             const QMap<QString, QList<schema::Column>> esperadas = schema::tableColumns();
             for (auto t = esperadas.cbegin(); t != esperadas.cend(); ++t) {
+                // A table the program makes when missing may be absent, never different.
+                const auto temTabela = [&colunas](const QString &tabela) {
+                    for (auto c = colunas.cbegin(); c != colunas.cend(); ++c)
+                        if (c.key().startsWith(tabela + QLatin1Char('.')))
+                            return true;
+                    return false;
+                };
+                if (schema::madeWhenMissing(t.key()) && !temTabela(t.key()))
+                    continue;
                 for (const schema::Column &c : t.value()) {
                     const auto achada = colunas.constFind(t.key() + QLatin1Char('.') + c.name);
                     // Text may be wider than declared, never narrower; a

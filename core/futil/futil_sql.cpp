@@ -2,6 +2,7 @@
 // program's own code and are checked to be plain identifiers; values always
 // travel as bound parameters.
 #include "core/futil/futil.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
@@ -160,8 +161,7 @@ bool TFUtil::SQL_Del(bool Commit, const QString &Tabela, int Codigo, QAction *Me
         });
     } catch (const Sem_Registro &) {
         if (Mensagem)
-            ui::Messages::information(
-                QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas."));
+            ui::Messages::information(db::changedElsewhereText(db::RowWrite::Deleted));
         if (Menu && Menu->isEnabled())
             Menu->trigger();
         if (Atualiza_Combos)

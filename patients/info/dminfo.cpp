@@ -2,6 +2,9 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "core/session/sessao.h"
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
 
 TDmOpcoes_Info_Adicional *DmOpcoes_Info_Adicional = nullptr;
@@ -113,4 +116,78 @@ int TDmInformacoes_Adicionais::Insere_Altera(bool Atualizar, bool Commit, bool A
                                    {QStringLiteral("TEXTO"), Texto},
                                    {QStringLiteral("TEXTO_AUTO_SALVAR"), Texto_Auto_Salvar},
                                    {QStringLiteral("COD_MEDICO"), Cod_Medico}});
+}
+
+namespace {
+
+db::RowValues chaveRascunho(int Cod_Paciente, int Cod_Opcao, int Cod_Medico)
+{
+    return {{QStringLiteral("p"), Cod_Paciente},
+            {QStringLiteral("o"), Cod_Opcao},
+            {QStringLiteral("m"), Cod_Medico},
+            {QStringLiteral("u"), session().Usuario_Logado.Cod},
+            {QStringLiteral("e"), Session::Nome_Computador()}};
+}
+
+} // namespace
+
+bool TDmInformacoes_Adicionais::Garante_Rascunhos()
+{
+    db::Database *banco = DmDB ? &DmDB->Db : nullptr;
+    if (!banco)
+        return false;
+    {
+        db::Transaction tr(banco);
+        tr.setReadOnly(true);
+        if (db::firstValue(tr, QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'RASCUNHOS_INFO_ADICIONAIS'"), {})
+                .isValid())
+            return true;
+    }
+    try {
+        db::Transaction tr(banco);
+        banco->executeImmediate(QStringLiteral(
+            "CREATE TABLE RASCUNHOS_INFO_ADICIONAIS (COD_PACIENTE INTEGER NOT NULL, COD_OPCAO INTEGER NOT NULL, "
+            "COD_MEDICO INTEGER NOT NULL, COD_USUARIO INTEGER NOT NULL, ESTACAO VARCHAR(128) NOT NULL, "
+            "TEXTO BLOB SUB_TYPE 1, CONSTRAINT PK_RASCUNHOS_INFO_ADICIONAIS PRIMARY KEY "
+            "(COD_PACIENTE, COD_OPCAO, COD_MEDICO, COD_USUARIO, ESTACAO))"),
+                                &tr);
+        tr.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        // Another workstation may have made it in between.
+        db::Transaction tr(banco);
+        tr.setReadOnly(true);
+        if (db::firstValue(tr, QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'RASCUNHOS_INFO_ADICIONAIS'"), {})
+                .isValid())
+            return true;
+        qWarning("drafts table not made: %s", qPrintable(e.logText()));
+        return false;
+    }
+}
+
+QVariant TDmInformacoes_Adicionais::Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico)
+{
+    return db::firstValue(Transacao,
+                          QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = :p and "
+                                         "cod_opcao = :o and cod_medico = :m and cod_usuario = :u and estacao = :e"),
+                          chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico));
+}
+
+void TDmInformacoes_Adicionais::Grava_Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao,
+                                               int Cod_Medico, const QString &Texto)
+{
+    db::RowValues v = chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico);
+    if (Texto.isEmpty()) {
+        db::executeStatement(Transacao,
+                             QStringLiteral("delete from rascunhos_info_adicionais where cod_paciente = :p and "
+                                            "cod_opcao = :o and cod_medico = :m and cod_usuario = :u and estacao = :e"),
+                             v);
+        return;
+    }
+    v.append({QStringLiteral("t"), Texto});
+    db::executeStatement(Transacao,
+                         QStringLiteral("update or insert into rascunhos_info_adicionais (cod_paciente, cod_opcao, "
+                                        "cod_medico, cod_usuario, estacao, texto) values (:p, :o, :m, :u, :e, :t) "
+                                        "matching (cod_paciente, cod_opcao, cod_medico, cod_usuario, estacao)"),
+                         v);
 }

@@ -52,6 +52,18 @@ public:
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Opcao, int Cod_Paciente,
                       const QString &Texto, const QString &Texto_Auto_Salvar, int Cod_Medico,
                       db::Transaction *Transacao = nullptr);
+
+    // The drafts: an entry a timed save keeps before it joins a page's
+    // history belongs to this workstation and its logged user, apart from
+    // every other's (RASCUNHOS_INFO_ADICIONAIS, made here on a practice
+    // older than it). The draft of one page on Transacao, null when none.
+    QVariant Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico);
+    // Keeps Texto as the draft, one statement that inserts or updates; an
+    // empty text removes it. Nothing committed.
+    void Grava_Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico, const QString &Texto);
+    // Makes the drafts' table when the practice has none; false when it
+    // cannot be made (the read-only copy), and drafts are then not kept.
+    bool Garante_Rascunhos();
 };
 
 extern TDmOpcoes_Info_Adicional *DmOpcoes_Info_Adicional;

@@ -12,6 +12,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/props.h"
 #include <QDate>
 #include <QFile>
@@ -95,6 +96,7 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
     opcoes.close();
 
     db::Query &texto = DmInformacoes_Adicionais->Qy_Lista;
+    const bool rascunhos = !session().Somente_Leitura && DmInformacoes_Adicionais->Garante_Rascunhos();
     QFont fonte(QStringLiteral("Arial"), 10);
     for (const auto &[cod, descricao] : lista) {
         Pagina p;
@@ -130,11 +132,18 @@ void TPaginas_Info::cria_tabs(int Cod_Paciente)
         if (!texto.isEmpty()) {
             p.Cod_Linha = texto.field(QStringLiteral("COD")).asInteger();
             p.Texto_Banco = texto.field(QStringLiteral("TEXTO")).asString();
-            p.Auto_Banco = texto.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString();
+            p.Legado = texto.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString();
             p.Historico->setPlainText(Texto_Para_Caixa(p.Texto_Banco));
-            p.Entrada->setPlainText(Texto_Para_Caixa(p.Auto_Banco));
         }
         texto.close();
+        // This workstation's and user's own draft; an entry kept the old way,
+        // in the page's row, shows when he has none.
+        const QVariant rascunho = rascunhos && Cod_Paciente > 0
+                                      ? DmInformacoes_Adicionais->Rascunho(*texto.transaction(), Cod_Paciente, cod,
+                                                                           info_access::textsDoctor())
+                                      : QVariant();
+        p.Auto_Banco = rascunho.isValid() ? rascunho.toString() : p.Legado;
+        p.Entrada->setPlainText(Texto_Para_Caixa(p.Auto_Banco));
         m_abas->addTab(p.Aba, descricao);
         if (m_fisicos && descricao.contains(U("EXAMES FÍSICOS"))) {
             m_fisicos->setParent(p.Aba);
@@ -312,6 +321,23 @@ int linhaDaPagina(db::Transaction *Transacao, int Cod_Paciente, int Medico, int 
         .toInt();
 }
 
+// Puts an entry at the top of a page's history as it is stored now, in one
+// statement: an entry another workstation added meanwhile stays below it.
+// The history as stored after it.
+QString acrescenta(db::Transaction *Transacao, int Cod_Linha, const QString &Entrada)
+{
+    db::Query q(Transacao);
+    q.setSql(QStringLiteral("update INFO_ADICIONAIS set texto = case when texto is null or char_length(texto) = 0 "
+                            "then :e else :e || :quebra || texto end where cod = :c returning texto"));
+    q.setParam(QStringLiteral("e"), Entrada);
+    q.setParam(QStringLiteral("quebra"), QStringLiteral("\r\n"));
+    q.setParam(QStringLiteral("c"), Cod_Linha);
+    q.execSql();
+    const QString texto = q.field(QStringLiteral("TEXTO")).asString();
+    q.close();
+    return texto;
+}
+
 } // namespace
 
 db::RowWrite TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
@@ -320,35 +346,73 @@ db::RowWrite TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transac
     m_gravou_manual = !Automatico;
     if (!info_access::saves() || !DmInformacoes_Adicionais)
         return db::RowWrite::NothingChanged;
-    const std::vector<Texto_Pagina> textos = Textos(Automatico);
+    const bool rascunhos = DmInformacoes_Adicionais->Garante_Rascunhos();
     const int medico = info_access::textsDoctor();
+    const auto intencao = Automatico ? db::LoadedRow::Intent::Automatic : db::LoadedRow::Intent::Deliberate;
     db::RowWrite resultado = db::RowWrite::NothingChanged;
-    for (size_t i = 0; i < textos.size() && i < m_paginas.size(); ++i) {
-        const Pagina &p = m_paginas[i];
-        const Texto_Pagina &t = textos[i];
-        const bool mudouTexto = t.Texto != Texto_Para_Banco(p.Texto_Banco);
-        const bool mudouAuto = t.Texto_Auto_Salvar != Texto_Para_Banco(p.Auto_Banco);
-        Gravado g{p.Cod, p.Cod_Linha, mudouTexto ? t.Texto : p.Texto_Banco, mudouAuto ? t.Texto_Auto_Salvar : p.Auto_Banco};
-        if (!mudouTexto && !mudouAuto) {
-            m_gravados.push_back(g);
-            continue;
+    const auto soma = [&resultado](db::RowWrite w) {
+        if (w == db::RowWrite::ChangedElsewhere || w == db::RowWrite::Deleted)
+            resultado = db::RowWrite::ChangedElsewhere;
+        else if (w == db::RowWrite::Written && resultado == db::RowWrite::NothingChanged)
+            resultado = w;
+    };
+    for (const Pagina &p : m_paginas) {
+        const QString historico = Texto_Para_Banco(p.Historico->toPlainText());
+        const QString entradaBruta = p.Entrada->toPlainText();
+        const QString entrada = Texto_Para_Banco(entradaBruta);
+        const bool mudouHistorico = historico != Texto_Para_Banco(p.Texto_Banco);
+        const bool acrescentar = !Automatico && !entradaBruta.trimmed().isEmpty();
+        Gravado g{p.Cod, p.Cod_Linha, p.Texto_Banco, p.Auto_Banco, false};
+        // The history an administrator edited: written while it holds what
+        // was loaded (a conflict: only by the user's own save).
+        const bool escreveHistorico = mudouHistorico && (!p.Conflito || !Automatico);
+        if (escreveHistorico || acrescentar) {
+            if (g.Cod_Linha == 0)
+                g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, p.Cod);
+            if (g.Cod_Linha == 0) {
+                const QString texto = acrescentar ? (historico.isEmpty() ? entrada : entrada + QStringLiteral("\r\n") + historico)
+                                                  : historico;
+                g.Cod_Linha = DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, p.Cod, Cod_Paciente, texto,
+                                                                      QString(), medico, Transacao);
+                g.Texto = texto;
+                g.Historico = true;
+                soma(db::RowWrite::Written);
+            } else {
+                if (escreveHistorico) {
+                    db::LoadedRow linha(QStringLiteral("INFO_ADICIONAIS"), {{QStringLiteral("COD"), g.Cod_Linha}});
+                    linha.load(QStringLiteral("TEXTO"), p.Texto_Banco);
+                    linha.setCurrent(QStringLiteral("TEXTO"), historico);
+                    if (p.Conflito)
+                        linha.setStoredElsewhere(QStringLiteral("TEXTO"), p.Historico_La);
+                    const db::RowWrite w = linha.write(*Transacao, intencao);
+                    soma(w);
+                    if (w == db::RowWrite::Written) {
+                        g.Texto = historico;
+                        g.Historico = true;
+                    }
+                }
+                if (acrescentar && resultado != db::RowWrite::ChangedElsewhere) {
+                    g.Texto = acrescenta(Transacao, g.Cod_Linha, entrada);
+                    g.Historico = true;
+                    soma(db::RowWrite::Written);
+                }
+            }
         }
-        if (g.Cod_Linha == 0)
-            g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, p.Cod);
-        if (g.Cod_Linha == 0) {
-            g.Cod_Linha = DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, p.Cod, Cod_Paciente, g.Texto,
-                                                                  g.Auto, medico, Transacao);
-            resultado = resultado == db::RowWrite::ChangedElsewhere ? resultado : db::RowWrite::Written;
-        } else {
-            // A row that appeared since the load was loaded as empty texts.
-            const db::RowWrite w = db::updateChangedColumns(
-                *Transacao, QStringLiteral("INFO_ADICIONAIS"), {{QStringLiteral("COD"), g.Cod_Linha}},
-                {{QStringLiteral("TEXTO"), p.Texto_Banco, g.Texto},
-                 {QStringLiteral("TEXTO_AUTO_SALVAR"), p.Auto_Banco, g.Auto}});
-            if (w == db::RowWrite::ChangedElsewhere)
-                resultado = w;
-            else if (w == db::RowWrite::Written && resultado == db::RowWrite::NothingChanged)
-                resultado = w;
+        // The entry: a timed save keeps it as this workstation's draft; the
+        // user's own save, having put it into the history, ends the draft.
+        const QString rascunho = Automatico ? entrada : QString();
+        if (rascunhos && Cod_Paciente > 0 && rascunho != Texto_Para_Banco(p.Auto_Banco)) {
+            DmInformacoes_Adicionais->Grava_Rascunho(*Transacao, Cod_Paciente, p.Cod, medico, rascunho);
+            g.Auto = rascunho;
+            soma(db::RowWrite::Written);
+        }
+        // An entry kept the old way in the page's row is now this user's
+        // draft or in the history: cleared there while it still holds it.
+        if (!p.Legado.isEmpty() && g.Cod_Linha != 0 && (rascunhos || acrescentar)) {
+            db::LoadedRow linha(QStringLiteral("INFO_ADICIONAIS"), {{QStringLiteral("COD"), g.Cod_Linha}});
+            linha.load(QStringLiteral("TEXTO_AUTO_SALVAR"), p.Legado);
+            linha.setCurrent(QStringLiteral("TEXTO_AUTO_SALVAR"), QString());
+            linha.write(*Transacao, db::LoadedRow::Intent::Automatic);
         }
         m_gravados.push_back(g);
     }
@@ -366,7 +430,7 @@ void TPaginas_Info::Completa(int Cod_Paciente, db::Transaction *Transacao)
         g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, g.Cod_Opcao);
         if (g.Cod_Linha == 0)
             g.Cod_Linha = DmInformacoes_Adicionais->Insere_Altera(false, false, false, -1, g.Cod_Opcao, Cod_Paciente,
-                                                                  g.Texto, g.Auto, medico, Transacao);
+                                                                  g.Texto, QString(), medico, Transacao);
     }
 }
 
@@ -386,17 +450,16 @@ bool TPaginas_Info::Alterado() const
 
 QStringList TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
 {
-    QStringList conflitos;
     m_gravados.clear();
     if (!DmInformacoes_Adicionais)
-        return conflitos;
+        return {};
     const int medico = info_access::textsDoctor();
     for (Pagina &p : m_paginas) {
-        QString texto, automatico;
+        QString texto;
         int cod = 0;
         if (Cod_Paciente > 0) {
             db::Query q(Transacao);
-            q.setSql(QStringLiteral("select first 1 cod, texto, texto_auto_salvar from INFO_ADICIONAIS where "
+            q.setSql(QStringLiteral("select first 1 cod, texto from INFO_ADICIONAIS where "
                                     "cod_paciente = :p and cod_medico = :m and cod_opcao = :o order by cod"));
             q.setParam(QStringLiteral("p"), Cod_Paciente);
             q.setParam(QStringLiteral("m"), medico);
@@ -405,25 +468,54 @@ QStringList TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
             if (!q.isEmpty()) {
                 cod = q.field(QStringLiteral("COD")).asInteger();
                 texto = q.field(QStringLiteral("TEXTO")).asString();
-                automatico = q.field(QStringLiteral("TEXTO_AUTO_SALVAR")).asString();
             }
             q.close();
         }
-        const bool mudouHistorico = Texto_Para_Banco(p.Historico->toPlainText()) != Texto_Para_Banco(p.Texto_Banco);
-        const bool mudouEntrada = Texto_Para_Banco(p.Entrada->toPlainText()) != Texto_Para_Banco(p.Auto_Banco);
-        const bool mudouLa = Texto_Para_Banco(texto) != Texto_Para_Banco(p.Texto_Banco) ||
-                             Texto_Para_Banco(automatico) != Texto_Para_Banco(p.Auto_Banco);
-        if (!mudouHistorico)
-            p.Historico->setPlainText(Texto_Para_Caixa(texto));
-        if (!mudouEntrada)
-            p.Entrada->setPlainText(Texto_Para_Caixa(automatico));
-        if ((mudouHistorico || mudouEntrada) && mudouLa)
-            conflitos << p.Descricao;
         p.Cod_Linha = cod;
-        p.Texto_Banco = texto;
-        p.Auto_Banco = automatico;
+        // The entry box is the user's and his draft his own: neither moves.
+        const QString historico = Texto_Para_Banco(p.Historico->toPlainText());
+        const bool mudouHistorico = historico != Texto_Para_Banco(p.Texto_Banco);
+        const bool mudouLa = Texto_Para_Banco(texto) != Texto_Para_Banco(p.Texto_Banco);
+        if (!mudouHistorico) {
+            p.Historico->setPlainText(Texto_Para_Caixa(texto));
+            p.Texto_Banco = texto;
+        } else if (p.Conflito || (mudouLa && Texto_Para_Banco(texto) != historico)) {
+            p.Conflito = true;
+            p.Historico_La = texto;
+        } else {
+            p.Texto_Banco = texto;
+        }
+    }
+    const QStringList conflitos = Conflitos();
+    for (const Pagina &p : m_paginas) {
+        if (p.Conflito)
+            ui::markConflict(p.Historico, QStringLiteral("o histórico desta página"));
+        else
+            ui::clearConflict(p.Historico);
     }
     return conflitos;
+}
+
+QStringList TPaginas_Info::Conflitos() const
+{
+    QStringList r;
+    for (const Pagina &p : m_paginas)
+        if (p.Conflito)
+            r << QStringLiteral("%1 (histórico alterado lá)").arg(p.Descricao);
+    return r;
+}
+
+void TPaginas_Info::Usa_Gravado()
+{
+    for (Pagina &p : m_paginas) {
+        if (!p.Conflito)
+            continue;
+        p.Historico->setPlainText(Texto_Para_Caixa(p.Historico_La));
+        p.Texto_Banco = p.Historico_La;
+        p.Conflito = false;
+        p.Historico_La.clear();
+        ui::clearConflict(p.Historico);
+    }
 }
 
 void TPaginas_Info::Confirmado()
@@ -434,6 +526,12 @@ void TPaginas_Info::Confirmado()
                 p.Cod_Linha = g.Cod_Linha;
                 p.Texto_Banco = g.Texto;
                 p.Auto_Banco = g.Auto;
+                p.Legado.clear();
+                if (g.Historico && p.Conflito) {
+                    p.Conflito = false;
+                    p.Historico_La.clear();
+                    ui::clearConflict(p.Historico);
+                }
                 if (m_gravou_manual)
                     p.Historico->setPlainText(Texto_Para_Caixa(g.Texto));
             }

@@ -6,10 +6,13 @@
 //
 // The save builds the texts of every page apart from the boxes; the history
 // boxes show them only once the save has committed, so a failed save leaves
-// the page as it was and its retry adds the entry once. Each page's row is
-// written only when its texts changed since the page loaded them, and only
-// while the row still holds what was loaded: another workstation's entry is
-// never written over.
+// the page as it was and its retry adds the entry once. An entry joins the
+// history as an append, so two workstations adding entries to one page both
+// reach it, in the order saved. An entry a timed save keeps before it joins
+// the history is a draft of this workstation and user, apart from every
+// other's. A history an administrator edited is written only while it still
+// holds what was loaded; edited at both places it stays in conflict, marked,
+// until the user saves on purpose or takes the stored one.
 #include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QObject>
@@ -42,9 +45,16 @@ public:
         QWidget *Aba = nullptr;
         QPlainTextEdit *Historico = nullptr;  // "edmemo" + COD
         QPlainTextEdit *Entrada = nullptr;    // "edmemo_novo" + COD
-        // The page's row as loaded (0: none yet) and its two texts as stored.
+        // The page's row as loaded (0: none yet), its history as stored and
+        // the entry as loaded (this workstation's and user's draft).
         int Cod_Linha = 0;
         QString Texto_Banco, Auto_Banco;
+        // An entry kept by a timed save before drafts were each
+        // workstation's own: shown once, then cleared from the page's row.
+        QString Legado;
+        // The history was edited here and elsewhere: what is stored there.
+        bool Conflito = false;
+        QString Historico_La;
     };
     const std::vector<Pagina> &Paginas() const { return m_paginas; }
 
@@ -88,6 +98,10 @@ public:
     // when nothing was typed on it: the pages without one get it here (after
     // Grava, on the same transaction), unless another workstation's is there.
     void Completa(int Cod_Paciente, db::Transaction *Transacao);
+    // The pages whose history is in conflict, with what is stored there.
+    QStringList Conflitos() const;
+    // The user takes the stored histories of the pages in conflict.
+    void Usa_Gravado();
     // A page's boxes differ from what it loaded, or an entry waits to go
     // into its history (a manual save would put it there).
     bool Alterado() const;
@@ -125,6 +139,7 @@ private:
         int Cod_Opcao = 0;
         int Cod_Linha = 0;
         QString Texto, Auto;
+        bool Historico = false;  // the history was written (its conflict ends)
     };
     std::vector<Gravado> m_gravados;
     bool m_gravou_manual = false;

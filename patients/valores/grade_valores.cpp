@@ -164,6 +164,7 @@ bool TGrade_Valores::Tem_Data() const { return Grade->columnCount() > 1 && !celu
 void TGrade_Valores::Carrega(int Cod_Paciente)
 {
     limpa();
+    m_conflitos.clear();
     ui::setOffFor(BtIncluir, ui::kOffNoRight, !info_access::writes());
     ui::setOffFor(BtExcluir, ui::kOffNoRight, !info_access::writes());
     if (!info_access::sees() || !DmDB)
@@ -229,7 +230,8 @@ void TGrade_Valores::Confirma_Edicao() { m_delegado->confirma(); }
 
 void TGrade_Valores::Recarrega(int Cod_Paciente)
 {
-    if (Editando())
+    // A cell in conflict keeps what the user typed until he decides.
+    if (Editando() || !m_conflitos.isEmpty())
         return;
     // The cell the user is on, by its test and its date: the reload may put
     // the columns in another order.
@@ -361,9 +363,10 @@ bool TGrade_Valores::Alterado() const
     return false;
 }
 
-db::RowWrite TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
+db::RowWrite TGrade_Valores::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
 {
     m_nova_base.reset();
+    m_gravou_manual = !Automatico;
     if (!info_access::saves())
         return db::RowWrite::NothingChanged;
     const QString chave = QString::fromLatin1(m_def.Chave), tabela = QString::fromLatin1(m_def.Tabela);
@@ -374,12 +377,20 @@ db::RowWrite TGrade_Valores::Grava(int Cod_Paciente, db::Transaction *Transacao)
         if (w == db::RowWrite::ChangedElsewhere || (w == db::RowWrite::Written && resultado == db::RowWrite::NothingChanged))
             resultado = w;
     };
+    const auto intencao = Automatico ? db::LoadedRow::Intent::Automatic : db::LoadedRow::Intent::Deliberate;
     auto valor = [&](int cod, const QString &carregado, const QString &novo) {
-        return db::updateChangedColumns(*Transacao, tabela, {{QStringLiteral("COD"), cod}},
-                                        {{QStringLiteral("VALOR"), carregado, novo}});
+        db::LoadedRow linha(tabela, {{QStringLiteral("COD"), cod}});
+        linha.load(QStringLiteral("VALOR"), carregado);
+        linha.setCurrent(QStringLiteral("VALOR"), novo);
+        const db::RowWrite w = linha.write(*Transacao, intencao);
+        // A cell whose row is gone was changed elsewhere as much as one that moved.
+        return w == db::RowWrite::Deleted ? db::RowWrite::ChangedElsewhere : w;
     };
     for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
         const Celula &c = i.key();
+        // A timed save leaves a cell in conflict as the user typed it, unwritten.
+        if (Automatico && m_conflitos.contains(c))
+            continue;
         const auto b = m_base.constFind(c);
         if (b != m_base.cend()) {
             soma(valor(b->first, b->second, i.value()));
@@ -473,6 +484,10 @@ void TGrade_Valores::Confirmado()
     if (!m_nova_base)
         return;
     m_base = *m_nova_base;
+    // The user's own save wrote the cells in conflict.
+    if (m_gravou_manual)
+        m_conflitos.clear();
+    marcaConflitos();
     m_nova_base.reset();
     m_datas_base.clear();
     for (int c = 1; c < Grade->columnCount(); ++c) {
@@ -500,15 +515,19 @@ QStringList TGrade_Valores::Rebase(int Cod_Paciente)
         removidas.remove(i.key().second);
     const QHash<Celula, Linha> antes = m_base;
     const int linhaAtual = Grade->currentRow(), colunaAtual = Grade->currentColumn();
+    const QHash<Celula, QString> conflitosAntes = m_conflitos;
     Carrega(Cod_Paciente);
+    m_conflitos = conflitosAntes;
     auto guardado = [](const QHash<Celula, Linha> &h, const Celula &c) {
         const auto i = h.constFind(c);
         return i == h.cend() ? QString() : i->second;
     };
     for (auto i = meus.cbegin(); i != meus.cend(); ++i) {
         const Celula &c = i.key();
-        if (guardado(m_base, c) != guardado(antes, c))
+        if (m_conflitos.contains(c) || (guardado(m_base, c) != guardado(antes, c) && guardado(m_base, c) != i.value())) {
+            m_conflitos.insert(c, guardado(m_base, c));
             conflitos << nomeCelula(c);
+        }
         const QString data = c.second.toString(kFormato);
         int coluna = -1;
         for (int col = 1; col < Grade->columnCount(); ++col)
@@ -548,5 +567,60 @@ QStringList TGrade_Valores::Rebase(int Cod_Paciente)
     atualiza_excluir();
     if (linhaAtual >= 0 && colunaAtual >= 0 && linhaAtual < Grade->rowCount() && colunaAtual < Grade->columnCount())
         Grade->setCurrentCell(linhaAtual, colunaAtual);
+    marcaConflitos();
     return conflitos;
+}
+
+void TGrade_Valores::marcaConflitos()
+{
+    for (int col = 1; col < Grade->columnCount(); ++col) {
+        const QDate d = QDate::fromString(celula(Grade, 0, col), kFormato);
+        for (int r = 1; r < Grade->rowCount(); ++r) {
+            const QTableWidgetItem *nome = Grade->item(r, 0);
+            QTableWidgetItem *item = Grade->item(r, col);
+            if (!nome || !item)
+                continue;
+            // Only a mark that changes is touched: a change of an item's data
+            // puts its value back into an editor open on it.
+            const auto k = m_conflitos.constFind({nome->data(kChave).toInt(), d});
+            if (k == m_conflitos.cend()) {
+                if (item->data(Qt::BackgroundRole).isValid())
+                    item->setData(Qt::BackgroundRole, QVariant());
+                if (!item->toolTip().isEmpty())
+                    item->setToolTip(QString());
+            } else {
+                const QString dica = QStringLiteral("Alterado também em outro computador. Gravado lá: %1")
+                                         .arg(k->isEmpty() ? QStringLiteral("(vazio)") : *k);
+                if (item->toolTip() != dica) {
+                    item->setBackground(QColor(0xff, 0xe0, 0x8a));
+                    item->setToolTip(dica);
+                }
+            }
+        }
+    }
+}
+
+QStringList TGrade_Valores::Conflitos() const
+{
+    QStringList r;
+    for (auto i = m_conflitos.cbegin(); i != m_conflitos.cend(); ++i)
+        r << QStringLiteral("%1 (gravado lá: %2)").arg(nomeCelula(i.key()), i->isEmpty() ? QStringLiteral("vazio") : *i);
+    r.sort();
+    return r;
+}
+
+void TGrade_Valores::Usa_Gravado()
+{
+    for (auto i = m_conflitos.cbegin(); i != m_conflitos.cend(); ++i) {
+        const QString data = i.key().second.toString(kFormato);
+        for (int col = 1; col < Grade->columnCount(); ++col) {
+            if (celula(Grade, 0, col) != data)
+                continue;
+            for (int r = 1; r < Grade->rowCount(); ++r)
+                if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == i.key().first)
+                    Grade->setItem(r, col, new QTableWidgetItem(*i));
+        }
+    }
+    m_conflitos.clear();
+    marcaConflitos();
 }

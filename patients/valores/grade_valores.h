@@ -72,8 +72,9 @@ public:
     // a new value or a new date column is inserted, a changed value updated
     // while its row still holds the loaded one, a value of a removed column
     // deleted while it still holds it. ChangedElsewhere when some row did
-    // not (the caller takes the whole save back).
-    db::RowWrite Grava(int Cod_Paciente, db::Transaction *Transacao);
+    // not (the caller takes the whole save back). A cell in conflict (see
+    // Rebase) is left alone by a timed save and written by the user's own.
+    db::RowWrite Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao);
     // A save that writes the patient stores the grid's empty cells too
     // (after Grava, on the same transaction): a cell without a row gets one
     // with an empty value, unless another workstation's is there.
@@ -86,8 +87,13 @@ public:
     // A save met another workstation's change: the stored values become
     // the loaded ones and show where the user changed nothing; the cells he
     // changed (and the columns he removed, unless changed there) stay his.
-    // The cells changed at both, by grid, test and date.
+    // The cells changed at both, by grid, test and date; they stay in
+    // conflict, marked, until the user saves or takes the stored value.
     QStringList Rebase(int Cod_Paciente);
+    // The cells in conflict, by grid, test and date with what is stored.
+    QStringList Conflitos() const;
+    // The user takes the stored values of the cells in conflict.
+    void Usa_Gravado();
 
     bool Tem_Data() const;
 
@@ -118,6 +124,11 @@ private:
     QHash<Celula, Linha> m_base;
     QSet<QDate> m_datas_base;
     std::optional<QHash<Celula, Linha>> m_nova_base;
+    // Cells the user changed that another workstation changed too: what is
+    // stored there (also their base, since the refresh).
+    QHash<Celula, QString> m_conflitos;
+    bool m_gravou_manual = false;
+    void marcaConflitos();
     // The grid's cells under a date now.
     QHash<Celula, QString> celulas() const;
     QString nomeCelula(const Celula &C) const;

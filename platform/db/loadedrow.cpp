@@ -138,6 +138,13 @@ QString changedElsewhereText(RowWrite what, const QString &subject, const QStrin
                    .arg(fields.join(QStringLiteral(", ")));
 }
 
+QString conflictText(const QStringList &fields)
+{
+    return QStringLiteral("Alterado também em outro computador: %1. O que você digitou está marcado e não é gravado "
+                          "automaticamente: confirme para gravá-lo, ou fique com o que foi gravado lá.")
+        .arg(fields.join(QStringLiteral(", ")));
+}
+
 ChangedElsewhere::ChangedElsewhere(RowWrite what, const QStringList &columns, const QString &subject)
     : DbError(changedElsewhereText(what, subject)), m_what(what), m_columns(columns)
 {
@@ -310,6 +317,15 @@ RowWrite LoadedRow::write(Transaction &tr, Intent intent) const
     return exists(tr) ? RowWrite::ChangedElsewhere : RowWrite::Deleted;
 }
 
+QStringList LoadedRow::columnsToWrite(Intent intent) const
+{
+    QStringList r;
+    for (const Column &c : m_columns)
+        if (toWrite(c, intent))
+            r << c.name;
+    return r;
+}
+
 void LoadedRow::written(Intent intent)
 {
     for (Column &c : m_columns) {
@@ -320,6 +336,40 @@ void LoadedRow::written(Intent intent)
         c.elsewhere = QVariant();
         c.conflict = false;
     }
+}
+
+LoadedRow::Compared LoadedRow::compare(Column &c, const QVariant &stored)
+{
+    const bool mine = !sameColumnValue(c.current, c.shown);
+    if (c.conflict) {
+        // Still in conflict until the user decides; what is stored there
+        // may have moved on again.
+        c.elsewhere = stored;
+        return Compared::Conflict;
+    }
+    if (sameColumnValue(stored, c.loaded))
+        return Compared::Same;
+    if (mine && sameColumnValue(stored, c.current)) {
+        // Both typed the same: nothing to decide.
+        c.loaded = stored;
+        c.shown = c.current;
+        return Compared::Same;
+    }
+    if (mine) {
+        c.conflict = true;
+        c.elsewhere = stored;
+        return Compared::Conflict;
+    }
+    c.loaded = stored;
+    c.shown = stored;
+    c.current = stored;
+    return Compared::Taken;
+}
+
+void LoadedRow::setStoredElsewhere(const QString &column, const QVariant &stored)
+{
+    if (Column *c = find(column))
+        compare(*c, stored);
 }
 
 LoadedRow::Refresh LoadedRow::refresh(Transaction &tr)
@@ -347,31 +397,15 @@ LoadedRow::Refresh LoadedRow::refresh(Transaction &tr)
     }
     for (int i = 0; i < int(m_columns.size()); ++i) {
         Column &c = m_columns[size_t(i)];
-        const QVariant stored = q.field(i).value();
-        const bool mine = !sameColumnValue(c.current, c.shown);
-        if (c.conflict) {
-            // Still in conflict until the user decides; what is stored there
-            // may have moved on again.
-            c.elsewhere = stored;
-            if (!r.conflicts.contains(c.name))
-                r.conflicts << c.name;
-            continue;
-        }
-        if (sameColumnValue(stored, c.loaded))
-            continue;
-        if (mine && sameColumnValue(stored, c.current)) {
-            // Both typed the same: nothing to decide.
-            c.loaded = stored;
-            c.shown = c.current;
-        } else if (mine) {
-            c.conflict = true;
-            c.elsewhere = stored;
+        switch (compare(c, q.field(i).value())) {
+        case Compared::Conflict:
             r.conflicts << c.name;
-        } else {
-            c.loaded = stored;
-            c.shown = stored;
-            c.current = stored;
+            break;
+        case Compared::Taken:
             r.taken << c.name;
+            break;
+        case Compared::Same:
+            break;
         }
     }
     q.close();

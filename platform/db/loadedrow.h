@@ -46,6 +46,10 @@ bool sameColumnValue(const QVariant &a, const QVariant &b);
 QString changedElsewhereText(RowWrite what, const QString &subject = QString(),
                              const QStringList &fields = QStringList());
 
+// What a form shows, for as long as they last, beside the fields a refused
+// write left in conflict: `fields` name each with what is stored elsewhere.
+QString conflictText(const QStringList &fields);
+
 // The error a writer raises when a loaded copy no longer holds (a refused
 // write of any form, dialog, grid or page): nothing of the unit of work was
 // written. `columns` are the columns changed at both places (empty for a
@@ -114,6 +118,8 @@ public:
     // what was stored elsewhere). Nothing is committed; the copy is left as
     // it was until written() is called after the unit of work committed.
     RowWrite write(Transaction &tr, Intent intent) const;
+    // The columns write() would send.
+    QStringList columnsToWrite(Intent intent) const;
     // The unit of work that wrote the row committed: what was written is what
     // is loaded now, and the conflicts it wrote have ended.
     void written(Intent intent);
@@ -136,6 +142,10 @@ public:
     // The user takes the value stored elsewhere: the conflict ends, and the
     // column counts as unchanged.
     void takeStored(const QString &column);
+    // What a caller that read the row itself found stored elsewhere in a
+    // column (a grid reading all its cells at once): as refresh() does for
+    // one column.
+    void setStoredElsewhere(const QString &column, const QVariant &stored);
 
 private:
     struct Column
@@ -147,6 +157,8 @@ private:
         QVariant elsewhere; // as another workstation stored it, in conflict
         bool conflict = false;
     };
+    enum class Compared { Same, Taken, Conflict };
+    Compared compare(Column &c, const QVariant &stored);
     Column *find(const QString &column);
     const Column *find(const QString &column) const;
     bool toWrite(const Column &c, Intent intent) const;

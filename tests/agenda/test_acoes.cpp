@@ -586,7 +586,7 @@ TEST_F(AcoesTest, ThePatientButtonOnAPatientDeletedElsewhereSaysSoAndOpensNothin
     outra->executeImmediate(QStringLiteral("update agenda set cod_paciente = 0 where cod_agenda = %1").arg(c));
     outra->executeImmediate(QStringLiteral("delete from pacientes where cod = %1").arg(ze));
     frame->BtPaciente->click();
-    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outro computador.")});
     EXPECT_TRUE(!FCad_Pacientes || !FCad_Pacientes->isVisible());
 }
 

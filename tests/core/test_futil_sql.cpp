@@ -122,7 +122,7 @@ TEST_F(FUtilSql, DeleteByKey)
     responder.clear();
     EXPECT_FALSE(util->SQL_Del(true, QStringLiteral("grupo_remedios"), gone, &refresh, &dm->Trans_Up, true, true));
     EXPECT_EQ(responder.texts(),
-              QStringList{QStringLiteral("Este registro foi excluído em outra estação; as alterações não foram gravadas.")});
+              QStringList{QString::fromUtf8("Este registro foi excluído em outro computador; nada foi gravado.")});
     EXPECT_EQ(refreshed, 2);
     EXPECT_FALSE(dm->Trans_Up.active());
 }

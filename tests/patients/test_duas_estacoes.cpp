@@ -5,6 +5,7 @@
 #include "clinicas_fixture.h"
 #include "core/shell/softlocks.h"
 #include "platform/db/database.h"
+#include "platform/ui/bitbtn.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kAlterada = QString::fromUtf8("Esta paciente foi alterada em outro computador; nada foi gravado.");
+const QString kAlterada = QString::fromUtf8("Este paciente foi alterado em outro computador; nada foi gravado.");
 
 QString celula(const QTableWidget *g, int r, int c)
 {
@@ -51,8 +52,8 @@ protected:
     QString guardado(const QString &sql) { return scalar(sql).toString(); }
 };
 
-// For each kind of thing the form writes (the patient's row, a page's entry,
-// a value cell), three workstation stories: the other changed another field
+// For each kind of thing the form writes in place (the patient's row, a value
+// cell), three workstation stories: the other changed another field
 // (both kept), the same field (refused in words, nothing written, what was
 // typed stays and a second save writes it), and a timed save with nothing
 // typed here (writes nothing, says nothing).
@@ -60,7 +61,6 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
 {
     const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
     const int col = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('COLESTEROL', 2) returning cod_laboratorial"));
-    const int evolucao = opcao(QString::fromUtf8("EVOLUÇÃO"));
 
     struct Tipo
     {
@@ -75,8 +75,6 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
         QString xTela;                                           // ... what the user typed
         const char *legenda;                                     // how the refusal names X
     };
-    const QString nota1 = QStringLiteral("NOTA 1");
-    const QString notaB = QStringLiteral("NOTA DE B\r\nNOTA 1");
     const Tipo tipos[] = {
         {"linha da paciente", [](int) {}, [](TFCad_Pacientes *f) { f->edcidade->setText(QStringLiteral("CAMPINAS")); },
          [](int p) { return QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p); },
@@ -85,19 +83,6 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
          [this](int p) { return guardado(QStringLiteral("select bairro from pacientes where cod = %1").arg(p)); },
          QStringLiteral("CAMPINAS"), QStringLiteral("SANTOS"), QStringLiteral("CENTRO"), QStringLiteral("CAMPINAS"),
          [](TFCad_Pacientes *f) { return f->edcidade->text(); }, QStringLiteral("CAMPINAS"), "Cidade"},
-        {"entrada da evolução", [&](int p) { texto(evolucao, p, -1, nota1); },
-         [&](TFCad_Pacientes *f) { pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOTA DE A")); },
-         [&](int p) {
-             return QStringLiteral("update info_adicionais set texto = 'NOTA DE B' || ascii_char(13) || ascii_char(10) || 'NOTA 1' "
-                                   "where cod_paciente = %1 and cod_opcao = %2").arg(p).arg(evolucao);
-         },
-         [&](int p) {
-             return QStringLiteral("update info_adicionais set texto_auto_salvar = 'RASCUNHO DE B' where cod_paciente = %1 and cod_opcao = %2")
-                 .arg(p).arg(evolucao);
-         },
-         [&](int p) { return textoDe(evolucao, p, -1); }, [&](int p) { return textoDe(evolucao, p, -1, "texto_auto_salvar"); },
-         QStringLiteral("NOTA DE A\r\nNOTA 1"), notaB, QStringLiteral("RASCUNHO DE B"), QStringLiteral("NOTA DE A\r\n") + notaB,
-         [&](TFCad_Pacientes *f) { return pagina(f, evolucao)->Entrada->toPlainText(); }, QStringLiteral("NOTA DE A"), "EVOLUÇÃO"},
         {"valor laboratorial",
          [&](int p) {
              exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
@@ -183,6 +168,125 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
             EXPECT_EQ(responder.texts(), QStringList());
             EXPECT_FALSE(f->isVisible());
         }
+    }
+}
+
+// A refusal holds: the value the other workstation stored stays stored however
+// many timed saves run, while the form keeps the user's value marked and says
+// so until he decides: his own save writes it, or he takes the stored one.
+// The timed saves go on writing everything else meanwhile.
+TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
+{
+    const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
+    struct Tipo
+    {
+        const char *nome;
+        std::function<void(int p)> prepara;
+        std::function<void(TFCad_Pacientes *, const QString &)> digita;
+        std::function<QString(int p)> sqlOutra;
+        std::function<QString(int p)> le;
+        std::function<QString(TFCad_Pacientes *)> naTela;
+    };
+    auto celulaGl = [](TFCad_Pacientes *f) -> QTableWidgetItem * {
+        QTableWidget *g = f->Laboratoriais->Grade;
+        return g->item(linhaDe(g, QStringLiteral("GLICEMIA")), 1);
+    };
+    const Tipo tipos[] = {
+        {"Cidade", [](int) {}, [](TFCad_Pacientes *f, const QString &v) { f->edcidade->setText(v); },
+         [](int p) { return QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p); },
+         [this](int p) { return guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)); },
+         [](TFCad_Pacientes *f) { return f->edcidade->text(); }},
+        {"GLICEMIA",
+         [&](int p) {
+             exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
+         },
+         [&](TFCad_Pacientes *f, const QString &v) { celulaGl(f)->setText(v); },
+         [&](int p) { return QStringLiteral("update laboratoriais_pacientes set valor = 'SANTOS' where cod_paciente = %1").arg(p); },
+         [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1").arg(p)); },
+         [&](TFCad_Pacientes *f) { return celulaGl(f)->text(); }},
+    };
+    int n = 0;
+    for (const Tipo &t : tipos) {
+        for (const bool tomaOGravado : {false, true}) {
+            SCOPED_TRACE(t.nome);
+            SCOPED_TRACE(tomaOGravado ? "then takes the stored value" : "then saves his own on purpose");
+            tempo(5);
+            const int p = paciente(QStringLiteral("RECUSA %1").arg(++n));
+            t.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            t.digita(f, QStringLiteral("GUARUJA"));
+            outra(t.sqlOutra(p));
+            f->Timer_SalvarTimer();
+            EXPECT_TRUE(f->LbErro->text().contains(kAlterada)) << f->LbErro->text().toStdString();
+            EXPECT_TRUE(f->PaConflito->isVisibleTo(f));
+            EXPECT_TRUE(f->LbConflito->text().contains(QString::fromUtf8(t.nome)));
+            EXPECT_TRUE(f->LbConflito->text().contains(QStringLiteral("SANTOS")));
+            // Later ticks, with another field changed meanwhile: that field
+            // is saved, the refused one never.
+            f->edbairro->setText(QStringLiteral("GONZAGA"));
+            for (int tick = 0; tick < 3; ++tick) {
+                f->Timer_SalvarTimer();
+                f->Timer_Retira_MensagemTimer();
+            }
+            EXPECT_EQ(t.le(p), QStringLiteral("SANTOS"));
+            EXPECT_EQ(guardado(QStringLiteral("select bairro from pacientes where cod = %1").arg(p)), QStringLiteral("GONZAGA"));
+            EXPECT_EQ(t.naTela(f), QStringLiteral("GUARUJA"));
+            // The words stay where the message line clears.
+            EXPECT_TRUE(f->PaConflito->isVisibleTo(f));
+            responder.clear();
+            if (tomaOGravado) {
+                f->BtUsar_Gravado->click();
+                EXPECT_EQ(t.naTela(f), QStringLiteral("SANTOS"));
+                EXPECT_FALSE(f->PaConflito->isVisibleTo(f));
+                f->Timer_SalvarTimer();
+                EXPECT_EQ(t.le(p), QStringLiteral("SANTOS"));
+                f->BtConfirmarClick();
+            } else {
+                f->BtConfirmarClick();
+                EXPECT_EQ(t.le(p), QStringLiteral("GUARUJA"));
+            }
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+}
+
+// An entry added to a page's history is an append: two workstations adding
+// entries to one page both reach it, in the order saved, and nothing typed is
+// lost. A draft a timed save keeps is its workstation's and user's own: one
+// never overwrites, clears or refills another's.
+TEST_F(DuasEstacoesTest, EntriesOfTwoWorkstationsBothReachTheHistory)
+{
+    const int evolucao = opcao(QString::fromUtf8("EVOLUÇÃO"));
+    const QString rascunhoDeB = QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = %1 and estacao = 'estacao-b'");
+    for (const bool aSalvaPrimeiro : {false, true}) {
+        SCOPED_TRACE(aSalvaPrimeiro ? "A saves first" : "B saves first");
+        tempo(5);
+        const int p = paciente(aSalvaPrimeiro ? QStringLiteral("ENTRADAS A") : QStringLiteral("ENTRADAS B"));
+        texto(evolucao, p, -1, QStringLiteral("NOTA 1"));
+        TFCad_Pacientes *f = abre(p);
+        pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOTA DE A"));
+        // B's timer keeps B's entry as B's draft; A's timer keeps A's.
+        outra(QStringLiteral("insert into rascunhos_info_adicionais (cod_paciente, cod_opcao, cod_medico, cod_usuario, estacao, texto) "
+                             "values (%1, %2, -1, 1, 'estacao-b', 'NOTA DE B')").arg(p).arg(evolucao));
+        f->Timer_SalvarTimer();
+        EXPECT_EQ(guardado(rascunhoDeB.arg(p)), QStringLiteral("NOTA DE B"));
+        EXPECT_EQ(count(QStringLiteral("rascunhos_info_adicionais where cod_paciente = %1").arg(p)), 2);
+        const QString appendDeB = QStringLiteral("update info_adicionais set texto = 'NOTA DE B' || ascii_char(13) || ascii_char(10) || texto "
+                                                 "where cod_paciente = %1 and cod_opcao = %2").arg(p).arg(evolucao);
+        if (!aSalvaPrimeiro)
+            outra(appendDeB);
+        responder.clear();
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_FALSE(f->isVisible());
+        if (aSalvaPrimeiro)
+            outra(appendDeB);
+        EXPECT_EQ(textoDe(evolucao, p, -1),
+                  aSalvaPrimeiro ? QStringLiteral("NOTA DE B\r\nNOTA DE A\r\nNOTA 1") : QStringLiteral("NOTA DE A\r\nNOTA DE B\r\nNOTA 1"));
+        // A's save ended A's draft only.
+        EXPECT_EQ(count(QStringLiteral("rascunhos_info_adicionais where cod_paciente = %1").arg(p)), 1);
+        EXPECT_EQ(guardado(rascunhoDeB.arg(p)), QStringLiteral("NOTA DE B"));
     }
 }
 

@@ -209,8 +209,8 @@ TEST_F(ListaPacientesTest, ACommandOnAPatientDeletedElsewhereSaysSoAndReloadsThe
         int confirmacoes;
         const char *aviso;
     } casos[] = {
-        {"Abrir", &TFrPacientes::BtAlterar, 0, "Este paciente foi excluído em outra estação."},
-        {"Excluir", &TFrPacientes::BtExcluir, 2, "Este registro foi excluído em outra estação; as alterações não foram gravadas."},
+        {"Abrir", &TFrPacientes::BtAlterar, 0, "Este paciente foi excluído em outro computador."},
+        {"Excluir", &TFrPacientes::BtExcluir, 2, "Este registro foi excluído em outro computador; nada foi gravado."},
     };
     auto outra = testenv::secondConnection(path);
     for (const auto &c : casos) {

@@ -280,7 +280,7 @@ TEST_F(PlanoListaPacientesTest, APatientDeletedBeforeHisRowOfASortedSearchIsRead
     ASSERT_TRUE(lista.setRecNo(lidas + 1));
     EXPECT_EQ(FrPacientes->Codigo_Atual(), -1);
     FrPacientes->BtAlterar->click();
-    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outra estação.")});
+    EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este paciente foi excluído em outro computador.")});
     EXPECT_EQ(FCad_Pacientes, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(FrPacientes->lbtotal->text().trimmed().toInt(), lidas);

@@ -5,6 +5,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil_frames.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include "patients/fotos/dmfotos.h"
 #include "patients/valores/dmlaboratoriais.h"
@@ -124,7 +125,7 @@ TEST_F(NadaSePerdeTest, TheAutomaticSaveLeavesAnEditInProgressAloneInEveryGridAn
              return e;
          },
          false,
-         QStringLiteral("select texto_auto_salvar from info_adicionais where cod_paciente = %1 and cod_opcao = %2")
+         QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = %1 and cod_opcao = %2")
              .arg(p)
              .arg(evolucao)},
         {"nome do paciente",
@@ -219,6 +220,7 @@ TEST_F(NadaSePerdeTest, SavingAPatientDeletedAtAnotherWorkstationIsRefusedAndLog
         const char *nome;
         bool automatico;
     };
+    const QString excluido = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
     for (const Caso &c : {Caso{"Alterar", false}, Caso{"salvar automático", true}}) {
         SCOPED_TRACE(c.nome);
         const int p = paciente(QStringLiteral("EXCLUIDO"));
@@ -232,11 +234,11 @@ TEST_F(NadaSePerdeTest, SavingAPatientDeletedAtAnotherWorkstationIsRefusedAndLog
         responder.clear();
         if (c.automatico) {
             f->Timer_SalvarTimer();
-            EXPECT_EQ(f->LbErro->text(), QString::fromUtf8("Erro no salvar automático: ") + Texto_Registro_Excluido());
+            EXPECT_EQ(f->LbErro->text(), QString::fromUtf8("Erro no salvar automático: ") + excluido);
             EXPECT_EQ(responder.texts(), QStringList());
         } else {
             f->BtConfirmarClick();
-            EXPECT_EQ(responder.texts(), QStringList{Texto_Registro_Excluido()});
+            EXPECT_EQ(responder.texts(), QStringList{excluido});
         }
         EXPECT_TRUE(f->isVisible());
         EXPECT_FALSE(f->Salvou);

@@ -115,7 +115,10 @@ TEST_F(ClinicasTest, AutomaticSaveKeepsTheEntryApartAndABlankManualEntryAddsNoth
     pagina(f, a)->Entrada->setPlainText(QStringLiteral("A MEIO\nCAMINHO"));
     f->Timer_SalvarTimer();
     EXPECT_EQ(textoDe(a, p, -1), QStringLiteral("LINHA 1\r\nLINHA 2"));
-    EXPECT_EQ(textoDe(a, p, -1, "texto_auto_salvar"), QStringLiteral("A MEIO\r\nCAMINHO"));
+    // Kept as this workstation's and user's draft, the page's row untouched.
+    const QString rascunho = QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = %1 and cod_opcao = %2").arg(p).arg(a);
+    EXPECT_EQ(scalar(rascunho).toString(), QStringLiteral("A MEIO\r\nCAMINHO"));
+    EXPECT_EQ(textoDe(a, p, -1, "texto_auto_salvar"), QString());
     responder.answerNo();
     f->reject();
 
@@ -125,7 +128,27 @@ TEST_F(ClinicasTest, AutomaticSaveKeepsTheEntryApartAndABlankManualEntryAddsNoth
     pagina(f, a)->Entrada->setPlainText(QStringLiteral("   "));
     f->BtConfirmar->click();
     EXPECT_EQ(textoDe(a, p, -1), QStringLiteral("LINHA 1\r\nLINHA 2"));
+    EXPECT_FALSE(scalar(rascunho).isValid());
+}
+
+// An entry a timed save kept in the page's row, before drafts were each
+// workstation's own, is shown once and becomes this user's draft; the row's
+// slot is emptied while it still holds it.
+TEST_F(ClinicasTest, AnEntryKeptInThePagesRowBecomesThisUsersDraft)
+{
+    const int a = opcao(QStringLiteral("EVOLUCAO"));
+    const int p = paciente(QStringLiteral("LEGADO"));
+    texto(a, p, -1, QStringLiteral("LINHA 1"), QStringLiteral("DE ANTES"));
+    TFCad_Pacientes *f = abre(p);
+    EXPECT_EQ(pagina(f, a)->Entrada->toPlainText(), QStringLiteral("DE ANTES"));
+    pagina(f, a)->Entrada->setPlainText(QStringLiteral("DE ANTES E DE AGORA"));
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(scalar(QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = %1").arg(p)).toString(),
+              QStringLiteral("DE ANTES E DE AGORA"));
     EXPECT_EQ(textoDe(a, p, -1, "texto_auto_salvar"), QString());
+    EXPECT_EQ(textoDe(a, p, -1), QStringLiteral("LINHA 1"));
+    responder.answerNo();
+    f->reject();
 }
 
 TEST_F(ClinicasTest, MoreThanFiftyOneOptionsEachGetTheirPageAndTheirRow)
