@@ -193,6 +193,10 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     LbConflito = new QLabel(PaConflito);
     LbConflito->setObjectName(QStringLiteral("LbConflito"));
     LbConflito->setWordWrap(true);
+    // Two lines at most, as wide as the form gives it: its words never
+    // widen or lengthen the form past the screen (all of them in its tip).
+    LbConflito->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LbConflito->setFixedHeight(LbConflito->fontMetrics().lineSpacing() * 2 + 4);
     LbConflito->setStyleSheet(QStringLiteral("color: #a00000;"));
     pc->addWidget(LbConflito, 1);
     BtUsar_Gravado = new ui::BitBtn(QStringLiteral("Usar o gravado lá"), PaConflito);
@@ -722,48 +726,49 @@ QString TFCad_Pacientes::Legenda_Coluna(const QString &Coluna)
     return Coluna;
 }
 
+TDados_Paciente TFCad_Pacientes::Dados_Form() const
+{
+    TDados_Paciente d;
+    d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
+    d.CEP = edcep->text();
+    d.FONES_ANTIGO = edfones_antigo->text();
+    d.FONE = EdFone->text();
+    d.CELULAR = EdCelular->text();
+    d.ESTADO_CIVIL = EdEstado_Civil->currentText();
+    d.NOME = ednome->text();
+    d.PROFISSAO = EdProfissao->text();
+    d.NATURALDE = EdNaturalde->text();
+    d.ENDERECO = edendereco->text();
+    d.CONVENIO = EdConvenio->currentText();
+    d.MATRICULA_CONVENIO = EdMatricula_Convenio->text();
+    d.ACOMODACAO = EdAcomodacao->text();
+    d.INDICACAO = EdIndicacao->text();
+    d.BAIRRO = edbairro->text();
+    d.NUM_REGISTRO = ednum_registro->text();
+    d.CIDADE = edcidade->text();
+    d.EMAIL = edemail->text();
+    d.ESTADO = EdEstado->text();
+    d.RG = edrg->text();
+    d.CPF = edcpf->text();
+    d.COR = EdCor->currentText();
+    d.TIPO_SANGUINEO = EdTipo_Sanguineo->text();
+    d.LISTA_NEGRA = TFUtil::BoolToStr(ckLista_Negra->isChecked());
+    d.LISTA_NEGRA_OBS = EdLista_Negra->text();
+    for (int i = 0; i < 16; ++i) {
+        d.A[i] = TFUtil::BoolToStr(ckAntecedentes[i]->isChecked());
+        d.B[i] = EdAntecedentes[i]->text();
+    }
+    return d;
+}
+
 db::RowValues TFCad_Pacientes::Colunas_Form() const
 {
-    db::RowValues v;
-    auto texto = [&v](const char *c, const QString &t) { v.append({QString::fromLatin1(c), t}); };
-    texto("CEP", edcep->text());
-    texto("FONES_ANTIGO", edfones_antigo->text());
-    texto("FONE", EdFone->text());
-    texto("CELULAR", EdCelular->text());
-    texto("ESTADO_CIVIL", EdEstado_Civil->currentText());
-    texto("NOME", ednome->text());
-    texto("PROFISSAO", EdProfissao->text());
-    texto("NATURALDE", EdNaturalde->text());
-    texto("ENDERECO", edendereco->text());
-    texto("CONVENIO", EdConvenio->currentText());
-    texto("MATRICULA_CONVENIO", EdMatricula_Convenio->text());
-    texto("ACOMODACAO", EdAcomodacao->text());
-    texto("INDICACAO", EdIndicacao->text());
-    texto("BAIRRO", edbairro->text());
-    texto("NUM_REGISTRO", ednum_registro->text());
-    texto("CIDADE", edcidade->text());
-    texto("EMAIL", edemail->text());
-    texto("ESTADO", EdEstado->text());
-    texto("RG", edrg->text());
-    texto("CPF", edcpf->text());
-    texto("SEXO", CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString());
-    texto("COR", EdCor->currentText());
-    texto("TIPO_SANGUINEO", EdTipo_Sanguineo->text());
-    texto("LISTA_NEGRA", TFUtil::BoolToStr(ckLista_Negra->isChecked()));
-    texto("LISTA_NEGRA_OBS", EdLista_Negra->text());
-    for (size_t i = 0; i < TDmPacientes::Antecedentes.size(); ++i) {
-        const QString suf = QString::fromLatin1(TDmPacientes::Antecedentes[i]);
-        v.append({QStringLiteral("A_") + suf, TFUtil::BoolToStr(ckAntecedentes[i]->isChecked())});
-        v.append({QStringLiteral("B_") + suf, EdAntecedentes[i]->text()});
-    }
-    v.append({QStringLiteral("COD_MEDICO"), EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1});
-    v.append({QStringLiteral("DATA_NASC"), EdData_Nasc->isEmpty() || !EdData_Nasc->date().isValid()
-                                               ? QVariant()
-                                               : Valor_Data(EdData_Nasc->date().startOfDay())});
-    v.append({QStringLiteral("VALIDADE"), EdValidade->isEmpty() || !EdValidade->date().isValid()
-                                              ? QVariant()
-                                              : QVariant(EdValidade->date())});
-    return v;
+    // A date typed in part is no date here; the save's checks refuse it.
+    const QDateTime dataNasc =
+        EdData_Nasc->isEmpty() || !EdData_Nasc->date().isValid() ? QDateTime() : EdData_Nasc->date().startOfDay();
+    const QDate validade = EdValidade->isEmpty() || !EdValidade->date().isValid() ? QDate() : EdValidade->date();
+    return TDmPacientes::Colunas_Paciente(Dados_Form(), EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1,
+                                          dataNasc, validade);
 }
 
 void TFCad_Pacientes::Poe_Coluna(const QString &Coluna, const QVariant &Valor)
@@ -944,6 +949,7 @@ void TFCad_Pacientes::Mostra_Conflitos()
     conflitos += Laboratoriais->Conflitos();
     conflitos += Fisicos->Conflitos();
     LbConflito->setText(conflitos.isEmpty() ? QString() : db::conflictText(conflitos));
+    LbConflito->setToolTip(LbConflito->text());
     PaConflito->setVisible(!conflitos.isEmpty());
 }
 
@@ -1055,37 +1061,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (!Valida_Campos(Automatico))
         return false;
     const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
-
-    TDados_Paciente d;
-    d.SEXO = CkMasculino->isChecked() ? QStringLiteral("M") : CkFeminino->isChecked() ? QStringLiteral("F") : QString();
-    d.CEP = edcep->text();
-    d.FONES_ANTIGO = edfones_antigo->text();
-    d.FONE = EdFone->text();
-    d.CELULAR = EdCelular->text();
-    d.ESTADO_CIVIL = EdEstado_Civil->currentText();
-    d.NOME = ednome->text();
-    d.PROFISSAO = EdProfissao->text();
-    d.NATURALDE = EdNaturalde->text();
-    d.ENDERECO = edendereco->text();
-    d.CONVENIO = EdConvenio->currentText();
-    d.MATRICULA_CONVENIO = EdMatricula_Convenio->text();
-    d.ACOMODACAO = EdAcomodacao->text();
-    d.INDICACAO = EdIndicacao->text();
-    d.BAIRRO = edbairro->text();
-    d.NUM_REGISTRO = ednum_registro->text();
-    d.CIDADE = edcidade->text();
-    d.EMAIL = edemail->text();
-    d.ESTADO = EdEstado->text();
-    d.RG = edrg->text();
-    d.CPF = edcpf->text();
-    d.COR = EdCor->currentText();
-    d.TIPO_SANGUINEO = EdTipo_Sanguineo->text();
-    d.LISTA_NEGRA = TFUtil::BoolToStr(ckLista_Negra->isChecked());
-    d.LISTA_NEGRA_OBS = EdLista_Negra->text();
-    for (int i = 0; i < 16; ++i) {
-        d.A[i] = TFUtil::BoolToStr(ckAntecedentes[i]->isChecked());
-        d.B[i] = EdAntecedentes[i]->text();
-    }
+    const TDados_Paciente d = Dados_Form();
     const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
     const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
 

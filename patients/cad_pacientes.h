@@ -17,8 +17,9 @@
 // a new patient writes the patient, re-points those rows and commits, all in
 // that one transaction; a failure undoes the save's own writes (a savepoint)
 // and leaves the pending rows and the open form as they were.
-#include "platform/db/query.h"
+#include "patients/dmpacientes.h"
 #include "platform/db/loadedrow.h"
+#include "platform/db/query.h"
 #include "platform/db/unitofwork.h"
 #include <QDialog>
 #include <QHash>
@@ -150,6 +151,7 @@ public:
 
     // The patient's columns as the form holds them now, by column name.
     db::RowValues Colunas_Form() const;
+    TDados_Paciente Dados_Form() const;
     // Shows one column's stored value in its control.
     void Poe_Coluna(const QString &Coluna, const QVariant &Valor);
     // The caption of a column's control, as the user reads it.

@@ -446,16 +446,9 @@ QString TDmPacientes::get_num_registro()
     }
 }
 
-int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo,
-                                int Cod_Medico, const QDateTime &Data_Nasc, const QDate &Validade,
-                                const TDados_Paciente &Dados, db::Transaction *Transacao)
+db::RowValues TDmPacientes::Colunas_Paciente(const TDados_Paciente &Dados, int Cod_Medico, const QDateTime &Data_Nasc,
+                                             const QDate &Validade)
 {
-    if (Alterar && Codigo <= 0)
-        return -2;
-    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
-    if (q.transaction() != tr)
-        q.setTransaction(tr);
     const QString textos[] = {Dados.CEP, Dados.FONES_ANTIGO, Dados.FONE, Dados.CELULAR, Dados.ESTADO_CIVIL,
                               Dados.NOME, Dados.PROFISSAO, Dados.NATURALDE, Dados.ENDERECO, Dados.CONVENIO,
                               Dados.MATRICULA_CONVENIO, Dados.ACOMODACAO, Dados.INDICACAO, Dados.BAIRRO,
@@ -472,6 +465,20 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
     valores.append({QStringLiteral("COD_MEDICO"), Cod_Medico});
     valores.append({QStringLiteral("DATA_NASC"), Valor_Data(Data_Nasc)});
     valores.append({QStringLiteral("VALIDADE"), Valor_Data(Validade)});
+    return valores;
+}
+
+int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo,
+                                int Cod_Medico, const QDateTime &Data_Nasc, const QDate &Validade,
+                                const TDados_Paciente &Dados, db::Transaction *Transacao)
+{
+    if (Alterar && Codigo <= 0)
+        return -2;
+    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
+    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
+    if (q.transaction() != tr)
+        q.setTransaction(tr);
+    db::RowValues valores = Colunas_Paciente(Dados, Cod_Medico, Data_Nasc, Validade);
     if (Alterar)
         valores.append({QStringLiteral("COD"), Codigo});
     m_lookup_alterado = Muda_Lookup(Alterar, Codigo, Cod_Medico, Dados, tr);

@@ -121,6 +121,10 @@ public:
     // through Apos_Gravar. An update of a patient deleted at another
     // workstation is an error (Texto_Registro_Excluido). On an error with
     // Commit the transaction is rolled back; the error goes on to the caller.
+    // The patient's columns as every writer of the row names them, from
+    // what a form or the booking dialog holds.
+    static db::RowValues Colunas_Paciente(const TDados_Paciente &Dados, int Cod_Medico, const QDateTime &Data_Nasc,
+                                          const QDate &Validade);
     int Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Medico,
                       const QDateTime &Data_Nasc, const QDate &Validade, const TDados_Paciente &Dados,
                       db::Transaction *Transacao = nullptr);
