@@ -214,6 +214,8 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     LbErro = new QLabel(PaErro);
     LbErro->setObjectName(QStringLiteral("LbErro"));
     LbErro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long message is cut at the form's edge, never widens the form.
+    LbErro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pe->addWidget(LbErro);
     layout->addWidget(PaErro);
 
