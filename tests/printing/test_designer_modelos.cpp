@@ -578,9 +578,11 @@ TEST_F(Modelos, ARefusedSaveKeepsTheSheetShowsWhatTheOtherSavedAndASecondSaveWri
                                                      linha(0, 5, 60, 100)});
     designer->abrir(m);
     const QList<QPair<int, QByteArray>> l = linhas(m);
-    // The other designer moved the text A and the line; this one moves A.
+    // The other designer moved the text A and the line and deleted the
+    // text B; this one moves A.
     outroMove(path, l[0].first, texto(0, 200, 5, QStringLiteral("A")));
     outroMove(path, l[2].first, linha(0, 300, 60, 100));
+    outroDesigner(path, QStringLiteral("delete from obejetos_modelos where cod_objeto = %1").arg(l[1].first));
     folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
 
     EXPECT_FALSE(designer->Salvar(false));
@@ -593,20 +595,21 @@ TEST_F(Modelos, ARefusedSaveKeepsTheSheetShowsWhatTheOtherSavedAndASecondSaveWri
     EXPECT_EQ(folha->Textos[0]->pos(), QPoint(99, 5));
     EXPECT_TRUE(ui::isConflictMarked(folha->Textos[0]));
     EXPECT_TRUE(folha->Textos[0]->toolTip().contains(QStringLiteral("em 200, 5"))) << folha->Textos[0]->toolTip().toStdString();
-    EXPECT_FALSE(ui::isConflictMarked(folha->Textos[1]));
+    EXPECT_EQ(folha->Qtd_Textos, 1);
     EXPECT_EQ(folha->Linhas[0]->pos(), QPoint(300, 60));
     EXPECT_FALSE(ui::isConflictMarked(folha->Linhas[0]));
     EXPECT_TRUE(folha->Alterado);
     EXPECT_EQ(salvos(m, TipoObjeto::Texto)[0].left, 200);
 
     // Told, the user saves again: his position is written, the other's
-    // line stays where the other put it.
+    // line stays where the other put it, the deleted text stays deleted.
     responder.clear();
     EXPECT_TRUE(designer->Salvar(false));
     EXPECT_EQ(responder.texts(), QStringList());
     EXPECT_FALSE(ui::isConflictMarked(folha->Textos[0]));
-    EXPECT_EQ(salvos(m, TipoObjeto::Texto)[0].left, 99);
-    EXPECT_EQ(salvos(m, TipoObjeto::Texto)[1].left, 5);
+    const std::vector<ObjetoModelo> textos = salvos(m, TipoObjeto::Texto);
+    ASSERT_EQ(textos.size(), size_t(1));
+    EXPECT_EQ(textos[0].left, 99);
     EXPECT_EQ(salvos(m, TipoObjeto::Linha)[0].left, 300);
-    EXPECT_EQ(linhas(m).size(), 3);
+    EXPECT_EQ(linhas(m).size(), 2);
 }
