@@ -4,7 +4,9 @@
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
 #include "printing/models/objeto_modelo.h"
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 TdmImpressao *dmImpressao = nullptr;
 
@@ -153,62 +155,154 @@ int TdmImpressao::Insere_Objeto(bool Commit, int Cod_Modelo, const QString &Tipo
     return chave;
 }
 
+db::LoadedRow TdmImpressao::loadedObject(int Cod_Modelo, int Cod_Objeto, const QByteArray &Stored,
+                                         const QByteArray &Shown)
+{
+    // The row's owner is part of the condition: a save never touches a row
+    // of another model.
+    db::LoadedRow row(QStringLiteral("OBEJETOS_MODELOS"),
+                      {{QStringLiteral("COD_OBJETO"), Cod_Objeto}, {QStringLiteral("COD_MODELO"), Cod_Modelo}});
+    row.load(stateColumn(), Stored, Shown);
+    return row;
+}
+
+int TdmImpressao::loadedObjectKey(const db::LoadedRow &Row)
+{
+    return Row.key().value(0).second.toInt();
+}
+
+namespace {
+
+// The refusal of a designer's save, on its way out of the unit of work.
+struct Recusa {};
+
+// Deletes the row a loaded copy stands for while it still holds what was
+// loaded (after a refusal, what was read then). False when it holds
+// something else; a row already gone is what the delete wanted.
+bool apagaCarregado(db::Transaction &tr, const db::LoadedRow &row)
+{
+    const QString estado = TdmImpressao::stateColumn();
+    const QByteArray era = (row.isConflict(estado) ? row.storedElsewhere(estado) : row.loaded(estado)).toByteArray();
+    const db::RowValues chave{{QStringLiteral("k"), TdmImpressao::loadedObjectKey(row)},
+                              {QStringLiteral("m"), row.key().value(1).second}};
+    const QString onde = QStringLiteral(" from obejetos_modelos where cod_objeto = :k and cod_modelo = :m");
+    db::RowValues params = chave;
+    QString condicao = QStringLiteral(" and ini is null");
+    if (!era.isEmpty()) {
+        condicao = QStringLiteral(" and ini = :o");
+        params << qMakePair(QStringLiteral("o"), QVariant(era));
+    }
+    if (db::executeStatement(tr, QStringLiteral("delete") + onde + condicao, params) == 1)
+        return true;
+    return !db::firstValue(tr, QStringLiteral("select 1") + onde, chave).isValid();
+}
+
+} // namespace
+
 int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
-                               const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados,
+                               const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados,
                                std::vector<int> *Chaves)
 {
     int chave = -1;
-    std::vector<int> chaves;
-    db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
-        chaves.clear();
-        chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
-                                               Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
-        // Objects under a code without a row would be orphans nobody sees.
-        if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
-            throw Modelo_Inexistente(Cod_Modelo);
-        const bool noLugar = Carregados && Cod_Modelo > 0;
-        db::Query q(&DmDB->Trans_Up);
+    std::vector<int> chaves, escritos;
+    const bool noLugar = Carregados && Cod_Modelo > 0;
+    // The object of the sheet each loaded row stands for; none: deleted on
+    // the sheet.
+    auto naFolha = [&](const db::LoadedRow &row) -> const Objeto * {
+        const int k = loadedObjectKey(row);
+        for (const Objeto &o : Objetos)
+            if (o.cod_objeto == k)
+                return &o;
+        return nullptr;
+    };
+    try {
+        db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
+            chaves.clear();
+            escritos.clear();
+            chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
+                                         Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
+            // Objects under a code without a row would be orphans nobody sees.
+            if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
+                throw Modelo_Inexistente(Cod_Modelo);
+            if (!noLugar) {
+                db::Query q(&DmDB->Trans_Up);
+                q.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
+                q.setParam(QStringLiteral("cod_modelo"), chave);
+                q.execSql();
+            } else {
+                // Only rows the sheet was read from, each while it holds
+                // what was loaded: a deleted object's row goes, a changed
+                // one's state is written over it.
+                for (db::LoadedRow &row : *Carregados) {
+                    const Objeto *o = naFolha(row);
+                    row.setCurrent(stateColumn(), o ? QVariant(o->ini) : QVariant());
+                    if (!o) {
+                        if (!apagaCarregado(DmDB->Trans_Up, row))
+                            throw Recusa();
+                        continue;
+                    }
+                    if (!o->alterado)
+                        continue;
+                    const db::RowWrite w = row.write(DmDB->Trans_Up, db::LoadedRow::Intent::Deliberate);
+                    if (w == db::RowWrite::ChangedElsewhere || w == db::RowWrite::Deleted)
+                        throw Recusa();
+                    if (w == db::RowWrite::Written)
+                        escritos.push_back(loadedObjectKey(row));
+                }
+            }
+            for (const Objeto &o : Objetos) {
+                if (noLugar && o.cod_objeto > 0) {
+                    bool carregado = false;
+                    for (const db::LoadedRow &row : *Carregados)
+                        carregado = carregado || loadedObjectKey(row) == o.cod_objeto;
+                    if (!carregado)
+                        throw std::invalid_argument("Salva_Modelo: an object row without its loaded copy");
+                    chaves.push_back(o.cod_objeto);
+                    continue;
+                }
+                chaves.push_back(Insere_Objeto(false, chave, o.tipo, o.ini));
+            }
+        });
+    } catch (const Recusa &) {
+        // Nothing was written. What is stored now, read on a transaction of
+        // its own (the writer's may hold an older view): the copies take
+        // what changed only there and know what conflicts; a row gone has no
+        // copy any more.
+        std::vector<ObjectsChangedElsewhere::Row> lidos;
+        db::Transaction leitura(&DmDB->Db);
+        leitura.setReadOnly(true);
+        try {
+            for (db::LoadedRow &row : *Carregados)
+                lidos.push_back({loadedObjectKey(row), row.refresh(leitura)});
+        } catch (...) {
+            db::rollbackQuietly(leitura, "the refresh of a refused print model");
+            throw;
+        }
+        db::rollbackQuietly(leitura, "the refresh of a refused print model");
+        for (const auto &l : lidos)
+            if (l.refresh.deleted)
+                Carregados->erase(std::remove_if(Carregados->begin(), Carregados->end(),
+                                                 [&](const db::LoadedRow &row) { return loadedObjectKey(row) == l.cod_objeto; }),
+                                  Carregados->end());
+        throw ObjectsChangedElsewhere(std::move(lidos));
+    }
+    if (Carregados) {
+        // The copies now stand for the rows as written.
         if (!noLugar) {
-            q.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
-            q.setParam(QStringLiteral("cod_modelo"), chave);
-            q.execSql();
+            Carregados->clear();
         } else {
-            // Only rows the sheet was read from, and only those it no
-            // longer holds.
-            for (int k : *Carregados) {
-                bool naFolha = false;
-                for (const Objeto &o : Objetos)
-                    naFolha = naFolha || o.cod_objeto == k;
-                if (naFolha)
-                    continue;
-                q.setSql(QStringLiteral("delete from obejetos_modelos where cod_objeto = :k and cod_modelo = :m"));
-                q.setParam(QStringLiteral("k"), k);
-                q.setParam(QStringLiteral("m"), chave);
-                q.execSql();
-                if (q.rowsAffected() == 0)
-                    throw Modelo_Alterado();
-            }
+            Carregados->erase(std::remove_if(Carregados->begin(), Carregados->end(),
+                                             [&](const db::LoadedRow &row) { return !naFolha(row); }),
+                              Carregados->end());
+            for (db::LoadedRow &row : *Carregados)
+                if (std::find(escritos.begin(), escritos.end(), loadedObjectKey(row)) != escritos.end())
+                    row.written(db::LoadedRow::Intent::Deliberate);
         }
-        for (const Objeto &o : Objetos) {
-            if (noLugar && o.cod_objeto > 0) {
-                chaves.push_back(o.cod_objeto);
-                if (!o.alterado)
-                    continue;
-                q.setSql(QStringLiteral("update obejetos_modelos set tipo = :t, ini = :ini"
-                                        " where cod_objeto = :k and cod_modelo = :m"));
-                q.setParam(QStringLiteral("t"), o.tipo);
-                q.setParam(QStringLiteral("ini"), o.ini);
-                q.setParam(QStringLiteral("k"), o.cod_objeto);
-                q.setParam(QStringLiteral("m"), chave);
-                q.execSql();
-                if (q.rowsAffected() == 0)
-                    throw Modelo_Alterado();
-                continue;
-            }
-            chaves.push_back(Insere_Objeto(false, chave, o.tipo, o.ini));
-        }
-    });
+        for (size_t i = 0; i < Objetos.size() && i < chaves.size(); ++i)
+            if (!noLugar || Objetos[i].cod_objeto <= 0)
+                Carregados->push_back(loadedObject(chave, chaves[i], Objetos[i].ini, Objetos[i].ini));
+    }
     if (Chaves)
         *Chaves = chaves;
     if (FUtil)

@@ -1,30 +1,46 @@
 #pragma once
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 // Print models: the models, their objects' stored states, the per-user copy
 // rows a document prints from, and the practice-wide copy buffer of the
 // designer. Created at start-up; nothing opens at creation.
-// The model a save was meant to update is gone.
-class Modelo_Inexistente : public std::runtime_error
+// The model a save was meant to update is gone (deleted on another
+// workstation): nothing was written.
+class Modelo_Inexistente : public db::ChangedElsewhere
 {
 public:
     explicit Modelo_Inexistente(int Cod_Modelo)
-        : std::runtime_error("modelo inexistente"), Cod_Modelo(Cod_Modelo) {}
+        : db::ChangedElsewhere(db::RowWrite::Deleted, {}, Assunto()), Cod_Modelo(Cod_Modelo) {}
+    // How the words of a refused save name the model.
+    static QString Assunto() { return QStringLiteral("Este modelo"); }
     int Cod_Modelo;
 };
 
-// An object row the designer read is gone (another workstation saved or
-// deleted the model meanwhile).
-class Modelo_Alterado : public std::runtime_error
+// A designer's save refused because an object row it wrote (moved, edited or
+// deleted on its sheet) no longer holds what the designer loaded: another
+// workstation changed or deleted it meanwhile. Nothing of the save was
+// written. Every loaded copy was read again: `reread` holds, per row, what
+// changed only there (the copy now holds it), what conflicts and what is
+// gone, for the designer to show.
+class ObjectsChangedElsewhere : public db::ChangedElsewhere
 {
 public:
-    Modelo_Alterado() : std::runtime_error("objetos do modelo alterados") {}
+    struct Row
+    {
+        int cod_objeto;
+        db::LoadedRow::Refresh refresh;
+    };
+    explicit ObjectsChangedElsewhere(std::vector<Row> reread)
+        : db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, Modelo_Inexistente::Assunto()),
+          reread(std::move(reread)) {}
+    std::vector<Row> reread;
 };
 
 class TdmImpressao : public QObject
@@ -65,20 +81,35 @@ public:
     // has no row any more (deleted on another workstation meanwhile):
     // nothing is written then.
     //
-    // With `Carregados` (the designer's save: the keys of the rows its sheet
-    // was read from), an update touches only those rows: a loaded row whose
-    // object the sheet no longer holds is deleted, an object with a key
-    // (`cod_objeto`) is written over its row when `alterado`, and one
-    // without is inserted; every other row of the model (objects the sheet
-    // did not show: beyond what it holds of a kind, or unreadable) stays as
-    // it is. A loaded row gone or moved to another model meanwhile throws
-    // Modelo_Alterado and nothing is written. `Chaves`, when given, receives
-    // each object's key after the save, in the objects' order.
+    // With `Carregados` (the designer's save: the loaded copy of each row
+    // its sheet was read from, see loadedObject), an update touches only
+    // those rows, each only while it still holds what was loaded: a loaded
+    // row whose object the sheet no longer holds is deleted, an object with
+    // a key (`cod_objeto`) is written over its row when its state changed
+    // (`alterado`), and one without is inserted; every other row of the
+    // model (objects the sheet did not show: beyond what it holds of a kind,
+    // or unreadable, and rows added elsewhere) stays as it is. A row the
+    // save would write that another workstation changed or deleted meanwhile
+    // refuses the whole save (ObjectsChangedElsewhere, nothing written, the
+    // copies read again); a row in conflict after such a refusal is written
+    // by the next save (the user's, after being told), while it holds what
+    // was read then. After a save the copies stand for the rows as written.
+    // `Chaves`, when given, receives each object's key after the save, in
+    // the objects' order.
     struct Objeto { QString tipo; QByteArray ini; int cod_objeto = 0; bool alterado = true; };
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
-                     const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados = nullptr,
+                     const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados = nullptr,
                      std::vector<int> *Chaves = nullptr);
+    // The loaded copy of one object row of a model: its state as stored when
+    // read (the condition of its write) and as the sheet shows it (encoded
+    // again from the object: a change counts from it).
+    static db::LoadedRow loadedObject(int Cod_Modelo, int Cod_Objeto, const QByteArray &Stored,
+                                      const QByteArray &Shown);
+    // The object row a loaded copy stands for.
+    static int loadedObjectKey(const db::LoadedRow &Row);
+    // The column of an object row that holds its state.
+    static QString stateColumn() { return QStringLiteral("INI"); }
     // Removes a model with its objects, as one unit; every user's last
     // model goes back to the standard one in the same unit. The standard
     // model (code 0) is never removed: false, nothing written.

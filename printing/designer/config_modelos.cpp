@@ -16,6 +16,7 @@
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/speedbutton.h"
@@ -883,7 +884,7 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
             // it differs, so an object left alone keeps its stored bytes.
             o->cod_objeto = linha.cod_objeto;
             o->estado_gravado = Estado_Objeto(o->dados);
-            m_carregados.push_back(linha.cod_objeto);
+            m_carregados.push_back(TdmImpressao::loadedObject(Cod_Modelo, linha.cod_objeto, linha.ini, o->estado_gravado));
         }
     }
     Frimpressao1->Limpa_Selecao();
@@ -993,23 +994,25 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
                                         &m_carregados, &chaves);
     } catch (const Modelo_Inexistente &) {
         // Written under a code without a row, the objects would be lost.
-        if (ui::Messages::confirm(QStringLiteral("Este modelo foi excluído em outra estação. Deseja salvá-lo com um novo nome?")))
+        if (ui::Messages::confirm(db::changedElsewhereText(db::RowWrite::Deleted, Modelo_Inexistente::Assunto()) +
+                                  QStringLiteral(" Deseja salvá-lo com um novo nome?")))
             return salva_como();
         return false;
-    } catch (const Modelo_Alterado &) {
-        ui::Messages::error(QStringLiteral("Os objetos deste modelo foram alterados em outra estação depois que ele foi "
-                                           "aberto; nada foi gravado. Abra o modelo novamente para alterá-lo."));
+    } catch (const ObjectsChangedElsewhere &recusa) {
+        mostraRecusa(recusa);
         return false;
     } catch (const db::DbError &e) {
         ui::Messages::error(e.message());
         return false;
     }
     Cod_Modelo_Aberto = cod;
-    // The sheet now stands for the rows just written.
-    m_carregados = chaves;
+    // The sheet now stands for the rows just written (and so do the loaded
+    // copies); what was in conflict is settled.
     for (size_t i = 0; i < naFolha.size() && i < chaves.size(); ++i) {
         naFolha[i]->cod_objeto = chaves[i];
         naFolha[i]->estado_gravado = objetos[i].ini;
+        ui::clearConflict(naFolha[i]);
+        naFolha[i]->update();
     }
     Modelo_Somente_Leitura = false;
     Frimpressao1->Alterado = false;
@@ -1021,6 +1024,143 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
         ui::Messages::error(e.message());
     }
     return true;
+}
+
+namespace {
+
+// An object as its user finds it on the sheet.
+QString descreve(const ObjetoModelo &o)
+{
+    switch (o.tipo) {
+    case TipoObjeto::Texto: return QStringLiteral("texto \"%1\"").arg(o.caption);
+    case TipoObjeto::Banco: return QStringLiteral("campo %1").arg(o.caption);
+    case TipoObjeto::Espaco: return QStringLiteral("espaço do médico");
+    case TipoObjeto::Linha: return QStringLiteral("linha %1").arg(o.tag + 1);
+    case TipoObjeto::Figura: return QStringLiteral("figura %1").arg(o.tag + 1);
+    }
+    return QString();
+}
+
+// What another workstation stored for an object, beside the user's own.
+QString descreveGravado(const ObjetoModelo &la, const ObjetoModelo &aqui)
+{
+    QString t = QStringLiteral("em %1, %2").arg(la.left).arg(la.top);
+    if (la.caption != aqui.caption && la.tipo != TipoObjeto::Espaco)
+        t += QStringLiteral(", \"%1\"").arg(la.caption);
+    const bool rotulo = la.tipo == TipoObjeto::Texto || la.tipo == TipoObjeto::Banco;
+    if (!rotulo && (la.width != aqui.width || la.height != aqui.height))
+        t += QStringLiteral(", %1 x %2").arg(la.width).arg(la.height);
+    return t;
+}
+
+// A stored state as the sheet would show it at the object's index.
+bool leEstado(const QByteArray &estado, const TObjetoFolha *o, ObjetoModelo &saida)
+{
+    saida = ObjetoModelo::Novo(o->tipo());
+    if (o->tipo() == TipoObjeto::Espaco)
+        saida.caption = QStringLiteral("Espaço que será digitado pelo médico para Exames/Remédios/Textos.");
+    try {
+        Carrega_Objeto(estado, saida);
+    } catch (const ErroEstado &) {
+        return false;
+    }
+    saida.nome = o->dados.nome;
+    saida.tag = o->dados.tag;
+    return true;
+}
+
+} // namespace
+
+void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Recusa)
+{
+    // What the user did stays on the sheet; what only the other workstation
+    // changed is shown as it stored it; an object changed at both places is
+    // marked with what is stored there, and the user's next save writes his.
+    const QString estado = TdmImpressao::stateColumn();
+    auto copia = [this](int k) -> db::LoadedRow * {
+        for (db::LoadedRow &row : m_carregados)
+            if (TdmImpressao::loadedObjectKey(row) == k)
+                return &row;
+        return nullptr;
+    };
+    QStringList conflitos, excluidos;
+    std::vector<TObjetoFolha *> sairam;
+    for (const ObjectsChangedElsewhere::Row &lido : Recusa.reread) {
+        TObjetoFolha *o = nullptr;
+        for (TObjetoFolha *x : Frimpressao1->Objetos_Em_Ordem())
+            if (x->cod_objeto == lido.cod_objeto)
+                o = x;
+        if (lido.refresh.deleted) {
+            if (!o)
+                continue;  // deleted at both places
+            if (Estado_Objeto(o->dados) == o->estado_gravado) {
+                sairam.push_back(o);
+                continue;
+            }
+            // Kept as the user left it; his next save stores it anew.
+            o->cod_objeto = 0;
+            ui::markConflict(o, QStringLiteral("excluído"));
+            o->update();
+            excluidos << descreve(o->dados);
+            continue;
+        }
+        db::LoadedRow *row = copia(lido.cod_objeto);
+        if (!row)
+            continue;
+        ObjetoModelo la;
+        if (o && !lido.refresh.taken.isEmpty()) {
+            if (!leEstado(row->current(estado).toByteArray(), o, la)) {
+                // Stored there in a state this sheet cannot show: left out,
+                // as a load leaves it, and never written by this designer.
+                sairam.push_back(o);
+                m_carregados.erase(m_carregados.begin() + (row - m_carregados.data()));
+                continue;
+            }
+            o->dados = la;
+            o->aplica();
+            o->estado_gravado = Estado_Objeto(o->dados);
+            row->shown(estado, o->estado_gravado);
+        }
+        if (lido.refresh.conflicts.isEmpty())
+            continue;
+        const QByteArray gravado = row->storedElsewhere(estado).toByteArray();
+        if (o) {
+            const QString texto = leEstado(gravado, o, la) ? descreveGravado(la, o->dados) : QString();
+            ui::markConflict(o, texto);
+            o->update();
+            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(descreve(o->dados), texto);
+        } else {
+            // Deleted here, changed there: named by what is stored there (a
+            // state that cannot be read is just "um objeto").
+            ObjetoModelo d = ObjetoModelo::Novo(TipoObjeto::Texto);
+            QString nome = QStringLiteral("um objeto"), texto = QStringLiteral("alterado");
+            TipoObjeto tipo;
+            try {
+                Carrega_Objeto(gravado, d);
+                if (Tipo_Da_Palavra(d.hint.trimmed(), &tipo)) {
+                    d.tipo = tipo;
+                    nome = descreve(d);
+                }
+                texto = QStringLiteral("em %1, %2").arg(d.left).arg(d.top);
+            } catch (const ErroEstado &) {
+            }
+            conflitos << QStringLiteral("%1 (excluído aqui; gravado lá: %2)").arg(nome, texto);
+        }
+    }
+    for (TObjetoFolha *o : sairam)
+        Frimpressao1->Remove(o);
+    Frimpressao1->Alterado = true;
+    if (conflitos.isEmpty() && !excluidos.isEmpty()) {
+        const QString assunto = excluidos.size() == 1
+                                    ? QStringLiteral("O objeto %1 deste modelo").arg(excluidos[0])
+                                    : QStringLiteral("Mais de um objeto deste modelo (%1)").arg(excluidos.join(QStringLiteral(", ")));
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), this);
+        return;
+    }
+    for (const QString &e : excluidos)
+        conflitos << QStringLiteral("%1 (excluído lá)").arg(e);
+    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Modelo_Inexistente::Assunto(), conflitos),
+                          this);
 }
 
 TFVisualizacao *TFConfig_Modelos_Impressao::BtVisualizarClick()

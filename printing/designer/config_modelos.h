@@ -1,5 +1,6 @@
 #pragma once
 #include "printing/models/objeto_modelo.h"
+#include "platform/db/loadedrow.h"
 #include "platform/report/pagelist.h"
 #include <QDialog>
 #include <QString>
@@ -17,6 +18,7 @@ class QToolButton;
 class TFrImpressao;
 class TObjetoFolha;
 class TFVisualizacao;
+class ObjectsChangedElsewhere;
 namespace ui { class SpeedButton; class SpinEdit; class BitBtn; }
 
 // The print-model designer ("Configuração do Modelo de Impressão"): one model
@@ -140,9 +142,15 @@ private:
     bool m_mostrado = false;
     bool m_preenchendo = false;  // the panels are being filled, not edited
     bool m_cancelou = false;   // the last save ended in a cancelled name dialog
-    // The keys of the object rows the sheet was read from (or last saved
-    // to): the only rows a save may delete.
-    std::vector<int> m_carregados;
+    // What a refused save leaves: the sheet keeps the user's objects, shows
+    // what only another workstation changed, marks what both changed, and
+    // says so.
+    void mostraRecusa(const ObjectsChangedElsewhere &Recusa);
+
+    // The loaded copies of the object rows the sheet was read from (or last
+    // saved to): the only rows a save may write or delete, each only while
+    // it holds what was loaded.
+    std::vector<db::LoadedRow> m_carregados;
 };
 
 extern TFConfig_Modelos_Impressao *FConfig_Modelos_Impressao;

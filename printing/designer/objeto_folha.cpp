@@ -2,6 +2,7 @@
 #include "printing/designer/frimpressao.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/pictures.h"
 #include <QBuffer>
 #include <QFile>
@@ -195,6 +196,9 @@ void TObjetoFolha::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRect r = rect();
+    const bool conflito = ui::isConflictMarked(this);
+    if (conflito)
+        p.fillRect(r, QColor(0xff, 0xe0, 0x8a));
     switch (dados.tipo) {
     case TipoObjeto::Texto:
     case TipoObjeto::Banco:
@@ -221,6 +225,13 @@ void TObjetoFolha::paintEvent(QPaintEvent *)
         else
             p.drawPixmap(r, m_figura);
         break;
+    }
+    // Changed here and on another workstation: marked until the user's
+    // next save settles it (the tooltip says what is stored there).
+    if (conflito) {
+        p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(1, 1, -1, -1));
     }
 }
 

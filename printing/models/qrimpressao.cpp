@@ -64,7 +64,7 @@ PrintResult TQrImpressao::Gera(const PrintRequest &Pedido)
     // A model deleted at another workstation after the dialog listed it has
     // no objects left: refused, never a blank page offered for printing.
     if (!folhaModelo.found) {
-        g.Recusa = QStringLiteral("Este modelo foi excluído em outra estação.");
+        g.Recusa = db::changedElsewhereText(db::RowWrite::Deleted, Modelo_Inexistente::Assunto());
         return g;
     }
     const int vias = folhaModelo.vias;

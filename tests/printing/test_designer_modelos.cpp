@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/fieldstate.h"
 #include <algorithm>
 
 using Modelos = DesignerTest;
@@ -130,7 +131,8 @@ TEST_F(Modelos, SavingAModelDeletedMeanwhileOffersANewNameInsteadOfOrphanObjects
         }
         EXPECT_EQ(designer->BtSalvarClick(), c.aceita);
         EXPECT_EQ(responder.texts().value(0),
-                  QStringLiteral("Este modelo foi excluído em outra estação. Deseja salvá-lo com um novo nome?"));
+                  QString::fromUtf8("Este modelo foi excluído em outro computador; nada foi gravado. "
+                                    "Deseja salvá-lo com um novo nome?"));
         EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 0);
         EXPECT_EQ(count(QStringLiteral("modelos where nome = 'EXAMES 2'")), c.modelos);
     }
@@ -446,11 +448,25 @@ TEST_F(Modelos, ASaveMeetingObjectRowsChangedOnAnotherWorkstationWritesNothingAn
     const QList<QPair<int, QByteArray>> deles = linhas(m);
     folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
     EXPECT_FALSE(designer->Salvar(false));
-    ASSERT_EQ(responder.shown().size(), 1);
-    EXPECT_TRUE(responder.last().contains(QStringLiteral("alterados em outra estação"))) << responder.last().toStdString();
-    EXPECT_TRUE(responder.last().contains(QStringLiteral("nada foi gravado")));
+    EXPECT_EQ(responder.texts(),
+              QStringList{QString::fromUtf8("O objeto texto \"A\" deste modelo foi excluído em outro computador; nada foi gravado.")});
     EXPECT_EQ(linhas(m), deles);
     EXPECT_TRUE(folha->Alterado);
+    // The moved text stays as the user left it; his next save stores it
+    // anew, beside every row the other workstation wrote.
+    EXPECT_EQ(folha->Textos[0]->pos(), QPoint(99, 5));
+    EXPECT_TRUE(ui::isConflictMarked(folha->Textos[0]));
+    responder.clear();
+    EXPECT_TRUE(designer->Salvar(false));
+    EXPECT_EQ(responder.texts(), QStringList());
+    const QList<QPair<int, QByteArray>> depois = linhas(m);
+    EXPECT_EQ(depois.size(), deles.size() + 1);
+    for (const auto &l : deles)
+        EXPECT_TRUE(depois.contains(l)) << "row " << l.first << " lost or changed";
+    int em99 = 0;
+    for (const ObjetoModelo &o : salvos(m, TipoObjeto::Texto))
+        em99 += o.left == 99 && o.caption == QLatin1String("A");
+    EXPECT_EQ(em99, 1);
 }
 
 TEST_F(Modelos, ADeleteRefusedBecauseAnotherWorkstationHoldsTheModelSaysSoNotThatItIsInUse)
@@ -478,4 +494,122 @@ TEST_F(Modelos, ADeleteRefusedBecauseAnotherWorkstationHoldsTheModelSaysSoNotTha
     t.rollback();
     EXPECT_EQ(count(QStringLiteral("modelos where cod_modelo = %1").arg(livre)), 1);
     EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(livre)), 1);
+}
+
+namespace {
+
+// The other designer: a second connection that saves the model as a
+// designer does, writing one object row, committed.
+void outroDesigner(const QString &path, const QString &sql, const QVariantMap &params = {})
+{
+    testenv::OtherWorkstation b(path);
+    b.execute(sql, params);
+    b.transaction.commit();
+}
+
+void outroMove(const QString &path, int cod_objeto, const ObjetoModelo &movido)
+{
+    outroDesigner(path, QStringLiteral("update obejetos_modelos set ini = :ini where cod_objeto = :k"),
+                  {{QStringLiteral("ini"), Estado_Objeto(movido)}, {QStringLiteral("k"), cod_objeto}});
+}
+
+} // namespace
+
+TEST_F(Modelos, AnotherDesignersSaveMeanwhileIsNeverUndoneWithoutAWord)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(const QList<QPair<int, QByteArray>> &)> outro;  // the model's rows, in key order
+        std::function<void(DesignerTest &)> aqui;
+        bool salva;
+        int leftA, leftB;  // where the texts are stored afterwards
+        int textos;        // text rows stored afterwards
+    };
+    const QString p = path;
+    const Caso casos[] = {
+        {"different objects moved: both moves kept",
+         [p](const auto &l) { outroMove(p, l[1].first, texto(1, 200, 30, QStringLiteral("B"))); },
+         [](DesignerTest &t) { t.folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A")); }, true, 99, 200, 2},
+        {"the same object moved: refused, the first's position stays and nothing of the save is written",
+         [p](const auto &l) { outroMove(p, l[0].first, texto(0, 200, 5, QStringLiteral("A"))); },
+         [](DesignerTest &t) {
+             t.folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
+             t.folha->Ajusta_Texto(1, 150, 30, QStringLiteral("B"));
+         },
+         false, 200, 5, 2},
+        {"an object moved there and deleted here: refused, the move stays",
+         [p](const auto &l) { outroMove(p, l[1].first, texto(1, 200, 30, QStringLiteral("B"))); },
+         [](DesignerTest &t) {
+             t.folha->Seleciona(t.folha->Textos[1]);
+             t.designer->BtExcluirClick();
+         },
+         false, 5, 200, 2},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        const int m = modelo(QStringLiteral("DOIS %1").arg(++n),
+                             {texto(0, 5, 5, QStringLiteral("A")), texto(1, 5, 30, QStringLiteral("B"))});
+        designer->abrir(m);
+        c.outro(linhas(m));
+        c.aqui(*this);
+        EXPECT_EQ(designer->Salvar(false), c.salva);
+        if (c.salva) {
+            EXPECT_EQ(responder.texts(), QStringList());
+        } else {
+            ASSERT_EQ(responder.texts().size(), 1);
+            EXPECT_TRUE(responder.last().startsWith(
+                QString::fromUtf8("Este modelo foi alterado em outro computador; nada foi gravado.")))
+                << responder.last().toStdString();
+            EXPECT_TRUE(folha->Alterado);  // still unsaved
+        }
+        const std::vector<ObjetoModelo> t = salvos(m, TipoObjeto::Texto);
+        ASSERT_EQ(int(t.size()), c.textos);
+        EXPECT_EQ(t[0].left, c.leftA);
+        EXPECT_EQ(t[1].left, c.leftB);
+    }
+}
+
+TEST_F(Modelos, ARefusedSaveKeepsTheSheetShowsWhatTheOtherSavedAndASecondSaveWritesOnPurpose)
+{
+    const int m = modelo(QStringLiteral("RECEITA"), {texto(0, 5, 5, QStringLiteral("A")), texto(1, 5, 30, QStringLiteral("B")),
+                                                     linha(0, 5, 60, 100)});
+    designer->abrir(m);
+    const QList<QPair<int, QByteArray>> l = linhas(m);
+    // The other designer moved the text A and the line and deleted the
+    // text B; this one moves A.
+    outroMove(path, l[0].first, texto(0, 200, 5, QStringLiteral("A")));
+    outroMove(path, l[2].first, linha(0, 300, 60, 100));
+    outroDesigner(path, QStringLiteral("delete from obejetos_modelos where cod_objeto = %1").arg(l[1].first));
+    folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
+
+    EXPECT_FALSE(designer->Salvar(false));
+    ASSERT_EQ(responder.texts().size(), 1);
+    const QString aviso = responder.last();
+    EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("Este modelo foi alterado em outro computador; nada foi gravado.")))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("texto \"A\" (gravado lá: em 200, 5)"))) << aviso.toStdString();
+    // What the user did stays, marked; what only the other changed shows.
+    EXPECT_EQ(folha->Textos[0]->pos(), QPoint(99, 5));
+    EXPECT_TRUE(ui::isConflictMarked(folha->Textos[0]));
+    EXPECT_TRUE(folha->Textos[0]->toolTip().contains(QStringLiteral("em 200, 5"))) << folha->Textos[0]->toolTip().toStdString();
+    EXPECT_EQ(folha->Qtd_Textos, 1);
+    EXPECT_EQ(folha->Linhas[0]->pos(), QPoint(300, 60));
+    EXPECT_FALSE(ui::isConflictMarked(folha->Linhas[0]));
+    EXPECT_TRUE(folha->Alterado);
+    EXPECT_EQ(salvos(m, TipoObjeto::Texto)[0].left, 200);
+
+    // Told, the user saves again: his position is written, the other's
+    // line stays where the other put it, the deleted text stays deleted.
+    responder.clear();
+    EXPECT_TRUE(designer->Salvar(false));
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_FALSE(ui::isConflictMarked(folha->Textos[0]));
+    const std::vector<ObjetoModelo> textos = salvos(m, TipoObjeto::Texto);
+    ASSERT_EQ(textos.size(), size_t(1));
+    EXPECT_EQ(textos[0].left, 99);
+    EXPECT_EQ(salvos(m, TipoObjeto::Linha)[0].left, 300);
+    EXPECT_EQ(linhas(m).size(), 2);
 }

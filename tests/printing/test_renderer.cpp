@@ -171,12 +171,12 @@ TEST_F(Renderer, AModelDeletedAtAnotherWorkstationIsRefusedInWordsNeverPrintedBl
         SCOPED_TRACE(c.nome);
         responder.clear();
         EXPECT_EQ(c.abre(), nullptr);
-        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Este modelo foi excluído em outra estação.")});
+        EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este modelo foi excluído em outro computador; nada foi gravado.")});
         ASSERT_FALSE(responder.shown().isEmpty());
         EXPECT_EQ(responder.shown()[0].type, ui::MsgType::Error);
     }
     EXPECT_EQ(gera(m, QStringLiteral("Amoxicilina 500 mg"), p).pageCount(), 0);
-    EXPECT_EQ(gerado.Recusa, QStringLiteral("Este modelo foi excluído em outra estação."));
+    EXPECT_EQ(gerado.Recusa, QString::fromUtf8("Este modelo foi excluído em outro computador; nada foi gravado."));
 }
 
 TEST_F(Renderer, BodyIsCutToItsBlockAndTheUserIsTold)
