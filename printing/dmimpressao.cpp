@@ -4,6 +4,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
 #include "printing/models/objeto_modelo.h"
+#include <algorithm>
 #include <atomic>
 
 TdmImpressao *dmImpressao = nullptr;
@@ -13,6 +14,29 @@ namespace {
 // Rolls a transaction back when a unit of work fails half-way; the error
 // itself goes on to the caller.
 void desfaz(db::Transaction &t) { db::rollbackQuietly(t, "print model write failed"); }
+
+// The rows of model `origem` not among `carregados`, copied into model
+// `destino` as the database holds them (never fetched, so a state too large
+// or unreadable for the designer comes along whole), in key order.
+void copiaNaoCarregados(db::Query &q, int origem, int destino, const std::vector<int> *carregados)
+{
+    std::vector<int> chaves;
+    q.setSql(QStringLiteral("select cod_objeto from obejetos_modelos where cod_modelo = :m order by cod_objeto"));
+    q.setParam(QStringLiteral("m"), origem);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        chaves.push_back(q.field(0).asInteger());
+    q.close();
+    for (int k : chaves) {
+        if (carregados && std::find(carregados->begin(), carregados->end(), k) != carregados->end())
+            continue;
+        q.setSql(QStringLiteral("insert into obejetos_modelos (cod_modelo, tipo, ini)"
+                                " select :destino, tipo, ini from obejetos_modelos where cod_objeto = :k"));
+        q.setParam(QStringLiteral("destino"), destino);
+        q.setParam(QStringLiteral("k"), k);
+        q.execSql();
+    }
+}
 
 } // namespace
 
@@ -156,7 +180,7 @@ int TdmImpressao::Insere_Objeto(bool Commit, int Cod_Modelo, const QString &Tipo
 int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                                const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados,
-                               std::vector<int> *Chaves)
+                               std::vector<int> *Chaves, int Cod_Origem)
 {
     int chave = -1;
     std::vector<int> chaves;
@@ -208,6 +232,8 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
             }
             chaves.push_back(Insere_Objeto(false, chave, o.tipo, o.ini));
         }
+        if (Cod_Modelo < 1 && Cod_Origem >= 0)
+            copiaNaoCarregados(q, Cod_Origem, chave, Carregados);
     });
     if (Chaves)
         *Chaves = chaves;

@@ -74,11 +74,17 @@ public:
     // it is. A loaded row gone or moved to another model meanwhile throws
     // Modelo_Alterado and nothing is written. `Chaves`, when given, receives
     // each object's key after the save, in the objects' order.
+    //
+    // A new model saved from another (`Cod_Origem` 0 or above: the designer's
+    // save under a new name) is a whole copy: after `Objetos`, every row of
+    // `Cod_Origem` not in `Carregados` (what the sheet did not show) is
+    // copied into it as stored, byte for byte, in key order, in the same
+    // unit of work; `Cod_Origem` itself is not touched.
     struct Objeto { QString tipo; QByteArray ini; int cod_objeto = 0; bool alterado = true; };
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                      const std::vector<Objeto> &Objetos, const std::vector<int> *Carregados = nullptr,
-                     std::vector<int> *Chaves = nullptr);
+                     std::vector<int> *Chaves = nullptr, int Cod_Origem = -1);
     // Removes a model with its objects, as one unit; every user's last
     // model goes back to the standard one in the same unit. The standard
     // model (code 0) is never removed: false, nothing written.
