@@ -3,17 +3,25 @@
 // A path whose cost follows its input gives about 4; one that searches a list
 // inside a loop over the same rows gives about 16.
 #include "bench/support/bench_support.h"
+#include "clinical/dm_grupos.h"
+#include "clinical/dmremedios.h"
+#include "clinical/dmtratamentos.h"
+#include "clinical/document_dialogs/gerar_receita.h"
+#include "clinical/document_dialogs/paineis.h"
 #include "core/futil/futil.h"
 #include "core/futil/futil_grades.h"
 #include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
+#include "patients/dmpacientes.h"
 #include "patients/evolucao/qrevolucao.h"
 #include "patients/valores/grade_valores.h"
 #include "platform/db/database.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlswriter.h"
+#include "printing/dmimpressao.h"
 #include "reports/relatorios/relatorios.h"
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,24 +35,25 @@ constexpr int kTestes = 20;  // laboratory tests in the catalogue
 
 QTemporaryDir *pasta = nullptr;
 
-// ---- the laboratory values grid of the patient form
+// ---- one practice for the paths here that read the database (the data
+// modules are the program's singletons, so they share one connection)
 
-// Two patients followed for years: one with n dates of 20 tests each, the
-// other with 4n.
-struct Valores
+constexpr int kRemedios = 400;  // medicines a prescription adds at the most
+
+struct Base
 {
     TDmDB dm;
     TFUtil util;
-    std::unique_ptr<QWidget> pai;
-    TGrade_Valores *grade = nullptr;
     std::map<int, int> pacientePorDatas;
 };
 
-Valores &valores()
+Base &base()
 {
-    static Valores *v = [] {
-        auto *e = new Valores;
-        const QString caminho = bench::novaBase(QStringLiteral("valores.fdb"), [e](db::Database &d) {
+    static Base *b = [] {
+        auto *e = new Base;
+        const QString caminho = bench::novaBase(QStringLiteral("growth.fdb"), [e](db::Database &d) {
+            // Two patients followed for years: one with n dates of 20
+            // laboratory tests each, the other with 4n.
             d.executeImmediate(QStringLiteral(
                 "execute block as declare i integer = 0; begin while (i < %1) do begin"
                 " insert into LABORATORIAIS (NOME, ORDEM) values ('TESTE ' || :i, :i); i = i + 1; end end").arg(kTestes));
@@ -58,12 +67,39 @@ Valores &valores()
                     " from LABORATORIAIS; i = i + 1; end end").arg(datas).arg(cod));
                 e->pacientePorDatas[datas] = cod++;
             }
+            // Medicines with a route, a pharmacological name and instructions.
+            d.executeImmediate(QStringLiteral("insert into grupo_remedios (grupo) values ('GERAL')"));
+            d.executeImmediate(QStringLiteral(
+                "execute block as declare i integer = 0; declare g integer; begin"
+                " select max(cod_grupo) from grupo_remedios into :g;"
+                " while (i < %1) do begin"
+                " insert into REMEDIOS (nome, cod_grupo, via_uso, farmacologico, descricao) values ("
+                " 'AMOXICILINA ' || (100 + :i) || ' MG', :g, 'ORAL', 'AMOXICILINA TRI-HIDRATADA',"
+                " 'Tomar 1 capsula de 8 em 8 horas por 7 dias'); i = i + 1; end end").arg(kRemedios));
         });
         DmDB = &e->dm;
         FUtil = &e->util;
         e->dm.Caminho_Base = caminho;
         e->dm.Db.open();
         session().Usuario_Logado.Administrador = true;
+        return e;
+    }();
+    return *b;
+}
+
+// ---- the laboratory values grid of the patient form
+
+struct Valores
+{
+    std::unique_ptr<QWidget> pai;
+    TGrade_Valores *grade = nullptr;
+};
+
+Valores &valores()
+{
+    static Valores *v = [] {
+        base();
+        auto *e = new Valores;
         e->pai = std::make_unique<QWidget>();
         e->grade = new TGrade_Valores(TGrade_Valores::Laboratoriais, e->pai.get());
         return e;
@@ -74,7 +110,7 @@ Valores &valores()
 void GradeValores(benchmark::State &state, int datas)
 {
     Valores &v = valores();
-    const int paciente = v.pacientePorDatas.at(datas);
+    const int paciente = base().pacientePorDatas.at(datas);
     for (auto _ : state)
         v.grade->Carrega(paciente);
     state.counters["cells"] = double(v.grade->Grade->rowCount() - 1) * (v.grade->Grade->columnCount() - 1);
@@ -159,22 +195,85 @@ void RelatorioConsultas(benchmark::State &state, int linhas)
         benchmark::DoNotOptimize(relatorios::Documento_Consultas(rows));
 }
 
+// ---- the prescription dialog: medicines added one by one, as a treatment
+// adds its medicines (each by its key, each block and name appended), then
+// the window drawn again
+
+struct Receita
+{
+    std::unique_ptr<TDm_Grupos> grupos;
+    std::unique_ptr<TDmRemedios> remedios;
+    std::unique_ptr<TDmTratamentos> tratamentos;
+    std::unique_ptr<TDmPacientes> pacientes;
+    std::unique_ptr<TdmImpressao> impressao;
+    std::unique_ptr<TFGerar_Receita_Remedio> dialogo;
+    std::vector<int> cods;
+};
+
+Receita &receita()
+{
+    static Receita *r = [] {
+        base();
+        session().Configuracao = {QString(), QString(), pasta->path() + QLatin1Char('/')};
+        auto *e = new Receita;
+        e->grupos = std::make_unique<TDm_Grupos>();
+        Dm_Grupos = e->grupos.get();
+        e->remedios = std::make_unique<TDmRemedios>();
+        DmRemedios = e->remedios.get();
+        e->tratamentos = std::make_unique<TDmTratamentos>();
+        DmTratamentos = e->tratamentos.get();
+        e->pacientes = std::make_unique<TDmPacientes>();
+        DmPacientes = e->pacientes.get();
+        e->impressao = std::make_unique<TdmImpressao>();
+        dmImpressao = e->impressao.get();
+        paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
+        db::Query q(&DmDB->Trans);
+        q.setSql(QStringLiteral("select cod_remedio from remedios order by cod_remedio"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            e->cods.push_back(q.field(0).asInteger());
+        q.close();
+        e->dialogo = std::make_unique<TFGerar_Receita_Remedio>();
+        e->dialogo->show();
+        QApplication::processEvents();
+        return e;
+    }();
+    return *r;
+}
+
+void ReceitaRemedios(benchmark::State &state, int remedios)
+{
+    Receita &r = receita();
+    TFGerar_Receita_Remedio *d = r.dialogo.get();
+    for (auto _ : state) {
+        d->MeReceita->clear();
+        d->MeNomes->clear();
+        for (int i = 0; i < remedios; ++i)
+            if (!d->Adiciona_Remedio(r.cods.at(size_t(i))))
+                state.SkipWithError("medicine not added");
+        QApplication::processEvents();
+    }
+    state.counters["names"] = double(d->MeNomes->toPlainText().size());
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(GradeValores, n, 50)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GradeValores, n4, 200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, csv_n, 5000, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, csv_n4, 20000, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n, 1250, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n4, 5000, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlanilhaXls, n, 1250)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlanilhaXls, n4, 5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(QuebraTexto, n, 500)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(QuebraTexto, n4, 2000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FichaEvolucao, n, 500)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FichaEvolucao, n4, 2000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RelatorioConsultas, n, 2000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RelatorioConsultas, n4, 8000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GradeValores, n, 50)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(GradeValores, n4, 200)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(ExportaGrade, csv_n, 5000, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(ExportaGrade, csv_n4, 20000, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(ExportaGrade, xls_n, 1250, 1)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(ExportaGrade, xls_n4, 5000, 1)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(PlanilhaXls, n, 1250)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(PlanilhaXls, n4, 5000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(QuebraTexto, n, 500)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(QuebraTexto, n4, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(FichaEvolucao, n, 500)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(FichaEvolucao, n4, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(RelatorioConsultas, n, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(RelatorioConsultas, n4, 8000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_CAPTURE(ReceitaRemedios, n, kRemedios / 4)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(ReceitaRemedios, n4, kRemedios)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
@@ -191,13 +290,16 @@ int main(int argc, char **argv)
     // each of their steps is one pass, but from about 100,000 cells on their
     // cells and distinct texts outgrow the processor's caches and the ratio
     // shows the memory, not the work (6 to 8 at 5,000 and 20,000 rows).
+    // Each time is the median of its repetitions, so one slow run on a busy
+    // machine does not make a ratio; a ratio past its limit fails the run.
+    bool dentro = true;
     for (const char *nome : {"GradeValores", "ExportaGrade/csv", "ExportaGrade/xls", "PlanilhaXls", "QuebraTexto",
-                             "FichaEvolucao", "RelatorioConsultas"}) {
-        const std::string base(nome);
-        const bool captura = base.find('/') != std::string::npos;
-        const std::string n = base + (captura ? "_n" : "/n"), n4 = base + (captura ? "_n4" : "/n4");
-        relator.razao(n4.c_str(), n.c_str(), 6.0);
+                             "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
+        const std::string raiz(nome);
+        const bool captura = raiz.find('/') != std::string::npos;
+        const std::string n = raiz + (captura ? "_n" : "/n"), n4 = raiz + (captura ? "_n4" : "/n4");
+        dentro = relator.razao(n4.c_str(), n.c_str(), 6.0) && dentro;
     }
     benchmark::Shutdown();
-    return 0;
+    return dentro ? 0 : 1;
 }

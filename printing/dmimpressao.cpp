@@ -16,6 +16,31 @@ namespace {
 // itself goes on to the caller.
 void desfaz(db::Transaction &t) { db::rollbackQuietly(t, "print model write failed"); }
 
+// The rows of model `origem` not among `carregados`, copied into model
+// `destino` as the database holds them (never fetched, so a state too large
+// or unreadable for the designer comes along whole), in key order.
+void copiaNaoCarregados(db::Query &q, int origem, int destino, const std::vector<db::LoadedRow> *carregados)
+{
+    std::vector<int> chaves;
+    q.setSql(QStringLiteral("select cod_objeto from obejetos_modelos where cod_modelo = :m order by cod_objeto"));
+    q.setParam(QStringLiteral("m"), origem);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        chaves.push_back(q.field(0).asInteger());
+    q.close();
+    for (int k : chaves) {
+        if (carregados && std::any_of(carregados->begin(), carregados->end(), [k](const db::LoadedRow &row) {
+                return TdmImpressao::loadedObjectKey(row) == k;
+            }))
+            continue;
+        q.setSql(QStringLiteral("insert into obejetos_modelos (cod_modelo, tipo, ini)"
+                                " select :destino, tipo, ini from obejetos_modelos where cod_objeto = :k"));
+        q.setParam(QStringLiteral("destino"), destino);
+        q.setParam(QStringLiteral("k"), k);
+        q.execSql();
+    }
+}
+
 } // namespace
 
 TdmImpressao::TdmImpressao(QObject *parent)
@@ -202,7 +227,7 @@ bool apagaCarregado(db::Transaction &tr, const db::LoadedRow &row)
 int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                                const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados,
-                               std::vector<int> *Chaves)
+                               std::vector<int> *Chaves, int Cod_Origem)
 {
     int chave = -1;
     std::vector<int> chaves, escritos;
@@ -262,6 +287,10 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
                     continue;
                 }
                 chaves.push_back(Insere_Objeto(false, chave, o.tipo, o.ini));
+            }
+            if (Cod_Modelo < 1 && Cod_Origem >= 0) {
+                db::Query q(&DmDB->Trans_Up);
+                copiaNaoCarregados(q, Cod_Origem, chave, Carregados);
             }
         });
     } catch (const Recusa &) {

@@ -96,11 +96,17 @@ public:
     // was read then. After a save the copies stand for the rows as written.
     // `Chaves`, when given, receives each object's key after the save, in
     // the objects' order.
+    //
+    // A new model saved from another (`Cod_Origem` 0 or above: the designer's
+    // save under a new name) is a whole copy: after `Objetos`, every row of
+    // `Cod_Origem` not in `Carregados` (what the sheet did not show) is
+    // copied into it as stored, byte for byte, in key order, in the same
+    // unit of work; `Cod_Origem` itself is not touched.
     struct Objeto { QString tipo; QByteArray ini; int cod_objeto = 0; bool alterado = true; };
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                      const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados = nullptr,
-                     std::vector<int> *Chaves = nullptr);
+                     std::vector<int> *Chaves = nullptr, int Cod_Origem = -1);
     // The loaded copy of one object row of a model: its state as stored when
     // read (the condition of its write) and as the sheet shows it (encoded
     // again from the object: a change counts from it).

@@ -130,15 +130,18 @@ double Relator::tempo(const std::string &nome) const
     return m == tempos.end() ? 0 : m->second;
 }
 
-void Relator::razao(const char *a, const char *b, double limite) const
+bool Relator::razao(const char *a, const char *b, double limite) const
 {
     const double x = tempo(a), y = tempo(b);
     if (x <= 0 || y <= 0)
-        return;
-    if (limite > 0)
-        std::printf("%s / %s = %.2f (limit %.1f)\n", a, b, x / y, limite);
-    else
+        return true;
+    if (limite <= 0) {
         std::printf("%s / %s = %.2f\n", a, b, x / y);
+        return true;
+    }
+    const bool dentro = x / y <= limite;
+    std::printf("%s / %s = %.2f (limit %.1f)%s\n", a, b, x / y, limite, dentro ? "" : " PAST ITS LIMIT");
+    return dentro;
 }
 
 } // namespace bench

@@ -93,8 +93,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override;
     // The time of a benchmark; 0 when it did not run.
     double tempo(const std::string &nome) const;
-    // Prints "a / b = r" (with its limit when given) when both ran.
-    void razao(const char *a, const char *b, double limite = 0) const;
+    // Prints "a / b = r" (with its limit when given) when both ran; false
+    // when the ratio is past its limit.
+    bool razao(const char *a, const char *b, double limite = 0) const;
 
 private:
     std::map<std::string, double> tempos;

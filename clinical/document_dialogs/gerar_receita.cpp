@@ -205,10 +205,30 @@ bool TFGerar_Receita_Remedio::Adiciona_Remedio(int Cod_Remedio)
     bool vazio = true;
     for (int i = 0, n = nomes->characterCount() - 1; i < n && vazio; ++i)
         vazio = nomes->characterAt(i).isSpace();
-    QTextCursor fimNomes(nomes);
-    fimNomes.movePosition(QTextCursor::End);
-    fimNomes.insertText(vazio ? nome : QStringLiteral(", ") + nome);
+    abreLoteNomes();
+    m_loteNomes.movePosition(QTextCursor::End);
+    m_loteNomes.insertText(vazio ? nome : QStringLiteral(", ") + nome);
     return true;
+}
+
+void TFGerar_Receita_Remedio::abreLoteNomes()
+{
+    if (m_loteNomesAberto)
+        return;
+    // The box's text is always whole (what is read from it, the clipboard's
+    // included, is current); only its layout waits for the lot's end.
+    m_loteNomesAberto = true;
+    m_loteNomes = QTextCursor(MeNomes->document());
+    m_loteNomes.beginEditBlock();
+    QMetaObject::invokeMethod(this, ui::guarded([this] { fechaLoteNomes(); }), Qt::QueuedConnection);
+}
+
+void TFGerar_Receita_Remedio::fechaLoteNomes()
+{
+    if (!m_loteNomesAberto)
+        return;
+    m_loteNomesAberto = false;
+    m_loteNomes.endEditBlock();
 }
 
 void TFGerar_Receita_Remedio::Atualiza_Pesquisa()
@@ -317,6 +337,7 @@ void TFGerar_Receita_Remedio::hideEvent(QHideEvent *event)
         QDialog::hideEvent(event);
         if (event->spontaneous())
             return;
+        fechaLoteNomes();
         if (CkClipboard->isChecked())
             QApplication::clipboard()->setText(MeNomes->toPlainText());
         Receita_Texto = Condensa(MeReceita->toPlainText().split(QLatin1Char('\n')));

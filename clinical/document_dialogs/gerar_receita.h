@@ -2,6 +2,7 @@
 // The prescription dialog: medicines found by a search or brought by a
 // treatment each add their block of lines to an editable prescription.
 #include <QDialog>
+#include <QTextCursor>
 
 class QCheckBox;
 class QLineEdit;
@@ -71,6 +72,13 @@ protected:
 
 private:
     void abreRemedio(bool Inserir);
+    // The names box is one paragraph, which Qt lays out whole at every
+    // change of it: the names added until the event loop comes back (a
+    // treatment's, or any added in one go) are one change, laid out once.
+    void abreLoteNomes();
+    void fechaLoteNomes();
+    QTextCursor m_loteNomes;
+    bool m_loteNomesAberto = false;
 };
 
 extern TFGerar_Receita_Remedio *FGerar_Receita_Remedio;

@@ -17,12 +17,22 @@ QPixmap resourcePixmap(const QString &path);
 // The same picture as an icon for buttons and menus.
 QIcon resourceIcon(const QString &path);
 
-// Whether a picture's bytes reach their format's own end mark: a JPEG's end
-// of image after its scan, a PNG's IEND chunk, a GIF's trailer. Qt's readers
-// decode a cut file as far as it goes and fill the rest with grey, reporting
-// success, so a picture kept from outside is checked here as well as decoded.
-// Bytes of another format, or of no format Qt knows, are not judged here
-// (true): decoding them tells.
+// How a picture's bytes end, by what their own format says of its end: a
+// JPEG's end of image after its scan, a PNG's IEND chunk, a GIF's trailer, a
+// BMP's pixels (their place, rows and coding, and the file size its header
+// states), an icon's images (each where its directory puts it), a PBM, PGM
+// or PPM's samples (as many as its header asks), an XBM or XPM's closing
+// brace. Qt's readers decode several of these cut short as far as they go
+// and fill the rest with grey, reporting success, so a picture kept from
+// outside is checked here as well as decoded.
+enum class PictureEnd {
+    Reached,    // the bytes reach their format's end
+    Cut,        // they stop before it: the file was cut short
+    NotJudged,  // bytes of another format, or of none: decoding them tells
+};
+PictureEnd pictureEnd(const QByteArray &bytes);
+
+// Whether a picture's bytes reach their format's end: anything but Cut.
 bool pictureReachesItsEnd(const QByteArray &bytes);
 
 } // namespace ui

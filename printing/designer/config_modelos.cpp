@@ -892,7 +892,8 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     if (ignorados > 0)
         ui::Messages::warning(
             QStringLiteral("%1 objeto(s) deste modelo não puderam ser abertos e foram deixados de fora. "
-                           "Eles continuam guardados no modelo: salvar não os altera nem os exclui.").arg(ignorados));
+                           "Eles continuam guardados no modelo: salvar não os altera nem os exclui, e \"Salvar Como\" "
+                           "os copia para o novo modelo.").arg(ignorados));
 }
 
 bool TFConfig_Modelos_Impressao::perguntaSalvar()
@@ -975,7 +976,8 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
 {
     // Only what the sheet holds is written, each object over the row it was
     // read from and only when it changed; rows of objects the sheet did not
-    // show stay as they are.
+    // show stay as they are. Saved under a new name, the model is copied
+    // whole: those rows come along as stored.
     const std::vector<TObjetoFolha *> naFolha = Frimpressao1->Objetos_Em_Ordem();
     std::vector<TdmImpressao::Objeto> objetos;
     for (TObjetoFolha *o : naFolha) {
@@ -991,7 +993,7 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
                                         EdMargem_Folha_Inf->asInteger(), EdMargem_Folha_Sup->asInteger(),
                                         EdMargem_Folha_Dir->asInteger(), EdVias->asInteger(), Nome_Modelo_Aberto,
                                         rbmeia->isChecked() ? QStringLiteral("M") : QStringLiteral("I"), objetos,
-                                        &m_carregados, &chaves);
+                                        &m_carregados, &chaves, Novo ? Cod_Modelo_Aberto : -1);
     } catch (const Modelo_Inexistente &) {
         // Written under a code without a row, the objects would be lost.
         if (ui::Messages::confirm(db::changedElsewhereText(db::RowWrite::Deleted, Modelo_Inexistente::Assunto()) +

@@ -42,6 +42,11 @@ QByteArray codifica(const QImage &img, const char *formato, int qualidade)
     return saida;
 }
 
+QString naoFigura(const QString &Arquivo)
+{
+    return QStringLiteral("O arquivo \"%1\" não é uma figura que possa ser aberta.").arg(Arquivo);
+}
+
 // Whether any pixel lets the paper show through.
 bool transparente(const QImage &img)
 {
@@ -73,10 +78,18 @@ QByteArray Figura_Do_Arquivo(const QString &Arquivo, int *Escala)
                              .arg(Arquivo).arg(f.size() / (1024 * 1024)).arg(maximo / (1024 * 1024)));
     const QByteArray bytes = f.read(maximo);
     // A file cut short decodes as far as it goes, the rest grey, without an
-    // error: it is told by its format's end mark.
-    if (!ui::pictureReachesItsEnd(bytes))
+    // error (or fails as no picture at all): it is told by its format's own
+    // end, in the same words for every format. A format whose end cannot be
+    // told is not taken.
+    switch (ui::pictureEnd(bytes)) {
+    case ui::PictureEnd::Reached:
+        break;
+    case ui::PictureEnd::Cut:
         throw ErroEstado(QStringLiteral("A figura \"%1\" está incompleta (o arquivo termina antes do fim da figura) "
                                         "e não foi incluída.").arg(Arquivo));
+    case ui::PictureEnd::NotJudged:
+        throw ErroEstado(naoFigura(Arquivo));
+    }
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
@@ -109,7 +122,7 @@ QByteArray Figura_Do_Arquivo(const QString &Arquivo, int *Escala)
         leitor.setScaledSize(guardado);
     QImage img = leitor.read();
     if (img.isNull())
-        throw ErroEstado(QStringLiteral("O arquivo \"%1\" não é uma figura que possa ser aberta.").arg(Arquivo));
+        throw ErroEstado(naoFigura(Arquivo));
     if (fator > 1 && img.size() != guardado)
         img = img.scaled(guardado, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (Escala && fator > 1)

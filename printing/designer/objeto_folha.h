@@ -61,8 +61,10 @@ QString Prefixo_Tipo(TipoObjeto tipo);
 // BMP files within that size are kept as they are; any other format Qt reads
 // is converted: to PNG when it has transparency, to JPEG otherwise; a
 // reduced picture is re-encoded as JPEG, or PNG when it has transparency.
-// Throws ErroEstado, in words, when the file cannot be read, is not a
-// picture, or is cut short.
+// Only formats whose end can be told are taken (JPEG, PNG, GIF, BMP, icons,
+// PBM/PGM/PPM, XBM, XPM: ui::pictureEnd). Throws ErroEstado, in words, when
+// the file cannot be read, is not such a picture, or is cut short (the same
+// words for every format).
 QByteArray Figura_Do_Arquivo(const QString &Arquivo, int *Escala = nullptr);
 
 // The longest side a figure keeps, in pixels: the longest side of the

@@ -228,8 +228,10 @@ TEST_F(DocumentosTest, ATreatmentAddsItsMedicinesByKeyAndAVanishedOneIsSkippedWi
     EXPECT_EQ(d->MeNomes->toPlainText(), QStringLiteral("DIPIRONA, DIPIRONA"));
 }
 
-// What adding medicines costs the prescription's two boxes, in characters the
-// text documents removed and inserted: the work of laying text out again.
+// What adding medicines changes in the prescription's two boxes, in
+// characters the text documents report removed and inserted: each add
+// touches only what it adds. (What laying the boxes out costs as they grow is
+// measured by growth_bench: the names box is one paragraph, laid out whole.)
 TEST_F(DocumentosTest, AddingMedicinesTouchesOnlyTheTextEachAddsSoTheCostGrowsInAStraightLine)
 {
     const int g = grupo(QStringLiteral("ANALGESICOS"));

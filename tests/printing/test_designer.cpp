@@ -1,6 +1,7 @@
 #include "tests/printing/designer_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
+#include <QBuffer>
 #include <QFileInfo>
 
 // The designer's sheet. The helpers build the pieces of one prescription
@@ -447,27 +448,171 @@ TEST_F(Folha, APictureLargerThanTheSheetCanPrintIsKeptReducedAndDrawnAtTheSameSi
     EXPECT_TRUE(fig->dados.imagem().hasAlphaChannel());
 }
 
-TEST_F(Folha, APictureFileCutShortIsRefusedInWordsAtInsertAndAtLocate)
+namespace {
+
+// A picture of a few colours in bands, as the formats of few colours hold it.
+QImage faixas(QSize tamanho)
+{
+    QImage img(tamanho, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (x / 7 + y / 5) % 3 == 0 ? qRgb(200, 30, 30) : (x / 7 + y / 5) % 3 == 1 ? qRgb(20, 20, 160) : qRgb(255, 255, 255));
+    return img;
+}
+
+QByteArray codificada(const QImage &img, const char *formato)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&b, formato)) << formato;
+    return bytes;
+}
+
+void poe16(QByteArray &b, quint32 v) { b += char(v & 0xFF), b += char((v >> 8) & 0xFF); }
+void poe32(QByteArray &b, quint32 v) { poe16(b, v & 0xFFFF), poe16(b, v >> 16); }
+
+// A GIF of two colours in stripes, each pixel a code of its own after a
+// clear code (no string table to build): what any reader decodes.
+QByteArray gifListrado(int w, int h)
+{
+    QByteArray g("GIF89a");
+    poe16(g, w), poe16(g, h);
+    g += char(0x80), g += char(0), g += char(0);   // a global table of 2 colours
+    g += QByteArray("\xC8\x14\x14\x14\x14\xA0", 6);  // red, dark blue
+    g += ',', poe16(g, 0), poe16(g, 0), poe16(g, w), poe16(g, h), g += char(0);
+    g += char(2);                                   // the smallest code size
+    QByteArray dados;
+    quint32 acumulado = 0;
+    int bits = 0;
+    const auto codigo = [&](quint32 c) {
+        acumulado |= c << bits;
+        bits += 3;
+        while (bits >= 8) {
+            dados += char(acumulado & 0xFF);
+            acumulado >>= 8;
+            bits -= 8;
+        }
+    };
+    for (int i = 0; i < w * h; ++i) {
+        codigo(4);                  // clear
+        codigo((i % w) / 4 % 2);    // the pixel
+    }
+    codigo(5);                      // end of information
+    if (bits > 0)
+        dados += char(acumulado & 0xFF);
+    for (qsizetype i = 0; i < dados.size(); i += 255) {
+        const QByteArray bloco = dados.mid(i, 255);
+        g += char(bloco.size());
+        g += bloco;
+    }
+    g += char(0);
+    g += ';';
+    return g;
+}
+
+// An 8-bit BMP coded in runs: each row one run of its colour, then its end
+// of line; the end of the bitmap after the last.
+QByteArray bmpEmCorridas(int w, int h)
+{
+    QByteArray corridas;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; x += 255) {
+            corridas += char(std::min(255, w - x));
+            corridas += char(y / 4 % 2);
+        }
+        corridas += char(0), corridas += char(0);
+    }
+    corridas += char(0), corridas += char(1);
+    const quint32 inicio = 14 + 40 + 2 * 4;
+    QByteArray b("BM");
+    poe32(b, inicio + quint32(corridas.size()));
+    poe32(b, 0);
+    poe32(b, inicio);
+    poe32(b, 40), poe32(b, w), poe32(b, h);
+    poe16(b, 1), poe16(b, 8);
+    poe32(b, 1), poe32(b, quint32(corridas.size()));  // run-length coded, 8 bits
+    poe32(b, 2835), poe32(b, 2835), poe32(b, 2), poe32(b, 0);
+    poe32(b, 0x00C81414), poe32(b, 0x00A01414);
+    return b + corridas;
+}
+
+// A PPM written as numbers in text.
+QByteArray ppmTexto(const QImage &img)
+{
+    QByteArray t = QByteArray("P3\n# faixas\n") + QByteArray::number(img.width()) + ' ' + QByteArray::number(img.height()) + "\n255\n";
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            t += QByteArray::number(qRed(p)) + ' ' + QByteArray::number(qGreen(p)) + ' ' + QByteArray::number(qBlue(p)) + ' ';
+        }
+        t += '\n';
+    }
+    return t;
+}
+
+} // namespace
+
+// Every format the designer takes: the whole file becomes the figure's
+// picture; the same file cut in half is refused, at insertion and at
+// "Localizar Figura", in the same words whatever its format (Qt decodes
+// several of them cut short as grey, and fails on others as no picture).
+TEST_F(Folha, APictureFileCutShortIsRefusedInTheSameWordsWhateverItsFormat)
 {
     designer->BtNovoClick();
     TObjetoFolha *fig = coloca(designer->BtFigura, 10, 10);
     ASSERT_NE(fig, nullptr);
-    loadPicture(arquivo(QStringLiteral("logo.jpg"), QSize(41, 31), "JPG"), 100);
-    const QByteArray antes = fig->dados.figura;
-    struct Caso { const char *nome; const char *formato; };
-    const Caso casos[] = {{"jpeg", "JPG"}, {"png", "PNG"}};
+    const QImage bandas = faixas(QSize(90, 60));
+    const QString ruidoJpg = ruido(dir.path(), QStringLiteral("ruido.jpg"), QSize(200, 200), "JPG");
+    const QString ruidoPng = ruido(dir.path(), QStringLiteral("ruido.png"), QSize(200, 200), "PNG");
+    const auto le = [](const QString &caminho) {
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QSize b = bandas.size();
+    struct Caso { const char *nome; QByteArray bytes; QSize tamanho; };
+    const Caso casos[] = {
+        {"jpeg", le(ruidoJpg), QSize(200, 200)},
+        {"png", le(ruidoPng), QSize(200, 200)},
+        {"gif", gifListrado(40, 30), QSize(40, 30)},
+        {"bmp, 24 bits", codificada(bandas, "BMP"), b},
+        {"bmp, 8 bits", codificada(bandas.convertToFormat(QImage::Format_Indexed8), "BMP"), b},
+        {"bmp, 1 bit", codificada(bandas.convertToFormat(QImage::Format_Mono), "BMP"), b},
+        {"bmp coded in runs", bmpEmCorridas(70, 50), QSize(70, 50)},
+        {"ico", codificada(bandas, "ICO"), b},
+        {"pbm", codificada(bandas.convertToFormat(QImage::Format_Mono), "PBM"), b},
+        {"pgm", codificada(bandas.convertToFormat(QImage::Format_Grayscale8), "PGM"), b},
+        {"ppm", codificada(bandas, "PPM"), b},
+        {"ppm as text", ppmTexto(bandas), b},
+        {"xbm", codificada(bandas.convertToFormat(QImage::Format_Mono), "XBM"), b},
+        {"xpm", codificada(bandas, "XPM"), b},
+    };
+    const QString logo = arquivo(QStringLiteral("logo.jpg"), QSize(41, 31), "JPG");
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString inteiro = ruido(dir.path(), QStringLiteral("inteiro.") + QString::fromLatin1(c.formato), QSize(200, 200), c.formato);
-        QFile f(inteiro);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString cortado = dir.path() + QStringLiteral("/cortado.") + QString::fromLatin1(c.formato);
-        QFile g(cortado);
-        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-        g.write(bytes.left(bytes.size() / 2));
-        g.close();
+        ASSERT_GT(c.bytes.size(), 100);
+        const auto grava = [&](const QString &nome, const QByteArray &bytes) {
+            const QString p = dir.path() + QLatin1Char('/') + nome;
+            QFile g(p);
+            EXPECT_TRUE(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            g.write(bytes);
+            return p;
+        };
+        const QString inteiro = grava(QStringLiteral("inteiro"), c.bytes);
+        const QString cortado = grava(QStringLiteral("cortado"), c.bytes.left(c.bytes.size() / 2));
 
+        // Whole, it is taken: the figure shows it at its size.
+        folha->Seleciona(fig);
+        loadPicture(logo, 100);
+        ASSERT_EQ(fig->dados.tamanhoFigura(), QSize(41, 31));
+        responder.clear();
+        loadPicture(inteiro, 100);
+        EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+        EXPECT_EQ(fig->dados.tamanhoFigura(), c.tamanho);
+        EXPECT_EQ(fig->dados.imagem().size(), c.tamanho);
+
+        // Cut in half, it is refused in words, at insertion and at locate.
         responder.clear();
         const int figuras = folha->Qtd_Figuras;
         EXPECT_EQ(folha->Insere_Figura(100, 100, cortado, 100), nullptr);
@@ -476,9 +621,10 @@ TEST_F(Folha, APictureFileCutShortIsRefusedInWordsAtInsertAndAtLocate)
         EXPECT_TRUE(responder.last().contains(QStringLiteral("está incompleta"))) << responder.last().toStdString();
 
         responder.clear();
+        const QByteArray inteira = fig->dados.figura;
         folha->Seleciona(fig);
         loadPicture(cortado, 100);
-        EXPECT_EQ(fig->dados.figura, antes);
+        EXPECT_EQ(fig->dados.figura, inteira);
         ASSERT_EQ(responder.shown().size(), 1);
         EXPECT_TRUE(responder.last().contains(QStringLiteral("está incompleta"))) << responder.last().toStdString();
     }

@@ -435,6 +435,49 @@ TEST_F(Modelos, ASaveKeepsEveryRowTheSheetDidNotShowAndWritesOnlyWhatChanged)
     EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_objeto = %1").arg(antes[5].first)), 0);
 }
 
+// "Salvar Como" of a model the sheet shows only in part (60 texts, 51
+// shown) makes a whole copy: every stored object, the ones not shown as they
+// are stored; the model it came from is left as it was.
+TEST_F(Modelos, SaveAsCopiesEveryStoredObjectOfTheModelTheOnesNotShownIncluded)
+{
+    std::vector<ObjetoModelo> objetos;
+    for (int i = 0; i < 60; ++i)
+        objetos.push_back(texto(i, 5, 10 * i, QStringLiteral("T%1").arg(i)));
+    const int m = modelo(QStringLiteral("GRANDE"), objetos);
+    const QList<QPair<int, QByteArray>> antes = linhas(m);
+    designer->abrir(m);
+    ASSERT_EQ(folha->Qtd_Textos, TFrImpressao::Max_Objetos);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.last().contains(QStringLiteral("\"Salvar Como\" os copia"))) << responder.last().toStdString();
+    responder.clear();
+
+    folha->Ajusta_Texto(0, 77, 0, QStringLiteral("T0"));
+    nomeia(QStringLiteral("COPIA"));
+    ASSERT_TRUE(designer->salva_como());
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
+    const int copia = codigo(QStringLiteral("COPIA"));
+    ASSERT_GT(copia, m);
+    EXPECT_EQ(designer->Cod_Modelo_Aberto, copia);
+
+    // The 51 as the sheet holds them, then the 9 it did not show as stored.
+    const QList<QPair<int, QByteArray>> copiadas = linhas(copia);
+    ASSERT_EQ(copiadas.size(), 60);
+    for (int i = TFrImpressao::Max_Objetos; i < 60; ++i)
+        EXPECT_EQ(copiadas[i].second, antes[i].second) << "text " << i;
+    const std::vector<ObjetoModelo> textos = salvos(copia, TipoObjeto::Texto);
+    ASSERT_EQ(textos.size(), 60u);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(textos[i].caption, QStringLiteral("T%1").arg(i));
+    EXPECT_EQ(textos[0].left, 77);
+    EXPECT_EQ(linhas(m), antes);
+
+    // The copy opens as the model did, and a save of it keeps what it did not show.
+    designer->abrir(copia);
+    EXPECT_EQ(folha->Qtd_Textos, TFrImpressao::Max_Objetos);
+    ASSERT_TRUE(designer->Salvar(false));
+    EXPECT_EQ(linhas(copia).size(), 60);
+}
+
 TEST_F(Modelos, ASaveMeetingObjectRowsChangedOnAnotherWorkstationWritesNothingAndSaysWhy)
 {
     const int m = modelo(QStringLiteral("DOIS"), {texto(0, 5, 5, QStringLiteral("A")), texto(1, 5, 30, QStringLiteral("B"))});

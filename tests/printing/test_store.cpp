@@ -2,6 +2,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/ui/lookupcombo.h"
+#include <algorithm>
 #include <functional>
 
 using Store = ModelosTest;
@@ -49,6 +50,59 @@ TEST_F(Store, AModelSaveThatFailsWritesNothing)
     EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 2);
     // The shared write transaction is usable again.
     EXPECT_GT(modelo(QStringLiteral("DEPOIS"), {}), m);
+}
+
+// A model saved under a new name from another is the whole model: the
+// objects the designer's sheet held (as it holds them now) and, as stored,
+// every row it did not show: 60 texts of which a sheet shows 51, and a state
+// it cannot read. The source is left as it was.
+TEST_F(Store, ANewModelSavedFromAnotherHoldsEveryStoredObjectOfIt)
+{
+    std::vector<ObjetoModelo> objetos;
+    for (int i = 0; i < 60; ++i)
+        objetos.push_back(texto(i, 5, 10 * i, QStringLiteral("T%1").arg(i)));
+    const int origem = modelo(QStringLiteral("GRANDE"), objetos);
+    dmImpressao->Insere_Objeto(true, origem, QStringLiteral("BANCO"), QByteArray("lixo\0ilegivel", 13));
+    const auto linhas = [](int m) {
+        QList<QPair<int, QByteArray>> out;
+        for (const char *t : {"TEXTO", "BANCO"})
+            for (const auto &l : dmImpressao->Objetos_Do_Modelo(m, QString::fromUtf8(t)))
+                out.append({l.cod_objeto, l.ini});
+        return out;
+    };
+    const QList<QPair<int, QByteArray>> antes = linhas(origem);
+    ASSERT_EQ(antes.size(), 61);
+
+    // What a sheet read of it: the first 51 texts; the first one was moved
+    // there and the last one deleted.
+    std::vector<db::LoadedRow> carregados;
+    std::vector<TdmImpressao::Objeto> naFolha;
+    for (int i = 0; i < 51; ++i) {
+        carregados.push_back(TdmImpressao::loadedObject(origem, antes[i].first, antes[i].second, antes[i].second));
+        if (i < 50)
+            naFolha.push_back({QStringLiteral("TEXTO"), i == 0 ? Estado_Objeto(texto(0, 99, 0, QStringLiteral("T0"))) : antes[i].second});
+    }
+    std::vector<int> chaves;
+    const int copia = dmImpressao->Salva_Modelo(-1, 10, 10, 10, 10, 1, QStringLiteral("COPIA"), QStringLiteral("I"), naFolha,
+                                                &carregados, &chaves, origem);
+    ASSERT_GT(copia, origem);
+    EXPECT_EQ(chaves.size(), naFolha.size());
+
+    // The sheet's objects first, then every row it did not read, as stored
+    // and in their order; each in a row of its own.
+    QList<QByteArray> esperado;
+    for (const auto &o : naFolha)
+        esperado << o.ini;
+    for (int i = 51; i < antes.size(); ++i)
+        esperado << antes[i].second;
+    QList<QByteArray> copiados;
+    for (const auto &l : linhas(copia)) {
+        copiados << l.second;
+        EXPECT_FALSE(std::any_of(antes.begin(), antes.end(), [&](const auto &a) { return a.first == l.first; }));
+    }
+    EXPECT_EQ(copiados.size(), 60);
+    EXPECT_EQ(copiados, esperado);
+    EXPECT_EQ(linhas(origem), antes);
 }
 
 TEST_F(Store, StatesWithZeroBytesComeBackByteForByte)
