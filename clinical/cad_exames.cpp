@@ -115,5 +115,5 @@ int TFCad_Exames::Grava()
 {
     const int sms = qBound(1, EdSms->asInteger(), 10);
     return DmExames->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(), sms,
-                                   CbVorn->isChecked(), CbEmail->isChecked());
+                                   CbVorn->isChecked(), CbEmail->isChecked(), &Registro_Carregado);
 }

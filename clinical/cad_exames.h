@@ -21,6 +21,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("exames"); }
+    QString Assunto() const override { return QStringLiteral("Este exame"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

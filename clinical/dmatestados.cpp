@@ -33,9 +33,9 @@ TDmAtestados::~TDmAtestados()
 }
 
 int TDmAtestados::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome,
-                                const QString &Atestado)
+                                const QString &Atestado, db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("ATESTADOS"), QStringLiteral("COD_ATESTADO"), Atualizar,
                                   Commit, Alterar, Codigo,
-                                  {{QStringLiteral("NOME"), Nome}, {QStringLiteral("ATESTADO"), Atestado}});
+                                  {{QStringLiteral("NOME"), Nome}, {QStringLiteral("ATESTADO"), Atestado}}, Carregado);
 }

@@ -5,6 +5,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmAtestados : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,10 @@ public:
     db::Query Qy_Up;
 
     // Writes one template; returns its key, or -2 for an update without a key.
-    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Atestado);
+    // An update with the dialog's loaded copy writes only what the user
+    // changed, while the row still holds what was loaded there.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Atestado,
+                      db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDmAtestados *DmAtestados;

@@ -47,12 +47,13 @@ TDmExames::TDmExames(QObject *parent)
 TDmExames::~TDmExames() = default;
 
 int TDmExames::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, int Sms,
-                             bool Agendar_Vorn, bool Lembrete_Email)
+                             bool Agendar_Vorn, bool Lembrete_Email, db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("EXAMES"), QStringLiteral("COD_EXAME"), Atualizar,
                                   Commit, Alterar, Codigo,
                                   {{QStringLiteral("NOME"), Nome},
                                    {QStringLiteral("SMS"), Sms},
                                    {QStringLiteral("AGENDAR_VORN"), TFUtil::BoolToStr(Agendar_Vorn)},
-                                   {QStringLiteral("LEMBRETE_EMAIL"), TFUtil::BoolToStr(Lembrete_Email)}});
+                                   {QStringLiteral("LEMBRETE_EMAIL"), TFUtil::BoolToStr(Lembrete_Email)}},
+                                  Carregado);
 }

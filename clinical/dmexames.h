@@ -5,6 +5,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmExames : public QObject
 {
     Q_OBJECT
@@ -24,8 +26,10 @@ public:
     db::Query Qy_Up;
 
     // Writes one exam; returns its key, or -2 for an update without a key.
+    // An update with the dialog's loaded copy writes only what the user
+    // changed, while the row still holds what was loaded there.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, int Sms,
-                      bool Agendar_Vorn, bool Lembrete_Email);
+                      bool Agendar_Vorn, bool Lembrete_Email, db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDmExames *DmExames;

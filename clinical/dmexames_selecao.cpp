@@ -3,6 +3,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 
 TDmExames_Selecao *DmExames_Selecao = nullptr;
@@ -68,12 +69,23 @@ bool TDmExames_Selecao::Contem_Exame(int Cod_Selecao, int Cod_Exame)
     return !q.isEmpty();
 }
 
-int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, const QString &Nome)
+int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, const QString &Nome,
+                                     db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
+    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
+    bool gravou = false;
     Grava_Em_Unidade(Trans_Exames, true, [&] {
         db::Query q(&Trans_Exames);
+        if (condicional) {
+            Carregado->setKey({{QStringLiteral("COD_SELECAO"), Codigo}});
+            Carregado->setCurrent(QStringLiteral("EXAME"), Nome);
+            gravou = Grava_Carregado(*Carregado, Trans_Exames, true);
+            if (!gravou)
+                Confirma_Pai(Trans_Exames, QStringLiteral("SELECAO_EXAMES"), QStringLiteral("COD_SELECAO"), Codigo);
+            return;
+        }
         if (Alterar) {
             q.setSql(QStringLiteral("update SELECAO_EXAMES set EXAME = :EXAME where COD_SELECAO = :COD_SELECAO"));
             q.setParam(QStringLiteral("EXAME"), Nome);
@@ -96,6 +108,9 @@ int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, c
         move.execSql();
         Codigo = novo;
     });
+    // What was written is what the dialog has loaded now.
+    if (gravou)
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     // Committed above: the other workstations' lookups follow at their next look.

@@ -9,6 +9,8 @@
 #include "platform/db/transaction.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmExames_Selecao : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,13 @@ public:
     // Trans_Exames, committed once. Returns the set's key, or -2 for an
     // update without a key. On an error the pending exams stay pending and
     // the error goes on to the caller.
-    int Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, const QString &Nome);
+    //
+    // An update with the dialog's loaded copy writes the name only when the
+    // user changed it, and only while the row still holds the name loaded:
+    // otherwise db::ChangedElsewhere, nothing written, the exams still
+    // pending. A set deleted elsewhere gets none of them.
+    int Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, const QString &Nome,
+                      db::LoadedRow *Carregado = nullptr);
     // Lists the exams of a set (0: the set being created).
     void Abre_Lista(int Cod_Selecao);
     // Whether the set already holds the exam, pending rows included.

@@ -34,8 +34,9 @@ TDmModelos_Evolucoes::~TDmModelos_Evolucoes()
 }
 
 int TDmModelos_Evolucoes::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome,
-                                        const QString &Texto)
+                                        const QString &Texto, db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("MODELOS_EVOLUCOES"), QStringLiteral("COD_MODELO"), Atualizar,
-                                  Commit, Alterar, Codigo, {{QStringLiteral("nome"), Nome}, {QStringLiteral("texto"), Texto}});
+                                  Commit, Alterar, Codigo, {{QStringLiteral("nome"), Nome}, {QStringLiteral("texto"), Texto}},
+                                  Carregado);
 }

@@ -5,6 +5,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmModelos_Evolucoes : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     db::Query Qy_Up;
 
     // Writes one model; returns its key, or -2 for an update without a key.
-    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Texto);
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome, const QString &Texto,
+                      db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDmModelos_Evolucoes *DmModelos_Evolucoes;

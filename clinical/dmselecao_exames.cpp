@@ -32,8 +32,9 @@ TDmSelecao_Exames::~TDmSelecao_Exames()
         DmSelecao_Exames = nullptr;
 }
 
-int TDmSelecao_Exames::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Exame)
+int TDmSelecao_Exames::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Exame,
+                                     db::LoadedRow *Carregado)
 {
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("SELECAO_EXAMES"), QStringLiteral("COD_SELECAO"), Atualizar,
-                                  Commit, Alterar, Codigo, {{QStringLiteral("EXAME"), Exame}});
+                                  Commit, Alterar, Codigo, {{QStringLiteral("EXAME"), Exame}}, Carregado);
 }

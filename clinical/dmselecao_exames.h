@@ -5,6 +5,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmSelecao_Exames : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,10 @@ public:
     // Writes one set row; returns its key, or -2 for an update without a key.
     // Qy_Ins and Qy_Up run on Trans_Up; the set dialog moves them onto its
     // exams' transaction so that the set and its exams commit together.
-    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Exame);
+    // An update with a loaded copy writes the name only while the row still
+    // holds the name loaded.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Exame,
+                      db::LoadedRow *Carregado = nullptr);
 };
 
 extern TDmSelecao_Exames *DmSelecao_Exames;

@@ -3,6 +3,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
 
 TDmTratamentos *DmTratamentos = nullptr;
@@ -55,11 +56,22 @@ TDmTratamentos::~TDmTratamentos()
         DmTratamentos = nullptr;
 }
 
-int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome)
+int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome,
+                                  db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
+    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
+    bool gravou = false;
     Grava_Em_Unidade(DmDB->Trans_up2, Commit, [&] {
+        if (condicional) {
+            Carregado->setKey({{QStringLiteral("COD_TRATAMENTO"), Codigo}});
+            Carregado->setCurrent(QStringLiteral("NOME"), Nome);
+            gravou = Grava_Carregado(*Carregado, DmDB->Trans_up2, true);
+            if (!gravou)
+                Confirma_Pai(DmDB->Trans_up2, QStringLiteral("TRATAMENTOS"), QStringLiteral("COD_TRATAMENTO"), Codigo);
+            return;
+        }
         if (Alterar) {
             Qy_Up.close();
             Qy_Up.setParam(QStringLiteral("nome"), Nome);
@@ -80,6 +92,9 @@ int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int
         Qy_up_cod_tratamento.execSql();
         Codigo = novo;
     });
+    // What was written is what the dialog has loaded now.
+    if (gravou && Commit)
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     // A committed write reaches the other workstations' lookups too.

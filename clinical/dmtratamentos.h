@@ -7,6 +7,8 @@
 #include "platform/db/querymodel.h"
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmTratamentos : public QObject
 {
     Q_OBJECT
@@ -31,7 +33,13 @@ public:
     // Returns the key, or -2 for an update without a key. On an error nothing
     // of this call stays (the pending medicine rows stay pending) and the
     // error goes on to the caller.
-    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome);
+    //
+    // An update with the dialog's loaded copy writes the name only when the
+    // user changed it, and only while the row still holds the name loaded:
+    // otherwise db::ChangedElsewhere, nothing written, the medicines still
+    // pending. A treatment deleted elsewhere gets none of them.
+    int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Nome,
+                      db::LoadedRow *Carregado = nullptr);
     // One medicine row for the treatment (0: the one being created), pending
     // on Trans_up2; returns its key.
     int Insere_remedio(int Cod_Remedio, int Cod_Tratamento);

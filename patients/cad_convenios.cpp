@@ -65,8 +65,11 @@ bool TFCad_Convenios::Valida()
 
 int TFCad_Convenios::Grava()
 {
+    // The patients follow the name the plan's row held when the rename was
+    // written (the loaded copy's), never only what this dialog read.
     const int k = DmConvenios->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(),
-                                             Inserindo ? TDmConvenios::Sem_Nome_Antigo : Nome_Antigo);
+                                             Inserindo ? TDmConvenios::Sem_Nome_Antigo : Nome_Antigo, nullptr,
+                                             &Registro_Carregado);
     if (!Inserindo)
         Nome_Antigo = EdNome->text();
     return k;

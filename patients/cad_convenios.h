@@ -13,11 +13,14 @@ public:
     ~TFCad_Convenios() override;
 
     QLineEdit *EdNome = nullptr;
-    // The plan's name when it was read: the name the patients bear now.
+    // The plan's name when it was read (or, after a refusal, as stored
+    // elsewhere). The rename itself moves the patients from the name the
+    // row held when it was written.
     QString Nome_Antigo;
 
 protected:
     QString Tabela() const override { return QStringLiteral("CONVENIOS"); }
+    QString Assunto() const override { return QString::fromUtf8("Este convênio"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

@@ -3,6 +3,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
 #include <QComboBox>
 #include "platform/db/unitofwork.h"
@@ -53,7 +54,7 @@ TDmConvenios::~TDmConvenios()
 }
 
 int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Convenio,
-                                const QString &Convenio_Antigo, db::Transaction *Transacao)
+                                const QString &Convenio_Antigo, db::Transaction *Transacao, db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
@@ -64,8 +65,26 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     db::RowValues valores{{QStringLiteral("CONVENIO"), Convenio}};
     if (Alterar)
         valores.append({QStringLiteral("COD_CONVENIO"), Codigo});
+    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
+    bool gravou = false;
     try {
         db::commitOrRollback(*tr, Commit, "health plan write failed", [&] {
+            if (condicional) {
+                const QString coluna = QStringLiteral("CONVENIO");
+                Carregado->setKey({{QStringLiteral("COD_CONVENIO"), Codigo}});
+                Carregado->setCurrent(coluna, Convenio);
+                // The name the conditional write requires the row to hold:
+                // once it is written, that is the name the row held, and so
+                // the name the patients bear.
+                const QString armazenado = (Carregado->isConflict(coluna) ? Carregado->storedElsewhere(coluna)
+                                                                          : Carregado->loaded(coluna))
+                                               .toString();
+                gravou = Grava_Carregado(*Carregado, *tr, true);
+                if (gravou)
+                    FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"),
+                                              armazenado, Convenio, tr);
+                return;
+            }
             const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD_CONVENIO"), false);
             if (!Alterar) {
                 Codigo = chave;
@@ -82,6 +101,9 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
         q.close();
         throw;
     }
+    // What was written is what the dialog has loaded now.
+    if (gravou && Commit)
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (Commit)

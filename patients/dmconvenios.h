@@ -8,6 +8,7 @@
 #include <QObject>
 
 class QComboBox;
+namespace db { class LoadedRow; }
 
 class TDmConvenios : public QObject
 {
@@ -34,8 +35,16 @@ public:
     // Convenio_Antigo, in the same transaction. The writes go on Transacao
     // (Trans_Up when none); with Commit they are committed at once, and an
     // error rolls them back and goes on to the caller.
+    //
+    // With the dialog's loaded copy the rename is conditional: the name is
+    // written only while the row still holds the name loaded (after a
+    // refusal, the name the user was shown as stored elsewhere), and the
+    // patients then follow from THAT name, the one the row held, whatever
+    // Convenio_Antigo says. A plan renamed elsewhere meanwhile refuses the
+    // rename with db::ChangedElsewhere, and no patient is moved.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, const QString &Convenio,
-                      const QString &Convenio_Antigo, db::Transaction *Transacao = nullptr);
+                      const QString &Convenio_Antigo, db::Transaction *Transacao = nullptr,
+                      db::LoadedRow *Carregado = nullptr);
 
     // The key of the plan (seed row -1 not counted) named exactly Convenio, -1 when none.
     int Codigo_Convenio(const QString &Convenio, db::Transaction *Transacao = nullptr);

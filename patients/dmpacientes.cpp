@@ -737,10 +737,29 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
 }
 
 int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data,
-                                        const QString &Descricao, const QString &Extensao, bool Commit)
+                                        const QString &Descricao, const QString &Extensao, bool Commit,
+                                        db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo < 1)
         return -2;
+    if (Alterar && Carregado && !Carregado->isEmpty()) {
+        // The patient an attachment belongs to never changes here.
+        Carregado->setKey({{QStringLiteral("COD_ARQUIVO"), Codigo}});
+        Carregado->setCurrent({{QStringLiteral("DESCRICAO"), Descricao}, {QStringLiteral("DATA"), Valor_Data(Data)}});
+        if (Commit) {
+            db::Transaction tr(&DmDB->Db);
+            tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            tr.start();
+            Grava_Carregado(*Carregado, tr, true);
+            tr.commit();
+        } else {
+            Grava_Carregado(*Carregado, Trans_Exames_Pacientes, true);
+        }
+        // Its unit of work sees the row as written: the next alteration is
+        // conditional on that.
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
+        return Codigo;
+    }
     Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
                              {QStringLiteral("DESCRICAO"), Descricao},
                              {QStringLiteral("DATA"), Valor_Data(Data)}};

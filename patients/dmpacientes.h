@@ -175,9 +175,12 @@ public:
                                int Cod_Medico, const QDate &Data, const QString &Motivo);
     // Pending in the form's unit of work; with Commit written on a short
     // transaction of its own and committed at once (an attachment added to a
-    // saved patient is kept whatever the form's later answer).
+    // saved patient is kept whatever the form's later answer). An alteration
+    // with the row as the page loaded it writes only the date or description
+    // the user changed, each while the row still holds what was loaded
+    // (db::ChangedElsewhere otherwise, the copy refreshed, nothing written).
     int Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Paciente, const QDate &Data, const QString &Descricao,
-                              const QString &Extensao, bool Commit = false);
+                              const QString &Extensao, bool Commit = false, db::LoadedRow *Carregado = nullptr);
     // Deletes the attachment row (pending); its file goes once that delete
     // is committed through Confirma_Pendentes. With Commit the delete is
     // committed at once on its own transaction and the file goes with it.

@@ -2,6 +2,7 @@
 #include "clinical/catalogues/campos.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
@@ -94,6 +95,11 @@ int TFCad_Com_Filhos::Grava_Protegido(const std::function<int()> &Escreve)
 {
     try {
         return Escreve();
+    } catch (const db::ChangedElsewhere &) {
+        // Refused because of another workstation: the dialog shows what is
+        // stored beside what was typed; the children stay pending.
+        Atualizalista();
+        throw;
     } catch (const db::DbError &e) {
         ui::Messages::error(QStringLiteral("Não foi possível salvar: ") + e.message(), this);
         Atualizalista();

@@ -39,7 +39,9 @@ protected:
     virtual QString Tabela_Filhos() const = 0;
     virtual QString Chave_Filho() const = 0;
     // Runs the parent's write; a failure is shown and keeps the dialog open
-    // with its pending rows.
+    // with its pending rows. A refusal because another workstation changed
+    // or deleted the record goes on to the family's confirmation, which says
+    // so and shows what is stored.
     int Grava_Protegido(const std::function<int()> &Escreve);
     QWidget *Primeiro_Campo() const override;
     void hideEvent(QHideEvent *event) override;

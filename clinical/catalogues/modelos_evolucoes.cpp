@@ -53,7 +53,7 @@ bool TFCad_Modelos_Evolucoes::Valida()
 int TFCad_Modelos_Evolucoes::Grava()
 {
     return DmModelos_Evolucoes->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(),
-                                              MeTexto->toPlainText());
+                                              MeTexto->toPlainText(), &Registro_Carregado);
 }
 
 // ---------------------------------------------------------------- frame

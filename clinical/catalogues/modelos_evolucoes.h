@@ -18,6 +18,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("modelos_evolucoes"); }
+    QString Assunto() const override { return QString::fromUtf8("Este modelo de evolução"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

@@ -73,7 +73,10 @@ bool TFCad_Selecao_Exames::Valida()
 int TFCad_Selecao_Exames::Grava()
 {
     return Grava_Protegido(
-        [this] { return DmExames_Selecao->Grava_Selecao(!Externo, !Inserindo, Codigo_Registro, EdNome->text()); });
+        [this] {
+            return DmExames_Selecao->Grava_Selecao(!Externo, !Inserindo, Codigo_Registro, EdNome->text(),
+                                                   &Registro_Carregado);
+        });
 }
 
 // ---------------------------------------------------------------- frame

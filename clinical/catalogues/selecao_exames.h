@@ -16,6 +16,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("selecao_exames"); }
+    QString Assunto() const override { return QString::fromUtf8("O cadastro desta seleção de exames"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

@@ -60,7 +60,8 @@ bool TFCad_Textos::Valida()
 
 int TFCad_Textos::Grava()
 {
-    return DmAtestados->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(), MeTexto->toPlainText());
+    return DmAtestados->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(), MeTexto->toPlainText(),
+                                      &Registro_Carregado);
 }
 
 // ---------------------------------------------------------------- frame

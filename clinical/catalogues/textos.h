@@ -19,6 +19,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("atestados"); }
+    QString Assunto() const override { return QStringLiteral("Este texto"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

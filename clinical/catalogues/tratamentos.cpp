@@ -68,7 +68,10 @@ bool TFCad_Tratamentos::Valida()
 int TFCad_Tratamentos::Grava()
 {
     return Grava_Protegido(
-        [this] { return DmTratamentos->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text()); });
+        [this] {
+            return DmTratamentos->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdNome->text(),
+                                                &Registro_Carregado);
+        });
 }
 
 // ---------------------------------------------------------------- frame

@@ -16,6 +16,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("tratamentos"); }
+    QString Assunto() const override { return QStringLiteral("Este tratamento"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

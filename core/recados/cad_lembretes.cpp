@@ -163,5 +163,5 @@ int TFCad_Lembretes::Grava()
 {
     const int remetente = session().Usuario_Logado.Cod;
     return DmLembretes->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, EdUsuario->keyValue().toInt(),
-                                      remetente, Data_Hora(), EdDescricao->toPlainText());
+                                      remetente, Data_Hora(), EdDescricao->toPlainText(), &Registro_Carregado);
 }

@@ -23,6 +23,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("lembretes"); }
+    QString Assunto() const override { return QStringLiteral("Este recado"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

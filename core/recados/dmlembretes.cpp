@@ -65,7 +65,8 @@ TDmLembretes::~TDmLembretes()
 }
 
 int TDmLembretes::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Usuario,
-                                int Cod_Usuario2, const QDateTime &Data, const QString &Descricao)
+                                int Cod_Usuario2, const QDateTime &Data, const QString &Descricao,
+                                db::LoadedRow *Carregado)
 {
     Valores_Registro valores{{QStringLiteral("cod_usuario"), Cod_Usuario},
                              {QStringLiteral("data"), Valor_Data(Data)},
@@ -76,7 +77,7 @@ int TDmLembretes::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     int codigo = -2;
     try {
         codigo = Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("LEMBRETES"), QStringLiteral("cod_lembrete"),
-                                        Atualizar, Commit, Alterar, Codigo, valores);
+                                        Atualizar, Commit, Alterar, Codigo, valores, Carregado);
     } catch (const db::DbError &e) {
         // A user deleted at another workstation meanwhile: which one decides
         // what the user reads.

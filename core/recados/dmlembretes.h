@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QObject>
 
+namespace db { class LoadedRow; }
+
 class TDmLembretes : public QObject
 {
     Q_OBJECT
@@ -24,9 +26,10 @@ public:
     // An update changes date, text and recipient only: the sender and the
     // read flag stay as they were. A recipient (or sender) deleted at
     // another workstation meanwhile is refused in the words below: nothing
-    // is sent.
+    // is sent. An update with the dialog's loaded copy writes only what the
+    // user changed, each while the row still holds what was loaded there.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Usuario, int Cod_Usuario2,
-                      const QDateTime &Data, const QString &Descricao);
+                      const QDateTime &Data, const QString &Descricao, db::LoadedRow *Carregado = nullptr);
 
     // Reloads the logged user's unread messages, stores their number in the
     // main window's Qtd_Recados and repaints its status bar.

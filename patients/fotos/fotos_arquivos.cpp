@@ -16,6 +16,7 @@
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -436,11 +437,75 @@ int TFotos_Arquivos::arquivoSelecionado(QString *Extensao) const
     return q.field(QStringLiteral("COD_ARQUIVO")).asInteger();
 }
 
+db::LoadedRow &TFotos_Arquivos::arquivoCarregado(int Codigo)
+{
+    const bool mesmo = !m_arquivo.isEmpty() && m_arquivo.key().value(0).second.toInt() == Codigo;
+    if (mesmo && !m_arquivo.conflicts().isEmpty())
+        return m_arquivo;
+    // The list's current row is the chosen one (arquivoSelecionado).
+    const db::Query &q = DmPacientes->Qy_arquivos;
+    m_arquivo = db::LoadedRow(QStringLiteral("ARQUIVOS"), {{QStringLiteral("COD_ARQUIVO"), Codigo}});
+    for (const char *coluna : {"DESCRICAO", "DATA"})
+        m_arquivo.load(QLatin1String(coluna), q.field(QLatin1String(coluna)).value());
+    return m_arquivo;
+}
+
+void TFotos_Arquivos::limpaMarcasArquivo()
+{
+    ui::clearConflict(EdArquivo_Data);
+    ui::clearConflict(EdArquivo_Descricao);
+}
+
+void TFotos_Arquivos::mostraRecusaArquivo(const db::ChangedElsewhere &Recusa)
+{
+    const QString assunto = QStringLiteral("Este anexo");
+    // What is stored now shows in the list, the chosen row kept.
+    Atualiza_arquivos();
+    if (Recusa.deleted()) {
+        m_arquivo = db::LoadedRow();
+        limpaMarcasArquivo();
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), window());
+        return;
+    }
+    struct Campo
+    {
+        const char *coluna;
+        QWidget *campo;
+        QString legenda;
+    };
+    const Campo campos[] = {{"DATA", EdArquivo_Data, QStringLiteral("Data")},
+                            {"DESCRICAO", EdArquivo_Descricao, U("Descrição")}};
+    auto texto = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
+    };
+    QStringList conflitos;
+    for (const Campo &c : campos) {
+        const QString coluna = QLatin1String(c.coluna);
+        if (m_arquivo.isConflict(coluna)) {
+            // What was typed stays; what is stored there is told beside it.
+            const QString la = texto(m_arquivo.storedElsewhere(coluna));
+            ui::markConflict(c.campo, la);
+            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, la.isEmpty() ? QStringLiteral("vazio") : la);
+        } else if (!m_arquivo.isChanged(coluna)) {
+            // Changed only at the other workstation: shown as stored there.
+            const QVariant v = m_arquivo.current(coluna);
+            if (c.campo == EdArquivo_Data)
+                EdArquivo_Data->setDate(v.toDate());
+            else
+                EdArquivo_Descricao->setText(v.toString());
+        }
+    }
+    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), window());
+}
+
 void TFotos_Arquivos::grid_arquivosClick()
 {
     db::Query &q = DmPacientes->Qy_arquivos;
     if (!q.active() || q.isEmpty())
         return;
+    // A row picked again: its alteration counts from what it shows now.
+    m_arquivo = db::LoadedRow();
+    limpaMarcasArquivo();
     const QDate d = q.field(QStringLiteral("DATA")).asDate();
     if (d.isValid())
         EdArquivo_Data->setDate(d);
@@ -462,7 +527,15 @@ void TFotos_Arquivos::Incluir_Alterar(bool Alterar)
         const int cod = arquivoSelecionado();
         if (cod < 0)
             return;
-        DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString());
+        try {
+            DmPacientes->Insere_Altera_Arquivo(true, cod, codigo(), data, descricao, QString(), false,
+                                               &arquivoCarregado(cod));
+        } catch (const db::ChangedElsewhere &recusa) {
+            mostraRecusaArquivo(recusa);
+            return;
+        }
+        m_arquivo = db::LoadedRow();
+        limpaMarcasArquivo();
     } else {
         const QString arquivo = Escolhe_Arquivo ? Escolhe_Arquivo(this) : ui::openFileName(this, QString(), QString());
         if (arquivo.isEmpty())

@@ -8,6 +8,7 @@
 // their rows: a file copied for an unsaved patient's row is removed when the
 // unit of work is rolled back, and a file is removed only once its row's
 // delete is committed.
+#include "platform/db/loadedrow.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -87,8 +88,18 @@ public:
 private:
     int codigo() const { return m_codigo ? m_codigo() : 0; }
     int arquivoSelecionado(QString *Extensao = nullptr) const;
+    // The chosen attachment as the list showed it: what its alteration is
+    // conditional on. After a refusal the copy of that row is kept (it knows
+    // what is stored elsewhere) until the alteration is written or the user
+    // picks a row again.
+    db::LoadedRow &arquivoCarregado(int Codigo);
+    // A refused alteration: the list shows what is stored, the fields keep
+    // what was typed, and what was changed at both places is marked and said.
+    void mostraRecusaArquivo(const db::ChangedElsewhere &Recusa);
+    void limpaMarcasArquivo();
     // Copies a chosen file in as a new attachment of the open patient; false
     // (and the reason shown) when it could not be kept, leaving nothing.
     bool Anexa(const QString &Arquivo, const QDate &Data, const QString &Descricao, const QString &Extensao);
     std::function<int()> m_codigo;
+    db::LoadedRow m_arquivo;
 };

@@ -294,7 +294,8 @@ int TFCad_Recibos::Grava()
 {
     return DmRecibos->Insere_Altera(!Externo, true, !Inserindo, Codigo_Registro, Cod_Agenda, Medico(),
                                     EdValor->value(), QDateTime(EdData->date(), QTime(0, 0)), EdCidade->text(),
-                                    EdPara->text(), EdReferencia->text(), EdAssinatura->text(), textoCPF(EdCPF));
+                                    EdPara->text(), EdReferencia->text(), EdAssinatura->text(), textoCPF(EdCPF),
+                                    &Registro_Carregado);
 }
 
 void TFCad_Recibos::Confirma()
@@ -306,7 +307,14 @@ void TFCad_Recibos::Confirma()
     if (!BtImprimir->isEnabled() || !Valida())
         return;
     if (!session().Somente_Leitura) {
-        const int codigo = Grava();
+        int codigo = Gravacao_Falhou;
+        try {
+            codigo = Grava();
+        } catch (const db::ChangedElsewhere &recusa) {
+            // Nothing printed of a receipt that was not stored as shown.
+            Mostra_Recusa(recusa);
+            return;
+        }
         if (codigo == Gravacao_Falhou)
             return;
         Codigo_Registro = codigo;

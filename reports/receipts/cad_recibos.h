@@ -49,6 +49,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("RECIBOS"); }
+    QString Assunto() const override { return QStringLiteral("Este recibo"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

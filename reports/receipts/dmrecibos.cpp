@@ -72,7 +72,8 @@ double TDmRecibos::Arredonda_Centavos(double Valor)
 
 int TDmRecibos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Agenda, int Cod_Medico,
                               double Valor, const QDateTime &Data, const QString &Cidade, const QString &Para,
-                              const QString &Referencia, const QString &Assinatura, const QString &CPF)
+                              const QString &Referencia, const QString &Assinatura, const QString &CPF,
+                              db::LoadedRow *Carregado)
 {
     // What cannot be printed with its amount in words is not stored either,
     // whoever writes it.
@@ -89,7 +90,8 @@ int TDmRecibos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Cod
                                    {QStringLiteral("PARA"), Para},
                                    {QStringLiteral("REFERENCIA"), Referencia},
                                    {QStringLiteral("ASSINATURA"), Assinatura},
-                                   {QStringLiteral("CPF"), CPF}});
+                                   {QStringLiteral("CPF"), CPF}},
+                                  Carregado);
 }
 
 QString TDmRecibos::Get_Max_Info(int Cod_Medico, int Campo)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+namespace db { class LoadedRow; }
+
 class TDmRecibos : public QObject
 {
     Q_OBJECT
@@ -24,10 +26,13 @@ public:
     // Writes one receipt and returns its key, or -2 for an update without a
     // key (nothing written). The value is stored rounded to cents, so what
     // is printed in figures and in words is what is stored; one below zero
-    // or above Valor_Maximo is refused (ERangeError), nothing written.
+    // or above Valor_Maximo is refused (ERangeError), nothing written. An
+    // update with the dialog's loaded copy writes only the columns the user
+    // changed, each while the row still holds what was loaded there.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Agenda, int Cod_Medico,
                       double Valor, const QDateTime &Data, const QString &Cidade, const QString &Para,
-                      const QString &Referencia, const QString &Assinatura, const QString &CPF);
+                      const QString &Referencia, const QString &Assinatura, const QString &CPF,
+                      db::LoadedRow *Carregado = nullptr);
 
     // From the doctor's most recent receipt: the signature name (Campo 1) or
     // the city (any other Campo); empty when the doctor has no receipt.

@@ -2,10 +2,14 @@
 #include "core/family/insere_altera.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/loadedrow.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/spinedit.h"
 #include "platform/ui/switches.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -442,4 +446,158 @@ TEST_F(ClinicaTest, AnEditDialogNeverUndoesAnotherWorkstationsSavedWork)
         EXPECT_EQ(count(QStringLiteral("remedios where cod_remedio = %1").arg(r)), 0);
     }
     d->hide();
+}
+
+// The same three stories for every other catalogue dialog: a field only the
+// other workstation changed is kept (for an exam set or a treatment, the
+// name while this user changes only its children); a field both changed
+// refuses the save in the dialog's own words, shows what is stored, keeps
+// what was typed, marked, and the second confirm writes it; a record deleted
+// meanwhile is told as deleted and nothing comes back.
+TEST_F(ClinicaTest, EveryCatalogueDialogWritesThroughWhatItLoaded)
+{
+    const int exameFilho = exame(QStringLiteral("GLICEMIA"));
+    const int remedioFilho = remedio(QStringLiteral("DIPIRONA"), grupo(QStringLiteral("ANALGESICOS")));
+    abreCombos();
+    auto insere = [this](const char *sql) {
+        return [this, sql](const QString &nome) {
+            return insertReturningKey(QString::fromLatin1(sql), {{QStringLiteral("n"), nome}});
+        };
+    };
+    auto filho = [](int chave) {
+        return [chave](TFCad_Base *d) {
+            auto *f = static_cast<TFCad_Com_Filhos *>(d);
+            f->CbFilho->setKeyValue(chave);
+            f->BtAdicionar->click();
+        };
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<TFCad_Base *()> cria;
+        const char *tabela, *chave, *assunto;
+        std::function<int(const QString &)> registro;  // a record of that name; its key
+        // Another field: what the other workstation sets, what this user
+        // changes, and the record read back afterwards (%1 its key).
+        const char *outraMuda;
+        std::function<void(TFCad_Base *)> aquiMuda;
+        const char *leitura, *esperado;
+        // The field both change: its column, its caption, the widget, what
+        // each writes.
+        const char *coluna, *legenda;
+        std::function<QWidget *(TFCad_Base *)> campo;
+        const char *la, *aqui;
+    };
+    const Caso casos[] = {
+        {"exames", [] { return Cria_FCad_Exames(); }, "exames", "cod_exame", "Este exame",
+         insere("insert into exames (nome, sms, agendar_vorn, lembrete_email) values (:n, 1, 'N', 'N') returning cod_exame"),
+         "nome = 'NOME DE B'",
+         [](TFCad_Base *d) {
+             auto *e = static_cast<TFCad_Exames *>(d);
+             e->EdSms->setValue(5);
+             e->CbEmail->setChecked(true);
+         },
+         "select nome || '|' || sms || '|' || lembrete_email from exames where cod_exame = %1", "NOME DE B|5|S",
+         "nome", "Nome", [](TFCad_Base *d) -> QWidget * { return static_cast<TFCad_Exames *>(d)->EdNome; }, "NOME DE B", "NOME DE A"},
+        {"textos", [] { return Cria_FCad_Textos(); }, "atestados", "cod_atestado", "Este texto",
+         insere("insert into atestados (nome, atestado) values (:n, 'corpo') returning cod_atestado"), "nome = 'NOME DE B'",
+         [](TFCad_Base *d) { static_cast<TFCad_Textos *>(d)->MeTexto->setPlainText(QStringLiteral("corpo de A")); },
+         "select nome || '|' || cast(atestado as varchar(100)) from atestados where cod_atestado = %1",
+         "NOME DE B|corpo de A", "atestado", "Texto",
+         [](TFCad_Base *d) -> QWidget * { return static_cast<TFCad_Textos *>(d)->MeTexto; }, "corpo de B", "corpo de A"},
+        {"modelos", [] { return Cria_FCad_Modelos_Evolucoes(); }, "modelos_evolucoes", "cod_modelo",
+         "Este modelo de evolução",
+         insere("insert into modelos_evolucoes (nome, texto) values (:n, 'texto') returning cod_modelo"), "nome = 'NOME DE B'",
+         [](TFCad_Base *d) { static_cast<TFCad_Modelos_Evolucoes *>(d)->MeTexto->setPlainText(QStringLiteral("texto de A")); },
+         "select nome || '|' || cast(texto as varchar(100)) from modelos_evolucoes where cod_modelo = %1",
+         "NOME DE B|texto de A", "texto", "Texto",
+         [](TFCad_Base *d) -> QWidget * { return static_cast<TFCad_Modelos_Evolucoes *>(d)->MeTexto; }, "texto de B",
+         "texto de A"},
+        {"selecoes", [] { return Cria_FCad_Selecao_Exames(); }, "selecao_exames", "cod_selecao",
+         "O cadastro desta seleção de exames",
+         insere("insert into selecao_exames (exame) values (:n) returning cod_selecao"), "exame = 'NOME DE B'",
+         filho(exameFilho),
+         "select exame || '|' || (select count(*) from exames_da_selecao_de_exames where cod_selecao_exame = %1)"
+         " from selecao_exames where cod_selecao = %1",
+         "NOME DE B|1", "exame", "Nome",
+         [](TFCad_Base *d) -> QWidget * { return static_cast<TFCad_Com_Filhos *>(d)->EdNome; }, "NOME DE B", "NOME DE A"},
+        {"tratamentos", [] { return Cria_FCad_Tratamentos(); }, "tratamentos", "cod_tratamento", "Este tratamento",
+         insere("insert into tratamentos (nome) values (:n) returning cod_tratamento"), "nome = 'NOME DE B'",
+         filho(remedioFilho),
+         "select nome || '|' || (select count(*) from tratamentos_remedios where cod_tratamento = %1)"
+         " from tratamentos where cod_tratamento = %1",
+         "NOME DE B|1", "nome", "Nome",
+         [](TFCad_Base *d) -> QWidget * { return static_cast<TFCad_Com_Filhos *>(d)->EdNome; }, "NOME DE B", "NOME DE A"},
+    };
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString assunto = QString::fromUtf8(c.assunto);
+        const QString tabela = QString::fromLatin1(c.tabela), chave = QString::fromLatin1(c.chave);
+        TFCad_Base *d = c.cria();
+        QWidget *campo = c.campo(d);
+        auto abre = [&](const char *nome) {
+            const int r = c.registro(QString::fromLatin1(nome));
+            responder.clear();
+            d->Carrega_Campos(false, false, false, r, QStringLiteral("Alterar"));
+            d->show();
+            return r;
+        };
+        auto le = [&](const char *sql, int r) { return scalar(QString::fromLatin1(sql).arg(r)).toString(); };
+        {
+            SCOPED_TRACE("another field changed elsewhere: both kept");
+            const int r = abre("UM");
+            outra(QStringLiteral("update %1 set %2 where %3 = %4").arg(tabela, QLatin1String(c.outraMuda), chave).arg(r));
+            c.aquiMuda(d);
+            d->btconfirmar->click();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_TRUE(d->Salvou);
+            EXPECT_EQ(le(c.leitura, r), QString::fromUtf8(c.esperado));
+            d->hide();
+        }
+        {
+            SCOPED_TRACE("the same field changed elsewhere: refused in words, then written on purpose");
+            const int r = abre("DOIS");
+            outra(QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
+                      .arg(tabela, QLatin1String(c.coluna), QString::fromUtf8(c.la), chave)
+                      .arg(r));
+            ui::setFieldValue(campo, QString::fromUtf8(c.aqui));
+            d->btconfirmar->click();
+            const QString conflito =
+                QStringLiteral("%1 (gravado lá: %2)").arg(QString::fromUtf8(c.legenda), QString::fromUtf8(c.la));
+            EXPECT_EQ(responder.texts(),
+                      QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, {conflito})});
+            EXPECT_FALSE(d->Salvou);
+            EXPECT_TRUE(d->isVisible());
+            const QString lido = QStringLiteral("select %1 from %2 where %3 = %4").arg(QLatin1String(c.coluna), tabela, chave).arg(r);
+            EXPECT_EQ(scalar(lido).toString(), QString::fromUtf8(c.la));
+            EXPECT_EQ(ui::fieldValue(campo).toString(), QString::fromUtf8(c.aqui));
+            EXPECT_TRUE(ui::isConflictMarked(campo));
+            responder.clear();
+            d->btconfirmar->click();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_TRUE(d->Salvou);
+            EXPECT_EQ(scalar(lido).toString(), QString::fromUtf8(c.aqui));
+            d->hide();
+        }
+        {
+            SCOPED_TRACE("deleted elsewhere: told as deleted, nothing comes back");
+            const int r = abre("TRES");
+            outra(QStringLiteral("delete from %1 where %2 = %3").arg(tabela, chave).arg(r));
+            // Another value than the one written above, which a name may not repeat.
+            const QString digitado = QString::fromUtf8(c.aqui) + QStringLiteral(" TRES");
+            ui::setFieldValue(campo, digitado);
+            d->btconfirmar->click();
+            EXPECT_EQ(responder.texts(), QStringList{db::changedElsewhereText(db::RowWrite::Deleted, assunto)});
+            EXPECT_FALSE(d->Salvou);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(ui::fieldValue(campo).toString(), digitado);
+            EXPECT_EQ(count(QStringLiteral("%1 where %2 = %3").arg(tabela, chave).arg(r)), 0);
+            d->hide();
+        }
+    }
 }

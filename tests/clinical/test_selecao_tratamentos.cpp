@@ -1,5 +1,6 @@
 #include "clinica_fixture.h"
 #include "core/family/insere_altera.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
@@ -371,34 +372,44 @@ TEST_P(FilhosFalhaTest, ARecordAnotherWorkstationDeletedIsNotSavedAsAlteredAndGe
     const CasoFilhos &c = caso(GetParam());
     const QString pai = QString::fromLatin1(c.pai);
     const QString filhos_ = QString::fromLatin1(c.filhos);
-    TFCad_Com_Filhos *d = novo(c.cria());
-    adiciona(d, filhos().at(0));
-    d->EdNome->setText(QStringLiteral("ANTIGO"));
-    d->btconfirmar->click();
-    const int key = scalar(QStringLiteral("select %1 from %2 where %3 = 'ANTIGO'")
-                               .arg(QLatin1String(c.chave_pai), pai, QLatin1String(c.nome_pai))).toInt();
-    ASSERT_GT(key, 0);
-    d->hide();
-    responder.clear();
+    const QString deletado = db::changedElsewhereText(
+        db::RowWrite::Deleted, GetParam() == 0 ? QString::fromUtf8("O cadastro desta seleção de exames")
+                                               : QStringLiteral("Este tratamento"));
+    // Renamed, or confirmed with only its children changed (its own row then
+    // not written): either way the deletion is told and nothing is kept.
+    for (const bool renomeia : {true, false}) {
+        SCOPED_TRACE(renomeia ? "renamed" : "name untouched");
+        TFCad_Com_Filhos *d = novo(c.cria());
+        adiciona(d, filhos().at(0));
+        const QString nome = renomeia ? QStringLiteral("ANTIGO") : QStringLiteral("MESMO");
+        d->EdNome->setText(nome);
+        d->btconfirmar->click();
+        const int key = scalar(QStringLiteral("select %1 from %2 where %3 = '%4'")
+                                   .arg(QLatin1String(c.chave_pai), pai, QLatin1String(c.nome_pai), nome)).toInt();
+        ASSERT_GT(key, 0);
+        d->hide();
+        responder.clear();
 
-    // Opened here, then deleted with its children at another workstation.
-    d->Carrega_Campos(false, false, false, key, QStringLiteral("Alterar"));
-    d->show();
-    testenv::OtherWorkstation outra(path);
-    outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(filhos_, QLatin1String(c.chave_filho)).arg(key));
-    outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(pai, QLatin1String(c.chave_pai)).arg(key));
-    outra.transaction.commit();
+        // Opened here, then deleted with its children at another workstation.
+        d->Carrega_Campos(false, false, false, key, QStringLiteral("Alterar"));
+        d->show();
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(filhos_, QLatin1String(c.chave_filho)).arg(key));
+        outra.execute(QStringLiteral("delete from %1 where %2 = %3").arg(pai, QLatin1String(c.chave_pai)).arg(key));
+        outra.transaction.commit();
 
-    // A treatment's medicines have no tie to their treatment in the table:
-    // one added now would stay behind under the deleted key.
-    if (GetParam() == 1)
-        adiciona(d, filhos().at(1));
-    d->EdNome->setText(QStringLiteral("NOVO"));
-    d->btconfirmar->click();
-    EXPECT_EQ(responder.texts().join(QLatin1Char('|')), QStringLiteral("Não foi possível salvar: ") + Texto_Registro_Excluido());
-    EXPECT_FALSE(d->Salvou);
-    EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(count(pai + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_pai)).arg(key)), 0);
-    d->hide();  // closing drops what was pending
-    EXPECT_EQ(count(filhos_ + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_filho)).arg(key)), 0);
+        // A treatment's medicines have no tie to their treatment in the table:
+        // one added now would stay behind under the deleted key.
+        if (GetParam() == 1)
+            adiciona(d, filhos().at(1));
+        if (renomeia)
+            d->EdNome->setText(QStringLiteral("NOVO"));
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList{deletado});
+        EXPECT_FALSE(d->Salvou);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(count(pai + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_pai)).arg(key)), 0);
+        d->hide();  // closing drops what was pending
+        EXPECT_EQ(count(filhos_ + QStringLiteral(" where %1 = %2").arg(QLatin1String(c.chave_filho)).arg(key)), 0);
+    }
 }

@@ -5,7 +5,9 @@
 #include "patients/corrigir_convenios.h"
 #include "patients/frconvenios.h"
 #include "app/liga_pacientes.h"
+#include "platform/db/loadedrow.h"
 #include "platform/ui/bitbtn.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -185,4 +187,62 @@ TEST_F(ConveniosTest, MergeMovesAppointmentsAndPatientsAsOneUnitOfWork)
     EXPECT_EQ(count(QStringLiteral("convenios where cod_convenio = %1").arg(errado)), 0);
     EXPECT_FALSE(m->EdConvenio1->hasValue());
     EXPECT_TRUE(m->CkExcluir->isChecked());
+}
+
+// A rename while another workstation renamed the same plan: the patients
+// follow the name the plan's row held when the rename was written, never a
+// name only this dialog had read. The first confirm is refused in words and
+// moves nobody; the second renames from the name stored there and moves the
+// patients that bear it, so no patient is left on a name no plan has.
+TEST_F(ConveniosTest, ARenameMovesThePatientsFromTheNameAsStoredWhenItIsWritten)
+{
+    const int unimed = convenio(QStringLiteral("UNIMED"));
+    convenio(QStringLiteral("SUS"));
+    const int antigo = paciente(QStringLiteral("UM"), QStringLiteral("convenio"), QStringLiteral("'UNIMED'"));
+    const int outro = paciente(QStringLiteral("TRES"), QStringLiteral("convenio"), QStringLiteral("'SUS'"));
+    auto planoDe = [this](int p) {
+        return scalar(QStringLiteral("select convenio from pacientes where cod = %1").arg(p)).toString();
+    };
+    TFCad_Convenios *d = Cria_FCad_Convenios();
+    responder.clear();
+    d->Carrega_Campos(false, false, false, unimed, QStringLiteral("Alterar"));
+    d->show();
+    // Another workstation renames the plan (its patients follow it there)
+    // and registers a patient on the new name.
+    {
+        testenv::OtherWorkstation b(path);
+        b.execute(QStringLiteral("update convenios set convenio = 'UNIMED B' where cod_convenio = %1").arg(unimed));
+        b.execute(QStringLiteral("update pacientes set convenio = 'UNIMED B' where convenio = 'UNIMED'"));
+        b.transaction.commit();
+    }
+    const int novo = paciente(QStringLiteral("DOIS"), QStringLiteral("convenio"), QStringLiteral("'UNIMED B'"));
+
+    d->EdNome->setText(QStringLiteral("UNIMED A"));
+    d->btconfirmar->click();
+    EXPECT_EQ(responder.texts(),
+              QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QString::fromUtf8("Este convênio"),
+                                                   {QStringLiteral("Nome (gravado lá: UNIMED B)")})});
+    EXPECT_FALSE(d->Salvou);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->EdNome->text(), QStringLiteral("UNIMED A"));
+    EXPECT_TRUE(ui::isConflictMarked(d->EdNome));
+    EXPECT_EQ(scalar(QStringLiteral("select convenio from convenios where cod_convenio = %1").arg(unimed)).toString(),
+              QStringLiteral("UNIMED B"));
+    EXPECT_EQ(planoDe(antigo), QStringLiteral("UNIMED B"));
+    EXPECT_EQ(planoDe(novo), QStringLiteral("UNIMED B"));
+
+    responder.clear();
+    d->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_TRUE(d->Salvou);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select convenio from convenios where cod_convenio = %1").arg(unimed)).toString(),
+              QStringLiteral("UNIMED A"));
+    EXPECT_EQ(planoDe(antigo), QStringLiteral("UNIMED A"));
+    EXPECT_EQ(planoDe(novo), QStringLiteral("UNIMED A"));
+    EXPECT_EQ(planoDe(outro), QStringLiteral("SUS"));
+    // Every patient's plan is a plan that exists.
+    EXPECT_EQ(count(QStringLiteral("pacientes p where p.cod > 0 and p.convenio <> ''"
+                                   " and not exists (select 1 from convenios c where c.convenio = p.convenio)")),
+              0);
 }

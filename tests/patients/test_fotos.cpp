@@ -45,6 +45,8 @@
 #include <unistd.h>
 #include "platform/db/transaction.h"
 #include "platform/db/query.h"
+#include "platform/db/loadedrow.h"
+#include "platform/ui/fieldstate.h"
 #include "core/shell/dmdb.h"
 
 class FotosTest : public FormaPacienteTest
@@ -492,6 +494,65 @@ TEST_F(FotosTest, AttachmentChecksAndAlterationKeepTheFile)
     EXPECT_EQ(scalar(QStringLiteral("select descricao || extensao from arquivos where cod_arquivo = %1").arg(cod)).toString(),
               QStringLiteral("RAIO X TORAX.pdf"));
     EXPECT_EQ(bytes(TDmPacientes::Arquivo_Anexo(cod, QStringLiteral(".pdf"))), QByteArray("%PDF"));
+}
+
+// An attachment's date and description are altered through the row as the
+// list showed it: what another workstation changed meanwhile stays unless
+// this user changed the same field, which is refused in words, kept as typed
+// and marked, until he confirms again.
+TEST_F(FotosTest, AnAttachmentsAlterationKeepsWhatAnotherWorkstationChanged)
+{
+    const int p = paciente(QStringLiteral("ANEXOS"));
+    TFCad_Pacientes *f = abre(p);
+    TFotos_Arquivos *pg = f->Fotos_Arquivos;
+    anexa(pg, arquivo(QStringLiteral("r.pdf"), "%PDF"), QStringLiteral("RAIO X"));
+    anexa(pg, arquivo(QStringLiteral("e.pdf"), "%PDF"), QStringLiteral("ECG"));
+    auto codigo = [this](const char *descricao) {
+        return scalar(QStringLiteral("select cod_arquivo from arquivos where descricao = '%1'").arg(QLatin1String(descricao))).toInt();
+    };
+    const int raio = codigo("RAIO X"), ecg = codigo("ECG");
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    auto escolhe = [&](int cod) {
+        ASSERT_TRUE(DmPacientes->Qy_arquivos.locate(QStringLiteral("COD_ARQUIVO"), cod));
+        pg->grid_arquivosClick();
+    };
+    {
+        SCOPED_TRACE("the date changed elsewhere, the description here: both kept");
+        escolhe(raio);
+        outra(QStringLiteral("update arquivos set data = '2024-06-01' where cod_arquivo = %1").arg(raio));
+        responder.clear();
+        pg->EdArquivo_Descricao->setText(QStringLiteral("RAIO X TORAX"));
+        pg->BtAlterar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+    }
+    {
+        SCOPED_TRACE("the description changed at both: refused in words, then written on purpose");
+        escolhe(ecg);
+        outra(QStringLiteral("update arquivos set descricao = 'ECG DE B' where cod_arquivo = %1").arg(ecg));
+        responder.clear();
+        pg->EdArquivo_Descricao->setText(QStringLiteral("ECG DE A"));
+        pg->BtAlterar->click();
+        EXPECT_EQ(responder.texts(),
+                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este anexo"),
+                                                       {QString::fromUtf8("Descrição (gravado lá: ECG DE B)")})});
+        EXPECT_EQ(pg->EdArquivo_Descricao->text(), QStringLiteral("ECG DE A"));
+        EXPECT_TRUE(ui::isConflictMarked(pg->EdArquivo_Descricao));
+        EXPECT_FALSE(ui::isConflictMarked(pg->EdArquivo_Data));
+        responder.clear();
+        pg->BtAlterar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_FALSE(ui::isConflictMarked(pg->EdArquivo_Descricao));
+    }
+    encerra(f, true);
+    auto linha = [this](int cod) {
+        return scalar(QStringLiteral("select descricao || '|' || data from arquivos where cod_arquivo = %1").arg(cod)).toString();
+    };
+    EXPECT_EQ(linha(raio), QStringLiteral("RAIO X TORAX|2024-06-01"));
+    EXPECT_EQ(linha(ecg), QStringLiteral("ECG DE A|2024-05-06"));
 }
 
 // ---- the capture window

@@ -3,6 +3,8 @@
 #include "recados_fixture.h"
 #include "core/shell/application.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
+#include "platform/db/loadedrow.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
@@ -518,3 +520,62 @@ TEST_F(FrameRecados, NewFromTheFrameStaysOpenClearedAndReloadsTheList)
 }
 
 } // namespace
+
+// A message opened from the list is altered through what the dialog loaded:
+// what another workstation changed meanwhile (its text, its read flag) stays
+// unless this user changed the same field, which refuses the save in words
+// until he confirms again.
+TEST_F(FrameRecados, AnAlteredMessageKeepsWhatAnotherWorkstationChanged)
+{
+    const QString chave = QStringLiteral(" where cod_lembrete = %1").arg(agua);
+    const QString onde = QStringLiteral(" from lembretes") + chave;
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    {
+        SCOPED_TRACE("the text changed elsewhere, the time here: both kept");
+        frame->RbAmbos->click();
+        seleciona(agua);
+        roteiro = [&](QDialog *dlg) {
+            auto *d = static_cast<TFCad_Lembretes *>(dlg);
+            outra(QStringLiteral("update lembretes set descricao = 'Copo na sala 9', lido = 'N'") + chave);
+            d->EdHora->setText(QStringLiteral("15:45"));
+            d->btconfirmar->click();
+            EXPECT_TRUE(d->Salvou);
+            return d->result();
+        };
+        frame->BtAlterar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo na sala 9"));
+        EXPECT_EQ(scalar(QStringLiteral("select data") + onde).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(15, 45)));
+        EXPECT_EQ(scalar(QStringLiteral("select lido") + onde).toString(), QStringLiteral("N"));
+    }
+    {
+        SCOPED_TRACE("the text changed at both: refused in words, then written on purpose");
+        frame->RbAmbos->click();
+        seleciona(agua);
+        roteiro = [&](QDialog *dlg) {
+            auto *d = static_cast<TFCad_Lembretes *>(dlg);
+            outra(QStringLiteral("update lembretes set descricao = 'Copo na sala 7'") + chave);
+            d->EdDescricao->setPlainText(QStringLiteral("Copo na sala 5"));
+            d->btconfirmar->click();
+            EXPECT_EQ(responder.texts(),
+                      QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este recado"),
+                                                           {QStringLiteral("Recado (gravado lá: Copo na sala 7)")})});
+            EXPECT_FALSE(d->Salvou);
+            EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo na sala 7"));
+            EXPECT_EQ(d->EdDescricao->toPlainText(), QStringLiteral("Copo na sala 5"));
+            EXPECT_TRUE(ui::isConflictMarked(d->EdDescricao));
+            responder.clear();
+            d->btconfirmar->click();
+            EXPECT_TRUE(d->Salvou);
+            return d->result();
+        };
+        frame->BtAlterar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo na sala 5"));
+        EXPECT_EQ(scalar(QStringLiteral("select data") + onde).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(15, 45)));
+    }
+}

@@ -2,7 +2,9 @@
 #include "core/controls/checkdocedit.h"
 #include "core/family/insere_altera.h"
 #include "core/shell/application.h"
+#include "platform/db/loadedrow.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/dateedit.h"
@@ -275,7 +277,73 @@ TEST_F(RecibosTest, AlteringAReceiptAnotherWorkstationDeletedIsToldAndKeepsTheDi
     ui::setErrorHandler({});
     EXPECT_NE(resultado, int(QDialog::Accepted));
     EXPECT_FALSE(d->Salvou);
-    EXPECT_EQ(responder.texts().join(QLatin1Char('|')), Texto_Registro_Excluido());
+    EXPECT_EQ(responder.texts(), QStringList{db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este recibo"))});
+    EXPECT_EQ(d->EdPara->text(), QStringLiteral("PAGADOR CORRIGIDO"));
     EXPECT_EQ(recibos_gravados(), 0);
     EXPECT_FALSE(DmDB->Trans_Up.active());
+}
+
+// A receipt altered while another workstation changed it: a field only the
+// other changed keeps its change (the amount, which the dialog holds as the
+// text "150,00", counts as the stored 150); the same field changed at both
+// refuses the save in words, shows what is stored, keeps the typed amount
+// marked, and the second confirm writes it.
+TEST_F(RecibosTest, AnAlteredReceiptKeepsWhatAnotherWorkstationChanged)
+{
+    logIn(drJoao);
+    EXPECT_TRUE(db::sameColumnValue(QStringLiteral("150,00"), 150.0));
+    EXPECT_TRUE(db::sameColumnValue(QStringLiteral("1.234,56"), 1234.56));
+    EXPECT_FALSE(db::sameColumnValue(QStringLiteral("180,00"), 150.0));
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    auto campo = [this](const char *coluna, int key) {
+        return scalar(QStringLiteral("select %1 from recibos where cod_recibo = %2").arg(QLatin1String(coluna)).arg(key));
+    };
+    TFCad_Recibos *d = Cria_FCad_Recibos();
+    auto abre = [&](int key) {
+        responder.clear();
+        d->Carrega_Campos(false, true, false, key, QStringLiteral("Alterar"));
+        d->show();
+        EXPECT_EQ(d->EdValor->text(), QStringLiteral("150,00"));
+    };
+    {
+        SCOPED_TRACE("the amount and CPF changed elsewhere, the payer here: both kept");
+        const int key = recibo(drJoao, QDate(2019, 2, 10), 150, QStringLiteral("PAGADOR"));
+        abre(key);
+        outra(QStringLiteral("update recibos set valor = 180, cpf = '529.982.247-25' where cod_recibo = %1").arg(key));
+        d->EdPara->setText(QStringLiteral("OUTRO PAGADOR"));
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_DOUBLE_EQ(campo("valor", key).toDouble(), 180.0);
+        EXPECT_EQ(campo("cpf", key).toString(), QStringLiteral("529.982.247-25"));
+        EXPECT_EQ(campo("para", key).toString(), QStringLiteral("OUTRO PAGADOR"));
+    }
+    {
+        SCOPED_TRACE("the amount changed at both: refused in words, the typed amount kept and marked");
+        const int key = recibo(drJoao, QDate(2019, 2, 10), 150, QStringLiteral("PAGADOR"));
+        abre(key);
+        outra(QStringLiteral("update recibos set valor = 180, para = 'PAGADOR DE B' where cod_recibo = %1").arg(key));
+        d->EdValor->setValue(200);
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(),
+                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este recibo"),
+                                                       {QStringLiteral("Valor (gravado lá: 180,00)")})});
+        EXPECT_FALSE(d->Salvou);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_DOUBLE_EQ(campo("valor", key).toDouble(), 180.0);
+        EXPECT_DOUBLE_EQ(d->EdValor->value(), 200.0);
+        EXPECT_TRUE(ui::isConflictMarked(d->EdValor));
+        // What only the other changed shows as stored there.
+        EXPECT_EQ(d->EdPara->text(), QStringLiteral("PAGADOR DE B"));
+        responder.clear();
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_DOUBLE_EQ(campo("valor", key).toDouble(), 200.0);
+        EXPECT_EQ(campo("para", key).toString(), QStringLiteral("PAGADOR DE B"));
+    }
 }
