@@ -2,6 +2,7 @@
 #include "agenda/gravacao_agenda.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDebug>
@@ -12,9 +13,6 @@ namespace agenda {
 namespace {
 
 const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
-
-// The row changed or vanished between the list and the write.
-struct Linha_Alterada {};
 
 using Params = db::RowValues;
 using db::executeStatement;
@@ -57,7 +55,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
                 Antes_Do_Commit(t);
         });
         return Resultado::Feito;
-    } catch (const Linha_Alterada &) {
+    } catch (const db::ChangedElsewhere &) {
+        // The row changed or vanished between the list and the write.
         return Resultado::Alterada;
     } catch (const BookBusy &) {
         // The doctor's whole book is being written elsewhere: not this row.
@@ -113,7 +112,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, in
         // rebooked meanwhile is someone else's booking.
         const LoadedRow vista = Linha.Vista();
         if (deleteRow(t, Linha.Cod_Agenda, &vista) == 0)
-            throw Linha_Alterada();
+            throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
     });
 }
@@ -124,7 +123,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
         // The slot keeps its doctor and time; only while it still holds the
         // patient the user saw (a transfer or cancel elsewhere moved it on).
         if (releaseRow(t, Linha.Cod_Agenda, Linha.Vista()) == 0)
-            throw Linha_Alterada();
+            throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
         Grava_Log_Agenda(t, QStringLiteral("CANCELAR"), Registro_Log(Linha), Cod_Usuario);
     });
 }
@@ -134,7 +133,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, 
     return emTransacao([&](db::Transaction &t) {
         const LoadedRow vista = Linha.Vista();
         if (setAttended(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
-            throw Linha_Alterada();
+            throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);
     });
 }
@@ -152,7 +151,7 @@ bool Escritas_Agenda::Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario
                    lockDoctor(t, l.Cod_Medico);
                    if (minuteTaken(t, l.Cod_Medico, l.Data, l.Cod_Agenda) ||
                        reserveRow(t, l.Cod_Agenda, Cod_Usuario, l.Vista()) == 0)
-                       throw Linha_Alterada();
+                       throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
                    Grava_Log_Agenda(t, QStringLiteral("RESERVA"), Registro_Log_Reserva(l), Cod_Usuario);
                }
            }) == Resultado::Feito;
