@@ -15,7 +15,7 @@ void Liga_Recado(TFPrincipal *Principal)
     // A user who left his note shown last time (his marker) gets it back when
     // the agenda moves to another day; a shown note follows the day by itself.
     QObject::connect(Agenda_Estado(), &TAgenda_Estado::dataAlterada, Principal, [Principal] {
-        if (Recado_Visivel() || Principal->Usuario_Cod == -1)
+        if (Recado_Visivel() || session().Usuario_Logado.Cod == -1)
             return;
         if (QFile::exists(session().Arquivo_Por_Usuario(session().Usuario_Logado.Cod, QStringLiteral("_mostrar_recado.ini"))))
             Abre_Recado();

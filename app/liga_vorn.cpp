@@ -8,7 +8,7 @@ void Liga_Vorn(TFPrincipal *Principal)
     Principal->hooks.connectVorn = [Principal] {
         if (!DmVorn)
             return false;
-        DmVorn->Configura(Principal->LsConfig_Vorn, startup::Senha_Banco(Principal->LsConfig));
+        DmVorn->Configura(Principal->LsConfig_Vorn, startup::Senha_Banco(session().Configuracao));
         return DmVorn->Conecta();
     };
 }

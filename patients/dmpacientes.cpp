@@ -175,10 +175,6 @@ TDmPacientes::TDmPacientes(QObject *parent)
                           QString(), QStringLiteral("order by nome")});
     nomeia(Qy_get_dados, "Qy_get_dados", trans);
     Qy_get_dados.setSql(QStringLiteral("select * from pacientes where cod=:cod"));
-    nomeia(Qy_up_fones, "Qy_up_fones", up);
-    Qy_up_fones.setSqlLines({QStringLiteral("update pacientes set FONES_ANTIGO = :FONES_ANTIGO, FONE = :FONE,"),
-                             QStringLiteral("  CELULAR = :CELULAR, CONVENIO = :CONVENIO"),
-                             QStringLiteral("where COD = :COD")});
     nomeia(Qy_up_cod_vorn, "Qy_up_cod_vorn", up);
     Qy_up_cod_vorn.setSql(QStringLiteral("update pacientes set COD_VORN = :COD_VORN where COD = :COD"));
     nomeia(Qy_up_ocupado, "Qy_up_ocupado", up);

@@ -69,7 +69,6 @@ public:
     db::Query Qy_Pacientes2;            // Carregar_Combo
     db::Query Qy_Busca;                 // Get_Cod_Paciente
     db::Query Qy_get_dados;             // one patient, every column
-    db::Query Qy_up_fones;              // the caller commits
     db::Query Qy_up_cod_vorn;
     db::Query Qy_up_ocupado;            // the soft lock
     db::Query Qy_get_num_registro;

@@ -49,11 +49,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
     t.setParams(kParametros);
     t.start();
     try {
-        db::commitOrRollback(t, true, "failed agenda command", [&] {
-            trabalho(t);
-            if (Antes_Do_Commit)
-                Antes_Do_Commit(t);
-        });
+        db::commitOrRollback(t, true, "failed agenda command", [&] { trabalho(t); });
         return Resultado::Feito;
     } catch (const db::ChangedElsewhere &) {
         // The row changed or vanished between the list and the write.

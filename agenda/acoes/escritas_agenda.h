@@ -72,10 +72,6 @@ public:
     // BookBusy, nothing written.
     bool Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario);
 
-    // Runs inside each command's transaction, after its writes and before
-    // the commit (tests make it fail there).
-    std::function<void(db::Transaction &)> Antes_Do_Commit;
-
 private:
     template <typename F>
     Resultado emTransacao(F trabalho);

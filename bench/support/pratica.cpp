@@ -73,8 +73,8 @@ Programa::Programa(const QString &base)
     convenios = std::make_unique<TDmConvenios>();
     DmConvenios = convenios.get();
     principal = std::make_unique<TFPrincipal>();
-    principal->LsConfig = QStringList{base, QString(), QFileInfo(base).absolutePath() + QLatin1Char('/')};
-    principal->Usuario_Administrador = true;
+    session().Configuracao = QStringList{base, QString(), QFileInfo(base).absolutePath() + QLatin1Char('/')};
+    session().Usuario_Logado.Administrador = true;
     ui::Messages::setResponder([](const ui::ShownMessage &) { return ui::ModalResult::No; });
     DmConvenios->Qy_Convenios.open();
     frame = new TFrPacientes(principal.get());

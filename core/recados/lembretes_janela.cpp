@@ -186,7 +186,7 @@ void TFLembretes::FormClose()
         FPrincipal->Timer_LembreteTimer();
         // The count keeps following new messages without waiting for the
         // next log-in.
-        if (FPrincipal->Usuario_Cod > 0 && FPrincipal->Timer_Lembrete)
+        if (session().Usuario_Logado.Cod > 0 && FPrincipal->Timer_Lembrete)
             FPrincipal->Timer_Lembrete->setEnabled(true);
     }
 }

@@ -5,9 +5,9 @@
 // core/session/direitos), whether the program runs on the read-only copy,
 // and the practice's options that decide what a user sees. The practice it
 // is connected to is core/session/pratica. One object for the whole
-// program, read by every screen below app/; the main window's log-in and
-// start-up write it. Its state has no other home (the main window's fields
-// of the same names refer to it).
+// program, read by every screen below app/; the log-in and the main
+// window's start-up write it. Its state has no other home: every screen, the
+// main window included, reads it here.
 #include <QString>
 #include <QStringList>
 #include <functional>

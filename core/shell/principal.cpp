@@ -449,7 +449,7 @@ void TFPrincipal::criaMenus()
         liga(m_acoes.value(nome), [this, nome] {
             if (!someoneLoggedIn())
                 return;
-            if (Comando_Administrativo(nome) && !Usuario_Administrador) {
+            if (Comando_Administrativo(nome) && !session().Usuario_Logado.Administrador) {
                 ui::Messages::information(QStringLiteral("Você não possui acesso a este módulo."));
                 return;
             }
@@ -507,7 +507,7 @@ void TFPrincipal::atualizaComandos()
         // On the read-only copy the designer and the password change would
         // only fail at their first write.
         if ((nome == QLatin1String("ConfigurarModelosdeImpresso1") || nome == QLatin1String("TrocarSenha1")) &&
-            Somente_Leitura)
+            session().Somente_Leitura)
             pronto = false;
         it.value()->setEnabled(pronto);
     }
@@ -692,7 +692,7 @@ void TFPrincipal::Agenda21Click() { Mostra_Frame(QStringLiteral("FrAgenda2")); }
 
 void TFPrincipal::UsuariosClick()
 {
-    if (Usuario_Administrador)
+    if (session().Usuario_Logado.Administrador)
         Mostra_Frame(QStringLiteral("FrUsuarios"));
 }
 
@@ -858,7 +858,7 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
         }
         // A backup of this workstation cut off by the lost connection left
         // the database holding its file still: the engine merges and ends it.
-        if (!Somente_Leitura)
+        if (!session().Somente_Leitura)
             ui::deliverErrors([] { Encerra_Backup_Pendente(&DmDB->Db); });
         if (FUtil)
             FUtil->SQL_Open_Combos(QStringLiteral("todas"));

@@ -64,27 +64,19 @@ public:
     explicit TFPrincipal(QWidget *parent = nullptr);
     ~TFPrincipal() override;
 
-    // ---- logged-user state: names of the session's fields (core/session),
-    // which a new main window starts afresh.
-    bool &Usuario_Administrador = session().Usuario_Logado.Administrador;
+    // ---- logged-user state: the logged user, his rights, the read-only mode
+    // and the practice's options are the session's (core/session/sessao.h),
+    // which a new main window starts afresh; only the unread count is kept
+    // here.
     int Qtd_Recados = 0;
-    int &Usuario_Cod = session().Usuario_Logado.Cod;
-    QString &Usuario_Descricao = session().Usuario_Logado.Descricao;
-    QString &Usuario_Nome = session().Usuario_Logado.Nome;
-    bool &Somente_Leitura = session().Somente_Leitura;
-    bool &Opcao_Separar_Pacientes = session().Opcao_Separar_Pacientes;
-    bool &Opcao_Separar_Info_Adicional = session().Opcao_Separar_Info_Adicional;
-    bool &Usuario_Acesso_Info_Adicional = session().Usuario_Logado.Acesso_Info_Adicional;
-    bool &Usuario_Acesso_Agendar = session().Usuario_Logado.Acesso_Agendar;
     // Somebody is logged in. No command of this window runs otherwise: the
     // frames, menu commands, shortcuts and status-bar notice all wait for a
     // log-in (only leaving the program is always possible).
     bool someoneLoggedIn() const { return session().Usuario_Logado.logged(); }
 
     // ---- configuration lines and hidden helpers
-    // The session's configuration lines: "config.ini", or "local_config.ini"
-    // in read-only mode.
-    QStringList &LsConfig = session().Configuracao;
+    // The configuration lines ("config.ini", or "local_config.ini" in
+    // read-only mode) are the session's: session().Configuracao.
     QStringList lsconfig2;      // "local_config.ini"
     QStringList LsConfig_Vorn;  // "config_vorn.ini"; empty: no Vorn link
     QStringList LsRecado;

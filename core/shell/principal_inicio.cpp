@@ -63,8 +63,8 @@ void TFPrincipal::configuraBanco()
 {
     // The connection's before-connect handler reads the database name from
     // the first configuration line; lines 4 and 5 may give the login.
-    DmDB->Caminho_Base = LsConfig.value(0);
-    DmDB->Configura_Login(Usuario_Banco(LsConfig), Senha_Banco(LsConfig));
+    DmDB->Caminho_Base = session().Caminho_Base();
+    DmDB->Configura_Login(Usuario_Banco(session().Configuracao), Senha_Banco(session().Configuracao));
 }
 
 Q_LOGGING_CATEGORY(lcInicio, "salvora.startup", QtWarningMsg)
@@ -85,7 +85,8 @@ bool TFPrincipal::verificaVorn()
     db::Database vorn;
     vorn.setDatabaseName(LsConfig_Vorn.value(0).trimmed());
     vorn.setUserName(DmDB->Db.userName());
-    vorn.setPassword(Senha_Banco(LsConfig).isEmpty() ? QString::fromLatin1(TDmDB::DefaultPassword) : Senha_Banco(LsConfig));
+    const QString password = Senha_Banco(session().Configuracao);
+    vorn.setPassword(password.isEmpty() ? QString::fromLatin1(TDmDB::DefaultPassword) : password);
     vorn.setCharset(QStringLiteral("ISO8859_1"));
     vorn.setSqlDialect(1);
     try {
@@ -151,7 +152,7 @@ bool TFPrincipal::FormCreate()
     QCoreApplication::setApplicationName(titulo);
     setWindowTitle(titulo);
     Status->setPanelText(3, QStringLiteral("  Versão ") + Versao());
-    Usuario_Administrador = false;
+    session().Usuario_Logado.Administrador = false;
 
     const QString config = Session::Arquivo_Programa(QStringLiteral("config.ini"));
     const QString localConfig = Session::Arquivo_Programa(QStringLiteral("local_config.ini"));
@@ -159,7 +160,7 @@ bool TFPrincipal::FormCreate()
 
     if (QFile::exists(localConfig)) {
         // Read-only fallback configured: the server first, quietly.
-        if (!Carrega_Arquivo_Config(LsConfig, config, true))
+        if (!Carrega_Arquivo_Config(session().Configuracao, config, true))
             return false;
         if (!Carrega_Arquivo_Config(lsconfig2, localConfig, false))
             return false;
@@ -167,12 +168,12 @@ bool TFPrincipal::FormCreate()
             return false;
         configuraBanco();
         if (!Verifica_Conexao_DB(DmDB->Db, QString(), false)) {
-            if (!Carrega_Arquivo_Config(LsConfig, localConfig, true))
+            if (!Carrega_Arquivo_Config(session().Configuracao, localConfig, true))
                 return false;
             configuraBanco();
             if (!Verifica_Conexao_DB(DmDB->Db, QString(), true))
                 return false;
-            Somente_Leitura = true;
+            session().Somente_Leitura = true;
             setWindowTitle(windowTitle() + QStringLiteral(" (Somente Leitura)"));
             // Nothing is written to the local copy: every transaction on it,
             // of any screen, is read-only from here on.
@@ -180,17 +181,17 @@ bool TFPrincipal::FormCreate()
         }
         // The update copies the database file from the server's data folder;
         // it is offered on the server connection only.
-        AtualizarDadosLocaiscomoServidor1->setEnabled(!Somente_Leitura && Verifica_Config(LsConfig, 2, false));
+        AtualizarDadosLocaiscomoServidor1->setEnabled(!session().Somente_Leitura && Verifica_Config(session().Configuracao, 2, false));
         atualizaComandos();
         Carrega_Local_Config(this);
     } else {
-        if (!Carrega_Arquivo_Config(LsConfig, config, true))
+        if (!Carrega_Arquivo_Config(session().Configuracao, config, true))
             return false;
         // Before the check of the database file: a crash during a restore's
         // swap may have left it aside.
         if (!recuperaRestauracao())
             return false;
-        if (!Verifica_Config(LsConfig, 2, true))
+        if (!Verifica_Config(session().Configuracao, 2, true))
             return false;
         configuraBanco();
         if (!Verifica_Conexao_DB(DmDB->Db, logDb, true))
@@ -202,7 +203,7 @@ bool TFPrincipal::FormCreate()
     ui::deliverErrors([] { pratica::Adota_Identidade(DmDB->Db); });
     // A backup cut off on any workstation (its process ended, its connection
     // lost) left the database held still: the engine merges and ends it.
-    if (!Somente_Leitura)
+    if (!session().Somente_Leitura)
         ui::deliverErrors([] { Encerra_Backup_Pendente(&DmDB->Db); });
 
     const QString configVorn = Session::Arquivo_Programa(QStringLiteral("config_vorn.ini"));
@@ -220,7 +221,7 @@ bool TFPrincipal::FormCreate()
         LsConfig_Vorn.clear();
     }
 
-    if (!Somente_Leitura && hooks.removeOrphanFiles)
+    if (!session().Somente_Leitura && hooks.removeOrphanFiles)
         quietly("removing files left for rows never committed", [this] { hooks.removeOrphanFiles(); });
 
     registraCombos();
@@ -263,7 +264,7 @@ void TFPrincipal::TimerTimer()
         FUtil->Reabre_Query(op);
         const QDate hoje = op->field(QStringLiteral("HOJE")).asDate();
         const QDate ultima = op->field(QStringLiteral("ULTIMA_VERIFICACAO")).asDate();
-        if (!Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
+        if (!session().Somente_Leitura && (!ultima.isValid() || hoje > ultima) && hooks.sendDailyReminders)
             hooks.sendDailyReminders();
     });
 
@@ -276,7 +277,7 @@ void TFPrincipal::TimerTimer()
     if (m_fechado)
         return;
 
-    Usuario_Cod = -1;
+    session().Usuario_Logado.Cod = -1;
     db::Query *us = usuarios();
     // A reconnection reopens every lookup, the users among them: a list it
     // opened again serves as well as our own reading.
@@ -321,7 +322,7 @@ void TFPrincipal::TimerTimer()
 
 void TFPrincipal::Carrega_Querys()
 {
-    if (!Somente_Leitura)
+    if (!session().Somente_Leitura)
         FUtil->Grava_Combos_Pendentes();
     FUtil->SQL_Open_Combos(QString());
     // Every lookup is fresh now: what the bookkeeping says is the baseline
@@ -333,9 +334,9 @@ void TFPrincipal::Carrega_Querys()
     if (!op->active())
         FUtil->Reabre_Query(op);
     op->first();
-    Opcao_Separar_Pacientes = op->field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
-    Opcao_Separar_Info_Adicional = op->field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() == QLatin1String("S");
-    if (QFile::exists(session().Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"))) && hooks.openDailyNote)
+    session().Opcao_Separar_Pacientes = op->field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
+    session().Opcao_Separar_Info_Adicional = op->field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() == QLatin1String("S");
+    if (QFile::exists(session().Arquivo_Por_Usuario(session().Usuario_Logado.Cod, QStringLiteral("_mostrar_recado.ini"))) && hooks.openDailyNote)
         hooks.openDailyNote();
     Timer_LembreteTimer();
     Timer_Lembrete->setEnabled(true);
@@ -343,7 +344,7 @@ void TFPrincipal::Carrega_Querys()
 
 void TFPrincipal::Carrega_Local_Config(QWidget *Form)
 {
-    if (!Somente_Leitura || !Form)
+    if (!session().Somente_Leitura || !Form)
         return;
     // Every bitmap button that changes data (Tag 2), on the form and inside
     // the hosted frames; speed buttons and menu items stay as they are.
@@ -380,10 +381,10 @@ void TFPrincipal::LogOff1Click()
 {
     if (!someoneLoggedIn())
         return;
-    const int anterior = Usuario_Cod;
+    const int anterior = session().Usuario_Logado.Cod;
     if (hooks.showLogin)
         hooks.showLogin();
-    if (Usuario_Cod != anterior) {
+    if (session().Usuario_Logado.Cod != anterior) {
         Carrega_Querys();
         btagendaClick();
     }
@@ -400,8 +401,8 @@ void TFPrincipal::AtualizarDadosLocaiscomoServidor1Click()
     // The server's database, found as the start-up check finds it.
     QString origem;
     for (const QString &nome : {QStringLiteral("base.gdb"), QStringLiteral("base.fdb")})
-        if (origem.isEmpty() && QFileInfo(LsConfig.value(2) + nome).isFile())
-            origem = LsConfig.value(2) + nome;
+        if (origem.isEmpty() && QFileInfo(session().Pasta_Dados() + nome).isFile())
+            origem = session().Pasta_Dados() + nome;
     // The file the read-only fallback opens: line 1 of "local_config.ini".
     const QString destino = lsconfig2.value(0).trimmed();
     bool copiou = false;
@@ -444,11 +445,11 @@ void TFPrincipal::FormClose()
 
     // The logged user leaves (never written on the read-only copy). A
     // failure here must not keep the program from closing.
-    if (!Somente_Leitura && hooks.markLoggedOut)
-        quietly("marking the user logged out", [this] { hooks.markLoggedOut(Usuario_Cod); });
+    if (!session().Somente_Leitura && hooks.markLoggedOut)
+        quietly("marking the user logged out", [this] { hooks.markLoggedOut(session().Usuario_Logado.Cod); });
     // Rows a form still open holds in use (a patient, an appointment) are
     // free again for the other workstations: the form itself never closes.
-    if (!Somente_Leitura && DmDB)
+    if (!session().Somente_Leitura && DmDB)
         quietly("releasing the rows held in use", [] { softlocks::releaseAll(DmDB->Db); });
 
     // A day view never shown has no sort of its own: the file stays as it is.
@@ -458,7 +459,7 @@ void TFPrincipal::FormClose()
             hooks.saveDayViewColumns(session().Arquivo_Por_Computador(QStringLiteral("_tamanho.ini")));
     });
 
-    const QString marcador = session().Arquivo_Por_Usuario(Usuario_Cod, QStringLiteral("_mostrar_recado.ini"));
+    const QString marcador = session().Arquivo_Por_Usuario(session().Usuario_Logado.Cod, QStringLiteral("_mostrar_recado.ini"));
     quietly("writing the daily note's marker", [this, &marcador] {
         if (hooks.dailyNoteVisible && hooks.dailyNoteVisible()) {
             if (!os::replaceFileContents(marcador, QByteArray()))

@@ -76,7 +76,8 @@ void passaRecado(int Anterior)
 void Entra(int Cod_Usuario, const QString &Nome)
 {
     TFPrincipal *p = FPrincipal;
-    const int anterior = p ? p->Usuario_Cod : -1;
+    LoggedUser &user = session().Usuario_Logado;
+    const int anterior = user.Cod;
 
     // Nothing is written to the local copy of read-only mode.
     if (!session().Somente_Leitura) {
@@ -94,27 +95,25 @@ void Entra(int Cod_Usuario, const QString &Nome)
     const bool agendar = u->field(QStringLiteral("ACESSO_AGENDAR")).asString() == QLatin1String("S");
     u->close();
 
+    user.Descricao = descricao;
+    user.Administrador = admin;
+    user.Acesso_Info_Adicional = info;
+    user.Acesso_Agendar = agendar;
     if (p) {
-        p->Usuario_Descricao = descricao;
-        p->Usuario_Administrador = admin;
         if (p->Usuarios)
             p->Usuarios->setVisible(admin);
         if (p->MeConfiguracoes)
             p->MeConfiguracoes->setVisible(admin);
-        p->Usuario_Acesso_Info_Adicional = info;
-        p->Usuario_Acesso_Agendar = agendar;
     }
 
     // At the first log-in the day view chooses its doctor itself.
     if (descricao == QLatin1String("M") && anterior != -1)
         Agenda_Estado()->Define_Medico(Cod_Usuario);
 
-    if (p) {
-        p->Usuario_Cod = Cod_Usuario;
-        p->Usuario_Nome = Nome;
-        if (p->Status)
-            p->Status->setPanelText(0, QStringLiteral("Usuário: ") + Nome);
-    }
+    user.Cod = Cod_Usuario;
+    user.Nome = Nome;
+    if (p && p->Status)
+        p->Status->setPanelText(0, QStringLiteral("Usuário: ") + Nome);
 
     // The day view moves to today and to the logged doctor at its next
     // showing; logging in again as the same user leaves the agenda where it is.
@@ -266,7 +265,7 @@ void TFLogin::btokClick()
 
 bool TFLogin::podeFechar()
 {
-    if (!FPrincipal || FPrincipal->Usuario_Cod != -1)
+    if (!FPrincipal || session().Usuario_Logado.logged())
         return true;
     if (!ui::Messages::confirm(QStringLiteral("Você realmente deseja sair do sistema?"), this))
         return false;

@@ -388,10 +388,6 @@ void TFotos_Arquivos::BtExcluir_FotoClick()
 
 void TFotos_Arquivos::BtCapturarClick()
 {
-    if (Abre_Captura) {
-        Abre_Captura(this);
-        return;
-    }
     auto *captura = new TFCaptura([this](const QString &f) { return adicionar_foto(f); }, window());
     Mostra_Modal(captura);
     delete captura;

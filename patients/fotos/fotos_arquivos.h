@@ -82,8 +82,6 @@ public:
     static inline std::function<QString(QWidget *, const QString &Filtro)> Escolhe_Foto;
     static inline std::function<QString(QWidget *)> Escolhe_Arquivo;
     static inline std::function<bool(const QString &)> Abre_No_Visualizador;
-    // The capture window over this page (the patient form's "Capturar").
-    static inline std::function<void(TFotos_Arquivos *)> Abre_Captura;
 
 private:
     int codigo() const { return m_codigo ? m_codigo() : 0; }

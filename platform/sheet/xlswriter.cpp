@@ -2,7 +2,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace sheet {
@@ -44,13 +46,16 @@ bool fitsLatin1(const QString &s)
     return true;
 }
 
-void putChars(QByteArray &b, const QString &s, bool wide)
+void putChars(QByteArray &b, QStringView s, bool wide)
 {
+    const qsizetype at = b.size();
+    b.resize(at + s.size() * (wide ? 2 : 1));
+    char *p = b.data() + at;
     for (QChar c : s) {
+        const char16_t u = c.unicode();
+        *p++ = static_cast<char>(u & 0xFF);
         if (wide)
-            put16(b, c.unicode());
-        else
-            put8(b, static_cast<quint8>(c.unicode()));
+            *p++ = static_cast<char>(u >> 8);
     }
 }
 
@@ -120,47 +125,165 @@ QByteArray xf(quint16 fontIndex, bool style)
 
 // The shared string table, split over CONTINUE records as BIFF8 requires: a
 // string's character data cut by a record boundary resumes after a fresh
-// option byte; a string's header is never cut.
-QByteArray sstRecords(const QStringList &strings, quint32 totalUses)
+// option byte; a string's header is never cut. Written straight into `out`,
+// each record's length filled in once its body is complete.
+void sstRecords(QByteArray &out, const std::vector<const QString *> &strings, quint32 totalUses)
 {
-    QList<QByteArray> bodies;
-    QByteArray cur;
-    put32(cur, totalUses);
-    put32(cur, static_cast<quint32>(strings.size()));
+    qsizetype header = out.size();
+    put16(out, RecSst);
+    put16(out, 0);
+    qsizetype body = out.size();
+    auto finish = [&]() { qToLittleEndian(static_cast<quint16>(out.size() - body), out.data() + header + 2); };
     auto flush = [&]() {
-        bodies.append(cur);
-        cur.clear();
+        finish();
+        header = out.size();
+        put16(out, RecContinue);
+        put16(out, 0);
+        body = out.size();
     };
-    for (const QString &s : strings) {
+    put32(out, totalUses);
+    put32(out, static_cast<quint32>(strings.size()));
+    for (const QString *text : strings) {
+        const QString &s = *text;
         const bool wide = !fitsLatin1(s);
         const int charSize = wide ? 2 : 1;
         // Header (3 bytes) plus at least one character must fit here.
-        if (cur.size() + 3 + (s.isEmpty() ? 0 : charSize) > MaxRecordData)
+        if (out.size() - body + 3 + (s.isEmpty() ? 0 : charSize) > MaxRecordData)
             flush();
-        put16(cur, static_cast<quint16>(s.size()));
-        put8(cur, wide ? 0x01 : 0x00);
-        int i = 0;
+        put16(out, static_cast<quint16>(s.size()));
+        put8(out, wide ? 0x01 : 0x00);
+        qsizetype i = 0;
         while (i < s.size()) {
-            const int room = (MaxRecordData - cur.size()) / charSize;
+            const qsizetype room = (MaxRecordData - (out.size() - body)) / charSize;
             if (room <= 0) {
                 flush();
-                put8(cur, wide ? 0x01 : 0x00);
+                put8(out, wide ? 0x01 : 0x00);
                 continue;
             }
-            const int n = qMin(room, static_cast<int>(s.size()) - i);
-            putChars(cur, s.mid(i, n), wide);
+            const qsizetype n = qMin(room, s.size() - i);
+            putChars(out, QStringView(s).mid(i, n), wide);
             i += n;
         }
     }
-    if (!cur.isEmpty() || bodies.isEmpty())
-        flush();
-    QByteArray out;
-    for (int i = 0; i < bodies.size(); ++i)
-        record(out, i == 0 ? RecSst : RecContinue, bodies.at(i));
-    return out;
+    finish();
 }
 
 constexpr quint16 CellXf = 15;  // the first cell XF after the 15 style XFs
+
+} // namespace
+
+// ---- compound document
+
+namespace {
+constexpr quint32 FreeSect = 0xFFFFFFFF, EndOfChain = 0xFFFFFFFE, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC,
+                  NoStream = 0xFFFFFFFF;
+constexpr int SectorSize = 512;
+constexpr int MiniStreamCutoff = 4096;
+constexpr int HeaderDifat = 109;
+
+QByteArray dirEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray d;
+    QByteArray n;
+    if (!name.isEmpty()) {
+        putChars(n, name, true);
+        put16(n, 0);
+    }
+    d.append(n);
+    d.append(QByteArray(64 - n.size(), '\0'));
+    put16(d, static_cast<quint16>(n.size()));
+    put8(d, type);
+    put8(d, 1);  // black
+    put32(d, NoStream);
+    put32(d, NoStream);
+    put32(d, child);
+    d.append(QByteArray(16, '\0'));  // CLSID
+    put32(d, 0);                      // state bits
+    d.append(QByteArray(16, '\0'));  // creation and modification times
+    put32(d, start);
+    put32(d, size);
+    put32(d, 0);
+    return d;
+}
+
+void finishCompoundDocument(QByteArray &out)
+{
+    // Streams shorter than the cutoff would belong in the mini stream; padding
+    // after the workbook's last EOF record keeps it in ordinary sectors.
+    const qsizetype workbookSize = out.size() - SectorSize;
+    if (workbookSize < MiniStreamCutoff)
+        out.append(QByteArray(MiniStreamCutoff - workbookSize, '\0'));
+    const quint32 streamSectors = static_cast<quint32>((out.size() - SectorSize + SectorSize - 1) / SectorSize);
+    out.append(QByteArray(SectorSize + int(streamSectors) * SectorSize - out.size(), '\0'));
+
+    // Sectors: stream, one directory sector, FAT sectors, DIFAT sectors.
+    quint32 fat = 1, difat = 0;
+    for (;;) {
+        const quint32 total = streamSectors + 1 + fat + difat;
+        const quint32 needFat = (total + 127) / 128;
+        const quint32 needDifat = needFat > HeaderDifat ? (needFat - HeaderDifat + 126) / 127 : 0;
+        if (needFat == fat && needDifat == difat)
+            break;
+        fat = needFat;
+        difat = needDifat;
+    }
+    const quint32 dirSector = streamSectors;
+    const quint32 firstFat = dirSector + 1;
+    const quint32 firstDifat = firstFat + fat;
+
+    out.reserve(out.size() + SectorSize + qsizetype(fat + difat) * SectorSize);
+    out.append(dirEntry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0));
+    out.append(dirEntry(QStringLiteral("Workbook"), 2, NoStream, 0,
+                        static_cast<quint32>(qMax(workbookSize, qsizetype(MiniStreamCutoff)))));
+    out.append(dirEntry(QString(), 0, NoStream, 0, 0));
+    out.append(dirEntry(QString(), 0, NoStream, 0, 0));
+
+    // The FAT: the stream's chain, the directory's end, then the FAT's and
+    // DIFAT's own sectors, the rest free.
+    for (quint32 i = 0; i < fat * 128; ++i) {
+        quint32 v = FreeSect;
+        if (i < streamSectors)
+            v = i + 1 < streamSectors ? i + 1 : EndOfChain;
+        else if (i == dirSector)
+            v = EndOfChain;
+        else if (i >= firstFat && i < firstFat + fat)
+            v = FatSect;
+        else if (i >= firstDifat && i < firstDifat + difat)
+            v = DifSect;
+        put32(out, v);
+    }
+
+    for (quint32 d = 0; d < difat; ++d) {
+        for (quint32 i = 0; i < 127; ++i) {
+            const quint32 fatIndex = HeaderDifat + d * 127 + i;
+            put32(out, fatIndex < fat ? firstFat + fatIndex : FreeSect);
+        }
+        put32(out, d + 1 < difat ? firstDifat + d + 1 : EndOfChain);
+    }
+
+    // The header, in the sector kept for it.
+    QByteArray h;
+    h.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    h.append(QByteArray(16, '\0'));
+    put16(h, 0x003E);
+    put16(h, 0x0003);
+    put16(h, 0xFFFE);
+    put16(h, 9);   // 512-byte sectors
+    put16(h, 6);   // 64-byte mini sectors
+    h.append(QByteArray(6, '\0'));
+    put32(h, 0);   // directory sectors (version 3: 0)
+    put32(h, fat);
+    put32(h, dirSector);
+    put32(h, 0);
+    put32(h, MiniStreamCutoff);
+    put32(h, EndOfChain);  // no mini FAT
+    put32(h, 0);
+    put32(h, difat ? firstDifat : EndOfChain);
+    put32(h, difat);
+    for (int i = 0; i < HeaderDifat; ++i)
+        put32(h, quint32(i) < fat ? firstFat + quint32(i) : FreeSect);
+    std::memcpy(out.data(), h.constData(), SectorSize);
+}
 
 } // namespace
 
@@ -177,46 +300,103 @@ static quint32 cellKey(int row, int column)
     return (static_cast<quint32>(row) << 8) | static_cast<quint32>(column);
 }
 
-void XlsWriter::setText(int row, int column, const QString &text)
+void XlsWriter::add(const Cell &cell)
 {
-    // An empty text is a blank cell: readers refuse a workbook whose shared
-    // string table holds an empty string.
-    m_cells.insert(cellKey(row, column), text.isEmpty() ? QVariant() : QVariant(text.left(MaxTextLength)));
+    if (!m_cells.empty() && cell.key <= m_cells.back().key)
+        m_inOrder = false;
+    m_cells.push_back(cell);
+    m_rows = qMax(m_rows, static_cast<int>(cell.key >> 8) + 1);
+    m_columns = qMax(m_columns, static_cast<int>(cell.key & 0xFF) + 1);
 }
 
-void XlsWriter::setNumber(int row, int column, double value) { m_cells.insert(cellKey(row, column), QVariant(value)); }
-
-void XlsWriter::clear() { m_cells.clear(); }
-
-int XlsWriter::rowCount() const { return m_cells.isEmpty() ? 0 : static_cast<int>(m_cells.lastKey() >> 8) + 1; }
-
-int XlsWriter::columnCount() const
+void XlsWriter::setText(int row, int column, const QString &text)
 {
-    int n = 0;
-    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it)
-        n = qMax(n, static_cast<int>(it.key() & 0xFF) + 1);
-    return n;
+    Cell c;
+    c.key = cellKey(row, column);
+    // An empty text is a blank cell: readers refuse a workbook whose shared
+    // string table holds an empty string.
+    if (text.isEmpty()) {
+        c.kind = Cell::Blank;
+        c.text = 0;
+    } else {
+        const QString t = text.left(MaxTextLength);
+        auto it = m_textIndex.constFind(t);
+        if (it == m_textIndex.constEnd()) {
+            it = m_textIndex.insert(t, static_cast<quint32>(m_texts.size()));
+            m_texts.push_back(t);
+        }
+        c.kind = Cell::Text;
+        c.text = it.value();
+    }
+    add(c);
+}
+
+void XlsWriter::setNumber(int row, int column, double value)
+{
+    Cell c;
+    c.key = cellKey(row, column);
+    c.kind = Cell::Number;
+    c.number = value;
+    add(c);
+}
+
+void XlsWriter::clear()
+{
+    m_cells.clear();
+    m_texts.clear();
+    m_textIndex.clear();
+    m_inOrder = true;
+    m_rows = m_columns = 0;
+}
+
+int XlsWriter::rowCount() const { return m_rows; }
+
+int XlsWriter::columnCount() const { return m_columns; }
+
+std::vector<XlsWriter::Cell> XlsWriter::orderedCells() const
+{
+    std::vector<Cell> cells = m_cells;
+    // Stable: of the cells set at one place, the last set stays last.
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.key < b.key; });
+    std::vector<Cell> out;
+    out.reserve(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (i + 1 == cells.size() || cells[i + 1].key != cells[i].key)
+            out.push_back(cells[i]);
+    return out;
 }
 
 QByteArray XlsWriter::toBytes() const
 {
-    // Shared strings, each stored once.
-    QStringList strings;
-    QHash<QString, quint32> index;
+    const std::vector<Cell> sorted = m_inOrder ? std::vector<Cell>() : orderedCells();
+    const std::vector<Cell> &cells = m_inOrder ? m_cells : sorted;
+
+    // Shared strings, each stored once, in the order the sheet first uses
+    // them (a text set only in a cell set again later is not stored).
+    std::vector<const QString *> strings;
+    std::vector<quint32> sstIndex(m_texts.size(), std::numeric_limits<quint32>::max());
     quint32 uses = 0;
-    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
+    qsizetype textBytes = 0;
+    for (const Cell &c : cells) {
+        if (c.kind != Cell::Text)
             continue;
-        const QString s = it.value().toString();
         ++uses;
-        if (!index.contains(s)) {
-            index.insert(s, static_cast<quint32>(strings.size()));
-            strings.append(s);
+        if (sstIndex[c.text] == std::numeric_limits<quint32>::max()) {
+            sstIndex[c.text] = static_cast<quint32>(strings.size());
+            strings.push_back(&m_texts[c.text]);
+            textBytes += 3 + m_texts[c.text].size() * 2;
         }
     }
 
-    // Workbook globals.
+    // The whole file is written into one buffer sized once: the compound
+    // document's header, the workbook stream, then its directory and tables.
     QByteArray w;
+    w.reserve(SectorSize + 4096 + textBytes + textBytes / MaxRecordData * 5 + qsizetype(cells.size()) * 18 +
+              (textBytes + qsizetype(cells.size()) * 18) / 100 + 4 * SectorSize);
+    w.resize(SectorSize);  // the header, written last
+    const qsizetype stream = w.size();
+
+    // Workbook globals.
     record(w, RecBof, bof(0x0005));
     {
         QByteArray d;
@@ -253,7 +433,7 @@ QByteArray XlsWriter::toBytes() const
         put8(d, 0xFF);
         record(w, RecStyle, d);
     }
-    const int boundsheetAt = w.size() + 4;  // position of lbPlyPos inside the record data
+    const qsizetype boundsheetAt = w.size() + 4;  // position of lbPlyPos inside the record data
     {
         const bool wide = !fitsLatin1(m_sheetName);
         QByteArray d;
@@ -264,11 +444,11 @@ QByteArray XlsWriter::toBytes() const
         putChars(d, m_sheetName, wide);
         record(w, RecBoundsheet, d);
     }
-    w.append(sstRecords(strings, uses));
+    sstRecords(w, strings, uses);
     record(w, RecEof, QByteArray());
 
     // The worksheet.
-    set32(w, boundsheetAt, static_cast<quint32>(w.size()));
+    set32(w, int(boundsheetAt), static_cast<quint32>(w.size() - stream));
     record(w, RecBof, bof(0x0010));
     {
         QByteArray d;
@@ -279,20 +459,24 @@ QByteArray XlsWriter::toBytes() const
         put16(d, 0);
         record(w, RecDimensions, d);
     }
-    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
-        QByteArray d;
-        put16(d, static_cast<quint16>(it.key() >> 8));
-        put16(d, static_cast<quint16>(it.key() & 0xFF));
-        put16(d, CellXf);
-        if (!it.value().isValid()) {
-            record(w, RecBlank, d);
-        } else if (it.value().typeId() == QMetaType::QString) {
-            put32(d, index.value(it.value().toString()));
-            record(w, RecLabelSst, d);
-        } else {
-            putDouble(d, it.value().toDouble());
-            record(w, RecNumber, d);
+    for (const Cell &c : cells) {
+        // One record per cell: its header, place and format, then its value.
+        char r[18];
+        const quint16 type = c.kind == Cell::Blank ? RecBlank : c.kind == Cell::Text ? RecLabelSst : RecNumber;
+        const quint16 length = c.kind == Cell::Blank ? 6 : c.kind == Cell::Text ? 10 : 14;
+        qToLittleEndian(type, r);
+        qToLittleEndian(length, r + 2);
+        qToLittleEndian(static_cast<quint16>(c.key >> 8), r + 4);
+        qToLittleEndian(static_cast<quint16>(c.key & 0xFF), r + 6);
+        qToLittleEndian(CellXf, r + 8);
+        if (c.kind == Cell::Text) {
+            qToLittleEndian(sstIndex[c.text], r + 10);
+        } else if (c.kind == Cell::Number) {
+            quint64 bits;
+            std::memcpy(&bits, &c.number, sizeof bits);
+            qToLittleEndian(bits, r + 10);
         }
+        w.append(r, 4 + length);
     }
     {
         QByteArray d;
@@ -307,7 +491,8 @@ QByteArray XlsWriter::toBytes() const
         record(w, RecWindow2, d);
     }
     record(w, RecEof, QByteArray());
-    return compoundDocument(w);
+    finishCompoundDocument(w);
+    return w;
 }
 
 bool XlsWriter::save(const QString &path, QString *error) const
@@ -329,116 +514,11 @@ bool XlsWriter::save(const QString &path, QString *error) const
     return true;
 }
 
-// ---- compound document
-
-namespace {
-constexpr quint32 FreeSect = 0xFFFFFFFF, EndOfChain = 0xFFFFFFFE, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC,
-                  NoStream = 0xFFFFFFFF;
-constexpr int SectorSize = 512;
-constexpr int MiniStreamCutoff = 4096;
-constexpr int HeaderDifat = 109;
-
-QByteArray dirEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
-{
-    QByteArray d;
-    QByteArray n;
-    if (!name.isEmpty()) {
-        putChars(n, name, true);
-        put16(n, 0);
-    }
-    d.append(n);
-    d.append(QByteArray(64 - n.size(), '\0'));
-    put16(d, static_cast<quint16>(n.size()));
-    put8(d, type);
-    put8(d, 1);  // black
-    put32(d, NoStream);
-    put32(d, NoStream);
-    put32(d, child);
-    d.append(QByteArray(16, '\0'));  // CLSID
-    put32(d, 0);                      // state bits
-    d.append(QByteArray(16, '\0'));  // creation and modification times
-    put32(d, start);
-    put32(d, size);
-    put32(d, 0);
-    return d;
-}
-} // namespace
-
 QByteArray compoundDocument(const QByteArray &workbookStream)
 {
-    // Streams shorter than the cutoff would belong in the mini stream; padding
-    // after the workbook's last EOF record keeps it in ordinary sectors.
-    QByteArray stream = workbookStream;
-    if (stream.size() < MiniStreamCutoff)
-        stream.append(QByteArray(MiniStreamCutoff - stream.size(), '\0'));
-    const quint32 streamSectors = static_cast<quint32>((stream.size() + SectorSize - 1) / SectorSize);
-    stream.append(QByteArray(int(streamSectors) * SectorSize - stream.size(), '\0'));
-
-    // Sectors: stream, one directory sector, FAT sectors, DIFAT sectors.
-    quint32 fat = 1, difat = 0;
-    for (;;) {
-        const quint32 total = streamSectors + 1 + fat + difat;
-        const quint32 needFat = (total + 127) / 128;
-        const quint32 needDifat = needFat > HeaderDifat ? (needFat - HeaderDifat + 126) / 127 : 0;
-        if (needFat == fat && needDifat == difat)
-            break;
-        fat = needFat;
-        difat = needDifat;
-    }
-    const quint32 dirSector = streamSectors;
-    const quint32 firstFat = dirSector + 1;
-    const quint32 firstDifat = firstFat + fat;
-
-    QVector<quint32> table(int(fat) * 128, FreeSect);
-    for (quint32 i = 0; i < streamSectors; ++i)
-        table[int(i)] = (i + 1 < streamSectors) ? i + 1 : EndOfChain;
-    table[int(dirSector)] = EndOfChain;
-    for (quint32 i = 0; i < fat; ++i)
-        table[int(firstFat + i)] = FatSect;
-    for (quint32 i = 0; i < difat; ++i)
-        table[int(firstDifat + i)] = DifSect;
-
-    QByteArray out;
-    // Header.
-    out.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    out.append(QByteArray(16, '\0'));
-    put16(out, 0x003E);
-    put16(out, 0x0003);
-    put16(out, 0xFFFE);
-    put16(out, 9);   // 512-byte sectors
-    put16(out, 6);   // 64-byte mini sectors
-    out.append(QByteArray(6, '\0'));
-    put32(out, 0);   // directory sectors (version 3: 0)
-    put32(out, fat);
-    put32(out, dirSector);
-    put32(out, 0);
-    put32(out, MiniStreamCutoff);
-    put32(out, EndOfChain);  // no mini FAT
-    put32(out, 0);
-    put32(out, difat ? firstDifat : EndOfChain);
-    put32(out, difat);
-    for (int i = 0; i < HeaderDifat; ++i)
-        put32(out, quint32(i) < fat ? firstFat + quint32(i) : FreeSect);
-
-    out.append(stream);
-
-    QByteArray dir;
-    dir.append(dirEntry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0));
-    dir.append(dirEntry(QStringLiteral("Workbook"), 2, NoStream, 0, static_cast<quint32>(qMax(workbookStream.size(), MiniStreamCutoff))));
-    dir.append(dirEntry(QString(), 0, NoStream, 0, 0));
-    dir.append(dirEntry(QString(), 0, NoStream, 0, 0));
-    out.append(dir);
-
-    for (quint32 v : table)
-        put32(out, v);
-
-    for (quint32 d = 0; d < difat; ++d) {
-        for (quint32 i = 0; i < 127; ++i) {
-            const quint32 fatIndex = HeaderDifat + d * 127 + i;
-            put32(out, fatIndex < fat ? firstFat + fatIndex : FreeSect);
-        }
-        put32(out, d + 1 < difat ? firstDifat + d + 1 : EndOfChain);
-    }
+    QByteArray out(SectorSize, '\0');
+    out.append(workbookStream);
+    finishCompoundDocument(out);
     return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 #include <QByteArray>
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 namespace sheet {
 
@@ -35,9 +36,32 @@ public:
     bool save(const QString &path, QString *error = nullptr) const;
 
 private:
+    // One cell as set: its place (row << 8 | column), and a number, an index
+    // into m_texts, or nothing (a blank cell).
+    struct Cell
+    {
+        quint32 key;
+        enum Kind : quint32 { Blank, Text, Number } kind;
+        union {
+            double number;
+            quint32 text;
+        };
+    };
     QString m_sheetName;
-    // (row << 8 | column) -> value; QMap keeps row-major order for writing.
-    QMap<quint32, QVariant> m_cells;
+    // The cells in the order they were set: a sheet is filled row by row, so
+    // they are nearly always in place already, and a flat list stays in the
+    // processor's caches where a tree of nodes does not (the file is then
+    // written in one pass over them).
+    std::vector<Cell> m_cells;
+    bool m_inOrder = true;  // every key greater than the one before
+    // Each distinct text once, as it was first set.
+    std::vector<QString> m_texts;
+    QHash<QString, quint32> m_textIndex;
+    int m_rows = 0, m_columns = 0;
+
+    void add(const Cell &cell);
+    // The cells in row-major order, the last value set of each.
+    std::vector<Cell> orderedCells() const;
 };
 
 // Wraps a BIFF workbook stream in a compound document (OLE2, 512-byte

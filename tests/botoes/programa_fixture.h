@@ -143,10 +143,10 @@ protected:
         escreve(arquivo(QStringLiteral("config_vorn.ini")), {QStringLiteral("vorn.fdb")});
         FPrincipal->hooks.connectVorn = [] { return true; };
         ASSERT_TRUE(FPrincipal->FormCreate());
-        FPrincipal->Usuario_Cod = 1;
-        FPrincipal->Usuario_Administrador = true;
-        FPrincipal->Usuario_Acesso_Agendar = true;
-        FPrincipal->Usuario_Acesso_Info_Adicional = true;
+        session().Usuario_Logado.Cod = 1;
+        session().Usuario_Logado.Administrador = true;
+        session().Usuario_Logado.Acesso_Agendar = true;
+        session().Usuario_Logado.Acesso_Info_Adicional = true;
         FPrincipal->Timer->setEnabled(false);
         Define_Executor_Modal([this](QDialog *d) {
             janelas.insert(d);

@@ -65,7 +65,7 @@ TEST_F(Botoes, EveryEnabledButtonOfTheFramesMenusAndTheirDialogsDoesSomething)
 
 TEST_F(BotoesSomenteLeitura, EveryScreenOfTheReadOnlyCopyCanBeWalkedAndNoButtonShowsAnEngineError)
 {
-    ASSERT_TRUE(FPrincipal->Somente_Leitura);
+    ASSERT_TRUE(session().Somente_Leitura);
     pressionar = true;
     // Rows on the copy, so the buttons that act on a row have one.
     executa(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICOSE', 1)"));

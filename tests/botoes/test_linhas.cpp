@@ -71,7 +71,7 @@ TEST_F(Linhas, RowButtonsAreOffWhileTheListIsEmptyAndOnWhenARowComes)
 TEST_F(Linhas, ARowNeverTurnsOnAButtonTheReadOnlyCopySwitchedOff)
 {
     confere(false, false);
-    FPrincipal->Somente_Leitura = true;
+    session().Somente_Leitura = true;
     FPrincipal->Carrega_Local_Config(FPrincipal);
     insereLinhas();
     confere(true, true);

@@ -426,7 +426,7 @@ TEST_F(DocumentosTest, TheDocumentDialogsKeepTheirPlacementAndTicksPerComputer)
     TFPrincipal *janela = new TFPrincipal;
     const QString pasta = dir.path() + QStringLiteral("/dados/");
     QDir().mkpath(pasta);
-    janela->LsConfig = QStringList{path, QString(), pasta};
+    session().Configuracao = QStringList{path, QString(), pasta};
     struct Caso
     {
         const char *nome;
@@ -503,9 +503,9 @@ TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        principal->Usuario_Cod = eu;
-        principal->Usuario_Descricao = QString::fromLatin1(c.funcao);
-        principal->Opcao_Separar_Pacientes = c.separa;
+        session().Usuario_Logado.Cod = eu;
+        session().Usuario_Logado.Descricao = QString::fromLatin1(c.funcao);
+        session().Opcao_Separar_Pacientes = c.separa;
         abreCombos();
         QDialog *dialogos[] = {Cria_FGerar_Exames(), Cria_FGerar_Texto(), Cria_FGerar_Receita_Remedio()};
         ui::LookupCombo *pickers[] = {FGerar_Exames->CbPaciente, FGerar_Texto->CbPaciente, FGerar_Receita_Remedio->CbPaciente};

@@ -22,7 +22,7 @@ protected:
         FormaPacienteTest::SetUp();
         modelos = std::make_unique<TDmModelos_Evolucoes>();
         DmModelos_Evolucoes = modelos.get();
-        principal->Usuario_Nome = QStringLiteral("DRA ANA");
+        session().Usuario_Logado.Nome = QStringLiteral("DRA ANA");
     }
     void TearDown() override
     {
@@ -66,16 +66,16 @@ protected:
     }
     void usuario(bool admin, bool medico, bool acesso, bool separar = false, bool leitura = false, int cod = 1)
     {
-        principal->Usuario_Administrador = admin;
-        principal->Usuario_Descricao = medico ? QStringLiteral("M") : QStringLiteral("S");
-        principal->Usuario_Acesso_Info_Adicional = acesso;
-        principal->Opcao_Separar_Info_Adicional = separar;
-        principal->Somente_Leitura = leitura;
-        principal->Usuario_Cod = cod;
+        session().Usuario_Logado.Administrador = admin;
+        session().Usuario_Logado.Descricao = medico ? QStringLiteral("M") : QStringLiteral("S");
+        session().Usuario_Logado.Acesso_Info_Adicional = acesso;
+        session().Opcao_Separar_Info_Adicional = separar;
+        session().Somente_Leitura = leitura;
+        session().Usuario_Logado.Cod = cod;
         // His row says the same: a save reads his rights again from it.
         exec(QStringLiteral("update usuarios set administrador = '%1', descricao = '%2', acesso_info_adicional = '%3' "
                             "where cod_usuario = %4")
-                 .arg(admin ? QStringLiteral("S") : QStringLiteral("N"), principal->Usuario_Descricao,
+                 .arg(admin ? QStringLiteral("S") : QStringLiteral("N"), session().Usuario_Logado.Descricao,
                       acesso ? QStringLiteral("S") : QStringLiteral("N"))
                  .arg(cod));
     }

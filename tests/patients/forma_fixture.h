@@ -15,7 +15,7 @@ protected:
         PacientesTest::SetUp();
         Liga_Pacientes(principal);
         FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-        principal->Usuario_Administrador = true;
+        session().Usuario_Logado.Administrador = true;
     }
     void TearDown() override
     {

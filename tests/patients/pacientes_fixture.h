@@ -32,9 +32,9 @@ protected:
         Liga_Dados_Usuarios(principal);
         pasta = dir.path() + QStringLiteral("/dados/");
         QDir().mkpath(pasta + QStringLiteral("arquivos"));
-        principal->LsConfig = QStringList{path, QString(), pasta};
+        session().Configuracao = QStringList{path, QString(), pasta};
         // The main window shows frames only while someone is logged in.
-        principal->Usuario_Cod = 1;
+        session().Usuario_Logado.Cod = 1;
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
             return roteiro ? roteiro(d) : int(QDialog::Rejected);
@@ -70,7 +70,7 @@ protected:
     void separar(bool sim)
     {
         exec(QStringLiteral("update opcoes set separar_pacientes = '%1'").arg(sim ? QLatin1Char('S') : QLatin1Char('N')));
-        principal->Opcao_Separar_Pacientes = sim;
+        session().Opcao_Separar_Pacientes = sim;
     }
     static QStringList valores(db::Query &q, const QString &campo)
     {

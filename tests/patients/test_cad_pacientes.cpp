@@ -159,7 +159,7 @@ TEST_F(FormaPacienteTest, ReadOnlyCopyIsNeverWrittenNeitherLockNorSave)
 {
     const int p = paciente(QStringLiteral("LEITURA"));
     tempo(5);
-    principal->Somente_Leitura = true;
+    session().Somente_Leitura = true;
     FUtil->Tratamento_Somente_Leitura = [](QWidget *f) { TFUtil_Frames::Desabilita_Botoes_Alteracao(f); };
     TFCad_Pacientes *f = abre(p);
     EXPECT_NE(scalar(QStringLiteral("select ocupado from pacientes where cod = %1").arg(p)).toString(), QStringLiteral("S"));

@@ -102,10 +102,10 @@ TEST_F(EvolucaoTest, ClinicalTextsPrintOnlyForUsersWithAccessAndFromTheirDoctor)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        principal->Usuario_Cod = c.usuario;
-        principal->Usuario_Administrador = c.admin;
-        principal->Usuario_Acesso_Info_Adicional = c.acesso;
-        principal->Opcao_Separar_Info_Adicional = c.separa;
+        session().Usuario_Logado.Cod = c.usuario;
+        session().Usuario_Logado.Administrador = c.admin;
+        session().Usuario_Logado.Acesso_Info_Adicional = c.acesso;
+        session().Opcao_Separar_Info_Adicional = c.separa;
         lista();
         int caixas = -1;
         const auto doc = imprime(QStringLiteral("FRPACIENTES"), nullptr, [&](TFImp_Evolucao *d) { caixas = d->Caixas_Info.size(); });
@@ -121,7 +121,7 @@ TEST_F(EvolucaoTest, ClinicalTextsPrintOnlyForUsersWithAccessAndFromTheirDoctor)
 
 TEST_F(EvolucaoTest, SectionsFollowTheBoxesEachOnItsOwnPage)
 {
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     const int p = paciente(QStringLiteral("BIA"));
     texto(p, evolucao, -1, QStringLiteral("EVOLUI BEM"));
     lista();
@@ -143,7 +143,7 @@ TEST_F(EvolucaoTest, SectionsFollowTheBoxesEachOnItsOwnPage)
 
 TEST_F(EvolucaoTest, TheLogoAndTheAntecedentsMarkerShapeTheDataSheet)
 {
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     paciente(QStringLiteral("CAIO"), QStringLiteral("a_fumo, b_fumo, sexo, data_nasc"), QStringLiteral("'S', 'MUITO', 'M', '2000-01-01'"));
     lista();
     QImage logo(306, 56, QImage::Format_RGB32);
@@ -173,7 +173,7 @@ TEST_F(EvolucaoTest, TheLogoAndTheAntecedentsMarkerShapeTheDataSheet)
 
 TEST_F(EvolucaoTest, ALongPatientListPrintsEveryPatientAndAnEmptyOneSaysSo)
 {
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     exec(QStringLiteral("execute block as declare i int = 0; begin while (i < 3000) do begin "
                         "insert into pacientes (nome) values ('PACIENTE ' || lpad(:i, 5, '0')); i = i + 1; end end"));
     lista();
@@ -195,7 +195,7 @@ TEST_F(EvolucaoTest, ALongPatientListPrintsEveryPatientAndAnEmptyOneSaysSo)
 
 TEST_F(EvolucaoTest, FromTheFormTheUnsavedValuesAndNewEntriesPrint)
 {
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     const int p = paciente(QStringLiteral("DUDA"));
     texto(p, alergias, -1, QStringLiteral("DIPIRONA"));
     TFCad_Pacientes *f = Cria_FCad_Pacientes();
@@ -228,7 +228,7 @@ TEST_F(EvolucaoTest, FromTheFormTheUnsavedValuesAndNewEntriesPrint)
 
 TEST_F(EvolucaoTest, TheChoicesAreRememberedPerComputer)
 {
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     TFImp_Evolucao *d = Cria_FImp_Evolucao();
     d->Modo_Chamada = QStringLiteral("FRPACIENTES");
     d->show();

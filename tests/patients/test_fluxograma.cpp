@@ -28,7 +28,7 @@ protected:
         PacientesTest::SetUp();
         copias = dir.path() + QStringLiteral("/copias/");
         QDir().mkpath(copias);
-        principal->LsConfig[1] = copias;
+        session().Configuracao[1] = copias;
         os::setConfigFolder(dir.path() + QStringLiteral("/config"));
         FUtil->SQL_Open_Combos(QStringLiteral("exames"));
         exec(QStringLiteral("insert into exames (cod_exame, nome, sms, agendar_vorn, lembrete_email) values (50, 'GLICEMIA', 1, 'N', 'N')"));
@@ -209,7 +209,7 @@ TEST_F(FluxogramaTest, AFailedSaveKeepsTheWindowAndThePreviousSheet)
         if (c.havia)
             planilha(arquivo, {QStringLiteral("|01/01/2020"), QStringLiteral("HB|12")});
         const QByteArray antes = bytes(arquivo);
-        principal->LsConfig[1] = c.semPastaCopia ? dir.path() + QStringLiteral("/nao/existe/") : copias;
+        session().Configuracao[1] = c.semPastaCopia ? dir.path() + QStringLiteral("/nao/existe/") : copias;
         TFFluxograma *f = abre(p);
         exame(f, 51);
         data(f, QStringLiteral("07/07/2024"));
@@ -255,7 +255,7 @@ TEST_F(FluxogramaTest, ANewPatientsSheetIsTheUsersOwnUntilTheFirstSaveMovesIt)
 {
     Liga_Pacientes(principal);
     FUtil->SQL_Open_Combos(QStringLiteral("usuarios"));
-    principal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
     TFCad_Pacientes *form = Cria_FCad_Pacientes();
     form->Carrega_Campos(false, true, true, 0, QStringLiteral("Inserir"));
     form->show();

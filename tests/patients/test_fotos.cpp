@@ -834,7 +834,7 @@ TEST_F(FotosTest, KilledWhileAddingChild)
     const QString dados = qEnvironmentVariable("SALVORA_FOTOS_PASTA");
     DmDB->Db.close();
     dm->Caminho_Base = base;
-    principal->LsConfig = QStringList{base, QString(), dados};
+    session().Configuracao = QStringList{base, QString(), dados};
     os::setConfigFolder(qEnvironmentVariable("SALVORA_FOTOS_CONFIG"));
     DmDB->Db.open();
     const int p = qEnvironmentVariableIntValue("SALVORA_FOTOS_PACIENTE");
@@ -955,8 +955,8 @@ protected:
     // `pastaDados`, as a program killed while placing it leaves it.
     void deixa(const QString &pastaDados, pendentes::Tipo tipo, int codigo, const QString &caminho)
     {
-        const QString antes = principal->LsConfig.value(2);
-        principal->LsConfig[2] = pastaDados;
+        const QString antes = session().Configuracao.value(2);
+        session().Configuracao[2] = pastaDados;
         ASSERT_TRUE(pendentes::Registra(tipo, codigo, caminho));
         const QDir registros(pendentes::Pasta_Registros());
         const QString sufixo = QStringLiteral("-%1.txt").arg(::getpid());
@@ -965,7 +965,7 @@ protected:
         const QString morto = meus[0].chopped(sufixo.size()) + QStringLiteral("-%1.txt").arg(pidMorto());
         ASSERT_TRUE(QFile::copy(registros.filePath(meus[0]), registros.filePath(morto)));
         pendentes::Esquece(caminho);
-        principal->LsConfig[2] = antes;
+        session().Configuracao[2] = antes;
     }
     // The records of programs gone (this test program keeps its own).
     QStringList registros() const
@@ -1026,9 +1026,9 @@ TEST_F(PendentesTest, TwoPracticesSharingTheConfigurationFolderKeepTheirRecordsA
     EXPECT_TRUE(QFile::exists(sobra));
 
     // The other practice starts.
-    principal->LsConfig[2] = outraPasta;
+    session().Configuracao[2] = outraPasta;
     EXPECT_EQ(pendentes::Remove_Orfaos(DmDB->Db), 1);
-    principal->LsConfig[2] = pasta;
+    session().Configuracao[2] = pasta;
     EXPECT_FALSE(QFile::exists(sobra));
     EXPECT_TRUE(registros().isEmpty());
 }

@@ -29,7 +29,7 @@ protected:
     {
         PacientesTest::SetUp();
         Liga_Pacientes(principal);
-        principal->Usuario_Administrador = true;
+        session().Usuario_Logado.Administrador = true;
         FUtil->SQL_Add_Combo(QStringLiteral("exames"), &DmExames->Qy_Exames);
         for (const char *t : {"Convenios", "exames", "usuarios"})
             FUtil->SQL_Open_Combos(QString::fromLatin1(t));
@@ -287,8 +287,8 @@ TEST_F(ListaPacientesTest, DeleteTakesEverythingOfThePatientAndItsFilesAfterTheC
 TEST_F(ListaPacientesTest, DeleteNeedsTheRightToSeeClinicalInformation)
 {
     const int p = paciente(QStringLiteral("PROTEGIDO"));
-    principal->Usuario_Administrador = false;
-    principal->Usuario_Acesso_Info_Adicional = false;
+    session().Usuario_Logado.Administrador = false;
+    session().Usuario_Logado.Acesso_Info_Adicional = false;
     mostra();
     FrPacientes->BtExcluir->click();
     EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Você não possui acesso a este módulo.")});

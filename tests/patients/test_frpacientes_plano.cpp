@@ -62,7 +62,7 @@ protected:
     {
         PacientesTest::SetUp();
         Liga_Pacientes(principal);
-        principal->Usuario_Administrador = true;
+        session().Usuario_Logado.Administrador = true;
         for (const char *nome : {"DR ANTONIO", "DRA BEATRIZ", "DR CARLOS"})
             medicos << addUser(QString::fromLatin1(nome), QStringLiteral("M"), QStringLiteral("N"));
         // Names repeated across the three doctors, some with accents (which

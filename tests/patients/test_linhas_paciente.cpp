@@ -144,7 +144,7 @@ TEST_F(LinhasTest, TheRowDialogsRefuseIncompleteRowsAndWriteOnlyAfterTheChecks)
          "Você deve informar o médico."},
         {"lembrete sem data", [](TFPaciente_Filho *) {}, false, "Data inválida."},
     };
-    principal->Usuario_Cod = medico;
+    session().Usuario_Logado.Cod = medico;
     DmExames->Qy_Exames.close();
     DmExames->Qy_Exames.open();
     for (const Caso &c : casos) {
@@ -261,9 +261,9 @@ TEST_F(AniversariantesTest, BirthdaysAndRemindersPerDoctorWithReasonsOnlyForClin
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        principal->Opcao_Separar_Pacientes = c.separar;
+        session().Opcao_Separar_Pacientes = c.separar;
         usuario(false, c.medico, c.acesso, false, false, c.medico ? a : 1);
-        principal->Opcao_Separar_Pacientes = c.separar;
+        session().Opcao_Separar_Pacientes = c.separar;
         TFAniversariantes *d = Cria_FAniversariantes();
         EXPECT_TRUE(d->Abre_Listas());
         QStringList nomes = PacientesTest::valores(DmPacientes->Qy_niver, QStringLiteral("NOME"));
@@ -287,7 +287,7 @@ TEST_F(AniversariantesTest, StartUpShowsTheDialogOnlyWithSomethingAndMarkingIsCo
     const Caso casos[] = {{"cópia somente leitura", true, 1}, {"banco de trabalho", false, 0}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        principal->Somente_Leitura = c.leitura;
+        session().Somente_Leitura = c.leitura;
         roteiro = [&](QDialog *d) {
             auto *a = qobject_cast<TFAniversariantes *>(d);
             EXPECT_NE(a, nullptr);

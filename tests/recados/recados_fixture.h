@@ -44,7 +44,7 @@ protected:
         Agenda_Estado()->Reinicia();
         principal = new TFPrincipal;
         Liga_Dados_Usuarios(principal);
-        principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
+        session().Configuracao = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         principal->resize(1000, 700);
         Liga_Lembretes(principal);
         Liga_Recado(principal);
@@ -73,7 +73,7 @@ protected:
     // leaves it.
     void somenteLeitura()
     {
-        principal->Somente_Leitura = true;
+        session().Somente_Leitura = true;
         DmDB->Db.setReadOnly(true);
     }
 

@@ -359,7 +359,7 @@ TEST_F(JanelaRecado, ShutDownWithTheNoteShownReopensItAtTheNextRun)
 
     // The next run: the same user logs in again.
     delete FRecados;
-    principal->Usuario_Cod = -1;
+    session().Usuario_Logado.Cod = -1;
     entra(ana, QStringLiteral("ANA"));
     principal->Carrega_Querys();
     ASSERT_TRUE(Recado_Visivel());

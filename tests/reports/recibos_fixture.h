@@ -37,7 +37,7 @@ protected:
         FUtil->SQL_Add_Combo(QStringLiteral("usuarios"), &DmUsuarios->Qy_Medicos);
         principal = new TFPrincipal;
         Liga_Dados_Usuarios(principal);
-        principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
+        session().Configuracao = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         Liga_Recibos(principal);
         Define_Executor_Modal([this](QDialog *d) {
             ++modais;
@@ -102,9 +102,9 @@ protected:
 
     void logIn(int cod)
     {
-        principal->Usuario_Cod = cod;
-        principal->Usuario_Nome = scalar(QStringLiteral("select nome from usuarios where cod_usuario = %1").arg(cod)).toString();
-        principal->Usuario_Descricao =
+        session().Usuario_Logado.Cod = cod;
+        session().Usuario_Logado.Nome = scalar(QStringLiteral("select nome from usuarios where cod_usuario = %1").arg(cod)).toString();
+        session().Usuario_Logado.Descricao =
             scalar(QStringLiteral("select descricao from usuarios where cod_usuario = %1").arg(cod)).toString();
     }
 

@@ -440,7 +440,7 @@ TEST_F(RecibosTest, OnTheReadOnlyCopyAReceiptPrintsWithoutARow)
 {
     const int pac = paciente(QStringLiteral("LEITURA"), QString());
     logIn(recepcao);
-    principal->Somente_Leitura = true;
+    session().Somente_Leitura = true;
     FUtil->Tratamento_Somente_Leitura = [](QWidget *w) { TFUtil_Frames::Desabilita_Botoes_Alteracao(w); };
     bool confirmarHabilitado = true, imprimirHabilitado = false;
     roteiro = [&](QDialog *dlg) {

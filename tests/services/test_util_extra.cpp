@@ -293,7 +293,7 @@ TEST_F(UtilExtraTest, GridLayoutsFollowTheMainWindowsVisibleFrame)
     grid->setObjectName(QStringLiteral("DBGrid1"));
     grid->setQuery(q.get());
     principal->Adiciona_Frame(frame, {});
-    principal->Usuario_Cod = 1;  // somebody is logged in: frames show only then
+    session().Usuario_Logado.Cod = 1;  // somebody is logged in: frames show only then
     util->Save_Colunas_Grid(principal, base, true);  // no frame shown yet
     EXPECT_TRUE(QDir(base).entryList(QDir::Files).isEmpty());
     ASSERT_TRUE(principal->Mostra_Frame(QStringLiteral("FrConvenios")));

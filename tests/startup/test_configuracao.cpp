@@ -222,7 +222,7 @@ TEST_F(InicioConfiguracao, ANormalStartConnectsWithTheDefaultLoginAndArmsTheTime
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
     EXPECT_EQ(FPrincipal->Status->panelText(3), QStringLiteral("  Versão 1.30.05"));
     EXPECT_EQ(session().Pasta_Dados(), pastaDados);
-    EXPECT_FALSE(FPrincipal->Somente_Leitura);
+    EXPECT_FALSE(session().Somente_Leitura);
     EXPECT_TRUE(FPrincipal->LsConfig_Vorn.isEmpty());
     EXPECT_TRUE(FPrincipal->Timer->enabled());
     EXPECT_EQ(FPrincipal->Timer->interval(), 1);

@@ -58,7 +58,7 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
 
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.last().toStdString();
     EXPECT_FALSE(FPrincipal->Acao(QStringLiteral("TrocarSenha1"))->isEnabled());
-    EXPECT_TRUE(FPrincipal->Somente_Leitura);
+    EXPECT_TRUE(session().Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019 (Somente Leitura)"));
     EXPECT_EQ(DmDB->Caminho_Base, banco);
     EXPECT_EQ(session().Pasta_Dados(), pastaDados);
@@ -88,7 +88,7 @@ TEST_F(InicioSomenteLeitura, AnUnreachableServerFallsBackToTheLocalCopyWithoutWr
     outra.setSql(QStringLiteral("update opcoes set tempo_atualizacao = 5"));
     EXPECT_THROW(outra.execSql(), db::DbError);
     deOutraTela.rollback();
-    FPrincipal->Usuario_Cod = usuario;
+    session().Usuario_Logado.Cod = usuario;
     FPrincipal->FormClose();
     EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'S'")), 1);
 }
@@ -102,7 +102,7 @@ TEST_F(InicioSomenteLeitura, AReachableServerRunsNormallyAndOffersTheLocalUpdate
     FPrincipal->Define_Comando(QStringLiteral("ConfigurarModelosdeImpresso1"), [] {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     EXPECT_TRUE(responder.shown().isEmpty());
-    EXPECT_FALSE(FPrincipal->Somente_Leitura);
+    EXPECT_FALSE(session().Somente_Leitura);
     EXPECT_EQ(FPrincipal->windowTitle(), QStringLiteral("Salvora 2019"));
     EXPECT_TRUE(FPrincipal->ConfigurarModelosdeImpresso1->isEnabled());
     EXPECT_FALSE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
@@ -134,7 +134,7 @@ TEST_F(InicioSomenteLeitura, TheLocalUpdateCopiesTheServerDatabaseOverTheFileThe
         escreve(arquivo(QStringLiteral("local_config.ini")), {c.copiaLocal, pastaFluxo, pastaLocal});
         cria();
         ASSERT_TRUE(FPrincipal->FormCreate());
-        ASSERT_FALSE(FPrincipal->Somente_Leitura);
+        ASSERT_FALSE(session().Somente_Leitura);
         ASSERT_TRUE(FPrincipal->AtualizarDadosLocaiscomoServidor1->isEnabled());
         // Written on the server after the start, still pending elsewhere.
         DmDB->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'I')"));
@@ -183,7 +183,7 @@ protected:
         FPrincipal->hooks.showLogin = [this] {
             ++logins;
             if (proximoUsuario != -1)
-                FPrincipal->Usuario_Cod = proximoUsuario;
+                session().Usuario_Logado.Cod = proximoUsuario;
         };
         FPrincipal->hooks.countMessages = [this] { ++recontagens; };
         FPrincipal->hooks.showBirthdays = [this] { ++aniversarios; };
@@ -226,7 +226,7 @@ TEST_F(InicioSequencia, TheFirstRunLoopsOnTheUsersFormUntilAUserIsSaved)
     EXPECT_FALSE(FPrincipal->Timer->enabled());
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_EQ(logins, 1);
-    EXPECT_EQ(FPrincipal->Usuario_Cod, proximoUsuario);
+    EXPECT_EQ(session().Usuario_Logado.Cod, proximoUsuario);
     // Once after the log-in and once by the message timer's first run.
     EXPECT_EQ(recontagens, 2);
     EXPECT_EQ(aniversarios, 1);
@@ -249,7 +249,7 @@ TEST_F(InicioSequencia, LeavingAtTheFirstRunOrAtTheLogInEndsTheSequence)
     insereUsuario();
     FPrincipal->TimerTimer();
     EXPECT_EQ(logins, 1);
-    EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+    EXPECT_EQ(session().Usuario_Logado.Cod, -1);
     EXPECT_EQ(recontagens, 0);
     EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
 }
@@ -269,24 +269,24 @@ TEST_F(InicioSequencia, ALogInClosedWithoutAUserComesBackOrTheProgramEnds)
             TApplication::Trata_Erro(std::make_exception_ptr(
                 db::DbError(QStringLiteral("Unable to complete network request to host \"srv\"."))));
         else if (logins == 3)
-            FPrincipal->Usuario_Cod = usuario;
+            session().Usuario_Logado.Cod = usuario;
     };
     FPrincipal->TimerTimer();
     EXPECT_EQ(logins, 3);
     EXPECT_EQ(janelaLivre, QList<bool>({false, false, false}));
     EXPECT_EQ(pausas.size(), 2);
-    EXPECT_EQ(FPrincipal->Usuario_Cod, usuario);
+    EXPECT_EQ(session().Usuario_Logado.Cod, usuario);
     EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
     EXPECT_TRUE(encerramentos.isEmpty());
 
     // Closed by nothing the program knows of, without a user.
     logins = 4;
-    FPrincipal->Usuario_Cod = -1;
+    session().Usuario_Logado.Cod = -1;
     responder.clear();
     FPrincipal->TimerTimer();
     EXPECT_EQ(logins, 5);
     EXPECT_EQ(encerramentos, QList<int>{0});
-    EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+    EXPECT_EQ(session().Usuario_Logado.Cod, -1);
 }
 
 TEST_F(InicioSequencia, MarkersDecideTheBirthdaysAndTheDailyNote)
@@ -372,7 +372,7 @@ TEST_F(InicioSequencia, AnErrorBeforeTheLogInIsHandledAndTheLogInStillComes)
         const QString passo = QString::fromLatin1(c.passo);
         executa(QStringLiteral("update opcoes set ultima_verificacao = current_date - 1"));
         executa(QStringLiteral("update usuarios set logado = 'N'"));
-        FPrincipal->Usuario_Cod = -1;
+        session().Usuario_Logado.Cod = -1;
         responder.clear();
         pausas.clear();
         int envios = 0;
@@ -405,7 +405,7 @@ TEST_F(InicioSequencia, AnErrorBeforeTheLogInIsHandledAndTheLogInStillComes)
             auto *login = qobject_cast<TFLogin *>(d);
             if (!login)
                 return int(QDialog::Rejected);
-            EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+            EXPECT_EQ(session().Usuario_Logado.Cod, -1);
             login->EdNome->setKeyValue(QVariant(usuario));
             login->EdSenha->setText(QStringLiteral("x"));
             login->btok->click();
@@ -422,7 +422,7 @@ TEST_F(InicioSequencia, AnErrorBeforeTheLogInIsHandledAndTheLogInStillComes)
         EXPECT_EQ(antesDoLogin, c.textos);
         EXPECT_EQ(pausas.size(), c.pausas);
         EXPECT_EQ(envios, passo == QLatin1String("opcoes") ? 0 : 1);
-        EXPECT_EQ(FPrincipal->Usuario_Cod, usuario);
+        EXPECT_EQ(session().Usuario_Logado.Cod, usuario);
         EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
         EXPECT_TRUE(encerramentos.isEmpty());
         FPrincipal->Frame(QStringLiteral("FrAgenda"))->hide();
@@ -456,7 +456,7 @@ TEST_F(InicioEncerramento, ShutDownWritesTheWorkstationAndUserFiles)
         FPrincipal->hooks.saveDayViewColumns = [&](const QString &f) { colunasEm = f; };
         FPrincipal->hooks.dailyNoteVisible = [&] { return c.notaVisivel; };
         FPrincipal->hooks.closeDailyNote = [&] { ++fechamentos; };
-        FPrincipal->Usuario_Cod = usuario;
+        session().Usuario_Logado.Cod = usuario;
         FPrincipal->close();
 
         EXPECT_EQ(conta(QStringLiteral("select count(*) from usuarios where logado = 'N' and cod_usuario = %1").arg(usuario)), 1);
@@ -493,7 +493,7 @@ TEST_F(InicioEncerramento, TermAndInterruptSignalsCloseAsSairDoes)
         executa(QStringLiteral("update usuarios set logado = 'S' where cod_usuario = %1").arg(usuario));
         QFile::remove(fragenda);
         FPrincipal->Timer->setEnabled(false);
-        FPrincipal->Usuario_Cod = usuario;
+        session().Usuario_Logado.Cod = usuario;
         // Connected already: the database client library has had its chance
         // to take the signals.
         Liga_Sinais_Encerramento(FPrincipal);
@@ -530,8 +530,8 @@ TEST_F(InicioEncerramento, TermWithAPatientFormAndABookingOpenFreesTheirRows)
                conta(QStringLiteral("select count(*) from agenda where ocupado = 'S' and cod_agenda = %1").arg(horario));
     };
     FPrincipal->Timer->setEnabled(false);
-    FPrincipal->Usuario_Cod = usuario;
-    FPrincipal->Usuario_Administrador = true;
+    session().Usuario_Logado.Cod = usuario;
+    session().Usuario_Logado.Administrador = true;
 
     TAgendamento agendamento(&DmDB->Db);
     agendamento.Inicia(horario, usuario, QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 0, 0);

@@ -42,7 +42,7 @@ protected:
         FPrincipal->Timer->setEnabled(false);
         // Somebody is logged in: the window's commands answer only then.
         insereUsuario();
-        FPrincipal->Usuario_Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+        session().Usuario_Logado.Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
         FPrincipal->show();
         FPrincipal->activateWindow();
         QApplication::processEvents();
@@ -111,9 +111,9 @@ TEST_F(InicioJanela, NothingAnswersWhileNobodyIsLoggedIn)
     FPrincipal->hooks.openMessages = [&mensagens] { ++mensagens; };
     FPrincipal->Mostra_Frame(QStringLiteral("FrPacientes"));
     pacientes->cliques.clear();
-    FPrincipal->Usuario_Administrador = true;
+    session().Usuario_Logado.Administrador = true;
 
-    FPrincipal->Usuario_Cod = -1;
+    session().Usuario_Logado.Cod = -1;
     struct Caso { const char *nome; std::function<void()> aciona; };
     const Caso casos[] = {
         {"menu Exames", [] { FPrincipal->Acao(QStringLiteral("Exames1"))->trigger(); }},
@@ -144,7 +144,7 @@ TEST_F(InicioJanela, NothingAnswersWhileNobodyIsLoggedIn)
     EXPECT_TRUE(responder.shown().isEmpty());
 
     // Logged in again, the same commands act.
-    FPrincipal->Usuario_Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+    session().Usuario_Logado.Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
     FPrincipal->btexame->click();
     EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
     FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
@@ -184,7 +184,7 @@ TEST_F(InicioJanela, AdministrativeCommandsRefuseOtherUsers)
 
     for (bool administrador : {false, true}) {
         SCOPED_TRACE(administrador ? "administrador" : "outro usuário");
-        FPrincipal->Usuario_Administrador = administrador;
+        session().Usuario_Logado.Administrador = administrador;
         abertas.clear();
         responder.clear();
         for (const char *c : administrativos)

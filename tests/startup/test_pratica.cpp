@@ -55,8 +55,8 @@ protected:
         cria();
         ASSERT_TRUE(FPrincipal->FormCreate());
         FPrincipal->Timer->setEnabled(false);
-        FPrincipal->Usuario_Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
-        FPrincipal->Usuario_Administrador = true;
+        session().Usuario_Logado.Cod = conta(QStringLiteral("select max(cod_usuario) from usuarios"));
+        session().Usuario_Logado.Administrador = true;
     }
 
     QString grupo(int cod)
@@ -86,9 +86,9 @@ protected:
     {
         DmDB->Db.close();
         // A's own user, not B's, restores (B's session would reach B's connection).
-        const int b = FPrincipal->Usuario_Cod;
-        FPrincipal->Usuario_Cod = -1;
-        struct Volta { int &u; int b; ~Volta() { u = b; } } volta{FPrincipal->Usuario_Cod, b};
+        const int b = session().Usuario_Logado.Cod;
+        session().Usuario_Logado.Cod = -1;
+        struct Volta { int &u; int b; ~Volta() { u = b; } } volta{session().Usuario_Logado.Cod, b};
         db::Database a;
         a.setDatabaseName(banco);
         a.setUserName(testenv::kUser);
@@ -215,9 +215,9 @@ TEST_F(DireitosRetirados, TheRefreshClosesTheScreensThatNeedTheLostRight)
     EXPECT_TRUE(configuracoes.isVisible());
     EXPECT_TRUE(responder.texts().isEmpty());
 
-    executa(QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = %1").arg(FPrincipal->Usuario_Cod));
+    executa(QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = %1").arg(session().Usuario_Logado.Cod));
     FPrincipal->Atualizarautomaticamente1->trigger();
-    EXPECT_FALSE(FPrincipal->Usuario_Administrador);
+    EXPECT_FALSE(session().Usuario_Logado.Administrador);
     EXPECT_FALSE(FPrincipal->Usuarios->isVisible());
     EXPECT_FALSE(FPrincipal->MeConfiguracoes->isVisible());
     EXPECT_FALSE(configuracoes.isVisible());
@@ -228,7 +228,7 @@ TEST_F(DireitosRetirados, TheRefreshClosesTheScreensThatNeedTheLostRight)
 TEST_F(DireitosRetirados, EveryProtectedActionReReadsTheRightWhereItWrites)
 {
     iniciaLogado();
-    const int eu = FPrincipal->Usuario_Cod;
+    const int eu = session().Usuario_Logado.Cod;
     QTemporaryDir fora;
     const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
     {
@@ -239,7 +239,7 @@ TEST_F(DireitosRetirados, EveryProtectedActionReReadsTheRightWhereItWrites)
     executa(QStringLiteral("update usuarios set administrador = 'N' where cod_usuario = %1").arg(eu));
     // A second administrator, so the rule of one administrator is no reason.
     insereUsuario(QStringLiteral("DR OUTRO"));
-    ASSERT_TRUE(FPrincipal->Usuario_Administrador);  // as the log-in read it
+    ASSERT_TRUE(session().Usuario_Logado.Administrador);  // as the log-in read it
 
     struct Caso
     {
@@ -283,12 +283,12 @@ TEST_F(DireitosRetirados, EveryProtectedActionReReadsTheRightWhereItWrites)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        FPrincipal->Usuario_Administrador = true;  // the copy the log-in made
+        session().Usuario_Logado.Administrador = true;  // the copy the log-in made
         responder.clear();
         c.acao();
         EXPECT_EQ(responder.texts().value(responder.texts().size() - 1), direitos::Mensagem_Sem_Acesso());
         EXPECT_TRUE(c.nadaFeito());
-        EXPECT_FALSE(FPrincipal->Usuario_Administrador);
+        EXPECT_FALSE(session().Usuario_Logado.Administrador);
     }
 }
 

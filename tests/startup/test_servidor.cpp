@@ -128,7 +128,7 @@ TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenU
     FPrincipal->Adiciona_Frame(agenda, {});
     ASSERT_TRUE(FPrincipal->FormCreate());
     FPrincipal->Timer->setEnabled(false);
-    FPrincipal->Usuario_Cod = 1;  // somebody is logged in
+    session().Usuario_Logado.Cod = 1;  // somebody is logged in
     ASSERT_EQ(leitura(), nullptr);
 
     // The server goes away while the program holds its connection.
@@ -233,7 +233,7 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
             return login->result();
         }
         antesDoSegundo = responder.texts();
-        EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+        EXPECT_EQ(session().Usuario_Logado.Cod, -1);
         FPrincipal->Acao(QStringLiteral("Exames1"))->trigger();
         FPrincipal->btexame->click();
         FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
@@ -250,8 +250,8 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
     EXPECT_EQ(antesDoSegundo, (QStringList{QStringLiteral("Perda da conexão com o servidor."),
                                            QStringLiteral("Conexão com o servidor restabelecida.")}))
         << partida.toStdString();
-    EXPECT_EQ(FPrincipal->Usuario_Nome, QStringLiteral("DR TESTE"));
-    EXPECT_NE(FPrincipal->Usuario_Cod, -1);
+    EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR TESTE"));
+    EXPECT_NE(session().Usuario_Logado.Cod, -1);
     // Now the window answers.
     FPrincipal->btexame->click();
     EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
@@ -368,7 +368,7 @@ TEST_F(ServidorInicio, TheServerLostDuringTheReminderEMailsTheLogInComesOnceItIs
                 if (!login)
                     return int(QDialog::Rejected);
                 servidorNoLogin = servidor(QStringLiteral("status")) == 0;
-                EXPECT_EQ(FPrincipal->Usuario_Cod, -1);
+                EXPECT_EQ(session().Usuario_Logado.Cod, -1);
                 login->EdNome->setKeyValue(
                     QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
                 login->EdSenha->setText(QStringLiteral("x"));
@@ -387,8 +387,8 @@ TEST_F(ServidorInicio, TheServerLostDuringTheReminderEMailsTheLogInComesOnceItIs
                 << partida.toStdString();
             EXPECT_EQ(dialogos, QStringList{QStringLiteral("FLogin")});
             EXPECT_TRUE(servidorNoLogin);
-            EXPECT_EQ(FPrincipal->Usuario_Nome, QStringLiteral("DR LEMBRETE"));
-            EXPECT_NE(FPrincipal->Usuario_Cod, -1);
+            EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR LEMBRETE"));
+            EXPECT_NE(session().Usuario_Logado.Cod, -1);
             EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
             EXPECT_TRUE(encerramentos.isEmpty());
         }

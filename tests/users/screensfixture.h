@@ -25,7 +25,7 @@ protected:
         FUtil->SQL_Add_Combo(QStringLiteral("exames"), &DmExames->Qy_Exames);
         principal = new TFPrincipal;
         Liga_Dados_Usuarios(principal);
-        principal->LsConfig = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
+        session().Configuracao = QStringList{path, QString(), dir.path() + QLatin1Char('/')};
         Agenda_Estado()->Reinicia();
     }
     void TearDown() override

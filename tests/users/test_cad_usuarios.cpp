@@ -611,14 +611,14 @@ TEST_F(UsersFrame, DeleteRefusalsQuestionsAndCascade)
     FrUsuarios->BtExcluir->click();
     EXPECT_EQ(responder.texts(),
               QStringList{QStringLiteral("Você não pode excluir este usuário. Este usuário está logado no momento.")});
-    principal->Usuario_Cod = dr;  // someone else at this workstation
+    session().Usuario_Logado.Cod = dr;  // someone else at this workstation
     seleciona(adm);
     responder.clear();
     FrUsuarios->BtExcluir->click();
     EXPECT_EQ(responder.texts(),
               QStringList{QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador.")});
     EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(adm)), 1);
-    principal->Usuario_Cod = adm;
+    session().Usuario_Logado.Cod = adm;
 
     // Either question answered no stops.
     for (int noAt : {0, 1}) {

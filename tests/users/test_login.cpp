@@ -42,7 +42,7 @@ TEST_F(Login, RefusalsComeInOrderAndChangeNothing)
         responder.clear();
         EXPECT_FALSE(login::Efetua_Login(c.cod, c.nome, c.senha));
         EXPECT_EQ(responder.texts(), QStringList{c.message});
-        EXPECT_EQ(principal->Usuario_Cod, -1);
+        EXPECT_EQ(session().Usuario_Logado.Cod, -1);
         EXPECT_FALSE(DmUsuarios->Logado(ana));
     }
 }
@@ -95,8 +95,8 @@ TEST_F(Login, DialogFocusesTheFieldOfTheRefusal)
     d->EdSenha->setText(QStringLiteral("x"));
     d->btok->click();
     EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(principal->Usuario_Cod, ana);
-    EXPECT_EQ(principal->Usuario_Nome, QStringLiteral("ANA"));
+    EXPECT_EQ(session().Usuario_Logado.Cod, ana);
+    EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("ANA"));
 }
 
 TEST_F(Login, SuccessSetsTheLoggedUserStateAndRights)
@@ -108,11 +108,11 @@ TEST_F(Login, SuccessSetsTheLoggedUserStateAndRights)
                                                    QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("S"));
     // First log-in: the day view chooses its doctor itself.
     logIn(recepcao, QStringLiteral("RECEPCAO"), QStringLiteral("b"));
-    EXPECT_EQ(principal->Usuario_Cod, recepcao);
-    EXPECT_EQ(principal->Usuario_Descricao, QStringLiteral("S"));
-    EXPECT_FALSE(principal->Usuario_Administrador);
-    EXPECT_TRUE(principal->Usuario_Acesso_Info_Adicional);
-    EXPECT_TRUE(principal->Usuario_Acesso_Agendar);
+    EXPECT_EQ(session().Usuario_Logado.Cod, recepcao);
+    EXPECT_EQ(session().Usuario_Logado.Descricao, QStringLiteral("S"));
+    EXPECT_FALSE(session().Usuario_Logado.Administrador);
+    EXPECT_TRUE(session().Usuario_Logado.Acesso_Info_Adicional);
+    EXPECT_TRUE(session().Usuario_Logado.Acesso_Agendar);
     EXPECT_FALSE(principal->Usuarios->isVisible());
     EXPECT_FALSE(principal->MeConfiguracoes->isVisible());
     EXPECT_EQ(principal->Status->panelText(0), QStringLiteral("Usuário: RECEPCAO"));
@@ -131,7 +131,7 @@ TEST_F(Login, SuccessSetsTheLoggedUserStateAndRights)
     logIn(medico, QStringLiteral("DR ADM"), QStringLiteral("a"));
     EXPECT_FALSE(DmUsuarios->Logado(recepcao));
     EXPECT_TRUE(DmUsuarios->Logado(medico));
-    EXPECT_TRUE(principal->Usuario_Administrador);
+    EXPECT_TRUE(session().Usuario_Logado.Administrador);
     EXPECT_TRUE(principal->Usuarios->isVisible());
     EXPECT_TRUE(principal->MeConfiguracoes->isVisible());
     EXPECT_FALSE(principal->Timer_Atualizacao_Automatica->enabled());
@@ -154,10 +154,10 @@ TEST_F(Login, ReadOnlyCopyLogsInWithoutWriting)
     const int medico = writeUser(QStringLiteral("DR ADM"), QStringLiteral("M"), true, QStringLiteral("a"));
     // The local copy: the write transactions refuse every write, as the main
     // window makes them in read-only mode.
-    principal->Somente_Leitura = true;
+    session().Somente_Leitura = true;
     DmDB->Trans_Up.setReadOnly(true);
     logIn(medico, QStringLiteral("DR ADM"), QStringLiteral("a"));
-    EXPECT_EQ(principal->Usuario_Cod, medico);
+    EXPECT_EQ(session().Usuario_Logado.Cod, medico);
     EXPECT_FALSE(DmUsuarios->Logado(medico));  // LOGADO left as it was
     DmDB->Trans_Up.setReadOnly(false);
 }
@@ -214,7 +214,7 @@ TEST_F(Login, DailyNoteHandOverFailuresAreLoggedOrReachTheCaller)
     });
     logIn(b, QStringLiteral("B"));
     qInstallMessageHandler(anterior);
-    EXPECT_EQ(principal->Usuario_Cod, b);
+    EXPECT_EQ(session().Usuario_Logado.Cod, b);
     EXPECT_EQ(avisos.filter(marcadorA).size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
 
     principal->hooks.dailyNoteVisible = [] () -> bool { throw db::DbError(QStringLiteral("Falha de teste.")); };
@@ -244,7 +244,7 @@ TEST_F(Login, CancellingAsksOnlyWhenNobodyIsLoggedIn)
     d->btcancelar->click();
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(principal->Usuario_Cod, a);
+    EXPECT_EQ(session().Usuario_Logado.Cod, a);
     TFLogin::Define_Encerramento({});
 }
 

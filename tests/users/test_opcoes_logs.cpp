@@ -142,8 +142,8 @@ TEST_F(Settings, AConfirmedChangeWritesTheColumnsStopsTheTimerAndSharingUnlinksT
         EXPECT_EQ(opcao("separar_info_adicional"), QStringLiteral("S"));
         EXPECT_EQ(opcao("separar_pacientes"), c.separar ? QStringLiteral("S") : QStringLiteral("N"));
         EXPECT_FALSE(principal->Timer_Atualizacao_Automatica->enabled());
-        EXPECT_EQ(principal->Opcao_Separar_Pacientes, c.separar);
-        EXPECT_TRUE(principal->Opcao_Separar_Info_Adicional);
+        EXPECT_EQ(session().Opcao_Separar_Pacientes, c.separar);
+        EXPECT_TRUE(session().Opcao_Separar_Info_Adicional);
         EXPECT_EQ(semMedico(), c.separar ? 0 : 2);
         EXPECT_EQ(count(QStringLiteral("pacientes where cod <= 0 and cod_medico = %1").arg(medico)), 0);
     }

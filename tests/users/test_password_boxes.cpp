@@ -45,11 +45,11 @@ TEST_F(PasswordBoxes, LogInRefusesALongerPasswordInWords)
         d->btok->click();
         if (t.tamanho <= crypto::MaxPasswordLength) {
             EXPECT_TRUE(responder.texts().isEmpty());
-            EXPECT_EQ(principal->Usuario_Cod, ana);
+            EXPECT_EQ(session().Usuario_Logado.Cod, ana);
         } else {
             EXPECT_EQ(responder.texts(), QStringList{TFUtil::Mensagem_Senha_Longa()});
             EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(principal->Usuario_Cod, -1);
+            EXPECT_EQ(session().Usuario_Logado.Cod, -1);
         }
     }
 }

@@ -97,6 +97,39 @@ TEST(Xls, EmptyTextsBesideOthersReadBack)
     EXPECT_EQ(d.text(2, 2), QString());
 }
 
+// A cell set again holds the last value set, whatever the order the cells
+// came in: the file is the one the same sheet makes set once, row by row,
+// and a text no cell holds any more is not stored in it.
+TEST(Xls, CellsSetOutOfOrderOrAgainReadAsTheLastSet)
+{
+    sheet::XlsWriter w, once;
+    w.setText(2, 1, QStringLiteral("FIM"));
+    w.setText(0, 0, QStringLiteral("PRIMEIRO"));
+    w.setNumber(1, 3, 7);
+    w.setText(0, 0, QStringLiteral("NOME"));     // "PRIMEIRO" is held by no cell now
+    w.setText(1, 3, QStringLiteral("Ωμέγα"));    // a number becomes a text
+    w.setNumber(2, 1, 2.5);                      // and a text a number
+    w.setText(1, 0, QStringLiteral("NOME"));     // shared with the first cell
+    once.setText(0, 0, QStringLiteral("NOME"));
+    once.setText(1, 0, QStringLiteral("NOME"));
+    once.setText(1, 3, QStringLiteral("Ωμέγα"));
+    once.setNumber(2, 1, 2.5);
+    EXPECT_EQ(w.rowCount(), 3);
+    EXPECT_EQ(w.columnCount(), 4);
+    EXPECT_EQ(w.toBytes(), once.toBytes());
+    EXPECT_FALSE(w.toBytes().contains("PRIMEIRO"));
+    sheet::SheetData d;
+    roundTrip(w, &d);
+    EXPECT_EQ(d.text(0, 0), QStringLiteral("NOME"));
+    EXPECT_EQ(d.text(1, 0), QStringLiteral("NOME"));
+    EXPECT_EQ(d.text(1, 3), QStringLiteral("Ωμέγα"));
+    EXPECT_DOUBLE_EQ(d.cell(2, 1).toDouble(), 2.5);
+    // Emptied, the writer starts a new sheet.
+    w.clear();
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_EQ(w.toBytes(), sheet::XlsWriter().toBytes());
+}
+
 TEST(Xls, EmptySheetAndLimits)
 {
     sheet::XlsWriter w;
