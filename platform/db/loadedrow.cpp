@@ -130,8 +130,7 @@ QString changedElsewhereText(RowWrite what, const QString &subject, const QStrin
         return QStringLiteral("%1 foi excluído em outro computador; nada foi gravado.").arg(quem);
     QString t = QStringLiteral("%1 foi alterado em outro computador; nada foi gravado.").arg(quem);
     if (fields.isEmpty())
-        return t + QStringLiteral(" O que foi gravado lá já aparece aqui; confirme de novo para gravar as suas "
-                                  "alterações.");
+        return t;
     return t + QStringLiteral(" Alterado nos dois computadores: %1. O que você digitou continua marcado na tela, "
                               "ao lado do que foi gravado lá; confirme de novo para gravar o seu, ou fique com o "
                               "que foi gravado lá.")
