@@ -1,7 +1,9 @@
 #include "agenda/dmopcoes_agenda.h"
 #include "core/shell/dmdb.h"
+#include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 
@@ -99,13 +101,12 @@ TDmOpcoes_Agenda::TDmOpcoes_Agenda(QObject *parent) : QObject(parent)
          {QStringLiteral("select cod_obs, obs"), QStringLiteral("from obs"), QStringLiteral("where cod_medico=:cod_medico"),
           QStringLiteral("and data=:data")});
     Qy_get_obs2.setTransaction(trans);
+    // The day's first note; a note that exists is written through the
+    // dialog's loaded copy of it (Insere_Altera_obs).
     init(Qy_ins_obs2, "Qy_ins_obs2",
-         {QStringLiteral("insert into obs (cod_medico, data, obs)"), QStringLiteral("values (:cod_medico, :data, :obs)")});
+         {QStringLiteral("insert into obs (cod_medico, data, obs)"), QStringLiteral("values (:cod_medico, :data, :obs)"),
+          QStringLiteral("returning cod_obs")});
     Qy_ins_obs2.setTransaction(up);
-    init(Qy_up_obs2, "Qy_up_obs2",
-         {QStringLiteral("update obs "), QStringLiteral("set cod_medico=:cod_medico, "), QStringLiteral("data=:data, "),
-          QStringLiteral("obs=:obs"), QStringLiteral("where cod_obs=:cod_obs")});
-    Qy_up_obs2.setTransaction(up);
 
     Ds_Lista.setObjectName(QStringLiteral("Ds_Lista"));
     Ds_Lista.setQuery(&Qy_Lista);
@@ -134,13 +135,29 @@ void TDmOpcoes_Agenda::Abre_Qy_Opcoes(const QString &Dia, int Cod_Medico)
     Qy_Opcoes.first();
 }
 
-void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs)
+db::LoadedRow TDmOpcoes_Agenda::Carrega_obs(int Cod_Obs, const QVariant &Obs)
 {
+    db::RowValues chave;
+    if (Cod_Obs != -1)
+        chave.append({QStringLiteral("COD_OBS"), Cod_Obs});
+    db::LoadedRow carregado(QStringLiteral("OBS"), chave);
+    // A day without a note shows an empty one.
+    carregado.load(QStringLiteral("OBS"), Obs, Obs.toString());
+    return carregado;
+}
+
+int TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs,
+                                        db::LoadedRow *Carregado)
+{
+    db::LoadedRow proprio = Carrega_obs(Cod_Obs, QVariant());
+    db::LoadedRow &carregado = Carregado ? *Carregado : proprio;
     db::Transaction *tr = Qy_ins_obs2.transaction();
+    bool inseriu = false;
     db::commitOrRollback(*tr, true, "day note write failed", [&] {
-        if (Cod_Obs == -1) {
+        carregado.setCurrent(QStringLiteral("OBS"), Obs);
+        if (carregado.key().isEmpty()) {
             // Another workstation may have written the day's note since this
-            // one was read: that row is the one to change.
+            // one was read: that row is the one this text would change.
             db::Query existe(tr);
             existe.setSql(QStringLiteral("select first 1 cod_obs from obs where cod_medico = :cod_medico and data = :data "
                                          "order by cod_obs"));
@@ -148,16 +165,26 @@ void TDmOpcoes_Agenda::Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDat
             existe.setParam(QStringLiteral("data"), Data);
             existe.open();
             if (!existe.isEmpty())
-                Cod_Obs = existe.field(QStringLiteral("COD_OBS")).asInteger();
+                carregado.setKey({{QStringLiteral("COD_OBS"), existe.field(QStringLiteral("COD_OBS")).asInteger()}});
             existe.close();
         }
-        db::RowValues valores{{QStringLiteral("cod_medico"), Cod_Medico},
-                              {QStringLiteral("data"), Data},
-                              {QStringLiteral("obs"), Obs}};
-        if (Cod_Obs != -1)
-            valores.append({QStringLiteral("cod_obs"), Cod_Obs});
-        db::writeRow(Cod_Obs == -1 ? Qy_ins_obs2 : Qy_up_obs2, valores, QString(), false);
+        if (!carregado.key().isEmpty()) {
+            Grava_Carregado(carregado, *tr, true);
+            return;
+        }
+        const int cod = db::writeRow(Qy_ins_obs2,
+                                     {{QStringLiteral("cod_medico"), Cod_Medico},
+                                      {QStringLiteral("data"), Data},
+                                      {QStringLiteral("obs"), Obs}},
+                                     QStringLiteral("COD_OBS"), false);
+        carregado.setKey({{QStringLiteral("COD_OBS"), cod}});
+        inseriu = true;
     });
+    if (inseriu)
+        carregado.load(QStringLiteral("OBS"), Obs);
+    else
+        carregado.written(db::LoadedRow::Intent::Deliberate);
+    return carregado.key().value(0).second.toInt();
 }
 
 bool TDmOpcoes_Agenda::Verifica_Campo_Duplicado(const QString &Dia, int Hora_Inicial, int Hora_Final, int Min_Inicial,
@@ -186,10 +213,29 @@ int TDmOpcoes_Agenda::Tipo_Dia(const QString &Dia)
 }
 
 int TDmOpcoes_Agenda::Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final,
-                                    int Hora_Inicial, int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia)
+                                    int Hora_Inicial, int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia,
+                                    db::LoadedRow *Carregado)
 {
     if (Alterar && Cod <= 0)
         return -2;
+    if (Alterar && Carregado && !Carregado->isEmpty()) {
+        Carregado->setKey({{QStringLiteral("COD"), Cod}});
+        Carregado->setCurrent({{QStringLiteral("COD_MEDICO"), Cod_Medico},
+                               {QStringLiteral("DIA"), Dia},
+                               {QStringLiteral("HORA_FINAL"), Hora_Final},
+                               {QStringLiteral("HORA_INICIAL"), Hora_Inicial},
+                               {QStringLiteral("INTERVALO"), Intervalo},
+                               {QStringLiteral("MIN_FINAL"), Min_Final},
+                               {QStringLiteral("MIN_INICIAL"), Min_Inicial},
+                               {QStringLiteral("TIPO"), Tipo_Dia(Dia)}});
+        Grava_Carregado(*Carregado, Trans_Opcoes, true);
+        // Pending or not, what was written is what this transaction holds
+        // now, and the copy's next write goes through it.
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
+        if (Commit)
+            this->Commit();
+        return Cod;
+    }
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
     q.close();
     if (Alterar)

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/db/transaction.h"
@@ -33,14 +34,17 @@ public:
     db::Query Qy_get_obs;   // weekday notes (Trans)
     db::Query Qy_get_obs2;  // the observation of a doctor's day (Trans)
     db::Query Qy_ins_obs2;  // on Trans_Up
-    db::Query Qy_up_obs2;
     db::QueryModel Ds_Lista;
     db::QueryModel Ds_exames;
 
     // Writes one template row on Trans_Opcoes; returns its key (-2 for an
-    // update without a key). The key of an insert comes from the insert.
+    // update without a key). The key of an insert comes from the insert. An
+    // alteration through the users form's loaded copy of the row writes only
+    // what was changed there, while it holds what was loaded; refused, it
+    // throws db::ChangedElsewhere with the copy refreshed, nothing written.
     int Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final, int Hora_Inicial,
-                      int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia) override;
+                      int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia,
+                      db::LoadedRow *Carregado = nullptr) override;
     void Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame) override;
 
     // What the users form reaches (THorarios_Medico).
@@ -54,10 +58,22 @@ public:
     // Opens Qy_Opcoes on the template rows of the doctor and weekday name
     // (one retry of the opening), on its first row.
     void Abre_Qy_Opcoes(const QString &Dia, int Cod_Medico);
-    // Writes the observation of a doctor's day and commits Trans_Up:
-    // Cod_Obs -1 inserts, unless another workstation wrote that day's row
-    // meanwhile, which is then updated (one row per doctor and day).
-    void Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs);
+    // Writes the observation of a doctor's day and commits Trans_Up; returns
+    // the row's key. It writes through what the dialog loaded (Carregado: the
+    // day's row, keyed by COD_OBS, or without a key when the day had none;
+    // its key rules over Cod_Obs; without it, the caller is taken to have
+    // read an empty note in row Cod_Obs, or no row for -1):
+    // the text only when the user changed it, and only while the row still
+    // holds what was loaded, so a note another workstation wrote meanwhile is
+    // never overwritten without a word. Cod_Obs -1 inserts, unless another
+    // workstation wrote that day's row meanwhile (one row per doctor and day),
+    // which then counts as changed from nothing there. A text changed at both
+    // places is refused with db::ChangedElsewhere (the copy refreshed and
+    // keyed on that row, nothing written); a second, deliberate call writes it.
+    int Insere_Altera_obs(int Cod_Obs, int Cod_Medico, const QDate &Data, const QString &Obs,
+                          db::LoadedRow *Carregado = nullptr);
+    // The day's row as a dialog loads it: `Cod_Obs` -1 for a day without one.
+    static db::LoadedRow Carrega_obs(int Cod_Obs, const QVariant &Obs);
     // True when another template row of the doctor and weekday (key other
     // than Cod) covers the given range, in minutes of the day.
     bool Verifica_Campo_Duplicado(const QString &Dia, int Hora_Inicial, int Hora_Final, int Min_Inicial,

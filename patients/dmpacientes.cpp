@@ -672,8 +672,15 @@ void TDmPacientes::Abre_Qy_Pacientes()
     TFUtil::Abre(&Qy_Pacientes);
 }
 
-int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores)
+int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores,
+                                db::LoadedRow *Carregado)
 {
+    if (Alterar && Carregado && !Carregado->isEmpty()) {
+        Carregado->setKey({{Chave, Codigo}});
+        Carregado->setCurrent(Valores);
+        Grava_Carregado(*Carregado, *q.transaction(), true);
+        return Codigo;
+    }
     db::RowValues valores = Valores;
     if (Alterar)
         valores.append({Chave, Codigo});
@@ -686,7 +693,7 @@ int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QS
 }
 
 int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
-                                          const Valores_Registro &Valores)
+                                          const Valores_Registro &Valores, db::LoadedRow *Carregado)
 {
     db::Transaction tr(&DmDB->Db);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -695,13 +702,16 @@ int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, 
     q.setSql(Modelo.sqlText());
     tr.start();
     // An error leaves through the transaction's destructor, which rolls back.
-    Codigo = writeChildRow(q, Alterar, Codigo, Chave, Valores);
+    Codigo = writeChildRow(q, Alterar, Codigo, Chave, Valores, Carregado);
     tr.commit();
+    if (Alterar && Carregado && !Carregado->isEmpty())
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
     return Codigo;
 }
 
 int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
-                                      int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs)
+                                      int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs,
+                                      db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
@@ -711,14 +721,15 @@ int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codig
                             {QStringLiteral("DATA"), Valor_Data(Data)},
                             {QStringLiteral("OBS"), Obs},
                             {QStringLiteral("COD_MEDICO"), Cod_Medico},
-                            {QStringLiteral("FATURADO"), Faturado}});
+                            {QStringLiteral("FATURADO"), Faturado}},
+                           Carregado);
     if (Commit)
         Confirma_Pendentes();
     return Codigo;
 }
 
 int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Medico,
-                                         const QDate &Data, const QString &Motivo)
+                                         const QDate &Data, const QString &Motivo, db::LoadedRow *Carregado)
 {
     if (Alterar && Codigo <= 0)
         return -2;
@@ -726,7 +737,8 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
                            {{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
                             {QStringLiteral("COD_MEDICO"), Cod_Medico},
                             {QStringLiteral("DATA"), Valor_Data(Data)},
-                            {QStringLiteral("MOTIVO"), Motivo}});
+                            {QStringLiteral("MOTIVO"), Motivo}},
+                           Carregado);
     if (Commit)
         Confirma_Pendentes();
     return Codigo;

@@ -168,10 +168,15 @@ public:
     // pick: those the patient list shows him before any search.
     void Abre_Qy_Pacientes();
 
+    // A procedure row and a reminder row, pending in the form's unit of
+    // work; an alteration with its dialog's loaded copy (Carregado) writes
+    // through it (writeChildRow).
     int Insere_Altera_Exame(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente, int Cod_Exame,
-                            int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs);
+                            int Cod_Medico, const QDateTime &Data, const QString &Faturado, const QString &Obs,
+                            db::LoadedRow *Carregado = nullptr);
     int Insere_Altera_Lembrete(bool Atualizar, bool Commit, bool Alterar, int Codigo, int Cod_Paciente,
-                               int Cod_Medico, const QDate &Data, const QString &Motivo);
+                               int Cod_Medico, const QDate &Data, const QString &Motivo,
+                               db::LoadedRow *Carregado = nullptr);
     // Pending in the form's unit of work; with Commit written on a short
     // transaction of its own and committed at once (an attachment added to a
     // saved patient is kept whatever the form's later answer). An alteration
@@ -228,14 +233,23 @@ public:
     // key: the insert's RETURNING, or the one given. An update (or a delete
     // through it) whose row is gone, deleted at another workstation, throws
     // with Texto_Registro_Excluido.
+    //
+    // An update with the row as its dialog loaded it (Carregado; the names of
+    // Valores are its columns) writes, on the statement's transaction, only
+    // the columns the user changed, each while the row still holds what was
+    // loaded there: a column another workstation changed meanwhile and this
+    // user did not is kept; one changed at both places, or a row deleted
+    // there, throws db::ChangedElsewhere with the copy refreshed and nothing
+    // written.
     static int writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave,
-                             const QList<QPair<QString, QVariant>> &Valores);
+                             const QList<QPair<QString, QVariant>> &Valores, db::LoadedRow *Carregado = nullptr);
     // The same through the statement of `Modelo`, on a short transaction of
     // its own that is committed before it returns (rolled back, and the
     // error passed on, when it fails): nothing of the form's pending unit of
     // work goes with it.
     static int writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
-                                       const QList<QPair<QString, QVariant>> &Valores);
+                                       const QList<QPair<QString, QVariant>> &Valores,
+                                       db::LoadedRow *Carregado = nullptr);
 
     // Whether the practice separates patients per doctor, as the database says now.
     bool Separar_Pacientes();

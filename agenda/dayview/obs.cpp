@@ -5,6 +5,8 @@
 #include "core/shell/agendastate.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
+#include "platform/ui/messages.h"
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -48,7 +50,9 @@ void TFObs::showEvent(QShowEvent *event)
 void TFObs::Carrega()
 {
     MeObs->clear();
+    ui::clearConflict(MeObs);
     Cod_Obs = -1;
+    QVariant obs;
     db::Query &q = DmOpcoes_Agenda->Qy_get_obs2;
     q.close();
     q.setParam(QStringLiteral("cod_medico"), Agenda_Estado()->Cod_Medico());
@@ -56,14 +60,39 @@ void TFObs::Carrega()
     TFUtil::Abre(&q);
     if (!q.isEmpty()) {
         Cod_Obs = q.field(QStringLiteral("COD_OBS")).asInteger();
+        obs = q.field(QStringLiteral("OBS")).value();
         MeObs->setPlainText(q.field(QStringLiteral("OBS")).asString());
     }
     q.close();
+    m_carregado = TDmOpcoes_Agenda::Carrega_obs(Cod_Obs, obs);
 }
 
 void TFObs::btconfirmarClick()
 {
-    DmOpcoes_Agenda->Insere_Altera_obs(Cod_Obs, Agenda_Estado()->Cod_Medico(), Agenda_Estado()->Data(),
-                                       MeObs->toPlainText());
+    const QString assunto = QStringLiteral("Este registro");
+    try {
+        Cod_Obs = DmOpcoes_Agenda->Insere_Altera_obs(Cod_Obs, Agenda_Estado()->Cod_Medico(), Agenda_Estado()->Data(),
+                                                     MeObs->toPlainText(), &m_carregado);
+    } catch (const db::ChangedElsewhere &recusa) {
+        // What the user typed stays in the memo either way.
+        if (recusa.deleted()) {
+            // Gone there: a second confirm writes this text as the day's note.
+            Cod_Obs = -1;
+            m_carregado = TDmOpcoes_Agenda::Carrega_obs(Cod_Obs, QVariant());
+            ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), this);
+            return;
+        }
+        Cod_Obs = m_carregado.key().value(0).second.toInt();
+        QStringList conflitos;
+        if (m_carregado.isConflict(QStringLiteral("OBS"))) {
+            const QString la = m_carregado.storedElsewhere(QStringLiteral("OBS")).toString();
+            ui::markConflict(MeObs, la);
+            conflitos << QStringLiteral("Observação do dia (gravado lá: %1)")
+                             .arg(la.isEmpty() ? QStringLiteral("vazio") : la);
+        }
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), this);
+        return;
+    }
+    ui::clearConflict(MeObs);
     accept();
 }

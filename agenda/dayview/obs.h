@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/loadedrow.h"
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -19,11 +20,19 @@ public:
 
     // Reads the day's note into the memo (what showing the dialog does).
     void Carrega();
-    // Writes the memo as the day's note and closes.
+    // Writes the memo as the day's note and closes. A note another
+    // workstation changed meanwhile is never overwritten without a word: the
+    // text changed at both places is refused, what was typed stays in the
+    // memo, marked beside what is stored there, until a second confirm.
     void btconfirmarClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // The day's note as the memo was filled from it; the confirm writes
+    // through it.
+    db::LoadedRow m_carregado;
 };
 
 extern TFObs *FObs;

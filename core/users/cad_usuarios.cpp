@@ -15,6 +15,7 @@
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
@@ -297,8 +298,29 @@ void TFCad_usuarios::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool
 {
     TFCad_Base::Carrega_Campos(Externo_, Limpar_Ao_Mostrar_, Inserindo_, Codigo_Registro_, Caption);
     Aplica_Funcao();
+    // What the writer compares with is what the fields show now (an empty
+    // CPF shows as its mask, a fee never set as 0), not the stored text:
+    // a field the user leaves alone is then never written.
+    if (!Registro_Carregado.isEmpty())
+        for (const auto &v : valores_tela())
+            Registro_Carregado.shown(v.first, v.second);
+    m_horario.clear();
     PageControl->setCurrentWidget(TsUsuario);
     Recarrega_Horarios();
+}
+
+Valores_Registro TFCad_usuarios::valores_tela() const
+{
+    return {{QStringLiteral("nome"), EdNome->text()},
+            {QStringLiteral("descricao"), RbMedico->isChecked() ? QStringLiteral("M") : QStringLiteral("S")},
+            {QStringLiteral("crm"), EdCrm->text()},
+            {QStringLiteral("especialidade"), EdEspecialidade->text()},
+            {QStringLiteral("valor_consulta"), EdValor->value()},
+            {QStringLiteral("cpf"), EdCpf->text()},
+            {QStringLiteral("email"), EdEmail->text()},
+            {QStringLiteral("administrador"), TFUtil::BoolToStr(CkAdministrador->isChecked())},
+            {QStringLiteral("acesso_info_adicional"), TFUtil::BoolToStr(CkInfo_Adicional->isChecked())},
+            {QStringLiteral("acesso_agendar"), TFUtil::BoolToStr(CkAgendar->isChecked())}};
 }
 
 void TFCad_usuarios::Preenche_Campos(db::Query &r)
@@ -386,12 +408,24 @@ bool TFCad_usuarios::Valida()
     if (FUtil->Alerta(EdConfirma->text() != EdSenha->text(), QStringLiteral("A confirmação da senha não equivale a senha."),
                       ui::MsgType::Information, EdConfirma))
         return false;
-    if (!CkAdministrador->isChecked() && !DmUsuarios->existe_administrador(Codigo_Registro)) {
+    if (Tira_Administrador() && !DmUsuarios->existe_administrador(Codigo_Registro)) {
         ui::Messages::show(QStringLiteral("Não é permitido deixar o sistema sem nenhum usuário administrador."),
                            ui::MsgType::Custom, ui::BtnOk, this);
         return false;
     }
     return true;
+}
+
+bool TFCad_usuarios::Tira_Administrador()
+{
+    if (CkAdministrador->isChecked())
+        return false;
+    if (Inserindo || Registro_Carregado.isEmpty())
+        return true;
+    // A box left unticked as it was shown writes nothing: another
+    // workstation may have given the right meanwhile, and it stays.
+    Registro_Carregado.setCurrent(QStringLiteral("administrador"), TFUtil::BoolToStr(false));
+    return Registro_Carregado.isChanged(QStringLiteral("administrador"));
 }
 
 int TFCad_usuarios::Grava()
@@ -402,7 +436,8 @@ int TFCad_usuarios::Grava()
             Atualizar, Commit, !Inserindo, Codigo_Registro, EdValor->value(), EdCpf->text(), EdSenha->text(),
             EdCrm->text(), EdEspecialidade->text(), EdNome->text(), medico ? QStringLiteral("M") : QStringLiteral("S"),
             EdEmail->text(), TFUtil::BoolToStr(CkAdministrador->isChecked()),
-            TFUtil::BoolToStr(CkInfo_Adicional->isChecked()), TFUtil::BoolToStr(CkAgendar->isChecked()));
+            TFUtil::BoolToStr(CkInfo_Adicional->isChecked()), TFUtil::BoolToStr(CkAgendar->isChecked()),
+            Inserindo ? nullptr : &Registro_Carregado);
     };
     if (Inserindo && medico && Horarios_Medico) {
         // A new doctor and the template rows entered for him are one unit:
@@ -521,8 +556,28 @@ void TFCad_usuarios::Mostra_Horario()
     CbDia->setCurrentIndex(CbDia->findText(q.field(QStringLiteral("DIA")).asString()));
     CkTodos->setChecked(q.field(QStringLiteral("FILTRAR_EXAMES")).asString() == QLatin1String("N"));
     MeObs->setPlainText(q.field(QStringLiteral("OBS")).asString());
+    carrega_horario();
     recarrega_exames();
     mostra_painel_exames();
+}
+
+void TFCad_usuarios::carrega_horario()
+{
+    const db::Query &q = Horarios_Medico->Lista();
+    m_horario = db::LoadedRow(QStringLiteral("OPCOES_AGENDA"), {{QStringLiteral("COD"), horario_atual()}});
+    m_horario.loadFrom(q);
+    for (const Campo_Horario &c : campos_horario())
+        ui::clearConflict(c.campo);
+}
+
+QList<TFCad_usuarios::Campo_Horario> TFCad_usuarios::campos_horario() const
+{
+    return {{QStringLiteral("DIA"), CbDia, QStringLiteral("Dia")},
+            {QStringLiteral("HORA_INICIAL"), CbHora_Inicial, QStringLiteral("Hora Inicial")},
+            {QStringLiteral("MIN_INICIAL"), CbMin_Inicial, QStringLiteral("Minuto Inicial")},
+            {QStringLiteral("HORA_FINAL"), CbHora_Final, QStringLiteral("Hora Final")},
+            {QStringLiteral("MIN_FINAL"), CbMin_Final, QStringLiteral("Minuto Final")},
+            {QStringLiteral("INTERVALO"), EdIntervalo, QStringLiteral("Intervalo")}};
 }
 
 void TFCad_usuarios::grava_horario(bool Alterar)
@@ -541,10 +596,63 @@ void TFCad_usuarios::grava_horario(bool Alterar)
     const int fim = valor(CbHora_Final) * 60 + valor(CbMin_Final);
     if (FUtil->Alerta(fim <= inicio, QStringLiteral("O horário final deve ser posterior ao horário inicial."), info, CbHora_Final))
         return;
-    Horarios_Medico->Insere_Altera(false, Alterar, Alterar ? horario_atual() : -1, Codigo_Registro, valor(CbHora_Final),
-                                   valor(CbHora_Inicial), EdIntervalo->asInteger(), valor(CbMin_Final),
-                                   valor(CbMin_Inicial), CbDia->currentText());
+    db::LoadedRow *carregado = nullptr;
+    if (Alterar) {
+        // The row as the editors were filled from it; a row the user never
+        // opened into them is taken as the list shows it.
+        const db::RowValues chave{{QStringLiteral("COD"), horario_atual()}};
+        if (m_horario.isEmpty() || m_horario.key() != chave)
+            carrega_horario();
+        carregado = &m_horario;
+    }
+    try {
+        Horarios_Medico->Insere_Altera(false, Alterar, Alterar ? horario_atual() : -1, Codigo_Registro,
+                                       valor(CbHora_Final), valor(CbHora_Inicial), EdIntervalo->asInteger(),
+                                       valor(CbMin_Final), valor(CbMin_Inicial), CbDia->currentText(), carregado);
+    } catch (const db::ChangedElsewhere &recusa) {
+        mostra_recusa_horario(recusa);
+        return;
+    }
+    for (const Campo_Horario &c : campos_horario())
+        ui::clearConflict(c.campo);
     Recarrega_Horarios();
+}
+
+void TFCad_usuarios::mostra_recusa_horario(const db::ChangedElsewhere &Recusa)
+{
+    const QString assunto = QStringLiteral("Este horário");
+    if (Recusa.deleted()) {
+        m_horario.clear();
+        Recarrega_Horarios();
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), this);
+        return;
+    }
+    // The copy was read again: a column changed only there shows what is
+    // stored; one changed here too keeps what was typed, marked.
+    QStringList conflitos;
+    auto texto = [](const Campo_Horario &c, const QVariant &v) {
+        if (qobject_cast<QComboBox *>(c.campo) && c.coluna != QLatin1String("DIA"))
+            return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0'));
+        return v.toString();
+    };
+    for (const Campo_Horario &c : campos_horario()) {
+        if (m_horario.isConflict(c.coluna)) {
+            const QString la = texto(c, m_horario.storedElsewhere(c.coluna));
+            ui::markConflict(c.campo, la);
+            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, la);
+            continue;
+        }
+        const QVariant agora = m_horario.current(c.coluna);
+        if (c.campo == EdIntervalo)
+            EdIntervalo->setValue(agora.toInt());
+        else if (c.coluna == QLatin1String("DIA"))
+            CbDia->setCurrentIndex(CbDia->findText(agora.toString()));
+        else
+            escolhe(static_cast<QComboBox *>(c.campo), agora.toInt());
+    }
+    // The list shows the row as stored; it stays the current one.
+    Recarrega_Horarios();
+    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), this);
 }
 
 void TFCad_usuarios::BtInserir_HorarioClick() { grava_horario(false); }

@@ -4,6 +4,7 @@
 // template transaction until the form is confirmed; closing the form drops
 // them.
 #include "core/family/editdialog.h"
+#include "core/family/insere_altera.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -96,13 +97,33 @@ protected:
     QWidget *Primeiro_Campo() const override;
     void done(int r) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString Assunto() const override { return QStringLiteral("Este usuário"); }
 
 private:
+    // The user's columns as the fields hold them (the password aside).
+    Valores_Registro valores_tela() const;
+    // Whether this save takes the administrator right away.
+    bool Tira_Administrador();
     void grava_horario(bool Alterar);
+    // After a refused alteration of a template row: the stored row beside
+    // what was typed, the columns changed at both places marked.
+    void mostra_recusa_horario(const db::ChangedElsewhere &Recusa);
+    // The current template row as the list shows it becomes the loaded copy.
+    void carrega_horario();
+    struct Campo_Horario
+    {
+        QString coluna;
+        QWidget *campo;
+        QString legenda;
+    };
+    QList<Campo_Horario> campos_horario() const;
     void recarrega_exames();
     void mostra_painel_exames();
     int horario_atual() const;
     QButtonGroup *m_funcao = nullptr;
+    // The template row as the editors were filled from it ("Alterar"
+    // writes through it).
+    db::LoadedRow m_horario;
 };
 
 extern TFCad_usuarios *FCad_usuarios;

@@ -1,8 +1,10 @@
 #include "core/users/dmopcoes.h"
 #include "core/shell/dmdb.h"
+#include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
+#include <functional>
 
 TDmOpcoes *DmOpcoes = nullptr;
 
@@ -21,21 +23,66 @@ TDmOpcoes::TDmOpcoes(QObject *parent) : QObject(parent)
 
 TDmOpcoes::~TDmOpcoes() = default;
 
-void TDmOpcoes::Salva_Configuracoes(const Configuracoes &c)
+const QStringList TDmOpcoes::Colunas_Configuracoes{QStringLiteral("SEPARAR_PACIENTES"),
+                                                   QStringLiteral("SEPARAR_INFO_ADICIONAL"),
+                                                   QStringLiteral("TEMPO_ATUALIZACAO"),
+                                                   QStringLiteral("TEMPO_SALVAR_PACIENTE")};
+
+namespace {
+
+TDmOpcoes::Configuracoes configuracoes(const std::function<QVariant(const QString &)> &valor)
+{
+    TDmOpcoes::Configuracoes c;
+    c.Separar_Pacientes = valor(QStringLiteral("SEPARAR_PACIENTES")).toString() == QLatin1String("S");
+    c.Separar_Info_Adicional = valor(QStringLiteral("SEPARAR_INFO_ADICIONAL")).toString() == QLatin1String("S");
+    c.Tempo_Atualizacao = valor(QStringLiteral("TEMPO_ATUALIZACAO")).toInt();
+    c.Tempo_Salvar_Paciente = valor(QStringLiteral("TEMPO_SALVAR_PACIENTE")).toInt();
+    return c;
+}
+
+} // namespace
+
+QVariant TDmOpcoes::Valor_Configuracao(const Configuracoes &c, const QString &Coluna)
+{
+    if (Coluna == QLatin1String("SEPARAR_PACIENTES"))
+        return TFUtil::BoolToStr(c.Separar_Pacientes);
+    if (Coluna == QLatin1String("SEPARAR_INFO_ADICIONAL"))
+        return TFUtil::BoolToStr(c.Separar_Info_Adicional);
+    if (Coluna == QLatin1String("TEMPO_ATUALIZACAO"))
+        return c.Tempo_Atualizacao;
+    return c.Tempo_Salvar_Paciente;
+}
+
+db::LoadedRow TDmOpcoes::Carrega_Configuracoes(const db::Query &Linha)
+{
+    db::LoadedRow carregado(QStringLiteral("OPCOES"), {{QStringLiteral("COD_OPCAO"), 0}});
+    const Configuracoes mostrado = configuracoes([&Linha](const QString &coluna) { return Linha.field(coluna).value(); });
+    for (const QString &coluna : Colunas_Configuracoes)
+        carregado.load(coluna, Linha.field(coluna).value(), Valor_Configuracao(mostrado, coluna));
+    return carregado;
+}
+
+TDmOpcoes::Configuracoes TDmOpcoes::Salva_Configuracoes(const Configuracoes &c, db::LoadedRow &Carregado)
 {
     db::Transaction *tr = &DmDB->Trans_Up;
-    const QString tabela = QStringLiteral("opcoes");
-    db::commitOrRollback(*tr, true, "doctor options write failed", [&] {
-        FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("tempo_salvar_paciente"),
-                                       QString::number(c.Tempo_Salvar_Paciente), TFUtil::TodosRegistros, tr);
-        FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("tempo_atualizacao"),
-                                       QString::number(c.Tempo_Atualizacao), TFUtil::TodosRegistros, tr);
-        FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("separar_info_adicional"),
-                                       TFUtil::BoolToStr(c.Separar_Info_Adicional), TFUtil::TodosRegistros, tr);
-        FUtil->SQL_Up_Campo_Especifico(false, tabela, QStringLiteral("separar_pacientes"),
-                                       TFUtil::BoolToStr(c.Separar_Pacientes), TFUtil::TodosRegistros, tr);
-        if (!c.Separar_Pacientes)
+    Configuracoes guardado;
+    db::commitOrRollback(*tr, true, "settings write failed", [&] {
+        for (const QString &coluna : Colunas_Configuracoes)
+            Carregado.setCurrent(coluna, Valor_Configuracao(c, coluna));
+        Grava_Carregado(Carregado, *tr, true);
+        // The row as it ends: what was written here and what another
+        // workstation stored in the rest, held until the commit, so the
+        // patients are unlinked only when it ends shared.
+        db::Query linha(tr);
+        linha.setSql(QStringLiteral("select ") + Colunas_Configuracoes.join(QStringLiteral(", ")) +
+                     QStringLiteral(" from opcoes where cod_opcao = 0 with lock"));
+        linha.open();
+        guardado = configuracoes([&linha](const QString &coluna) { return linha.field(coluna).value(); });
+        linha.close();
+        if (!guardado.Separar_Pacientes)
             FUtil->SQL_Up_Campo_Especifico(false, QStringLiteral("pacientes"), QStringLiteral("cod_medico"),
                                            QStringLiteral("-1"), TFUtil::TodosRegistrosPositivos, tr);
     });
+    Carregado.written(db::LoadedRow::Intent::Deliberate);
+    return guardado;
 }

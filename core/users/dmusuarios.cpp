@@ -3,6 +3,7 @@
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
 #include "platform/crypto/password.h"
 #include "platform/ui/messages.h"
@@ -105,12 +106,21 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
                                const QString &CPF, const QString &Senha, const QString &CRM,
                                const QString &Especialidade, const QString &Nome, const QString &Descricao,
                                const QString &Email, const QString &Administrador,
-                               const QString &Acesso_Info_Adicional, const QString &Acesso_Agendar)
+                               const QString &Acesso_Info_Adicional, const QString &Acesso_Agendar,
+                               db::LoadedRow *Carregado)
 {
     // Hash first: a refused password writes nothing. On an alteration an
     // empty password keeps the stored one (a NULL :senha).
     const QVariant senha = Alterar && Senha.isEmpty() ? QVariant() : QVariant(crypto::hashPassword(Senha));
-    if (Alterar && Codigo > 0 && Administrador != QLatin1String("S")) {
+    const bool carregado = Alterar && Carregado && !Carregado->isEmpty();
+    bool tira_administrador = Administrador != QLatin1String("S");
+    if (carregado && tira_administrador) {
+        // Through the loaded copy a box left as it was shown writes nothing,
+        // so it takes nothing away either.
+        Carregado->setCurrent(QStringLiteral("administrador"), Administrador);
+        tira_administrador = Carregado->isChanged(QStringLiteral("administrador"));
+    }
+    if (Alterar && Codigo > 0 && tira_administrador) {
         try {
             Trava_Administradores(Codigo);
         } catch (const db::DbError &) {
@@ -119,21 +129,25 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
             throw;
         }
     }
+    Valores_Registro valores{{QStringLiteral("nome"), Nome},
+                             {QStringLiteral("descricao"), Descricao},
+                             {QStringLiteral("crm"), CRM},
+                             {QStringLiteral("especialidade"), Especialidade},
+                             {QStringLiteral("valor_consulta"), Valor_Consulta},
+                             {QStringLiteral("cpf"), CPF},
+                             {QStringLiteral("email"), Email},
+                             {QStringLiteral("administrador"), Administrador},
+                             {QStringLiteral("acesso_info_adicional"), Acesso_Info_Adicional},
+                             {QStringLiteral("acesso_agendar"), Acesso_Agendar}};
+    // Through the loaded copy the hash column is named only when a new
+    // password was typed (written while it holds the hash that was loaded);
+    // the whole-row statement keeps the stored one for a NULL.
+    if (!carregado || !senha.isNull())
+        valores.prepend({QStringLiteral("senha"), senha});
     // The key comes from the insert itself: another workstation inserting at
     // the same moment cannot hand us its row.
     return Insere_Altera_Registro(Qy_Ins, Qy_Up, QStringLiteral("usuarios"), QStringLiteral("cod_usuario"), Atualizar,
-                                  Commit, Alterar, Codigo,
-                                  {{QStringLiteral("senha"), senha},
-                                   {QStringLiteral("nome"), Nome},
-                                   {QStringLiteral("descricao"), Descricao},
-                                   {QStringLiteral("crm"), CRM},
-                                   {QStringLiteral("especialidade"), Especialidade},
-                                   {QStringLiteral("valor_consulta"), Valor_Consulta},
-                                   {QStringLiteral("cpf"), CPF},
-                                   {QStringLiteral("email"), Email},
-                                   {QStringLiteral("administrador"), Administrador},
-                                   {QStringLiteral("acesso_info_adicional"), Acesso_Info_Adicional},
-                                   {QStringLiteral("acesso_agendar"), Acesso_Agendar}});
+                                  Commit, Alterar, Codigo, valores, Carregado);
 }
 
 void TDmUsuarios::Trava_Administradores(int Codigo)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+namespace db { class LoadedRow; }
 
 // The practice's users: the lists every user and doctor picker shows, the
 // writer of USUARIOS, the administrator rule, log-in bookkeeping, passwords
@@ -33,10 +34,18 @@ public:
     // Writes one USUARIOS row and returns its key (-2: Alterar without a key).
     // `Senha` is the typed password: it is stored hashed. On an alteration an
     // empty `Senha` keeps the stored password (the form never shows it back).
+    //
+    // An alteration with the form's loaded copy (Carregado) writes only what
+    // the user changed, each column while it still holds what was loaded: a
+    // right another workstation gave or took meanwhile, or a name it
+    // corrected, is kept unless this user changed it too, which refuses the
+    // save (db::ChangedElsewhere, the copy refreshed). The administrator rule
+    // is met only by a write that takes the right away.
     int Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Codigo, double Valor_Consulta, const QString &CPF,
                       const QString &Senha, const QString &CRM, const QString &Especialidade, const QString &Nome,
                       const QString &Descricao, const QString &Email, const QString &Administrador,
-                      const QString &Acesso_Info_Adicional, const QString &Acesso_Agendar);
+                      const QString &Acesso_Info_Adicional, const QString &Acesso_Agendar,
+                      db::LoadedRow *Carregado = nullptr);
 
     // True when a real user (key above 0) other than `Codigo` is an administrator.
     bool existe_administrador(int Codigo);

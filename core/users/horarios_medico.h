@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace db { class Query; class Transaction; }
+namespace db { class LoadedRow; class Query; class Transaction; }
 
 // The doctors' weekly schedule templates belong to the appointment book; the
 // users form edits them through this. The appointment book's template module
@@ -19,8 +19,13 @@ public:
     virtual db::Query &Filtrar_Exames() = 0;
     virtual db::Query &Observacao() = 0;
 
+    // An alteration with the row as the form loaded it (Carregado) writes
+    // only the columns the user changed, each while it still holds what was
+    // loaded; a column another workstation changed too refuses it with
+    // db::ChangedElsewhere (the copy refreshed).
     virtual int Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_Medico, int Hora_Final, int Hora_Inicial,
-                              int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia) = 0;
+                              int Intervalo, int Min_Final, int Min_Inicial, const QString &Dia,
+                              db::LoadedRow *Carregado = nullptr) = 0;
     virtual void Insere_Altera_Exame(bool Alterar, int Cod, int Cod_Opcao_Agenda, int Cod_Exame) = 0;
     virtual void Confirma_Pendentes(int Cod_Medico) = 0;
     virtual void Commit() = 0;

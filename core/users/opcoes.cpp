@@ -7,6 +7,7 @@
 #include "core/shell/principal.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include "platform/ui/spinedit.h"
@@ -97,16 +98,57 @@ void TFOpcoes::FormShow()
     if (!op.active())
         FUtil->Reabre_Query(&op);
     op.first();
-    CkSepara_Paciente->setChecked(op.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S"));
-    ckSepara_info_adicional->setChecked(op.field(QStringLiteral("SEPARAR_INFO_ADICIONAL")).asString() ==
-                                        QLatin1String("S"));
-    EdTempo->setValue(op.field(QStringLiteral("TEMPO_ATUALIZACAO")).asInteger());
-    CkAtualizar->setChecked(EdTempo->asInteger() != 0);
-    EdTempo2->setValue(op.field(QStringLiteral("TEMPO_SALVAR_PACIENTE")).asInteger());
-    CkSalvar_Paciente->setChecked(EdTempo2->asInteger() != 0);
-    CkAtualizarClick();
-    CkSalvar_PacienteClick();
+    m_carregado = TDmOpcoes::Carrega_Configuracoes(op);
+    for (const Campo &c : campos()) {
+        ui::clearConflict(c.campo);
+        mostra(c.coluna, m_carregado.current(c.coluna));
+    }
     FUtil->Carrega_Local_Config(this);
+}
+
+QList<TFOpcoes::Campo> TFOpcoes::campos() const
+{
+    return {{QStringLiteral("SEPARAR_PACIENTES"), CkSepara_Paciente, QStringLiteral("Separar pacientes por médico")},
+            {QStringLiteral("SEPARAR_INFO_ADICIONAL"), ckSepara_info_adicional,
+             QStringLiteral("Separar as informações adicionais dos pacientes por médico")},
+            {QStringLiteral("TEMPO_ATUALIZACAO"), EdTempo, CkAtualizar->text()},
+            {QStringLiteral("TEMPO_SALVAR_PACIENTE"), EdTempo2, CkSalvar_Paciente->text()}};
+}
+
+void TFOpcoes::mostra(const QString &Coluna, const QVariant &Valor)
+{
+    if (Coluna == QLatin1String("SEPARAR_PACIENTES")) {
+        CkSepara_Paciente->setChecked(Valor.toString() == QLatin1String("S"));
+    } else if (Coluna == QLatin1String("SEPARAR_INFO_ADICIONAL")) {
+        ckSepara_info_adicional->setChecked(Valor.toString() == QLatin1String("S"));
+    } else if (Coluna == QLatin1String("TEMPO_ATUALIZACAO")) {
+        EdTempo->setValue(Valor.toInt());
+        CkAtualizar->setChecked(Valor.toInt() != 0);
+        CkAtualizarClick();
+    } else {
+        EdTempo2->setValue(Valor.toInt());
+        CkSalvar_Paciente->setChecked(Valor.toInt() != 0);
+        CkSalvar_PacienteClick();
+    }
+}
+
+void TFOpcoes::mostra_recusa(const db::ChangedElsewhere &Recusa)
+{
+    QStringList conflitos;
+    for (const Campo &c : campos()) {
+        if (!m_carregado.isConflict(c.coluna)) {
+            // Changed only there: the stored value; changed only here: as typed.
+            mostra(c.coluna, m_carregado.current(c.coluna));
+            continue;
+        }
+        const QVariant la = m_carregado.storedElsewhere(c.coluna);
+        const QString texto = qobject_cast<QCheckBox *>(c.campo)
+                                  ? ui::fieldText(c.campo, la.toString() == QLatin1String("S"))
+                                  : QString::number(la.toInt());
+        ui::markConflict(c.campo, texto);
+        conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, texto);
+    }
+    ui::Messages::warning(db::changedElsewhereText(Recusa.kind(), QString(), conflitos), this);
 }
 
 namespace {
@@ -136,22 +178,32 @@ void TFOpcoes::btconfirmarClick()
         reject();
         return;
     }
-    // What is stored now (another workstation may have changed it since the form was shown).
-    FUtil->Reabre_Query(&DmOpcoes->Qy_Lista);
-    const bool separava = DmOpcoes->Qy_Lista.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
-    if (separava && !CkSepara_Paciente->isChecked() &&
-        ui::Messages::show(QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
-                                          "Você realmente deseja continuar?"),
-                           ui::MsgType::Warning, ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)
-        return;
-
     TDmOpcoes::Configuracoes c;
     c.Tempo_Salvar_Paciente = EdTempo2->asInteger();
     c.Tempo_Atualizacao = EdTempo->asInteger();
     c.Separar_Info_Adicional = ckSepara_info_adicional->isChecked();
     c.Separar_Pacientes = CkSepara_Paciente->isChecked();
+    // What is stored now (another workstation may have changed it since the
+    // form was shown). Only a box this user unticked unlinks the patients: one
+    // left as shown writes nothing and keeps what is stored.
+    FUtil->Reabre_Query(&DmOpcoes->Qy_Lista);
+    const bool separava = DmOpcoes->Qy_Lista.field(QStringLiteral("SEPARAR_PACIENTES")).asString() == QLatin1String("S");
+    m_carregado.setCurrent(QStringLiteral("SEPARAR_PACIENTES"), TFUtil::BoolToStr(c.Separar_Pacientes));
+    if (separava && !c.Separar_Pacientes && m_carregado.isChanged(QStringLiteral("SEPARAR_PACIENTES")) &&
+        ui::Messages::show(QStringLiteral("Esta operação irá desvincular os pacientes de seus respectivos médicos. "
+                                          "Você realmente deseja continuar?"),
+                           ui::MsgType::Warning, ui::BtnYes | ui::BtnNo, this) != ui::ModalResult::Yes)
+        return;
+
     // One transaction; an error reaches the application's handler with nothing written.
-    DmOpcoes->Salva_Configuracoes(c);
+    try {
+        c = DmOpcoes->Salva_Configuracoes(c, m_carregado);
+    } catch (const db::ChangedElsewhere &recusa) {
+        mostra_recusa(recusa);
+        return;
+    }
+    for (const Campo &campo : campos())
+        ui::clearConflict(campo.campo);
     FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
 
     if (FPrincipal) {

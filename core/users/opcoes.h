@@ -1,6 +1,8 @@
 #pragma once
 // "Configurações": the practice-wide settings administrators edit.
+#include "platform/db/loadedrow.h"
 #include <QDialog>
+#include <QList>
 
 class QCheckBox;
 class QLabel;
@@ -32,6 +34,23 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    struct Campo
+    {
+        QString coluna;
+        QWidget *campo;
+        QString legenda;
+    };
+    QList<Campo> campos() const;
+    // After a refused confirm: what is stored shows where this user changed
+    // nothing; what he changed stays, marked where it was changed there too.
+    void mostra_recusa(const db::ChangedElsewhere &Recusa);
+    // A setting as the loaded copy holds it, into its field.
+    void mostra(const QString &Coluna, const QVariant &Valor);
+
+    // The settings row as the form showed it; the confirm writes through it.
+    db::LoadedRow m_carregado;
 };
 
 extern TFOpcoes *FOpcoes;

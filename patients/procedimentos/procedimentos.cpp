@@ -76,13 +76,21 @@ void TFPaciente_Filho::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bo
                                       int Cod_Paciente_, const QString &Caption)
 {
     Cod_Paciente = Cod_Paciente_;
+    // The row is read on the form's own unit of work, so its rows not saved
+    // yet are found too; the family's load reads on the shared read
+    // transaction, which cannot see them. The fields are filled first: the
+    // family's load then takes them as shown, and the row read here becomes
+    // the loaded copy an alteration writes through.
+    db::LoadedRow carregado(Tabela(), {});
+    if (Codigo_Registro_ > 0) {
+        db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro_, &DmPacientes->Trans_Exames_Pacientes);
+        Preenche_Campos(*registro);
+        if (!registro->isEmpty())
+            carregado.loadFrom(*registro);
+    }
     TFCad_Base::Carrega_Campos(Externo_, Limpar_Ao_Mostrar_, Inserindo_, -1, Caption);
     Codigo_Registro = Codigo_Registro_;
-    if (Codigo_Registro > 0) {
-        // The form's own unit of work: its rows not saved yet are found too.
-        db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmPacientes->Trans_Exames_Pacientes);
-        Preenche_Campos(*registro);
-    }
+    Registro_Carregado = carregado;
 }
 
 void TFPaciente_Filho::Depois_De_Gravar(bool Inseriu)
@@ -191,7 +199,7 @@ int TFProcedimentos::Grava()
                                             EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1,
                                             EdData->date().startOfDay(), ckSim->isChecked() ? QStringLiteral("S")
                                                                                             : QStringLiteral("N"),
-                                            EdObs->toPlainText());
+                                            EdObs->toPlainText(), Inserindo ? nullptr : &Registro_Carregado);
 }
 
 // ---------------------------------------------------------------- reminders
@@ -268,5 +276,6 @@ bool TFCad_Lembretes_Pacientes::Valida()
 int TFCad_Lembretes_Pacientes::Grava()
 {
     return DmPacientes->Insere_Altera_Lembrete(!Externo, false, !Inserindo, Codigo_Registro, paciente(),
-                                               EdMedico->keyValue().toInt(), EdData->date(), EdMotivo->text());
+                                               EdMedico->keyValue().toInt(), EdData->date(), EdMotivo->text(),
+                                               Inserindo ? nullptr : &Registro_Carregado);
 }

@@ -56,6 +56,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("EXAMES_PACIENTES"); }
+    QString Assunto() const override { return QStringLiteral("Este procedimento"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;
@@ -78,6 +79,7 @@ public:
 
 protected:
     QString Tabela() const override { return QStringLiteral("LEMBRETES_PACIENTES"); }
+    QString Assunto() const override { return QStringLiteral("Este lembrete"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
     int Grava() override;

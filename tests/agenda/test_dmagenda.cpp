@@ -199,9 +199,22 @@ TEST(AgendaRegras, ButtonsFollowTheRow)
 
 TEST_F(AgendaDbTest, OneObservationPerDoctorAndDay)
 {
-    DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("primeira"));
-    // A second workstation that read no note before the first wrote it.
-    DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("segunda"));
+    const int k = DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("primeira"));
+    EXPECT_EQ(scalar(QStringLiteral("select cod_obs from obs")).toInt(), k);
+    // A second workstation that read no note before the first wrote it: its
+    // text does not replace the first one's without a word.
+    db::LoadedRow segunda_estacao = TDmOpcoes_Agenda::Carrega_obs(-1, QVariant());
+    try {
+        DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("segunda"), &segunda_estacao);
+        ADD_FAILURE() << "written over the other's note";
+    } catch (const db::ChangedElsewhere &recusa) {
+        EXPECT_EQ(recusa.columns(), QStringList{QStringLiteral("OBS")});
+        EXPECT_EQ(segunda_estacao.storedElsewhere(QStringLiteral("OBS")).toString(), QStringLiteral("primeira"));
+    }
+    EXPECT_EQ(count(QStringLiteral("obs")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(obs as varchar(100)) from obs")).toString(), QStringLiteral("primeira"));
+    // Told, the user confirms his text on purpose: it is that day's one row.
+    EXPECT_EQ(DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("segunda"), &segunda_estacao), k);
     EXPECT_EQ(count(QStringLiteral("obs")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select cast(obs as varchar(100)) from obs")).toString(), QStringLiteral("segunda"));
     DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda().addDays(1), QStringLiteral("outro dia"));

@@ -9,6 +9,7 @@
 #include "dayview_fixture.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include <QCalendarWidget>
@@ -255,6 +256,77 @@ TEST_F(DayViewTest, TheDayNoteIsKept)
     frame->BtObs->click();
     EXPECT_EQ(frame->MeObs->toPlainText(), QStringLiteral("- reunião às 12h"));
     EXPECT_EQ(count(QStringLiteral("obs")), 1);
+    delete FObs;
+}
+
+// The day's note open here while another workstation writes the same day's
+// note and commits: untouched here, the other's note stays; typed at both,
+// the confirm is refused in words, nothing is written, what was typed here
+// stays in the memo, marked, and a second confirm writes it. The same when
+// the day had no note when it was opened and the other wrote the first.
+TEST_F(DayViewTest, TheDayNoteNeverUndoesAnotherWorkstationsNote)
+{
+    entra();
+    const QDate dia = Agenda_Estado()->Data();
+    auto nota = [this, dia] {
+        return scalar(QStringLiteral("select list(cast(obs as varchar(200)), '|') from obs where cod_medico = %1 "
+                                     "and data = '%2'").arg(medico).arg(dia.toString(Qt::ISODate)))
+            .toString();
+    };
+    auto outra = [this](const QString &sql) {
+        testenv::OtherWorkstation b(path);
+        b.execute(sql);
+        b.transaction.commit();
+    };
+    const QString guarda = QStringLiteral("insert into obs (cod_medico, data, obs) values (%1, '%2', '%3')");
+    struct Caso
+    {
+        const char *nome;
+        bool havia;      // the day had a note ("DE MANHÃ") when the dialog loaded it
+        QString digitado; // empty: left as loaded
+    };
+    const Caso casos[] = {
+        {"untouched here: the other's note stays", true, QString()},
+        {"typed at both: refused, then written on purpose", true, QStringLiteral("MINHA")},
+        {"no note when opened, the other wrote the first: refused, then written on purpose", false,
+         QStringLiteral("MINHA")},
+    };
+    TFObs *d = Cria_FObs();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from obs"));
+        if (c.havia)
+            exec(guarda.arg(medico).arg(dia.toString(Qt::ISODate), QString::fromUtf8("DE MANHÃ")));
+        d->show();
+        if (c.havia)
+            outra(QStringLiteral("update obs set obs = 'DE LA'"));
+        else
+            outra(guarda.arg(medico).arg(dia.toString(Qt::ISODate), QStringLiteral("DE LA")));
+        if (!c.digitado.isEmpty())
+            d->MeObs->setPlainText(c.digitado);
+        responder.clear();
+        d->btconfirmar->click();
+        if (c.digitado.isEmpty()) {
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(nota(), QStringLiteral("DE LA"));
+            continue;
+        }
+        ASSERT_EQ(responder.texts().size(), 1);
+        const QString aviso = responder.texts().value(0);
+        EXPECT_TRUE(aviso.contains(QString::fromUtf8("foi alterado em outro computador; nada foi gravado.")))
+            << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QString::fromUtf8("(gravado lá: DE LA)"))) << aviso.toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(nota(), QStringLiteral("DE LA"));
+        EXPECT_EQ(d->MeObs->toPlainText(), c.digitado);
+        EXPECT_TRUE(ui::isConflictMarked(d->MeObs));
+        responder.clear();
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(nota(), c.digitado);
+    }
     delete FObs;
 }
 

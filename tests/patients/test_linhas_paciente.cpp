@@ -5,6 +5,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -211,6 +212,118 @@ TEST_F(LinhasTest, ProcedureListFollowsTheTicksAndOnlyHandEnteredRowsAreOpenedOr
     EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 1);
     f->BtConfirmar->click();
     EXPECT_EQ(count(QStringLiteral("exames_pacientes")), 0);
+}
+
+// A procedure or reminder opened in its dialog while another workstation
+// changes the same row and commits (the patient saved there): a column only
+// the other changed is kept when this dialog confirms a change of another;
+// the same column is refused in words, what was typed stays, marked, and the
+// second confirm writes it; a row deleted there is told as deleted.
+TEST_F(LinhasTest, TheRowDialogsNeverUndoAnotherWorkstationsSavedWork)
+{
+    const int p = paciente(QStringLiteral("DAS DUAS"));
+    const int ecg = insertReturningKey(QStringLiteral("insert into exames (nome) values ('ECG') returning cod_exame"));
+    DmExames->Qy_Exames.close();
+    DmExames->Qy_Exames.open();
+    struct Caso
+    {
+        const char *nome;
+        bool procedimento;
+        const char *emOutro;  // the other workstation's change of the row, committed
+        std::function<void(TFPaciente_Filho *)> aqui;
+        const char *esperado;  // the row afterwards, as `coluna` reads it
+        const char *marcado;   // the field changed at both places, or null
+    };
+    auto procedimento = [](TFPaciente_Filho *d) { return static_cast<TFProcedimentos *>(d); };
+    auto lembrete = [](TFPaciente_Filho *d) { return static_cast<TFCad_Lembretes_Pacientes *>(d); };
+    const Caso casos[] = {
+        {"procedure billed there, its date corrected here", true, "faturado = 'S'",
+         [&](TFPaciente_Filho *d) { procedimento(d)->EdData->setText(QStringLiteral("02/01/2024")); }, "2024-01-02|S|",
+         nullptr},
+        {"reminder moved there, its reason corrected here", false, "data = '2031-05-05'",
+         [&](TFPaciente_Filho *d) { lembrete(d)->EdMotivo->setText(QStringLiteral("EXAMES")); }, "2031-05-05|EXAMES",
+         nullptr},
+        {"procedure dated at both", true, "data = '2024-03-03', faturado = 'S'",
+         [&](TFPaciente_Filho *d) { procedimento(d)->EdData->setText(QStringLiteral("02/01/2024")); }, "2024-01-02|S|",
+         "EdData"},
+        {"reminder moved at both", false, "data = '2031-05-05'",
+         [&](TFPaciente_Filho *d) { lembrete(d)->EdData->setText(QStringLiteral("06/06/2032")); }, "2032-06-06|RETORNO",
+         "EdData"},
+    };
+    auto coluna = [this](bool proc, int k) {
+        return scalar(proc ? QStringLiteral("select cast(data as date) || '|' || faturado || '|' || cast(coalesce(obs, '') as varchar(100)) "
+                                            "from exames_pacientes where cod = %1").arg(k)
+                           : QStringLiteral("select data || '|' || motivo from lembretes_pacientes where cod = %1").arg(k))
+            .toString();
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int k = c.procedimento
+                          ? insertReturningKey(QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, "
+                                                              "cod_medico, faturado) values (%1, %2, '2024-01-01', %3, 'N') "
+                                                              "returning cod").arg(p).arg(ecg).arg(medico))
+                          : insertReturningKey(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, "
+                                                              "data, motivo, lido) values (%1, %2, '2030-10-10', 'RETORNO', "
+                                                              "'N') returning cod").arg(p).arg(medico));
+        TFPaciente_Filho *d = c.procedimento ? static_cast<TFPaciente_Filho *>(Cria_FProcedimentos())
+                                             : static_cast<TFPaciente_Filho *>(Cria_FCad_Lembretes_Pacientes());
+        d->Carrega_Campos(true, false, false, k, p, QStringLiteral("Alterar"));
+        d->show();
+        {
+            testenv::OtherWorkstation outra(path);
+            outra.execute(QStringLiteral("update %1 set %2 where cod = :k")
+                              .arg(c.procedimento ? QStringLiteral("exames_pacientes") : QStringLiteral("lembretes_pacientes"),
+                                   QLatin1String(c.emOutro)),
+                          {{QStringLiteral("k"), k}});
+            outra.transaction.commit();
+        }
+        c.aqui(d);
+        responder.clear();
+        d->btconfirmar->click();
+        if (c.marcado) {
+            ASSERT_EQ(responder.texts().size(), 1);
+            const QString aviso = responder.texts().value(0);
+            const QString sujeito = c.procedimento ? QStringLiteral("Este procedimento") : QStringLiteral("Este lembrete");
+            EXPECT_TRUE(aviso.startsWith(sujeito + QString::fromUtf8(" foi alterado em outro computador; nada foi gravado.")))
+                << aviso.toStdString();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_FALSE(d->Salvou);
+            QWidget *campo = d->findChild<QWidget *>(QLatin1String(c.marcado));
+            ASSERT_NE(campo, nullptr);
+            EXPECT_TRUE(ui::isConflictMarked(campo));
+            DmPacientes->Confirma_Pendentes();
+            EXPECT_NE(coluna(c.procedimento, k), QLatin1String(c.esperado)) << "nothing written";
+            responder.clear();
+            d->btconfirmar->click();
+        }
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_FALSE(d->isVisible());
+        DmPacientes->Confirma_Pendentes();
+        EXPECT_EQ(coluna(c.procedimento, k), QLatin1String(c.esperado));
+    }
+
+    // Deleted there: told as deleted, nothing written, what was typed kept.
+    const int k = insertReturningKey(QStringLiteral("insert into lembretes_pacientes (cod_paciente, cod_medico, data, motivo) "
+                                                    "values (%1, %2, '2030-10-10', 'RETORNO') returning cod").arg(p).arg(medico));
+    TFCad_Lembretes_Pacientes *d = Cria_FCad_Lembretes_Pacientes();
+    d->Carrega_Campos(true, false, false, k, p, QStringLiteral("Alterar"));
+    d->show();
+    exec(QStringLiteral("delete from lembretes_pacientes where cod = %1").arg(k));
+    d->EdMotivo->setText(QStringLiteral("EXAMES"));
+    responder.clear();
+    {
+        testenv::CaughtErrors erros;
+        d->btconfirmar->click();
+        EXPECT_EQ(erros.texts, QStringList());
+    }
+    EXPECT_EQ(responder.texts(),
+              QStringList{QString::fromUtf8("Este lembrete foi excluído em outro computador; nada foi gravado.")});
+    EXPECT_FALSE(d->Salvou);
+    EXPECT_EQ(d->EdMotivo->text(), QStringLiteral("EXAMES"));
+    d->hide();
+    DmPacientes->Confirma_Pendentes();
+    EXPECT_EQ(count(QStringLiteral("lembretes_pacientes where cod = %1").arg(k)), 0);
 }
 
 class AniversariantesTest : public LinhasTest

@@ -5,7 +5,9 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/spinedit.h"
 #include "core/controls/checkdocedit.h"
 #include <QAccessible>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -563,6 +566,211 @@ TEST_F(UsersForm, TemplateExamsTodosAndObservation)
     f->btconfirmar->click();
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda_exames")), 0);
     EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+}
+
+// ---------------------------------------------------------------- two workstations on one user
+
+// The users form opened on a user while another workstation changes the
+// same user and commits: what only the other changed is kept (a right taken
+// away does not come back, one given is not taken away, a corrected name is
+// not reverted), and what this form changed is written.
+TEST_F(UsersForm, ASaveNeverUndoesWhatAnotherWorkstationChangedInTheUser)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    struct Caso
+    {
+        const char *nome;
+        bool administrador;          // the user's right when the form loads him
+        const char *emOutro;         // the other workstation's change, committed
+        std::function<void(TFCad_usuarios *)> aqui;
+        const char *esperado;        // nome|administrador|acesso_info_adicional|acesso_agendar afterwards
+        bool senhaNova;              // a new password typed here
+    };
+    const Caso casos[] = {
+        {"a right taken away there does not come back with a name corrected here", true,
+         "administrador = 'N'", [](TFCad_usuarios *f) { f->EdNome->setText(QStringLiteral("USUARIO 1 CORRIGIDO")); },
+         "USUARIO 1 CORRIGIDO|N|N|N", false},
+        {"rights given there are not taken away by a name corrected here", false,
+         "administrador = 'S', acesso_info_adicional = 'S', acesso_agendar = 'S'",
+         [](TFCad_usuarios *f) { f->EdNome->setText(QStringLiteral("USUARIO 2 CORRIGIDO")); },
+         "USUARIO 2 CORRIGIDO|S|S|S", false},
+        {"a name corrected there is not reverted by a right given here", false, "nome = 'NOME DE LA'",
+         [](TFCad_usuarios *f) { f->CkAgendar->setChecked(true); }, "NOME DE LA|N|N|S", false},
+        {"a name corrected there is kept when a new password is typed here", false, "nome = 'OUTRO NOME DE LA'",
+         [](TFCad_usuarios *f) {
+             f->EdSenha->setText(QStringLiteral("nova"));
+             f->EdConfirma->setText(QStringLiteral("nova"));
+         },
+         "OUTRO NOME DE LA|N|N|N", true},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int u = writeUser(QStringLiteral("USUARIO %1").arg(++n), QStringLiteral("S"), c.administrador,
+                                QStringLiteral("velha"));
+        const QString hash = senhaDe(u);
+        TFCad_usuarios *f = abre(false, u);
+        {
+            testenv::OtherWorkstation outra(path);
+            outra.execute(QStringLiteral("update usuarios set %1 where cod_usuario = :u").arg(QLatin1String(c.emOutro)),
+                          {{QStringLiteral("u"), u}});
+            outra.transaction.commit();
+        }
+        c.aqui(f);
+        responder.clear();
+        f->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(f->Salvou);
+        EXPECT_EQ(scalar(QStringLiteral("select nome || '|' || administrador || '|' || acesso_info_adicional || '|' || "
+                                        "acesso_agendar from usuarios where cod_usuario = %1").arg(u)).toString(),
+                  QLatin1String(c.esperado));
+        // The password: replaced only when one was typed.
+        EXPECT_EQ(DmUsuarios->Confere_Senha(u, QStringLiteral("nova")), c.senhaNova);
+        if (!c.senhaNova) {
+            EXPECT_EQ(senhaDe(u), hash);
+        }
+        f->hide();
+    }
+}
+
+// The same field changed at both places is refused in words, the stored
+// value shown and what was typed kept, marked; the second confirm writes it.
+// A user deleted meanwhile is told as deleted.
+TEST_F(UsersForm, AFieldChangedAtBothWorkstationsIsRefusedInWordsAndADeletedUserIsTold)
+{
+    writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true);
+    const int u = writeUser(QStringLiteral("BIA"), QStringLiteral("S"), false);
+    TFCad_usuarios *f = abre(false, u);
+    {
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("update usuarios set nome = 'BEATRIZ', acesso_agendar = 'S' where cod_usuario = :u"),
+                      {{QStringLiteral("u"), u}});
+        outra.transaction.commit();
+    }
+    f->EdNome->setText(QStringLiteral("BIANCA"));
+    f->CkInfo_Adicional->setChecked(true);
+    responder.clear();
+    f->btconfirmar->click();
+    ASSERT_EQ(responder.texts().size(), 1);
+    const QString aviso = responder.texts().value(0);
+    EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("Este usuário foi alterado em outro computador; nada foi gravado.")))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("BEATRIZ"))) << aviso.toStdString();
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select nome || acesso_info_adicional || acesso_agendar from usuarios "
+                                    "where cod_usuario = %1").arg(u)).toString(),
+              QStringLiteral("BEATRIZNS"));
+    EXPECT_EQ(f->EdNome->text(), QStringLiteral("BIANCA"));
+    EXPECT_TRUE(ui::isConflictMarked(f->EdNome));
+    EXPECT_TRUE(f->CkInfo_Adicional->isChecked());
+    EXPECT_FALSE(ui::isConflictMarked(f->CkInfo_Adicional));
+    EXPECT_TRUE(f->CkAgendar->isChecked()) << "what the other workstation stored shows";
+    responder.clear();
+    f->btconfirmar->click();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_TRUE(f->Salvou);
+    EXPECT_EQ(scalar(QStringLiteral("select nome || acesso_info_adicional || acesso_agendar from usuarios "
+                                    "where cod_usuario = %1").arg(u)).toString(),
+              QStringLiteral("BIANCASS"));
+
+    const int c = writeUser(QStringLiteral("CAIO"), QStringLiteral("S"), false);
+    f = abre(false, c);
+    exec(QStringLiteral("delete from usuarios where cod_usuario = %1").arg(c));
+    f->EdNome->setText(QStringLiteral("CAIO II"));
+    responder.clear();
+    {
+        testenv::CaughtErrors erros;
+        f->btconfirmar->click();
+        EXPECT_EQ(erros.texts, QStringList());
+    }
+    EXPECT_EQ(responder.texts(),
+              QStringList{QString::fromUtf8("Este usuário foi excluído em outro computador; nada foi gravado.")});
+    EXPECT_FALSE(f->Salvou);
+    EXPECT_EQ(f->EdNome->text(), QStringLiteral("CAIO II"));
+    EXPECT_EQ(count(QStringLiteral("usuarios where cod_usuario = %1").arg(c)), 0);
+    f->btvoltar->click();
+}
+
+// A template row of the doctor's week altered here while another
+// workstation changed the same row: a column only the other changed is kept;
+// the same column refuses the alteration in words, the typed value kept in
+// its field and marked, and the second "Alterar" writes it.
+TEST_F(UsersForm, ATemplateRowAlteredAtBothWorkstationsKeepsTheOthersColumnsAndRefusesTheSameOne)
+{
+    const int dr = writeUser(QStringLiteral("DR SEMANA"), QStringLiteral("M"), true);
+    exec(QStringLiteral("update usuarios set crm = '77' where cod_usuario = %1").arg(dr));
+    auto linha = [this, dr] {
+        return insertReturningKey(QStringLiteral("insert into opcoes_agenda (cod_medico, dia, tipo, hora_inicial, "
+                                                 "min_inicial, hora_final, min_final, intervalo) values "
+                                                 "(:m, 'SEGUNDA-FEIRA', 1, 8, 0, 12, 0, 30) returning cod"),
+                                  {{QStringLiteral("m"), dr}});
+    };
+    auto outra = [this](int k, const QString &set) {
+        testenv::OtherWorkstation b(path);
+        b.execute(QStringLiteral("update opcoes_agenda set %1 where cod = :k").arg(set), {{QStringLiteral("k"), k}});
+        b.transaction.commit();
+    };
+    auto coluna = [this](int k) {
+        return scalar(QStringLiteral("select hora_final || ':' || intervalo from opcoes_agenda where cod = %1").arg(k))
+            .toString();
+    };
+    {
+        SCOPED_TRACE("another column changed there: both kept");
+        const int k = linha();
+        TFCad_usuarios *f = abre(false, dr);
+        f->Mostra_Horario();
+        outra(k, QStringLiteral("intervalo = 20"));
+        f->CbHora_Final->setCurrentIndex(11);
+        responder.clear();
+        f->BtAlterar_Horario->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        f->btconfirmar->click();
+        EXPECT_TRUE(f->Salvou);
+        EXPECT_EQ(coluna(k), QStringLiteral("11:20"));
+        exec(QStringLiteral("delete from opcoes_agenda"));
+    }
+    {
+        SCOPED_TRACE("the same column changed there: refused, then written on purpose");
+        const int k = linha();
+        TFCad_usuarios *f = abre(false, dr);
+        f->Mostra_Horario();
+        outra(k, QStringLiteral("intervalo = 20, hora_final = 13"));
+        f->EdIntervalo->setValue(45);
+        responder.clear();
+        f->BtAlterar_Horario->click();
+        ASSERT_EQ(responder.texts().size(), 1);
+        const QString aviso = responder.texts().value(0);
+        EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("Este horário foi alterado em outro computador; nada foi gravado.")))
+            << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("Intervalo (gravado lá: 20)"))) << aviso.toStdString();
+        EXPECT_EQ(f->EdIntervalo->asInteger(), 45);
+        EXPECT_TRUE(ui::isConflictMarked(f->EdIntervalo));
+        EXPECT_EQ(f->CbHora_Final->currentText(), QStringLiteral("13")) << "what the other workstation stored shows";
+        EXPECT_FALSE(ui::isConflictMarked(f->CbHora_Final));
+        responder.clear();
+        f->BtAlterar_Horario->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_FALSE(ui::isConflictMarked(f->EdIntervalo));
+        f->btconfirmar->click();
+        EXPECT_TRUE(f->Salvou);
+        EXPECT_EQ(coluna(k), QStringLiteral("13:45"));
+        exec(QStringLiteral("delete from opcoes_agenda"));
+    }
+    {
+        SCOPED_TRACE("deleted there: told as deleted");
+        const int k = linha();
+        TFCad_usuarios *f = abre(false, dr);
+        f->Mostra_Horario();
+        exec(QStringLiteral("delete from opcoes_agenda where cod = %1").arg(k));
+        f->EdIntervalo->setValue(45);
+        responder.clear();
+        f->BtAlterar_Horario->click();
+        EXPECT_EQ(responder.texts(),
+                  QStringList{QString::fromUtf8("Este horário foi excluído em outro computador; nada foi gravado.")});
+        f->btconfirmar->click();
+        EXPECT_EQ(count(QStringLiteral("opcoes_agenda")), 0);
+    }
 }
 
 // ---------------------------------------------------------------- list frame

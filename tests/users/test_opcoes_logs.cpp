@@ -8,6 +8,7 @@
 #include "platform/ui/spinedit.h"
 #include "platform/db/dberror.h"
 #include "platform/db/querymodel.h"
+#include "platform/ui/fieldstate.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <functional>
 
 namespace {
 
@@ -169,6 +171,99 @@ TEST_F(Settings, ConfirmIsAllOrNothing)
     EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("10"));
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(DmDB->Trans_Up.active());
+}
+
+// The settings form open while another workstation changes the settings
+// and commits: a setting only the other changed survives this confirm (and
+// is what this workstation then applies); the patients are unlinked only
+// when the stored setting ends shared.
+TEST_F(Settings, AConfirmNeverUndoesASettingAnotherWorkstationSaved)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *emOutro;  // the other workstation's change, committed
+        std::function<void(TFOpcoes *)> aqui;
+        const char *esperado;  // separar_pacientes|separar_info_adicional|tempo_atualizacao|tempo_salvar_paciente
+        int semMedico;         // patients left without a doctor (shared: every one)
+    };
+    const Caso casos[] = {
+        {"a setting switched on there survives a change of another here", "separar_info_adicional = 'S'",
+         [](TFOpcoes *f) { f->CkAtualizar->click(); }, "N|S|0|10", 2},
+        {"patients separated there stay separated, none unlinked", "separar_pacientes = 'S'",
+         [](TFOpcoes *f) { f->EdTempo2->setValue(25); }, "S|N|30|25", 0},
+        {"an interval changed there survives a box ticked here", "tempo_salvar_paciente = 50",
+         [](TFOpcoes *f) { f->ckSepara_info_adicional->setChecked(true); }, "N|S|30|50", 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update opcoes set separar_pacientes = 'N', separar_info_adicional = 'N', "
+                            "tempo_atualizacao = 30, tempo_salvar_paciente = 10"));
+        exec(QStringLiteral("update pacientes set cod_medico = %1 where cod > 0").arg(medico));
+        TFOpcoes *f = Cria_FOpcoes();
+        f->show();
+        {
+            testenv::OtherWorkstation outra(path);
+            outra.execute(QStringLiteral("update opcoes set %1").arg(QLatin1String(c.emOutro)));
+            outra.transaction.commit();
+        }
+        c.aqui(f);
+        responder.clear();
+        responder.answerYes();
+        f->btconfirmar->click();
+        expectQuestions(1);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("select separar_pacientes || '|' || separar_info_adicional || '|' || "
+                                        "tempo_atualizacao || '|' || tempo_salvar_paciente from opcoes")).toString(),
+                  QLatin1String(c.esperado));
+        EXPECT_EQ(semMedico(), c.semMedico);
+        // What this workstation applies is what is stored.
+        const QStringList guardado = QString::fromLatin1(c.esperado).split(QLatin1Char('|'));
+        EXPECT_EQ(principal->Opcao_Separar_Pacientes, guardado[0] == QLatin1String("S"));
+        EXPECT_EQ(principal->Opcao_Separar_Info_Adicional, guardado[1] == QLatin1String("S"));
+        EXPECT_EQ(principal->Timer_Atualizacao_Automatica->enabled(), guardado[2] != QLatin1String("0"));
+    }
+}
+
+// The same setting changed at both workstations: refused in words, nothing
+// written, this user's choice kept on screen and marked beside what is stored
+// there (a setting only the other changed shows as stored); the second
+// confirm writes the user's choice.
+TEST_F(Settings, TheSameSettingChangedAtBothWorkstationsIsRefusedInWordsAndKeptOnScreen)
+{
+    exec(QStringLiteral("update opcoes set separar_pacientes = 'N', separar_info_adicional = 'N', "
+                        "tempo_atualizacao = 30, tempo_salvar_paciente = 10"));
+    TFOpcoes *f = Cria_FOpcoes();
+    f->show();
+    {
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("update opcoes set tempo_salvar_paciente = 50, separar_info_adicional = 'S'"));
+        outra.transaction.commit();
+    }
+    f->EdTempo2->setValue(25);
+    responder.clear();
+    responder.answerYes();
+    f->btconfirmar->click();
+    ASSERT_EQ(responder.texts().size(), 2);
+    const QString aviso = responder.texts().value(1);
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("foi alterado em outro computador; nada foi gravado.")))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("Salvar automaticamente dados do paciente aberto (gravado lá: 50)")))
+        << aviso.toStdString();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("50"));
+    EXPECT_EQ(f->EdTempo2->asInteger(), 25);
+    EXPECT_TRUE(ui::isConflictMarked(f->EdTempo2));
+    EXPECT_TRUE(f->ckSepara_info_adicional->isChecked()) << "what the other workstation stored shows";
+    EXPECT_FALSE(ui::isConflictMarked(f->ckSepara_info_adicional));
+    responder.clear();
+    responder.answerYes();
+    f->btconfirmar->click();
+    expectQuestions(1);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(opcao("tempo_salvar_paciente"), QStringLiteral("25"));
+    EXPECT_EQ(opcao("separar_info_adicional"), QStringLiteral("S"));
+    EXPECT_FALSE(ui::isConflictMarked(f->EdTempo2));
 }
 
 // Seconds between refreshes as the settings form takes them (up to
