@@ -91,7 +91,8 @@ int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
     Qy_exames_ontem.setSqlLines(Sql_Exames_Ontem);
     Qy_exames_ontem.open();
     int enviados = 0;
-    while (!Qy_exames_ontem.eof()) {
+    m_interrompido = false;
+    while (!Qy_exames_ontem.eof() && !m_interrompido) {
         const QString email = Qy_exames_ontem.field(QStringLiteral("EMAIL")).asString().trimmed();
         // A doctor without an address gets nothing: the mailer would only refuse it.
         if (!email.isEmpty()) {
@@ -138,6 +139,11 @@ bool TEmail_Lembretes::enviar_email(const QString &Para, const QString &, const 
 
     const os::RunResult r = os::runProgram(mailer, Argumentos(Para), pasta.absolutePath(), Tempo_Limite_ms,
                                            Opcoes.EMAIL_SENHA.toUtf8() + '\n');
+    // Told to end meanwhile: the program is ending, nothing more is said or sent.
+    if (r.interrupted) {
+        m_interrompido = true;
+        return false;
+    }
     if (!r.started || r.timedOut) {
         ui::Messages::information(QStringLiteral("Não foi possível enviar o e-mail dos lembretes."));
         return false;
