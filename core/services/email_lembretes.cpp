@@ -92,10 +92,13 @@ int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
     Qy_exames_ontem.open();
     int enviados = 0;
     m_interrompido = false;
-    while (!Qy_exames_ontem.eof() && !m_interrompido) {
+    int naoEnviados = 0;
+    while (!Qy_exames_ontem.eof()) {
         const QString email = Qy_exames_ontem.field(QStringLiteral("EMAIL")).asString().trimmed();
         // A doctor without an address gets nothing: the mailer would only refuse it.
-        if (!email.isEmpty()) {
+        if (!email.isEmpty() && m_interrompido) {
+            ++naoEnviados;
+        } else if (!email.isEmpty()) {
             const QString corpo = Corpo_Lembrete(Qy_exames_ontem.field(QStringLiteral("DATA")).asDate(),
                                                  Qy_exames_ontem.field(QStringLiteral("PACIENTE")).asString(),
                                                  Qy_exames_ontem.field(QStringLiteral("EXAME")).asString());
@@ -105,6 +108,11 @@ int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
         Qy_exames_ontem.next();
     }
     Qy_exames_ontem.close();
+    // The day stays claimed: what the program's end left unsent is told in the log.
+    if (m_interrompido)
+        qWarning("reminder e-mails: the program was told to end while a mailer ran; it was ended, and %d more "
+                 "reminders of the day were not sent",
+                 naoEnviados);
     return enviados;
 }
 
