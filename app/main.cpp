@@ -35,11 +35,32 @@ void destroiTodos()
         delete criados.takeLast();
 }
 
+// The sanitizers' runtime, in a build that has one: it is set up by its own
+// library's initialiser, which runs after this program's first instant.
+extern "C" void __asan_init() __attribute__((weak));
+
+// The program's first instant, before any of its libraries is set up (Qt,
+// the database client and the rest take most of the time before main()): a
+// signal from here on is noted and ends the start where it stands, never
+// lost, even when the parent left SIGINT ignored (a program a shell starts
+// in the background) nor fatal before anything could end in order.
+void primeiroInstante(int, char **, char **)
+{
+    if (__asan_init)
+        __asan_init();
+    os::ShutdownSignals::installEarly();
+}
+
+// Run by the loader before every library's initialiser.
+__attribute__((section(".preinit_array"), used)) void (*primeiroInstanteNoCarregamento)(int, char **, char **) =
+    primeiroInstante;
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // A signal from the first instant is noted, never lost nor fatal.
+    // Taken at the first instant already (above); again here, should a
+    // sanitizer's runtime have kept that from working.
     os::ShutdownSignals::installEarly();
     qCInfo(lcPrograma, "program started");
     TApplication app(argc, argv);

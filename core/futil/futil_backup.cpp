@@ -44,6 +44,18 @@ bool ehArquivoDeBase(const QString &nome)
            nome.compare(QLatin1String("base.gdb"), Qt::CaseInsensitive) == 0;
 }
 
+// The side file the engine writes beside a database while a backup holds it
+// ("base.fdb.delta"): no part of a practice. On a server it lies in the data
+// folder, and one left there makes the server refuse every later backup.
+// `baseViva` is the live database's own file name.
+bool ehLateralDeBase(const QString &relativo, const QString &baseViva)
+{
+    if (!relativo.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive))
+        return false;
+    const QString base = relativo.chopped(6);
+    return ehArquivoDeBase(base) || (!baseViva.isEmpty() && base.compare(baseViva, Qt::CaseInsensitive) == 0);
+}
+
 // The restore's journal and working folders: never part of a practice.
 bool ehDaRestauracao(const QString &relativo)
 {
@@ -141,7 +153,7 @@ int TFUtil_Backup::Faz_Backup(db::Database *Banco, const QString &Pasta, bool So
     };
     QStringList links;
     QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [&](const QString &rel) {
-        if (rel.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive) && ehBase(rel.chopped(6)))
+        if (ehLateralDeBase(rel, baseViva))
             return true;  // the engine's side file while a copy is being taken
         return So_Base && !ehArquivoDeBase(rel);
     }, &links);
@@ -230,7 +242,8 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
     const QString nomeBase = Banco && !Banco->databaseName().isEmpty() ? Nome_Arquivo_Base(Banco->databaseName())
                                                                        : QStringLiteral("base.fdb");
     QString motivo;
-    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase, &motivo);
+    QStringList deixados;
+    const bool ok = restauraTudoOuNada(Banco, Pasta, origem, nomeBase, &motivo, &deixados);
     if (Banco && !Banco->connected()) {
         try {
             Banco->open();
@@ -251,6 +264,12 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
         }
     }
     if (ok) {
+        for (const QString &nome : std::as_const(deixados))
+            ui::Messages::warning(QStringLiteral("A cópia de segurança contém o arquivo \"%1\", que o servidor do "
+                                                 "banco de dados cria durante uma cópia de segurança e que impediria "
+                                                 "as próximas cópias: ele não foi restaurado. Os demais arquivos foram "
+                                                 "restaurados.")
+                                      .arg(nome));
         ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
         return 2;
     }
@@ -342,7 +361,7 @@ bool aceitaEscrita(db::Database *Banco, const QString &Nome, QString *Motivo)
 } // namespace
 
 bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem,
-                                       const QString &NomeBase, QString *Motivo)
+                                       const QString &NomeBase, QString *Motivo, QStringList *Deixados)
 {
     const QString raiz = QFileInfo(Pasta).canonicalFilePath();
     if (raiz.isEmpty())
@@ -392,6 +411,19 @@ bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta
     if (nomeNoArquivo.isEmpty())
         return recusa();
     QStringList arquivos = r.files;
+    // A side file of the server is never put into the data folder: the
+    // restored database does not use it (one held for a backup is refused
+    // below), and there it would stop every later backup. It goes with the
+    // extraction folder, and the user is told.
+    for (const QString &f : r.files) {
+        if (!ehLateralDeBase(f, NomeBase))
+            continue;
+        if (!QFile::remove(novos.filePath(f)))
+            return recusa();
+        arquivos.removeAll(f);
+        if (Deixados)
+            *Deixados << f;
+    }
     if (nomeNoArquivo != NomeBase) {
         if (arquivos.contains(NomeBase) ||
             !QFile::rename(novos.filePath(nomeNoArquivo), novos.filePath(NomeBase)))
@@ -562,10 +594,43 @@ bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta
     }
     if (cai(QStringLiteral("concluida"), movimentos))
         return false;
+    removeLateralSobrando(Banco, destino.filePath(NomeBase));
     // The restore stands; what it replaced goes (a failure here leaves the
     // journal for the next start to finish).
     diario.finaliza();
     return true;
+}
+
+void TFUtil_Backup::removeLateralSobrando(db::Database *Banco, const QString &Base)
+{
+    // Beside the restored database, a side file is a leftover: the restored
+    // database was not held for a backup (refused otherwise), and the one it
+    // replaced is gone. Left there, it makes the server refuse every later
+    // backup ("Na pasta de dados existe o arquivo..."). Only a backup holding
+    // the database at this moment (a workstation that began one since it
+    // reopened) makes it the engine's own again, and then it stays.
+    const QString lateral = Base + QStringLiteral(".delta");
+    const QFileInfo info(lateral);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (Backup_Em_Andamento())
+        return;
+    if (Banco && Banco->connected()) {
+        try {
+            if (Base_Retida_Para_Copia(Banco))
+                return;
+        } catch (const db::DbError &e) {
+            qWarning("restore: whether a backup holds the database is unknown; its side file stays: %s",
+                     qPrintable(e.logText()));
+            return;
+        }
+    }
+    if (info.isDir() && !info.isSymLink()) {
+        qWarning("restore: \"%s\" beside the database is a folder; it stays", qPrintable(lateral));
+        return;
+    }
+    if (!QFile::remove(lateral))
+        qWarning("restore: the leftover side file \"%s\" could not be removed", qPrintable(lateral));
 }
 
 QString TFUtil_Backup::nomeParaBanco(db::Database *Banco, const QString &Local, const QString &Relativa)

@@ -67,9 +67,14 @@ public:
 protected:
     // The restore proper, after the questions; true when the restored
     // database is open in place.
-    // `Motivo` receives why, when the user can act on it.
+    // `Motivo` receives why, when the user can act on it; `Deixados` the
+    // archive's entries left out (the server's side file of the database).
     bool restauraTudoOuNada(db::Database *Banco, const QString &Pasta, const QString &Origem, const QString &NomeBase,
-                            QString *Motivo = nullptr);
+                            QString *Motivo = nullptr, QStringList *Deixados = nullptr);
+    // After a restore stands: the server's side file left beside the
+    // database `Base` (a path in the data folder) is removed, unless a
+    // backup holds the database at that moment.
+    static void removeLateralSobrando(db::Database *Banco, const QString &Base);
     // The name under which `Banco`'s engine reaches a file of the data folder:
     // `Local` for this process's own engine, the live name's folder plus
     // `Relativa` for a server.

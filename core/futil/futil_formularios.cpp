@@ -243,7 +243,7 @@ QString TFUtil_Formularios::Mensagem_Senha_Longa()
 
 bool TFUtil_Formularios::Senha_Longa(const QString &Senha, QWidget *Caixa)
 {
-    return Alerta(Senha.size() > crypto::MaxPasswordLength, Mensagem_Senha_Longa(), ui::MsgType::Information, Caixa);
+    return Alerta(crypto::passwordTooLong(Senha), Mensagem_Senha_Longa(), ui::MsgType::Information, Caixa);
 }
 
 QString TFUtil_Formularios::PasswordInputBox(const QString &Caption, const QString &Prompt)

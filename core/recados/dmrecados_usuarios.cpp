@@ -3,6 +3,7 @@
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
+#include <QElapsedTimer>
 
 TDmRecados_Usuarios *DmRecados_Usuarios = nullptr;
 
@@ -15,7 +16,7 @@ TDmRecados_Usuarios::TDmRecados_Usuarios(QObject *parent)
     setObjectName(QStringLiteral("DmRecados_Usuarios"));
     // Another workstation saving the same user's note of the same day holds
     // its row only for the moment of its save: ours waits for that moment
-    // instead of failing, a few seconds at most.
+    // instead of failing, a few seconds at most (each save sets its wait).
     Trans_Recados.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait"),
                              QStringLiteral("lock_timeout=%1").arg(Espera_Outro_Posto)});
 
@@ -51,12 +52,28 @@ void TDmRecados_Usuarios::Insere_Altera_Recado_Usuario(int Cod_Usuario, const QS
 {
     if (Texto.trimmed() == Marcador_Vazio)
         return;
-    // One statement updates the row of the user and day, or creates it. Two
-    // workstations creating it at once: the later one waits for the earlier
-    // save, is refused by the day's unique key once that save is through,
-    // and at its next try finds the row and updates it. So both saves land
-    // and the later text is the one kept.
-    for (int vez = 1;; ++vez) {
+    // One statement updates the row of the user and day, or creates it.
+    // Another workstation writing the same note holds its row (or, for the
+    // day's first note, the day's unique key) until its save ends: ours waits
+    // for it, and tries again each time a save ends (the row is there now,
+    // and ours updates it), so both land and the later text is kept. All the
+    // tries share one wait of Espera_Outro_Posto seconds; once it is spent,
+    // one last try that does not wait tells whether the other save is still
+    // on, and then nothing was written, in the words of a row being written
+    // elsewhere (a note that stays unsaved never "already exists").
+    if (Trans_Recados.active())
+        Trans_Recados.commit();  // it only read: each try starts a transaction of its own
+    QElapsedTimer desde;
+    desde.start();
+    for (;;) {
+        // Whole seconds left of the one wait, the part of a second begun counted as spent.
+        const int espera = qMax(0, Espera_Outro_Posto - int((desde.elapsed() + 999) / 1000));
+        if (espera > 0)
+            Trans_Recados.setParams({QStringLiteral("wait"), QStringLiteral("lock_timeout=%1").arg(espera)});
+        else
+            Trans_Recados.setParams({QStringLiteral("nowait")});
+        if (Antes_De_Gravar)
+            Antes_De_Gravar(espera);
         try {
             db::writeRow(Qy_Ins,
                          {{QStringLiteral("cod_usuario"), Cod_Usuario},
@@ -67,10 +84,10 @@ void TDmRecados_Usuarios::Insere_Altera_Recado_Usuario(int Cod_Usuario, const QS
         } catch (const db::DbError &e) {
             if (e.isForeignKeyTargetMissing() || e.isForeignKeyViolation())
                 throw e.withMessage(Texto_Usuario_Excluido());
-            // The other save came through while ours waited: the row is
-            // there now. A wait run out is no such case.
-            if (vez >= 3 || e.isLockTimeout() || !(e.isUniqueViolation() || e.isLockConflict()))
+            if (!(e.isUniqueViolation() || e.isLockConflict()))
                 throw;
+            if (espera == 0)
+                throw e.withMessage(db::DbError::lockConflictMessage());
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <functional>
 
 class TDmRecados_Usuarios : public QObject
 {
@@ -23,7 +24,9 @@ public:
     db::Query Qy_Ins;  // insert or update of the user's row of the day
     db::Query Qy_Up;
 
-    // Seconds a save waits for another workstation's save of the same note.
+    // Seconds a save waits, in all, for other workstations' saves of the
+    // same note; past it, nothing is written and the user is told the note
+    // is being written elsewhere (DbError::lockConflictMessage).
     static constexpr int Espera_Outro_Posto = 5;
 
     // Saves the note of (user, day) as typed; one row per user and day,
@@ -37,6 +40,10 @@ public:
     QString Get_Recado(int Cod_Usuario, const QDate &Data);
 
     static QString Texto_Usuario_Excluido();
+
+    // Tests: runs before each try of a save, with the seconds that try may
+    // wait for another workstation's save of the same note (0: none).
+    std::function<void(int espera)> Antes_De_Gravar;
 };
 
 extern TDmRecados_Usuarios *DmRecados_Usuarios;

@@ -129,12 +129,26 @@ void TFAtualizador::FormShow()
     Timer->start();
 }
 
-QString TFAtualizador::Versao_Instalada() const
+QString TFAtualizador::Versao_Instalada(bool *Longa) const
 {
+    if (Longa)
+        *Longa = false;
     QFile f(Pasta_Dados + QStringLiteral("versao.ini"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QStringLiteral("Anterior a 1.02.00");
-    return QString::fromLatin1(f.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    // The file comes from the shared folder: only as much is read as a
+    // version and its line break can take, whatever the file holds.
+    const QByteArray inicio = f.read(Tamanho_Maximo_Versao + 2);
+    const int quebra = inicio.indexOf('\n');
+    QByteArray linha = quebra >= 0 ? inicio.left(quebra) : inicio;
+    if (linha.endsWith('\r'))
+        linha.chop(1);
+    if (linha.size() > Tamanho_Maximo_Versao) {
+        if (Longa)
+            *Longa = true;
+        return QString();
+    }
+    return QString::fromLatin1(linha).remove(QLatin1Char('\r'));
 }
 
 void TFAtualizador::TimerTimer()
@@ -143,7 +157,16 @@ void TFAtualizador::TimerTimer()
     m_config = Config_Atualizador::Le(QDir(Pasta_Programa).filePath(QString::fromLatin1(Arquivo_Config)));
     gif->show();
     status(LbStatus, QStringLiteral("Buscando informação de qual versão está instalada no computador..."));
-    LbVersao_Atual->setText(Versao_Instalada());
+    bool longa = false;
+    const QString instalada = Versao_Instalada(&longa);
+    if (longa) {
+        ui::Messages::error(QStringLiteral("A primeira linha do arquivo \"versao.ini\" da pasta de dados não é uma "
+                                           "versão: tem mais de %1 caracteres.")
+                                .arg(Tamanho_Maximo_Versao));
+        fecha();
+        return;
+    }
+    LbVersao_Atual->setText(instalada);
     status(LbStatus, QStringLiteral("Buscando informação sobre novas versões na internet..."));
     net::Result pagina;
     if (!m_config.Pagina.isEmpty())

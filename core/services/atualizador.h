@@ -37,6 +37,8 @@ class TFAtualizador : public QDialog
 public:
     static constexpr const char *Nome_Programa = "Atualizador Salvora.exe";
     static constexpr const char *Arquivo_Config = "atualizador.ini";
+    // The longest first line of "versao.ini" taken as a version, in bytes.
+    static constexpr int Tamanho_Maximo_Versao = 64;
 
     explicit TFAtualizador(QWidget *parent = nullptr);
 
@@ -58,8 +60,11 @@ public:
     QPushButton *BtVoltar;
     QTimer *Timer;
 
-    // The installed version: line 1 of "versao.ini", or "Anterior a 1.02.00".
-    QString Versao_Instalada() const;
+    // The installed version: line 1 of "versao.ini", or "Anterior a 1.02.00"
+    // when there is no such file. A first line longer than
+    // Tamanho_Maximo_Versao is no version: `Longa` is set and nothing beyond
+    // the first bytes of the file is read.
+    QString Versao_Instalada(bool *Longa = nullptr) const;
     // Decides from the text of the update page.
     void Processa_Pagina(const QString &texto);
     // Set once the window closed itself (an error, or no new version).

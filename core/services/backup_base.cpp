@@ -98,6 +98,8 @@ int estadoBackup(db::Database *banco)
 
 bool Backup_Em_Andamento() { return copiasEmAndamento() > 0; }
 
+bool Base_Retida_Para_Copia(db::Database *banco) { return estadoBackup(banco) != 0; }
+
 bool Encerra_Backup_Pendente(db::Database *banco)
 {
     if (!banco || Backup_Em_Andamento())

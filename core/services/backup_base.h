@@ -26,6 +26,10 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
 bool Encerra_Backup_Pendente(db::Database *banco);
 // A copy of this program holds the database still right now.
 bool Backup_Em_Andamento();
+// The engine holds the database still for a copy right now (its backup state
+// is not normal), whoever began it: its side file is in use. Throws the
+// engine's error.
+bool Base_Retida_Para_Copia(db::Database *banco);
 
 // Clears the "backup in progress" state from the header of a copied database
 // file, as the engine's own fix-up does. False when the file is not a

@@ -91,10 +91,14 @@ int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
     Qy_exames_ontem.setSqlLines(Sql_Exames_Ontem);
     Qy_exames_ontem.open();
     int enviados = 0;
+    m_interrompido = false;
+    int naoEnviados = 0;
     while (!Qy_exames_ontem.eof()) {
         const QString email = Qy_exames_ontem.field(QStringLiteral("EMAIL")).asString().trimmed();
         // A doctor without an address gets nothing: the mailer would only refuse it.
-        if (!email.isEmpty()) {
+        if (!email.isEmpty() && m_interrompido) {
+            ++naoEnviados;
+        } else if (!email.isEmpty()) {
             const QString corpo = Corpo_Lembrete(Qy_exames_ontem.field(QStringLiteral("DATA")).asDate(),
                                                  Qy_exames_ontem.field(QStringLiteral("PACIENTE")).asString(),
                                                  Qy_exames_ontem.field(QStringLiteral("EXAME")).asString());
@@ -104,6 +108,11 @@ int TEmail_Lembretes::Envia_Lembretes_Do_Dia()
         Qy_exames_ontem.next();
     }
     Qy_exames_ontem.close();
+    // The day stays claimed: what the program's end left unsent is told in the log.
+    if (m_interrompido)
+        qWarning("reminder e-mails: the program was told to end while a mailer ran; it was ended, and %d more "
+                 "reminders of the day were not sent",
+                 naoEnviados);
     return enviados;
 }
 
@@ -138,6 +147,11 @@ bool TEmail_Lembretes::enviar_email(const QString &Para, const QString &, const 
 
     const os::RunResult r = os::runProgram(mailer, Argumentos(Para), pasta.absolutePath(), Tempo_Limite_ms,
                                            Opcoes.EMAIL_SENHA.toUtf8() + '\n');
+    // Told to end meanwhile: the program is ending, nothing more is said or sent.
+    if (r.interrupted) {
+        m_interrompido = true;
+        return false;
+    }
     if (!r.started || r.timedOut) {
         ui::Messages::information(QStringLiteral("Não foi possível enviar o e-mail dos lembretes."));
         return false;

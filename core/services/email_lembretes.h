@@ -74,4 +74,6 @@ private:
 
     db::Transaction *m_trans;
     db::Transaction *m_transUp;
+    // The program was told to end while a mailer ran: no more are started.
+    bool m_interrompido = false;
 };

@@ -18,11 +18,36 @@ void ensureInitialised()
 // plain-text password.
 constexpr int LegacyColumnLength = 10;
 
+// Every password the limit lets through can be hashed.
+static_assert(MaxPasswordBytes <= crypto_pwhash_PASSWD_MAX, "the hash takes every password the limit allows");
+
+int passwordLength(const QString &password)
+{
+    int characters = 0;
+    for (qsizetype i = 0; i < password.size(); ++i) {
+        // A character beyond the Basic Multilingual Plane is two UTF-16 units.
+        if (password.at(i).isHighSurrogate() && i + 1 < password.size() && password.at(i + 1).isLowSurrogate())
+            ++i;
+        ++characters;
+    }
+    return characters;
+}
+
 } // namespace
+
+bool passwordTooLong(const QString &password)
+{
+    // A character is one or two UTF-16 units: a pasted megabyte is not counted.
+    if (password.size() <= MaxPasswordLength)
+        return false;
+    if (password.size() > 2 * MaxPasswordLength)
+        return true;
+    return passwordLength(password) > MaxPasswordLength;
+}
 
 QString hashPassword(const QString &password)
 {
-    if (password.size() > MaxPasswordLength)
+    if (passwordTooLong(password))
         throw std::length_error("password too long");
     ensureInitialised();
     const QByteArray utf8 = password.toUtf8();
@@ -49,7 +74,7 @@ bool verifyPassword(const QString &stored, const QString &typed, bool *needsReha
             *needsRehash = true;
         return ok;
     }
-    if (typed.size() > MaxPasswordLength)
+    if (passwordTooLong(typed))
         return false;
     ensureInitialised();
     const QByteArray hash = stored.toLatin1();

@@ -3,10 +3,18 @@
 
 namespace crypto {
 
-// The longest password a user may choose, in characters. Every place that
-// accepts a password (the users form, the password change, the writer) uses
-// this one limit; the stored hash never grows with it.
+// The longest password a user may choose, in characters as he counts them
+// (code points: an accented letter or an emoji is one, whatever units or
+// bytes it takes). Every place that accepts a password (the users form, the
+// password change, the log-in, the writer) uses this one limit; the stored
+// hash never grows with it.
 constexpr int MaxPasswordLength = 30;
+// The hash is taken over the password's UTF-8 bytes, at most four per
+// character: the most a password of MaxPasswordLength characters can take.
+constexpr int MaxPasswordBytes = MaxPasswordLength * 4;
+
+// Longer than MaxPasswordLength characters (code points).
+bool passwordTooLong(const QString &password);
 
 // The longest text a stored password column may have to hold: a hash string
 // of crypto_pwhash_str (under 128 characters).

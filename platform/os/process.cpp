@@ -1,8 +1,13 @@
 #include "platform/os/process.h"
+#include "platform/os/shutdownsignals.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace os {
 
@@ -10,12 +15,17 @@ RunResult runProgram(const QString &program, const QStringList &arguments, const
                      int timeoutMs, const QByteArray &input)
 {
     RunResult result;
+    // A request to end this program from here on ends the wait.
+    const int endRequests = ShutdownSignals::receivedCount();
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that whatever it starts can be ended with it
+    // (and a Ctrl+C meant for this program reaches it only through us).
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(qMax(1000, qMin(timeoutMs, 30000)))) {
         result.error = process.errorString();
@@ -28,9 +38,25 @@ RunResult runProgram(const QString &program, const QStringList &arguments, const
     // Let the window repaint once before blocking on the program.
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
-    if (!process.waitForFinished(timeoutMs)) {
-        result.timedOut = process.state() != QProcess::NotRunning;
-        result.error = process.errorString();
+    const qint64 group = process.processId();
+    QElapsedTimer waited;
+    waited.start();
+    bool finished = false;
+    // In slices, to notice a request to end this program meanwhile.
+    while (!(finished = process.waitForFinished(int(qBound(qint64(1), timeoutMs - waited.elapsed(), qint64(100))))) &&
+           process.state() != QProcess::NotRunning && waited.elapsed() < timeoutMs) {
+        if (ShutdownSignals::receivedCount() != endRequests) {
+            result.interrupted = true;
+            break;
+        }
+    }
+    if (!finished) {
+        const bool running = process.state() != QProcess::NotRunning;
+        result.timedOut = running && !result.interrupted;
+        result.error =
+            result.interrupted ? QStringLiteral("interrupted: this program is ending") : process.errorString();
+        if (running && group > 0)
+            ::kill(-pid_t(group), SIGKILL);
         process.kill();
         process.waitForFinished(5000);
         return result;

@@ -1,5 +1,6 @@
 #include "platform/os/shutdownsignals.h"
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,12 +12,14 @@ namespace os {
 namespace {
 
 int g_writeEnd = -1;
-volatile sig_atomic_t g_received = 0;
+// How many signals have come; lock-free, so a handler may count.
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler counts without a lock");
 
 void onSignal(int signal)
 {
     const int saved = errno;
-    g_received = 1;
+    g_received.fetch_add(1, std::memory_order_relaxed);
     const unsigned char n = static_cast<unsigned char>(signal);
     if (g_writeEnd >= 0) {
         // Nothing else is allowed in a handler; a full pipe already holds a request.
@@ -78,7 +81,9 @@ void ShutdownSignals::install()
     m_installed = true;
 }
 
-bool ShutdownSignals::received() { return g_received != 0; }
+bool ShutdownSignals::received() { return g_received.load(std::memory_order_relaxed) != 0; }
+
+int ShutdownSignals::receivedCount() { return g_received.load(std::memory_order_relaxed); }
 
 void ShutdownSignals::installEarly()
 {

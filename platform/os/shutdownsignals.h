@@ -24,6 +24,9 @@ public:
     // A signal has arrived since the program began (its handler ran), even
     // if no message loop has read it yet.
     static bool received();
+    // How many have arrived since the program began: one that comes while
+    // something waits is seen by the count moving.
+    static int receivedCount();
     // Before anything else of the program (no message loop yet): a signal
     // from here on is only noted (see received) until an object of this
     // class takes it.

@@ -70,22 +70,85 @@ TEST_F(RecadoDia, AnotherWorkstationsNoteOfTheSameDayIsUpdatedNotDoubled)
     DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("deste posto"), kDia);
     EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
     EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia), QStringLiteral("deste posto"));
+}
 
-    // The other workstation is writing the same day's note right now: ours
-    // fails rather than add a second row, and goes through once theirs is in.
-    db::Transaction tr(outra.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query q(&tr);
-    q.setSql(QStringLiteral("insert into recados_usuarios (cod_usuario, data, recado) values (:u, :d, 'concorrente')"));
-    q.setParam(QStringLiteral("u"), ana);
-    q.setParam(QStringLiteral("d"), kDia.addDays(1));
-    q.execSql();
-    EXPECT_THROW(DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1)),
-                 db::DbError);
-    tr.commit();
-    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), kDia.addDays(1));
-    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 2);
-    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, kDia.addDays(1)), QStringLiteral("minha"));
+// The other workstation is writing the day's first note and holds it: ours
+// waits once, for the few seconds it may, and then says what happened (the
+// other workstation is writing it, nothing was written, try again), never
+// that the note already exists; it adds no second row, and goes through once
+// theirs is in.
+TEST_F(RecadoDia, ANoteAnotherWorkstationIsCreatingIsRefusedAfterOneWaitInTrueWords)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    const QDate dia = kDia.addDays(1);
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("insert into recados_usuarios (cod_usuario, data, recado) "
+                                 "values (:u, :d, 'concorrente')"),
+                  {{QStringLiteral("u"), ana}, {QStringLiteral("d"), dia}});
+    QList<int> esperas;  // the seconds each try of ours could wait
+    DmRecados_Usuarios->Antes_De_Gravar = [&](int espera) { esperas << espera; };
+    try {
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), dia);
+        ADD_FAILURE() << "saved while the other workstation holds the note";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), db::DbError::lockConflictMessage());
+    }
+    int total = 0;
+    for (int espera : esperas)
+        total += espera;
+    EXPECT_LE(total, TDmRecados_Usuarios::Espera_Outro_Posto) << esperas.size() << " tries";
+    EXPECT_EQ(esperas.value(0), TDmRecados_Usuarios::Espera_Outro_Posto);
+
+    outra.transaction.commit();
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, dia), QStringLiteral("concorrente"));
+    esperas.clear();
+    DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("minha"), dia);
+    EXPECT_EQ(esperas.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios")), 1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, dia), QStringLiteral("minha"));
+}
+
+// Under a busy practice the same note may be written elsewhere again and
+// again while ours waits: each time the other save ends, ours tries anew, for
+// as long as its one wait lasts, and lands.
+TEST_F(RecadoDia, ANoteWrittenElsewhereAgainAndAgainWhileOursWaitsStillLands)
+{
+    const int ana = usuario(QStringLiteral("ANA"));
+    const QDate dia = kDia.addDays(2);
+    testenv::OtherWorkstation outra(path);
+    constexpr int kVezes = 5;  // the other workstation's saves, one before each of our first tries
+    int tentativas = 0;
+    std::thread termina;
+    DmRecados_Usuarios->Antes_De_Gravar = [&](int) {
+        if (termina.joinable())
+            termina.join();
+        if (++tentativas > kVezes)
+            return;
+        outra.execute(QStringLiteral("update or insert into recados_usuarios (cod_usuario, data, recado) "
+                                     "values (:u, :d, :t) matching (cod_usuario, data)"),
+                      {{QStringLiteral("u"), ana}, {QStringLiteral("d"), dia},
+                       {QStringLiteral("t"), QStringLiteral("do outro posto %1").arg(tentativas)}});
+        // Ends while ours waits for it.
+        termina = std::thread([&outra] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            outra.transaction.commit();
+        });
+    };
+    try {
+        DmRecados_Usuarios->Insere_Altera_Recado_Usuario(ana, QStringLiteral("deste posto"), dia);
+    } catch (const db::DbError &e) {
+        ADD_FAILURE() << e.logText().toStdString() << " at try " << tentativas;
+    }
+    if (termina.joinable())
+        termina.join();
+    DmRecados_Usuarios->Antes_De_Gravar = nullptr;
+    EXPECT_GT(tentativas, 1);
+    EXPECT_EQ(count(QStringLiteral("recados_usuarios where cod_usuario = %1 and data = '%2'")
+                        .arg(ana)
+                        .arg(dia.toString(Qt::ISODate))),
+              1);
+    EXPECT_EQ(DmRecados_Usuarios->Get_Recado(ana, dia), QStringLiteral("deste posto"));
 }
 
 // Two workstations save the same user's note of the same day at once: the

@@ -105,6 +105,62 @@ TEST_F(UpdaterTest, TheVersionPageDecidesWhetherAnUpdateIsOffered)
     EXPECT_EQ(responder.texts(), QStringList({erro}));
 }
 
+// Bytes this process has read from files and pipes so far.
+qint64 bytesLidos()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linha : io.readAll().split('\n'))
+        if (linha.startsWith("rchar:"))
+            return linha.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// "versao.ini" comes from the shared folder, where anything may be put: its
+// first line is a version, a few characters. A first line longer than any
+// version is refused in words, and what follows the first bytes is never
+// read; a version followed by anything is read as the version.
+TEST_F(UpdaterTest, AVersionLineBeyondItsLimitIsRefusedWithoutReadingItWhole)
+{
+    const QString erro = QStringLiteral("A primeira linha do arquivo \"versao.ini\" da pasta de dados não é uma "
+                                        "versão: tem mais de %1 caracteres.")
+                             .arg(TFAtualizador::Tamanho_Maximo_Versao);
+    const QString igual = QStringLiteral(
+        "Não existem novas versões disponíveis na internet. Você já está utilizando a versão mais atual do programa.");
+    const QByteArray mega(1 << 20, 'x');
+    struct Case { const char *name; QByteArray start; int megabytes; QString label; QString message; };
+    const Case cases[] = {
+        {"a first line of 20 MB", QByteArray(), 20, QString(), erro},
+        {"one character over the limit", QByteArray(TFAtualizador::Tamanho_Maximo_Versao + 1, '1') + "\r\n", 0,
+         QString(), erro},
+        {"a version, then 20 MB", "1.30.05\r\n", 20, QStringLiteral("1.30.05"), igual},
+    };
+    config(pagina(QStringLiteral("versao;1.30.05;a;b;c;")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(dados.filePath(QStringLiteral("versao.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.start);
+            for (int i = 0; i < c.megabytes; ++i)
+                ASSERT_EQ(f.write(mega), mega.size());
+        }
+        responder.clear();
+        janela.FormShow();
+        const qint64 antes = bytesLidos();
+        ASSERT_GE(antes, 0);
+        janela.TimerTimer();
+        EXPECT_LT(bytesLidos() - antes, 1 << 20);
+        EXPECT_EQ(responder.texts(), QStringList{c.message});
+        // The start is enough to tell, and a failure does not print megabytes.
+        EXPECT_LE(janela.LbVersao_Atual->text().size(), TFAtualizador::Tamanho_Maximo_Versao);
+        EXPECT_EQ(janela.LbVersao_Atual->text().left(80), c.label);
+        EXPECT_TRUE(janela.Fechado());
+        EXPECT_FALSE(janela.BtAtualizar->isVisibleTo(&janela));
+    }
+}
+
 TEST_F(UpdaterTest, ListingsOfBothServerKindsGiveNamesAndSizes)
 {
     const QByteArray listing =

@@ -873,6 +873,89 @@ TEST_F(BackupTest, ABackupTakenWhileAnotherWorkstationWritesRestoresEveryCommitt
     EXPECT_EQ(countLogs(restaurada.get()), 501);
 }
 
+// The side file a Firebird server writes beside the database while a backup
+// holds it ("base.fdb.delta") is no part of a practice: left in the data
+// folder it makes the server refuse every later backup. A restore never puts
+// one there, and takes away one it finds, unless a backup is holding the
+// database at that moment.
+const QString kPerguntaRestaurar = QStringLiteral(
+    "Esta operação irá sobrescrever todos os dados existentes no sistema. Você realmente deseja realizar esta "
+    "operação?");
+const QString kRestaurada = QStringLiteral("Cópia de segurança restaurada com sucesso.");
+
+TEST_F(BackupTest, TheServersSideFileInAnArchiveIsLeftOutAndSaid)
+{
+    const QString boa = fora.filePath(QStringLiteral("boa.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, boa), 2);
+    const QString src = fora.filePath(QStringLiteral("src"));
+    ASSERT_TRUE(QDir().mkpath(src));
+    ASSERT_TRUE(ziparchive::extract(boa, src).ok);
+    writeFile(fora.filePath(QStringLiteral("sobra.delta")), "paginas de uma copia em andamento");
+    for (const char *nome : {"base.fdb.delta", "BASE.GDB.DELTA"}) {
+        SCOPED_TRACE(nome);
+        const QString arquivo = fora.filePath(QStringLiteral("com_delta.zip"));
+        QFile::remove(arquivo);
+        const QList<ziparchive::Entry> entradas{
+            {src + QStringLiteral("/base.fdb"), QStringLiteral("base.fdb")},
+            {src + QStringLiteral("/fotos/1/foto.jpg"), QStringLiteral("fotos/1/foto.jpg")},
+            {fora.filePath(QStringLiteral("sobra.delta")), QString::fromLatin1(nome)}};
+        ASSERT_TRUE(ziparchive::create(arquivo, entradas).ok);
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+        const QString deixado = QStringLiteral("A cópia de segurança contém o arquivo \"%1\", que o servidor do "
+                                               "banco de dados cria durante uma cópia de segurança e que impediria as "
+                                               "próximas cópias: ele não foi restaurado. Os demais arquivos foram "
+                                               "restaurados.")
+                                    .arg(QString::fromLatin1(nome));
+        EXPECT_EQ(responder.texts(), (QStringList{kPerguntaRestaurar, deixado, kRestaurada}));
+        EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("*.delta")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                  QStringList());
+        EXPECT_EQ(leftovers(pasta), QStringList());
+        ASSERT_TRUE(dm->Db.connected());
+        EXPECT_EQ(countLogs(&dm->Db), 0);
+    }
+}
+
+TEST_F(BackupTest, ASideFileLeftInTheFolderGoesWithARestore)
+{
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
+    writeFile(pasta + QStringLiteral("base.fdb.delta"), "sobra de uma copia interrompida");
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+    EXPECT_EQ(responder.texts(), (QStringList{kPerguntaRestaurar, kRestaurada}));
+    EXPECT_FALSE(QFileInfo::exists(pasta + QStringLiteral("base.fdb.delta")));
+    EXPECT_EQ(leftovers(pasta), QStringList());
+    ASSERT_TRUE(dm->Db.connected());
+    responder.clear();
+    EXPECT_EQ(util->Faz_Backup(&dm->Db, pasta, false, fora.filePath(QStringLiteral("depois.zip"))), 2);
+    EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
+}
+
+// Another workstation's backup holds the database, its side file beside it:
+// the restore is refused and the side file, which holds what is written
+// meanwhile, stays where the engine needs it.
+TEST_F(BackupTest, TheSideFileOfABackupInProgressIsLeftAlone)
+{
+    const QString arquivo = fora.filePath(QStringLiteral("b.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
+    auto outra = testenv::secondConnection(path);
+    outra->executeImmediate(QStringLiteral("alter database begin backup"));
+    ASSERT_TRUE(QFileInfo(path + QStringLiteral(".delta")).isFile());
+    dm->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'DURANTE')"));
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 0);
+    EXPECT_TRUE(responder.last().startsWith(QStringLiteral("Existem outros computadores conectados")));
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral(".delta")).isFile());
+    outra->executeImmediate(QStringLiteral("alter database end backup"));
+    outra.reset();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".delta")));
+    EXPECT_EQ(countLogs(&dm->Db), 1);
+}
+
 } // namespace
 
 // An archive whose database takes no writes would be called restored and

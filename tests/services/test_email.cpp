@@ -5,15 +5,21 @@
 #include "core/shell/dmdb.h"
 #include "core/services/email_lembretes.h"
 #include "core/session/sessao.h"
+#include "platform/os/shutdownsignals.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +200,65 @@ TEST_F(EmailTest, AMailerThatHangsIsKilledAtTheTimeLimit)
     EXPECT_FALSE(l->enviar_email(QStringLiteral("ana@clinica.test"), QStringLiteral("Lembrete"), QStringLiteral("x")));
     EXPECT_LT(t.elapsed(), 8000);
     EXPECT_EQ(responder.texts(), QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes.")}));
+}
+
+// A mailer that hangs is ended at the limit with everything it started: a
+// program of its own left running (msmtp, say) could still send the message
+// after the user was told it was not sent.
+TEST_F(EmailTest, AMailerThatHangsIsEndedAtTheTimeLimitWithWhatItStarted)
+{
+    const QString enviado = registro.filePath(QStringLiteral("enviado"));
+    const QString pid = registro.filePath(QStringLiteral("filho.pid"));
+    fakeMailer(QStringLiteral("(echo $BASHPID > \"%1\"; sleep 2; echo enviado > \"%2\") &\n"
+                              "sleep 30")
+                   .arg(pid, enviado));
+    auto l = lembretes();
+    l->Tempo_Limite_ms = 1000;
+    EXPECT_FALSE(l->enviar_email(QStringLiteral("ana@clinica.test"), QStringLiteral("Lembrete"), QStringLiteral("x")));
+    EXPECT_EQ(responder.texts(), QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes.")}));
+    const QByteArray filho = readAll(pid).trimmed();
+    ASSERT_FALSE(filho.isEmpty()) << "the mailer's own program never started";
+    // Gone, or a zombie that no one has reaped yet: it runs no more.
+    auto vivo = [&filho] {
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(filho)));
+        const int fim = stat.lastIndexOf(')');
+        return fim > 0 && stat.size() > fim + 2 && stat.at(fim + 2) != 'Z' && stat.at(fim + 2) != 'X';
+    };
+    // A killed process may take a moment to go.
+    for (int i = 0; i < 20 && vivo(); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(vivo()) << "the mailer's own program still runs";
+    // Past the moment it would have sent.
+    QThread::msleep(3000);
+    EXPECT_FALSE(QFile::exists(enviado));
+    if (vivo())
+        ::kill(filho.toInt(), SIGKILL);
+}
+
+// Told to end (SIGTERM, Ctrl+C) while a mailer runs: the mailer goes with
+// what it started, no other reminder is handed over and nothing is said, so
+// the program ends at once instead of after every mailer's time limit.
+TEST_F(EmailTest, ToldToEndWhileAMailerRunsTheRemindersStopAtOnce)
+{
+    fakeMailer(QStringLiteral("sleep 30"));
+    QList<int> recebidos;
+    os::ShutdownSignals sinais([&](int s) { recebidos << s; });
+    const QString primeira = registro.filePath(QStringLiteral("run0.args"));
+    std::thread pede([&primeira] {
+        for (int i = 0; i < 400 && !QFile::exists(primeira); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ::kill(::getpid(), SIGTERM);
+    });
+    auto l = lembretes();
+    l->Tempo_Limite_ms = 20000;  // far beyond the moment the signal comes
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 1);
+    pede.join();
+    EXPECT_TRUE(QFile::exists(primeira));
+    EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run1.args"))));
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < 50 && recebidos.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(recebidos, QList<int>{SIGTERM});
 }
 
 // The mailer we ship, through msmtp, to an SMTP server on this computer.

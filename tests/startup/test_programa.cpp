@@ -48,9 +48,11 @@ struct Pratica
                           QStringLiteral("/\n")).toUtf8());
     }
 
-    void inicia(QProcess &p) const
+    void inicia(QProcess &p, const QList<QPair<QString, QString>> &extra = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[nome, valor] : extra)
+            env.insert(nome, valor);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("salvora.startup.info=true"));
         p.setProcessEnvironment(env);
@@ -150,5 +152,47 @@ TEST(ProgramaReal, TermAndInterruptEndTheProgramAtEveryMomentOfItsStart)
         ASSERT_TRUE(espera(p, "program started", &saida)) << saida.constData();
         QThread::msleep(static_cast<unsigned long>(momentos[i]));
         terminaEmOrdem(p, i % 2 ? SIGINT : SIGTERM, &saida);
+    }
+}
+
+// A signal that comes while the program's libraries are still being set up,
+// before its first line runs, ends it in order as one that comes later does:
+// also when its parent left SIGINT ignored, as a shell does for a program it
+// starts in the background, where such a signal used to be lost and the
+// program went on to its log-in.
+TEST(ProgramaReal, ASignalWhileItsLibrariesAreSetUpEndsItInOrder)
+{
+    Pratica pratica(true);
+    struct Caso
+    {
+        const char *nome;
+        int sinal;
+        bool ignoradoPeloPai;
+    };
+    const Caso casos[] = {
+        {"SIGINT ignored by the parent", SIGINT, true},
+        {"SIGINT", SIGINT, false},
+        {"SIGTERM", SIGTERM, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QProcess p;
+        if (c.ignoradoPeloPai)
+            p.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+        pratica.inicia(p, {{QStringLiteral("LD_PRELOAD"), QStringLiteral(SALVORA_SINAL_NO_CARREGAMENTO)},
+                           {QStringLiteral("SALVORA_TESTE_SINAL"), QString::number(c.sinal)},
+                           // The sanitizers' runtime, when there is one, comes after the library.
+                           {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")}});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        QByteArray saida;
+        const bool seguiu = espera(p, "log-in dialog shown", &saida);
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(30000);
+        }
+        saida += p.readAll();
+        EXPECT_FALSE(seguiu) << saida.constData();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida.constData();
+        EXPECT_EQ(p.exitCode(), 0) << saida.constData();
     }
 }

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
+#include "platform/zip/archive.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLockFile>
@@ -624,4 +625,54 @@ TEST_F(ServidorInicio, ARestoreTheServerCannotWriteNamesThePermissionAndChangesN
     // Nothing of the restore is left beside the practice.
     EXPECT_EQ(QDir(pastaServidor.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("base.fdb")});
+}
+
+// Through a server, the side file the server writes beside the database
+// while a backup holds it ("base.fdb.delta") stops every later backup when it
+// is left in the data folder: a restore neither puts an archive's one there
+// nor leaves one it finds, and the next backup is taken.
+TEST_F(ServidorInicio, ARestoreThroughTheServerLeavesNoSideFileAndTheNextBackupIsTaken)
+{
+    auto banco = conexaoServidor(caminho);
+    QTemporaryDir fora;
+    const QString pasta = pastaServidor.path() + QLatin1Char('/');
+    const QString boa = fora.filePath(QStringLiteral("boa.zip"));
+    TFUtil util;
+    ASSERT_EQ(util.Faz_Backup(banco.get(), pasta, false, boa), 2) << responder.last().toStdString();
+    const QString src = fora.filePath(QStringLiteral("src"));
+    ASSERT_TRUE(QDir().mkpath(src));
+    ASSERT_TRUE(ziparchive::extract(boa, src).ok);
+    const QString sobra = fora.filePath(QStringLiteral("sobra.delta"));
+    {
+        QFile f(sobra);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("paginas de uma copia em andamento");
+    }
+    const QString comLateral = fora.filePath(QStringLiteral("com_lateral.zip"));
+    ASSERT_TRUE(ziparchive::create(comLateral, {{src + QStringLiteral("/base.fdb"), QStringLiteral("base.fdb")},
+                                                {sobra, QStringLiteral("base.fdb.delta")}})
+                    .ok);
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        bool sobraNaPasta;
+    };
+    const Caso casos[] = {
+        {"an archive holding the side file", comLateral, false},
+        {"a side file left in the data folder", boa, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.sobraNaPasta)
+            ASSERT_TRUE(QFile::copy(sobra, caminho + QStringLiteral(".delta")));
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util.Restaurar_Backup(banco.get(), pasta, c.arquivo), 2) << responder.last().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(caminho + QStringLiteral(".delta")));
+        responder.clear();
+        EXPECT_EQ(util.Faz_Backup(banco.get(), pasta, false, fora.filePath(QStringLiteral("depois.zip"))), 2);
+        EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
+        QFile::remove(fora.filePath(QStringLiteral("depois.zip")));
+    }
 }

@@ -5,6 +5,16 @@
 
 namespace {
 
+// `n` characters outside the Basic Multilingual Plane: one character each,
+// two UTF-16 units and four UTF-8 bytes.
+QString emojis(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QString::fromUcs4(U"\U0001F600");
+    return s;
+}
+
 TEST(Password, HashVerifiesOnlyTheSamePassword)
 {
     struct Case { QString password; QStringList wrong; };
@@ -14,6 +24,9 @@ TEST(Password, HashVerifiesOnlyTheSamePassword)
         {QStringLiteral("null"), {QString(), QStringLiteral("NULL")}},
         {QStringLiteral("ção€"), {QStringLiteral("cao€")}},
         {QString(crypto::MaxPasswordLength, QLatin1Char('x')), {QString(crypto::MaxPasswordLength - 1, QLatin1Char('x'))}},
+        // The limit counts characters, not the units or bytes they take.
+        {emojis(crypto::MaxPasswordLength), {emojis(crypto::MaxPasswordLength - 1)}},
+        {QStringLiteral("a") + emojis(crypto::MaxPasswordLength - 1), {emojis(crypto::MaxPasswordLength)}},
     };
     for (const Case &c : cases) {
         const QString h = crypto::hashPassword(c.password);
@@ -29,6 +42,28 @@ TEST(Password, HashVerifiesOnlyTheSamePassword)
     // A fresh salt every time.
     EXPECT_NE(crypto::hashPassword(QStringLiteral("a")), crypto::hashPassword(QStringLiteral("a")));
     EXPECT_THROW(crypto::hashPassword(QString(crypto::MaxPasswordLength + 1, QLatin1Char('x'))), std::length_error);
+    EXPECT_THROW(crypto::hashPassword(emojis(crypto::MaxPasswordLength + 1)), std::length_error);
+}
+
+// Hashes stored by earlier versions of the program (the same salted hash of
+// the UTF-8 bytes) still let their users in.
+TEST(Password, HashesStoredEarlierStillVerify)
+{
+    struct Case { QString stored; QString password; };
+    const Case cases[] = {
+        {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$qmhn3ENiDCCT+Eh8jlTYFQ$"
+                        "6jmFz+SP+9TL+Wkg+CwgA23KlmVPYOD6d9O/uSuWgX8"),
+         QStringLiteral("Segredo1")},
+        {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$Al610lQc4wMnlqAGtlD0DA$"
+                        "4WNvZPP03e2qe25YaHpCU5+lSEBkG2gmsGwKTJE1oIE"),
+         QStringLiteral("ção€")},
+    };
+    for (const Case &c : cases) {
+        bool rehash = true;
+        EXPECT_TRUE(crypto::verifyPassword(c.stored, c.password, &rehash)) << c.password.toStdString();
+        EXPECT_FALSE(rehash);
+        EXPECT_FALSE(crypto::verifyPassword(c.stored, c.password + QLatin1Char('x')));
+    }
 }
 
 TEST(Password, LegacyPlainTextIsComparedExactlyAndAskedToBeRehashed)

@@ -25,26 +25,44 @@ void cola(QLineEdit *box, const QString &text)
 
 const QString base = QString(crypto::MaxPasswordLength, QLatin1Char('s'));
 
-// 31 and 1,000 characters are refused, 30 taken; the refusals come first.
-const struct Tamanho { const char *nome; int tamanho; } tamanhos[] = {
-    {"31 characters", 31}, {"1,000 characters", 1000}, {"30 characters", 30}};
-
 QString senha(int tamanho) { return base + QString(tamanho - base.size(), QLatin1Char('x')); }
+
+// `n` characters outside the Basic Multilingual Plane: each one character
+// typed, two UTF-16 units, four UTF-8 bytes.
+QString emojis(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QString::fromUcs4(U"\U0001F600");
+    return s;
+}
+
+// 31 and 1,000 characters are refused, 30 taken, whatever the characters;
+// the refusals come first.
+const struct Senha { const char *nome; QString texto; bool aceita; } senhas[] = {
+    {"31 characters", senha(31), false},
+    {"1,000 characters", senha(1000), false},
+    {"31 emoji", emojis(31), false},
+    {"30 emoji", emojis(30), true},
+    {"30 characters", senha(30), true},
+};
 
 TEST_F(PasswordBoxes, LogInRefusesALongerPasswordInWords)
 {
     const int ana = writeUser(QStringLiteral("ANA"), QStringLiteral("M"), true, base);
     TFLogin *d = Cria_FLogin();
-    for (const Tamanho &t : tamanhos) {
+    for (const Senha &t : senhas) {
         SCOPED_TRACE(t.nome);
+        if (t.aceita)
+            DmUsuarios->Altera_Senha(ana, t.texto);
         responder.clear();
         d->show();
         d->EdNome->setKeyValue(ana);
-        cola(d->EdSenha, senha(t.tamanho));
-        EXPECT_EQ(d->EdSenha->text().size(), t.tamanho) << "cut by the box";
+        cola(d->EdSenha, t.texto);
+        EXPECT_EQ(d->EdSenha->text(), t.texto) << "cut by the box";
         d->btok->click();
-        if (t.tamanho <= crypto::MaxPasswordLength) {
-            EXPECT_TRUE(responder.texts().isEmpty());
+        if (t.aceita) {
+            EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(session().Usuario_Logado.Cod, ana);
         } else {
             EXPECT_EQ(responder.texts(), QStringList{TFUtil::Mensagem_Senha_Longa()});
@@ -59,22 +77,24 @@ TEST_F(PasswordBoxes, PasswordChangeRefusesALongerPasswordInWordsAndKeepsTheOld)
     const int a = writeUser(QStringLiteral("A"), QStringLiteral("M"), true, QStringLiteral("velha"));
     logIn(a, QStringLiteral("A"), QStringLiteral("velha"));
     TFTrocar_Senha *d = Cria_FTrocar_Senha();
-    for (const Tamanho &t : tamanhos) {
+    QString atual = QStringLiteral("velha");
+    for (const Senha &t : senhas) {
         SCOPED_TRACE(t.nome);
         responder.clear();
         d->show();
-        d->EdAtual->setText(QStringLiteral("velha"));
-        cola(d->EdNova, senha(t.tamanho));
-        cola(d->EdConfirma, senha(t.tamanho));
-        EXPECT_EQ(d->EdNova->text().size(), t.tamanho) << "cut by the box";
+        d->EdAtual->setText(atual);
+        cola(d->EdNova, t.texto);
+        cola(d->EdConfirma, t.texto);
+        EXPECT_EQ(d->EdNova->text(), t.texto) << "cut by the box";
         d->btconfirmar->click();
-        if (t.tamanho <= crypto::MaxPasswordLength) {
+        if (t.aceita) {
             EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Senha alterada com sucesso.")});
-            EXPECT_TRUE(DmUsuarios->Confere_Senha(a, senha(t.tamanho)));
+            EXPECT_TRUE(DmUsuarios->Confere_Senha(a, t.texto));
+            atual = t.texto;
         } else {
             EXPECT_EQ(responder.texts(), QStringList{TFUtil::Mensagem_Senha_Longa()});
             EXPECT_TRUE(d->isVisible());
-            EXPECT_TRUE(DmUsuarios->Confere_Senha(a, QStringLiteral("velha")));
+            EXPECT_TRUE(DmUsuarios->Confere_Senha(a, atual));
             d->hide();
         }
     }
@@ -83,23 +103,25 @@ TEST_F(PasswordBoxes, PasswordChangeRefusesALongerPasswordInWordsAndKeepsTheOld)
 TEST_F(PasswordBoxes, UsersFormRefusesALongerPasswordInWordsAndKeepsTheOld)
 {
     const int adm = writeUser(QStringLiteral("ADM"), QStringLiteral("S"), true, QStringLiteral("velha"));
-    for (const Tamanho &t : tamanhos) {
+    QString atual = QStringLiteral("velha");
+    for (const Senha &t : senhas) {
         SCOPED_TRACE(t.nome);
         responder.clear();
         TFCad_usuarios *f = Cria_FCad_usuarios();
         f->Carrega_Campos(false, true, false, adm, QStringLiteral("Alterar"));
         f->show();
-        cola(f->EdSenha, senha(t.tamanho));
-        cola(f->EdConfirma, senha(t.tamanho));
-        EXPECT_EQ(f->EdSenha->text().size(), t.tamanho) << "cut by the box";
+        cola(f->EdSenha, t.texto);
+        cola(f->EdConfirma, t.texto);
+        EXPECT_EQ(f->EdSenha->text(), t.texto) << "cut by the box";
         f->btconfirmar->click();
-        if (t.tamanho <= crypto::MaxPasswordLength) {
-            EXPECT_TRUE(responder.texts().isEmpty());
-            EXPECT_TRUE(DmUsuarios->Confere_Senha(adm, senha(t.tamanho)));
+        if (t.aceita) {
+            EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(DmUsuarios->Confere_Senha(adm, t.texto));
+            atual = t.texto;
         } else {
             EXPECT_EQ(responder.texts(), QStringList{TFUtil::Mensagem_Senha_Longa()});
             EXPECT_TRUE(f->isVisible());
-            EXPECT_TRUE(DmUsuarios->Confere_Senha(adm, QStringLiteral("velha")));
+            EXPECT_TRUE(DmUsuarios->Confere_Senha(adm, atual));
             f->hide();
         }
     }
