@@ -68,6 +68,8 @@ QString tipo(const QString &declarado, int *length)
 
 } // namespace
 
+QStringList tablesMadeWhenMissing() { return {QStringLiteral("NOMES_EM_CADASTRO")}; }
+
 QMap<QString, QList<Column>> tableColumns()
 {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Z0-9_$]+)\\s*\\("),

@@ -29,6 +29,10 @@ struct Column
 // by table name (upper case), in the order declared.
 QMap<QString, QList<Column>> tableColumns();
 
+// The tables the program makes itself, as the definition has them, in a
+// practice made before they existed: a practice may lack them.
+QStringList tablesMadeWhenMissing();
+
 // Creates a new, empty practice database (embedded path or "host:/path") and
 // runs the whole definition into it: tables, keys, defaults, seed rows and
 // procedures.

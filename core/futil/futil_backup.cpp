@@ -630,7 +630,13 @@ bool TFUtil_Backup::abreBase(db::Database *Banco, const QString &Nome, QString *
             }
             q.close();
             const QMap<QString, QList<schema::Column>> esperadas = schema::tableColumns();
+            // A table the program makes when a practice lacks it is made
+            // again after the restore: an archive of an older practice
+            // without it is still a practice's.
+            const QStringList opcionais = schema::tablesMadeWhenMissing();
             for (auto t = esperadas.cbegin(); t != esperadas.cend(); ++t) {
+                if (opcionais.contains(t.key()) && !colunas.contains(t.key() + QLatin1Char('.') + t.value().value(0).name))
+                    continue;
                 for (const schema::Column &c : t.value()) {
                     const auto achada = colunas.constFind(t.key() + QLatin1Char('.') + c.name);
                     // Text may be wider than declared, never narrower; a
