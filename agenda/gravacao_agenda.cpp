@@ -1,5 +1,7 @@
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
+#include "core/futil/telefone.h"
+#include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -176,26 +178,98 @@ bool minuteHasRow(db::Transaction &trans, int doctorCode, const QDateTime &dateT
                 .isNull();
 }
 
-bool lockDoctor(db::Transaction &trans, int doctorCode)
+namespace {
+
+// Runs `attempt` until it is not refused by another workstation's pending
+// write, a bounded while, each time a fresh statement: a failed attempt
+// leaves nothing open. Still refused, BookBusy tells it in `busy`.
+template <typename F>
+auto retryWhileHeld(const F &attempt, const char *busy, bool uniqueToo = false)
 {
-    for (int attempt = 1;; ++attempt) {
-        // A fresh statement each time: a failed attempt leaves nothing open.
-        db::Query q(&trans);
-        q.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
-        q.setParam(QStringLiteral("m"), doctorCode);
+    for (int n = 1;; ++n) {
         try {
-            q.open();
-            return !q.isEmpty();
+            return attempt();
         } catch (const db::DbError &e) {
-            if (!e.isLockConflict())
+            if (!e.isLockConflict() && !(uniqueToo && e.isUniqueViolation()))
                 throw;
-            if (attempt >= kLockAttempts)
-                throw BookBusy(QStringLiteral("A agenda deste médico está sendo gravada em outro computador; "
-                                              "nada foi gravado. Tente novamente."),
-                               e.codes(), e.sqlCode());
+            if (n >= kLockAttempts)
+                throw BookBusy(QString::fromUtf8(busy), e.codes(), e.sqlCode());
         }
         QThread::msleep(kLockIntervalMs);
     }
+}
+
+// Locks the one row `sql` ("select ... with lock") names by :k; false when
+// there is none.
+bool lockRow(db::Transaction &trans, const char *sql, int key, const char *busy)
+{
+    return retryWhileHeld(
+        [&] {
+            db::Query q(&trans);
+            q.setSql(QString::fromLatin1(sql));
+            q.setParam(QStringLiteral("k"), key);
+            q.open();
+            return !q.isEmpty();
+        },
+        busy);
+}
+
+} // namespace
+
+bool lockDoctor(db::Transaction &trans, int doctorCode)
+{
+    return lockRow(trans, "select cod_usuario from usuarios where cod_usuario = :k with lock", doctorCode,
+                   "A agenda deste médico está sendo gravada em outro computador; nada foi gravado. Tente novamente.");
+}
+
+bool lockPatient(db::Transaction &trans, int patientCode)
+{
+    return lockRow(trans, "select cod from pacientes where cod = :k with lock", patientCode,
+                   "O cadastro deste paciente está sendo gravado em outro computador; nada foi gravado. Tente novamente.");
+}
+
+namespace {
+
+const char *const kNameHolds = "NOMES_EM_CADASTRO";
+
+// The table of names held, made when a practice made before it lacks it,
+// exactly as the practice's definition has it. Two workstations making it at
+// once: the one that loses finds it made.
+void ensureNameHolds(db::Transaction &trans)
+{
+    const QString existe = QStringLiteral("select 1 from rdb$relations where rdb$relation_name = :t");
+    const db::RowValues t{{QStringLiteral("t"), QString::fromLatin1(kNameHolds)}};
+    if (!db::firstValue(trans, existe, t).isNull())
+        return;
+    db::Database *banco = trans.defaultDatabase();
+    try {
+        banco->executeImmediate(QStringLiteral("CREATE TABLE NOMES_EM_CADASTRO (NOME VARCHAR(60) NOT NULL,"
+                                               " CONSTRAINT PK_NOMES_EM_CADASTRO PRIMARY KEY (NOME))"));
+    } catch (const db::DbError &e) {
+        if (db::firstValue(trans, existe, t).isNull())
+            throw;
+        qWarning("%s", qPrintable(e.logText()));
+    }
+}
+
+} // namespace
+
+QString nameKey(const QString &name) { return name.simplified().toUpper(); }
+
+void holdNewName(db::Transaction &trans, const QString &name)
+{
+    ensureNameHolds(trans);
+    const db::RowValues k{{QStringLiteral("n"), nameKey(name)}};
+    retryWhileHeld(
+        [&] {
+            // The row is gone again at once: what holds the name is this
+            // transaction's claim on its key, which the engine keeps until
+            // the transaction ends, so no row is ever left behind.
+            executeStatement(trans, QStringLiteral("insert into nomes_em_cadastro (nome) values (:n)"), k);
+            executeStatement(trans, QStringLiteral("delete from nomes_em_cadastro where nome = :n"), k);
+            return true;
+        },
+        "Este paciente está sendo cadastrado em outro computador; nada foi gravado. Tente novamente.", true);
 }
 
 void prepareInsertRow(db::Query &query)
@@ -323,12 +397,6 @@ const char *const kPatientColumns[] = {"FONES_ANTIGO", "FONE", "CELULAR", "CONVE
 
 QList<QString> asList(const PatientFields &f) { return {f.oldPhones, f.phone, f.mobile, f.plan}; }
 
-bool patientExists(db::Transaction &trans, int patientCode)
-{
-    return !db::firstValue(trans, QStringLiteral("select cod from pacientes where cod = :p"), {{QStringLiteral("p"), patientCode}})
-                .isNull();
-}
-
 } // namespace
 
 bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name)
@@ -350,30 +418,33 @@ bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields,
 
 PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now)
 {
-    if (loaded.code <= 0)
+    if (loaded.code <= 0 || !lockPatient(trans, loaded.code))
         return PatientWrite::Gone;
-    PatientFields row = loaded.row;
-    if (!loaded.rowRead && !readPatient(trans, loaded.code, &row))
-        return PatientWrite::Gone;
-    const QList<QString> lidos = asList(row), mostrados = asList(loaded.shown), agora = asList(now);
+    PatientFields stored;
+    readPatient(trans, loaded.code, &stored);
+    const QList<QString> guardados = asList(stored), mostrados = asList(loaded.shown), agora = asList(now);
+    const QList<QString> lidos = loaded.rowRead ? asList(loaded.row) : QList<QString>();
     QList<db::LoadedColumn> columns;
-    for (int i = 0; i < lidos.size(); ++i)
-        if (agora[i] != mostrados[i])
-            columns.append({QString::fromLatin1(kPatientColumns[i]), lidos[i], agora[i]});
-    db::RowWrite r;
-    try {
-        r = db::updateChangedColumns(trans, QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), loaded.code}}, columns);
-    } catch (const db::DbError &e) {
-        // Another workstation is writing (or just deleted) his row: what the
-        // dialog showed of him may not hold any more.
-        if (!e.isLockConflict() && !e.isErasedUnderWrite())
-            throw;
-        qWarning("%s", qPrintable(e.logText()));
-        r = db::RowWrite::ChangedElsewhere;
+    for (int i = 0; i < mostrados.size(); ++i) {
+        if (agora[i] == mostrados[i])
+            continue;
+        QString carregado;
+        if (loaded.rowRead) {
+            carregado = lidos[i];
+        } else if (guardados[i].trimmed() == agora[i].trimmed()) {
+            continue;  // he holds what was typed already
+        } else if (futil::blankField(guardados[i])) {
+            carregado = guardados[i];  // he holds nothing there: what was typed fills it
+        }
+        // Otherwise the dialog showed nothing of his, and the write holds
+        // only while the field is empty: it is not, and nothing is written.
+        columns.append({QString::fromLatin1(kPatientColumns[i]), carregado, agora[i]});
     }
-    if (!patientExists(trans, loaded.code))
-        return PatientWrite::Gone;
-    return r == db::RowWrite::ChangedElsewhere ? PatientWrite::ChangedElsewhere : PatientWrite::Written;
+    const db::RowWrite r =
+        db::updateChangedColumns(trans, QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), loaded.code}}, columns);
+    if (r != db::RowWrite::ChangedElsewhere)
+        return PatientWrite::Written;
+    return loaded.rowRead ? PatientWrite::ChangedElsewhere : PatientWrite::Differs;
 }
 
 

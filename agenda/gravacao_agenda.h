@@ -92,7 +92,8 @@ struct PatientFields
 // appointment keeps him by it, never by the name shown), the name it showed,
 // his fields as his row held them when read, and as the dialog showed them
 // then. Without rowRead the dialog never read his row (he was found by the
-// name typed, at the confirm): his row as it stands is what is compared.
+// name typed, at the confirm): it showed nothing of him, so every field
+// counts as loaded empty.
 struct LoadedPatient
 {
     int code = 0;  // 0: no registered patient loaded
@@ -107,17 +108,40 @@ struct LoadedPatient
 bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name = nullptr);
 
 enum class PatientWrite {
-    Written,          // every field the user changed was written (or none was changed)
-    Gone,             // the patient was deleted: nothing written
-    ChangedElsewhere  // a field the user changed was changed at another workstation
-                      // (or is being written there now): nothing written
+    Written,           // every field the user changed was written (or none was changed)
+    Gone,              // the patient was deleted: nothing written
+    ChangedElsewhere,  // a field the user changed was changed at another workstation:
+                       // nothing written
+    Differs            // a patient the dialog never read (found by the name at the
+                       // confirm) holds another value in a field typed here: nothing written
 };
 // Writes to the patient `loaded.code` only the fields whose text `now`
 // differs from what the dialog showed (loaded.shown), and only while each of
 // them still holds what his row held (loaded.row): a change made elsewhere to
 // a field the user left alone is kept, one made to a field he changed refuses
-// the write. Nothing is committed.
+// the write. For a patient the dialog never read, each such field is written
+// only where he holds nothing (or already what was typed): a value he holds
+// is never written over. His row stays locked on `trans` from here on (a
+// delete or a write elsewhere waits for the booking's end), so what was
+// checked holds for every write that follows. Nothing is committed; a row
+// held elsewhere past the bounded wait is BookBusy.
 PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now);
+
+// Locks the patient's row until `trans` ends, waiting a bounded while for a
+// write or a delete of another workstation to end (BookBusy past it). False
+// when there is no such patient.
+bool lockPatient(db::Transaction &trans, int patientCode);
+
+// Holds a patient's name while a booking looks it up and, when nobody has
+// it, registers it: until `trans` ends, another workstation holding the same
+// name (the same letters, whatever their case and spacing) waits, a bounded
+// while (BookBusy past it), and then finds the patient registered here. Run
+// before the look-up; the hold goes with the transaction, committed or
+// rolled back (a savepoint rolled back to lets it go too). A practice made
+// before this hold existed gets what it needs here.
+void holdNewName(db::Transaction &trans, const QString &name);
+// The key a name is held by.
+QString nameKey(const QString &name);
 
 // The doctor's book is being written by another workstation (its lock was not
 // obtained): the text is the program's own, for the user as it stands.

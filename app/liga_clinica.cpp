@@ -49,8 +49,7 @@ void Liga_Clinica(TFPrincipal *Principal)
     hospeda(Principal, QStringLiteral("FrSelecaoExames"), FrSelecaoExames);
 
     // The document dialogs pick their patient from the patient register.
-    paineis::patientList = []() -> db::Query * { return DmPacientes ? &DmPacientes->Qy_Pacientes : nullptr; };
-    paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
+    paineis::patientSearch = [] { return TDmPacientes::Busca_Pacientes(); };
     // The document dialogs the catalogue frames open, with no patient.
     TFrExames::Abre_Pedido_Exame = [] { Abre_Gerar_Exames(0); };
     TFrRemedios::Abre_Receita = [] { Abre_Gerar_Receita(0); };

@@ -1,5 +1,6 @@
-// Confirming a booking (patient lookup, the doctor's lock, the taken-time
-// check, the free row, conditional claim, exam move, audit row, commit) in a register of 100,000 patients, against the
+// Confirming a booking (the name held, patient lookup, the patient locked,
+// the doctor's lock, the taken-time check, the free row, conditional claim,
+// exam move, audit row, commit) in a register of 100,000 patients, against the
 // same statements run bare through the database layer in one transaction.
 // Prints the ratio of the two.
 #include "agenda/booking/agendamento.h"
@@ -128,10 +129,15 @@ void InstrucoesBrutas(benchmark::State &state)
     Ambiente &a = ambiente();
     db::Transaction tr(&a.dm->Db);
     tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    db::Query paciente(&tr), fones(&tr), convenio(&tr), trava(&tr), horario(&tr), claim(&tr), exames(&tr), log(&tr), pend(&tr);
+    db::Query paciente(&tr), segura(&tr), solta(&tr), fones(&tr), convenio(&tr), trava(&tr), horario(&tr), claim(&tr),
+        exames(&tr), log(&tr), pend(&tr);
     trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
+    // The name held while it is looked up, and the patient found locked and
+    // read (his plan is the one typed: nothing of his is written).
+    segura.setSql(QStringLiteral("insert into nomes_em_cadastro (nome) values (:nome)"));
+    solta.setSql(QStringLiteral("delete from nomes_em_cadastro where nome = :nome"));
     paciente.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome"));
-    fones.setSql(QStringLiteral("update pacientes set fones_antigo = '', fone = '', celular = '', convenio = :c where cod = :p"));
+    fones.setSql(QStringLiteral("select fones_antigo, fone, celular, convenio from pacientes where cod = :p with lock"));
     convenio.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c"));
     // The taken-time check and the free row, one statement as the confirm runs it.
     horario.setSql(QStringLiteral("select first 1 cod_agenda, cod_paciente from agenda where cod_medico = :m and data >= :d"
@@ -154,13 +160,17 @@ void InstrucoesBrutas(benchmark::State &state)
         const TDados_Consulta d = a.dados(i++ * 7919);
         state.ResumeTiming();
         const auto t0 = Relogio::now();
+        segura.setParam(QStringLiteral("nome"), d.patientName);
+        segura.execSql();
+        solta.setParam(QStringLiteral("nome"), d.patientName);
+        solta.execSql();
         paciente.setParam(QStringLiteral("nome"), d.patientName);
         paciente.open();
         const int p = paciente.field(0).asInteger();
         paciente.close();
-        fones.setParam(QStringLiteral("c"), d.planName);
         fones.setParam(QStringLiteral("p"), p);
-        fones.execSql();
+        fones.open();
+        fones.close();
         convenio.setParam(QStringLiteral("c"), d.planName);
         convenio.open();
         const int c = convenio.field(0).asInteger();

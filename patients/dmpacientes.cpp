@@ -5,7 +5,9 @@
 #include "core/shell/dmdb.h"
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
+#include "platform/ui/typeahead.h"
 #include <QComboBox>
+#include <optional>
 #include <utility>
 #include <QDir>
 #include <QFile>
@@ -168,8 +170,15 @@ TDmPacientes::TDmPacientes(QObject *parent)
         if (medico >= 0)
             q.setParam(QStringLiteral("F_MEDICO"), medico);
     };
+    // The name boxes' screens: walking the name index from the typed text
+    // on, each row read as the index gives it, so a screen costs the same in
+    // a practice of any size. Neither the key nor the doctor is looked up
+    // through an index of its own (a bitmap of every patient of the doctor
+    // would be read first); line 2 is the doctor filter of the box.
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
-    Qy_Pacientes2.setSqlLines(Qy_Pacientes.sqlLines());
+    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome").arg(Linhas_Tela),
+                               QStringLiteral("from pacientes p where p.nome >= :prefixo and p.cod + 0 > 0"), QString(),
+                               QStringLiteral("order by p.nome")});
     nomeia(Qy_Busca, "Qy_Busca", trans);
     Qy_Busca.setSqlLines({QStringLiteral("select cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
                           QString(), QStringLiteral("order by nome")});
@@ -576,49 +585,144 @@ bool TDmPacientes::Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const T
            q.field(QStringLiteral("COD_MEDICO")).asInteger() != Cod_Medico;
 }
 
-bool TDmPacientes::Separar_Pacientes()
+bool TDmPacientes::Separar_Pacientes(db::Transaction *Transacao)
 {
     // A query of its own: the shared settings lookup stays as its users left it.
-    db::Query q(&DmDB->Trans);
+    db::Query q(Transacao ? Transacao : &DmDB->Trans);
     q.setSql(QStringLiteral("select separar_pacientes from opcoes where cod_opcao = 0"));
     TFUtil::Abre(&q);
     return !q.isEmpty() && q.field(0).asString() == QLatin1String("S");
 }
 
-void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
+namespace {
+
+// The filter of the booking dialog's name box, on PACIENTES p: the doctor's
+// patients and the unassigned ones when the practice separates them.
+const QString kFiltroAgenda = QStringLiteral(" and (p.cod_medico + 0 = :cod_medico or p.cod_medico + 0 = -1)");
+
+} // namespace
+
+QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico)
 {
-    const bool separar = Separar_Pacientes();
-    Qy_Pacientes2.close();
-    Qy_Pacientes2.setSqlLine(2, separar ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))")
-                                        : QStringLiteral(" "));
-    if (separar)
-        Qy_Pacientes2.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-    TFUtil::Abre(&Qy_Pacientes2);
-    Qy_Pacientes2.fetchAll();
-    QStringList nomes;
-    const int campo = Qy_Pacientes2.fieldIndex(QStringLiteral("NOME"));
-    for (int r = 0; r < Qy_Pacientes2.fetchedCount(); ++r)
-        nomes << Qy_Pacientes2.valueAt(r, campo).toString();
-    Qy_Pacientes2.close();
-    if (Combo) {
-        Combo->clear();
-        Combo->addItems(nomes);
+    db::Query &q = Qy_Pacientes2;
+    q.close();
+    if (q.sqlLine(2) != Filtro)  // unchanged: the prepared statement serves
+        q.setSqlLine(2, Filtro);
+    q.setParam(QStringLiteral("prefixo"), Prefixo);
+    if (!Filtro.isEmpty())
+        q.setParam(Filtro == Filtro_Medico ? QStringLiteral("F_MEDICO") : QStringLiteral("cod_medico"), Cod_Medico);
+    QList<QPair<int, QString>> tela;
+    try {
+        TFUtil::Abre(&q);
+        q.fetchAll();
+        tela.reserve(q.fetchedCount());
+        for (int r = 0; r < q.fetchedCount(); ++r)
+            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString()});
+    } catch (...) {
+        q.close();
+        throw;
     }
+    q.close();
+    return tela;
 }
 
-int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico)
+QStringList TDmPacientes::Nomes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
+{
+    QStringList nomes;
+    for (const auto &p : Tela(Prefixo, Separar ? kFiltroAgenda : QString(), Cod_Medico))
+        nomes << p.second;
+    return nomes;
+}
+
+void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
+{
+    // The setting as the database holds it now, for this opening of the box.
+    if (!Combo)
+        return;
+    const bool separar = Separar_Pacientes();
+    ui::setTypeAheadSource(Combo, [this, separar, Cod_Medico](const QString &Digitado) {
+        return Nomes_A_Partir(Digitado, separar, Cod_Medico);
+    });
+}
+
+int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico, db::Transaction *Transacao)
 {
     // The same patients Carregar_Combo lists: a name picked there is found here.
-    const bool separar = Separar_Pacientes();
-    Qy_Busca.close();
-    Qy_Busca.setSqlLine(2, separar ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString());
-    Qy_Busca.setParam(QStringLiteral("nome"), Nome);
+    const bool separar = Separar_Pacientes(Transacao);
+    const QString filtro = separar ? QStringLiteral(" and ((cod_medico=:cod_medico) or (cod_medico=-1))") : QString();
+    // On the caller's own transaction (a booking's, under its lock), a
+    // statement of its own: the module's query is the main window's.
+    std::optional<db::Query> propria;
+    if (Transacao) {
+        propria.emplace(Transacao);
+        propria->setSqlLines(Qy_Busca.sqlLines());
+    }
+    db::Query &q = propria ? *propria : Qy_Busca;
+    q.close();
+    if (q.sqlLine(2) != filtro)
+        q.setSqlLine(2, filtro);
+    q.setParam(QStringLiteral("nome"), Nome);
     if (separar)
-        Qy_Busca.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-    TFUtil::Abre(&Qy_Busca);
-    const int r = Qy_Busca.isEmpty() ? Sem_Paciente : Qy_Busca.field(QStringLiteral("cod")).asInteger();
-    Qy_Busca.close();
+        q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    TFUtil::Abre(&q);
+    const int r = q.isEmpty() ? Sem_Paciente : q.field(QStringLiteral("cod")).asInteger();
+    q.close();
     return r;
+}
+
+QList<QPair<int, QString>> TDmPacientes::Tela_Pacientes(const QString &Prefixo)
+{
+    const int medico = Medico_Restrito();
+    return Tela(Prefixo, medico >= 0 ? Filtro_Medico : QString(), medico);
+}
+
+QList<QPair<int, QString>> TDmPacientes::Tela_Com_Paciente(int Cod)
+{
+    // Only a patient the logged user may pick.
+    const int medico = Medico_Restrito();
+    db::Query q(&DmDB->Trans);
+    q.setSql(QStringLiteral("select p.nome from pacientes p where p.cod = :cod and p.cod > 0") +
+             (medico >= 0 ? Filtro_Medico : QString()));
+    q.setParam(QStringLiteral("cod"), Cod);
+    if (medico >= 0)
+        q.setParam(QStringLiteral("F_MEDICO"), medico);
+    TFUtil::Abre(&q);
+    if (q.isEmpty())
+        return {};
+    const QString nome = q.field(0).asString();
+    q.close();
+    // The first screen when he is on it (a small practice shows itself
+    // whole), otherwise the screen from his name on.
+    QList<QPair<int, QString>> tela = Tela_Pacientes(QString());
+    for (const auto &p : tela)
+        if (p.first == Cod)
+            return tela;
+    tela = Tela_Pacientes(nome);
+    for (const auto &p : tela)
+        if (p.first == Cod)
+            return tela;
+    // More namesakes than a screen before him: he leads his own.
+    tela.prepend({Cod, nome});
+    return tela;
+}
+
+ui::LookupSearch TDmPacientes::Busca_Pacientes()
+{
+    const auto linhas = [](const QList<QPair<int, QString>> &tela) {
+        QList<ui::LookupRow> r;
+        r.reserve(tela.size());
+        for (const auto &p : tela)
+            r.append({p.first, p.second});
+        return r;
+    };
+    ui::LookupSearch busca;
+    busca.from = [linhas](const QString &Prefixo) {
+        return DmPacientes ? linhas(DmPacientes->Tela_Pacientes(Prefixo)) : QList<ui::LookupRow>();
+    };
+    busca.around = [linhas](const QVariant &Cod) {
+        return DmPacientes ? linhas(DmPacientes->Tela_Com_Paciente(Cod.toInt())) : QList<ui::LookupRow>();
+    };
+    return busca;
 }
 
 const QString TDmPacientes::Filtro_Medico = QStringLiteral(" and p.cod_medico = :F_MEDICO");

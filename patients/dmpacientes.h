@@ -11,6 +11,7 @@
 #include "platform/db/transaction.h"
 #include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
+#include "platform/ui/lookupcombo.h"
 #include "printing/models/campos_impressao.h"
 #include <QDate>
 #include <QDateTime>
@@ -66,7 +67,7 @@ public:
     db::Query Qy_Up;
     db::Query Qy_Pacientes;             // lookup "Pacientes" (line 2 a caller's filter)
     db::QueryModel Ds_Pacientes;
-    db::Query Qy_Pacientes2;            // Carregar_Combo
+    db::Query Qy_Pacientes2;            // the name boxes' screens (line 2 the box's doctor filter)
     db::Query Qy_Busca;                 // Get_Cod_Paciente
     db::Query Qy_get_dados;             // one patient, every column
     db::Query Qy_up_cod_vorn;
@@ -146,13 +147,30 @@ public:
     // look); any other write, every automatic save among them, tells nobody.
     void Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alterado, const QString &Nome);
 
-    // Replaces the combo's items with the names of the patients a doctor may
-    // pick (Cod_Medico's own and the unassigned ones when patients are
-    // separated per doctor, every patient otherwise).
+    // How many names a patient box reads at a time: a screen of its list.
+    static constexpr int Linhas_Tela = 40;
+    // Makes the combo a box of the names of the patients a doctor may pick
+    // (Cod_Medico's own and the unassigned ones when patients are separated
+    // per doctor, every patient otherwise) and reads its first screen for
+    // the text it shows: as the user types, it reads the screen of those
+    // names from what was typed on, along the name index, never the whole
+    // register.
     void Carregar_Combo(int Cod_Medico, QComboBox *Combo);
+    // That screen: the names from Prefixo on, by name (Separar: only those
+    // of Cod_Medico and the unassigned ones).
+    QStringList Nomes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico);
     // The code of the patient with exactly this name among those
-    // Carregar_Combo lists, or Sem_Paciente.
-    int Get_Cod_Paciente(const QString &Nome, int Cod_Medico);
+    // Carregar_Combo lists, or Sem_Paciente; read on Transacao when given
+    // (a booking reads it under its own lock), else on the main window's.
+    int Get_Cod_Paciente(const QString &Nome, int Cod_Medico, db::Transaction *Transacao = nullptr);
+    // The document dialogs' patient pickers, which offer the patients the
+    // patient list shows the logged user: the screen of them (code, name)
+    // from Prefixo on, by name; and a screen that holds the patient Cod,
+    // empty when he is not one of them.
+    QList<QPair<int, QString>> Tela_Pacientes(const QString &Prefixo);
+    QList<QPair<int, QString>> Tela_Com_Paciente(int Cod);
+    // Those two as a picker reads them, through the module of the moment.
+    static ui::LookupSearch Busca_Pacientes();
     // The patient list's doctor filter, a condition on PACIENTES p with the
     // parameter F_MEDICO, and the doctor the logged user is held to: his own
     // code when he is a doctor and the practice separates patients per
@@ -251,11 +269,16 @@ public:
                                        const QList<QPair<QString, QVariant>> &Valores,
                                        db::LoadedRow *Carregado = nullptr);
 
-    // Whether the practice separates patients per doctor, as the database says now.
-    bool Separar_Pacientes();
+    // Whether the practice separates patients per doctor, as the database
+    // says now (read on Transacao when given).
+    bool Separar_Pacientes(db::Transaction *Transacao = nullptr);
 
 private:
     void executa(db::Query &q);
+    // A screen of patients (code, name) from Prefixo on, by name, with a
+    // doctor filter on PACIENTES p (Filtro_Medico or the booking's) for
+    // Cod_Medico; empty filter, every patient.
+    QList<QPair<int, QString>> Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico);
     // Whether writing these values changes what a patient lookup shows:
     // read on the writing transaction before the write.
     bool Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const TDados_Paciente &Dados, db::Transaction *Tr);

@@ -70,7 +70,10 @@ QString tipo(const QString &declarado, int *length)
 
 bool madeWhenMissing(const QString &table)
 {
-    return table.compare(QLatin1String("RASCUNHOS_INFO_ADICIONAIS"), Qt::CaseInsensitive) == 0;
+    for (const char *t : {"RASCUNHOS_INFO_ADICIONAIS", "NOMES_EM_CADASTRO"})
+        if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QMap<QString, QList<Column>> tableColumns()

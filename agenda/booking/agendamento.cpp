@@ -23,6 +23,8 @@ struct Linha_Alterada {};
 struct Paciente_Alterado {};
 // The patient the dialog showed was deleted elsewhere.
 struct Paciente_Excluido {};
+// The patient of the name typed holds other values than those typed here.
+struct Paciente_Diferente {};
 
 } // namespace
 
@@ -194,7 +196,11 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
     // The patient the dialog shows is kept by his code: a rename elsewhere
     // changes nothing of the booking. Another name is the user's choice.
     if (paciente.code <= 0 || Dados.patientName.trimmed() != paciente.name.trimmed()) {
-        const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode);
+        // The look-up and a registration are one step for every
+        // workstation: another one booking this name now waits here, then
+        // finds the patient registered by the first.
+        agenda::holdNewName(Trans, Dados.patientName);
+        const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode, &Trans);
         if (cod == TDmPacientes::Sem_Paciente) {
             // A name typed that nobody has: a new patient, in this
             // transaction, so a booking refused later leaves none behind.
@@ -210,10 +216,12 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
             return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p,
                                               &Trans);
         }
-        // The dialog never read this one's row: his row as it stands now is
-        // what the user's changes are written over.
+        // The dialog never read this one's row: it showed nothing of his,
+        // and what he holds is not written over.
         paciente.code = cod;
+        paciente.name = Dados.patientName;
         paciente.rowRead = false;
+        Paciente_Encontrado = cod;
     }
     switch (agenda::writePatientFields(Trans, paciente,
                                        {Dados.oldPhones, Dados.phone, Dados.mobile, Dados.planName})) {
@@ -221,6 +229,8 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
         throw Paciente_Excluido();
     case agenda::PatientWrite::ChangedElsewhere:
         throw Paciente_Alterado();
+    case agenda::PatientWrite::Differs:
+        throw Paciente_Diferente();
     case agenda::PatientWrite::Written:
         break;
     }
@@ -325,6 +335,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     }
 
     Paciente_Novo = Convenio_Novo = false;
+    Paciente_Encontrado = 0;
     db::Savepoint confirma(Trans, QStringLiteral("confirma"));
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
@@ -409,6 +420,10 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Paciente_Excluido;
+    } catch (const Paciente_Diferente &) {
+        confirma.rollback();
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Paciente_Diferente;
     } catch (...) {
         // The guard rolls back to the savepoint as the error leaves.
         Codigo_Registro = Cod_Agenda_Anterior;

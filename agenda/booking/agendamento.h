@@ -92,21 +92,29 @@ public:
     // workstation meanwhile; nothing was written.
     // Paciente_Alterado: a field of the patient that the user changed was
     // changed by another workstation meanwhile; Paciente_Excluido: the
-    // patient the dialog showed was deleted. Nothing was written either way.
-    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado, Paciente_Alterado, Paciente_Excluido };
+    // patient the dialog showed was deleted; Paciente_Diferente: the name
+    // typed is a patient the dialog never showed (another workstation
+    // registered it meanwhile), who holds other values in fields typed here
+    // (Paciente_Encontrado is his code). Nothing was written in any of them.
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado, Paciente_Alterado, Paciente_Excluido,
+                           Paciente_Diferente };
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
     // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
     // without a slot asks Cria_Horario first (false: Desistiu). A complete
     // booking keeps the patient of Paciente_Carregado while the name typed is
-    // his (a new patient only for a name typed that nobody has), and writes
-    // to him only the fields changed since they were shown. A row loaded that
-    // was deleted or moved gives Alterado. On an error nothing is written and
-    // the error goes on; the pending exams stay.
+    // his, and writes to him only the fields changed since they were shown.
+    // Another name is looked up now, under the name's hold (holdNewName):
+    // its patient is booked, with the fields typed here written only where
+    // he holds nothing; nobody has it, a new patient is registered, once for
+    // every workstation. The patient stays locked until the commit. A row
+    // loaded that was deleted or moved gives Alterado. On an error nothing
+    // is written and the error goes on; the pending exams stay.
     Resultado Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
                        const std::function<bool()> &Cria_Horario);
     int Cod_Paciente = -1;  // the patient written (-3 quick mode)
+    int Paciente_Encontrado = 0;  // Paciente_Diferente: the patient of the name typed
     QString Nome_Paciente;  // his name as the book holds it now (the audit row's)
     int Cod_Convenio = -1;
     bool Paciente_Novo = false;
@@ -125,7 +133,8 @@ public:
 private:
     // The registered patient of a complete booking: the one the dialog shows
     // while its name is the one shown; otherwise the one of the typed name,
-    // registered when there is none. His changed fields are written.
+    // found or registered under the name's hold. His changed fields are
+    // written.
     int resolvePaciente(const TDados_Consulta &Dados);
     int resolveConvenio(const QString &Convenio);
     // Books the doctor's time under the doctor's lock: the free row at that

@@ -61,6 +61,9 @@ const QString TFCad_Consultas::Msg_Paciente_Alterado =
                    "mostrados e confirme novamente.");
 const QString TFCad_Consultas::Msg_Paciente_Excluido =
     QStringLiteral("Este paciente foi excluído em outro computador; nada foi gravado.");
+const QString TFCad_Consultas::Msg_Paciente_Diferente =
+    QStringLiteral("Um paciente com este nome foi cadastrado em outro computador com outros dados; nada foi gravado. "
+                   "Confira os dados mostrados e confirme novamente.");
 const QString TFCad_Consultas::Msg_Falha_Vorn = QStringLiteral("Não foi possível enviar o agendamento ao Vorn.");
 const QString TFCad_Consultas::Msg_Marca_Nao_Retirada =
     QStringLiteral("Não foi possível retirar a marca de uso deste agendamento; os outros computadores ainda o verão "
@@ -489,6 +492,73 @@ void TFCad_Consultas::mostraMudancasDoPaciente()
     }
     p.row = agora;
     Agendamento.Paciente_Carregado = p;
+}
+
+void TFCad_Consultas::esquecePaciente()
+{
+    const agenda::LoadedPatient antes = Agendamento.Paciente_Carregado;
+    if (antes.code > 0 && antes.rowRead) {
+        // A field showing his value as it was loaded, untouched since.
+        auto dele = [](const QString &agora, const QString &mostrado, const QString &lido) {
+            return agora.trimmed() == mostrado.trimmed() && mostrado.trimmed() == lido.trimmed();
+        };
+        if (dele(EdFones_Antigo->text(), antes.shown.oldPhones, antes.row.oldPhones))
+            EdFones_Antigo->clear();
+        if (dele(EdFone->text(), antes.shown.phone, antes.row.phone))
+            EdFone->clear();
+        if (dele(EdCelular->text(), antes.shown.mobile, antes.row.mobile))
+            EdCelular->clear();
+        if (dele(Edconvenio->currentText(), antes.shown.plan, antes.row.plan))
+            Edconvenio->setEditText(QString());
+    }
+    carregaPaciente(0);
+    corNormal();
+    Carrega_Ultimas_Consultas();
+}
+
+void TFCad_Consultas::mostraPacienteEncontrado(int Cod_Paciente)
+{
+    agenda::LoadedPatient p = Agendamento.Paciente_Carregado;
+    agenda::PatientFields dele;
+    if (!agenda::readPatient(DmDB->Trans, Cod_Paciente, &dele)) {
+        esquecePaciente();
+        return;
+    }
+    // Where he holds another value than the one typed, his shows, and is
+    // what the next confirm measures the user's change against; elsewhere
+    // what was typed stays the user's change to him.
+    auto outro = [](const QString &digitado, const QString &guardado) {
+        return !futil::blankField(guardado) && digitado.trimmed() != guardado.trimmed();
+    };
+    const agenda::PatientFields digitados = camposDoPaciente();
+    const bool antigo = outro(digitados.oldPhones, dele.oldPhones), fone = outro(digitados.phone, dele.phone),
+               celular = outro(digitados.mobile, dele.mobile), plano = outro(digitados.plan, dele.plan);
+    if (antigo)
+        EdFones_Antigo->setText(dele.oldPhones);
+    if (fone)
+        EdFone->setText(dele.phone);
+    if (celular)
+        EdCelular->setText(dele.mobile);
+    if (plano)
+        Edconvenio->setEditText(dele.plan);
+    const agenda::PatientFields tela = camposDoPaciente();
+    if (antigo)
+        p.shown.oldPhones = tela.oldPhones;
+    if (fone)
+        p.shown.phone = tela.phone;
+    if (celular)
+        p.shown.mobile = tela.mobile;
+    if (plano)
+        p.shown.plan = tela.plan;
+    p.code = Cod_Paciente;
+    p.name = EdPaciente->currentText();
+    p.rowRead = true;
+    p.row = dele;
+    Agendamento.Paciente_Carregado = p;
+    if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Cod_Paciente)["lista_negra"].toString() ==
+        QLatin1String("S"))
+        corListaNegra();
+    Carrega_Ultimas_Consultas();
 }
 
 bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
@@ -990,15 +1060,25 @@ void TFCad_Consultas::BtConfirmarClick()
             FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
         return;
     }
-    if (r == TAgendamento::Resultado::Paciente_Alterado || r == TAgendamento::Resultado::Paciente_Excluido) {
-        // Nothing was written: the dialog stays open, the list behind shows
-        // the book as it is, and the patient's fields what was written there.
+    if (r == TAgendamento::Resultado::Paciente_Alterado || r == TAgendamento::Resultado::Paciente_Excluido ||
+        r == TAgendamento::Resultado::Paciente_Diferente) {
+        // Nothing was written: the dialog stays open, able to go on, the list
+        // behind shows the book as it is, and the patient's fields what is
+        // stored there.
         if (!Externo)
             TFUtil_Frames::Clica_Atualizar();
-        if (r == TAgendamento::Resultado::Paciente_Alterado)
+        QString texto;
+        if (r == TAgendamento::Resultado::Paciente_Alterado) {
             mostraMudancasDoPaciente();
-        FUtil->Alerta(true, r == TAgendamento::Resultado::Paciente_Alterado ? Msg_Paciente_Alterado : Msg_Paciente_Excluido,
-                      ui::MsgType::Information, EdPaciente);
+            texto = Msg_Paciente_Alterado;
+        } else if (r == TAgendamento::Resultado::Paciente_Excluido) {
+            esquecePaciente();
+            texto = Msg_Paciente_Excluido;
+        } else {
+            mostraPacienteEncontrado(Agendamento.Paciente_Encontrado);
+            texto = Msg_Paciente_Diferente;
+        }
+        FUtil->Alerta(true, texto, ui::MsgType::Information, EdPaciente);
         return;
     }
     if (r == TAgendamento::Resultado::Desistiu)

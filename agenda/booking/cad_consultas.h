@@ -102,6 +102,10 @@ public:
     // another workstation meanwhile, or the patient shown was deleted there.
     static const QString Msg_Paciente_Alterado;
     static const QString Msg_Paciente_Excluido;
+    // What the user reads when the name typed belongs to a patient another
+    // workstation registered meanwhile, who holds other values than those
+    // typed here.
+    static const QString Msg_Paciente_Diferente;
     // The first line of what the user reads when Vorn refused the booking
     // (the reason follows, in the program's words).
     static const QString Msg_Falha_Vorn;
@@ -150,6 +154,16 @@ private:
     // workstation changed shows its value now (the user sees it before he
     // confirms again), each other one keeps what he typed.
     void mostraMudancasDoPaciente();
+    // After a confirm refused because the patient shown was deleted: he is
+    // no longer the dialog's. The fields that still show his values as
+    // loaded are emptied (what the user typed stays), and the name is looked
+    // up again when the user leaves the name box, or at the next confirm.
+    void esquecePaciente();
+    // After a confirm refused because the patient of the name typed holds
+    // other values: he becomes the one the dialog shows, each field where he
+    // holds another value showing his, each other field keeping what was
+    // typed (which the next confirm writes where he holds nothing).
+    void mostraPacienteEncontrado(int Cod_Paciente);
     double valorDoMedico() const;
     int medicoDaAgenda() const;
     void enviaVorn(int Cod_Paciente);

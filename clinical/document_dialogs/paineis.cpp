@@ -8,13 +8,27 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 
 namespace paineis {
 
+namespace {
+
+// The patient pickers made here, for Reabre_Pacientes.
+QList<QPointer<ui::LookupCombo>> &pickers()
+{
+    static QList<QPointer<ui::LookupCombo>> lista;
+    return lista;
+}
+
+} // namespace
+
 void Reabre_Pacientes()
 {
-    if (reopenPatientList)
-        reopenPatientList();
+    pickers().removeAll(nullptr);
+    for (const QPointer<ui::LookupCombo> &c : std::as_const(pickers()))
+        if (c->searches())
+            c->refresh();
 }
 
 ui::LookupCombo *Combo(QGridLayout *Grade, int Linha, const QString &Rotulo, const QString &Nome)
@@ -32,8 +46,10 @@ ui::LookupCombo *Combo(QGridLayout *Grade, int Linha, const QString &Rotulo, con
 ui::LookupCombo *Paciente(QGridLayout *Grade, int Linha)
 {
     ui::LookupCombo *c = Combo(Grade, Linha, QStringLiteral("Paciente:"), QStringLiteral("CbPaciente"));
-    if (db::Query *pacientes = patientList ? patientList() : nullptr)
-        c->setLookupSource(pacientes, QStringLiteral("COD"), QStringLiteral("NOME"));
+    if (patientSearch) {
+        c->setLookupSearch(patientSearch());
+        pickers().append(c);
+    }
     return c;
 }
 

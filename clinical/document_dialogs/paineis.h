@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the document dialogs: the patient and print-model
 // pickers, small buttons beside a picker and the "Imprimir"/"Voltar" footer.
+#include "platform/ui/lookupcombo.h"
 #include <QString>
 #include <functional>
 
@@ -8,19 +9,18 @@ class QBoxLayout;
 class QGridLayout;
 class QWidget;
 namespace db { class Query; }
-namespace ui { class BitBtn; class LookupCombo; }
+namespace ui { class BitBtn; }
 
 namespace paineis {
 
-// The saved patients the "Paciente:" picker looks up (COD, NOME). The patient
-// register sits above the clinical catalogues, so app/ hands its list over.
-inline std::function<db::Query *()> patientList;
-// Opens that list afresh, on the patients the patient list shows the logged
-// user; set by app/ with patientList.
-inline std::function<void()> reopenPatientList;
-// As a document dialog shows: the "Paciente:" picker offers only the
-// patients the patient list shows the logged user (a preset patient stays
-// chosen when he may pick it). Nothing without reopenPatientList.
+// Where the "Paciente:" picker reads the saved patients as the user types (a
+// screen of names along the name index, never the whole register), only
+// those the patient list shows the logged user. The patient register sits
+// above the clinical catalogues, so app/ hands its search over.
+inline std::function<ui::LookupSearch()> patientSearch;
+// As a document dialog shows: its "Paciente:" picker reads its screen again
+// for the user logged now (a preset patient stays chosen when he may pick
+// it).
 void Reabre_Pacientes();
 // "Paciente:" over the saved patients, by name.
 ui::LookupCombo *Paciente(QGridLayout *Grade, int Linha);

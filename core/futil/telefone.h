@@ -12,4 +12,12 @@ inline bool lacksAreaCode(const QString &Fone)
     return t != QLatin1String("(  )") && t.left(4) == QLatin1String("(  )");
 }
 
+// A stored field that holds nothing: no text, blanks, or a phone's mask left
+// blank ("(  )" and its blanks, as the masked edit stores an empty phone).
+inline bool blankField(const QString &Texto)
+{
+    const QString t = Texto.trimmed();
+    return t.isEmpty() || t == QLatin1String("(  )");
+}
+
 } // namespace futil

@@ -58,8 +58,54 @@ void LookupCombo::setLookupSource(db::Query *query, const QString &keyField, con
     refresh();
 }
 
+void LookupCombo::setLookupSearch(LookupSearch search)
+{
+    m_query = nullptr;
+    m_search = std::move(search);
+    refresh();
+}
+
+void LookupCombo::showRows(const QList<LookupRow> &rows, const QVariant &key)
+{
+    m_loading = true;
+    QComboBox::clear();
+    for (const LookupRow &r : rows)
+        addItem(r.text, r.key);
+    setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
+    m_loading = false;
+    const QVariant now = keyValue();
+    if (!sameKey(now, m_lastKey)) {
+        m_lastKey = now;
+        emit changed();
+    }
+}
+
+bool LookupCombo::chooseByPrefix(const QString &prefix)
+{
+    if (m_search.from) {
+        const QList<LookupRow> rows = m_search.from(prefix);
+        if (rows.isEmpty() || !rows.first().text.startsWith(prefix, Qt::CaseInsensitive))
+            return false;
+        showRows(rows, rows.first().key);
+        return true;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void LookupCombo::refresh()
 {
+    if (m_search.from) {
+        const QVariant key = keyValue();
+        const bool chosen = !sameKey(key, -1);
+        showRows(chosen && m_search.around ? m_search.around(key) : m_search.from(QString()), key);
+        return;
+    }
     if (!m_query || !m_query->active())
         return;
     const int k = m_query->fieldIndex(m_keyField);
@@ -107,6 +153,11 @@ void LookupCombo::setKeyValue(const QVariant &key)
         return;
     }
     int i = findKey(key);
+    if (i < 0 && m_search.around) {
+        // Not on the screen held: the screen that holds it.
+        showRows(m_search.around(key), key);
+        return;
+    }
     if (i < 0) {
         // The query may have been reopened without our hearing of it.
         refresh();
@@ -150,7 +201,8 @@ QSize LookupCombo::minimumSizeHint() const
 
 void LookupCombo::showPopup()
 {
-    refresh();
+    // Dropped down by a click as well: a failed read is the program's to tell.
+    deliverErrors([this] { refresh(); });
     QComboBox::showPopup();
 }
 
@@ -160,13 +212,8 @@ void LookupCombo::typeAhead(const QString &text)
         m_prefix.clear();
     m_prefixClock.restart();
     const QString wanted = m_prefix + text;
-    for (int i = 0; i < count(); ++i) {
-        if (itemText(i).startsWith(wanted, Qt::CaseInsensitive)) {
-            m_prefix = wanted;
-            setCurrentIndex(i);
-            return;
-        }
-    }
+    if (chooseByPrefix(wanted))
+        m_prefix = wanted;
     // No row starts with it: the key is ignored and the prefix kept.
 }
 
@@ -186,18 +233,15 @@ void LookupCombo::keyPressEvent(QKeyEvent *event)
         if (!m_prefix.isEmpty()) {
             m_prefix.chop(1);
             m_prefixClock.restart();
-            for (int i = 0; !m_prefix.isEmpty() && i < count(); ++i)
-                if (itemText(i).startsWith(m_prefix, Qt::CaseInsensitive)) {
-                    setCurrentIndex(i);
-                    break;
-                }
+            if (!m_prefix.isEmpty())
+                deliverErrors([this] { chooseByPrefix(m_prefix); });
         }
         event->accept();
         return;
     }
     const QString text = event->text();
     if (mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
-        typeAhead(text);
+        deliverErrors([&] { typeAhead(text); });
         event->accept();
         return;
     }

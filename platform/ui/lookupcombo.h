@@ -1,11 +1,31 @@
 #pragma once
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QList>
 #include <QVariant>
+#include <functional>
 
 namespace db { class Query; }
 
 namespace ui {
+
+// One row a lookup offers: its key and the text it shows.
+struct LookupRow
+{
+    QVariant key;
+    QString text;
+};
+
+// Where a lookup over a register too big to hold (every patient) reads its
+// rows as the user types, a screen at a time, instead of from a query.
+struct LookupSearch
+{
+    // A screen of rows, in the lookup's order, from the typed prefix on.
+    std::function<QList<LookupRow>(const QString &prefix)> from;
+    // A screen that holds the row of that key; empty when that row may not
+    // be chosen (gone, or not for this user).
+    std::function<QList<LookupRow>(const QVariant &key)> around;
+};
 
 // A lookup over the rows of a query: the list shows one field (the display
 // field) of every row, the value is another (the key field). Nothing chosen
@@ -21,6 +41,11 @@ namespace ui {
 // Typing while the list is closed picks the first row whose display text
 // starts with what was typed, ignoring case; a pause of a second starts a new
 // prefix. Delete empties the lookup when its list is closed.
+//
+// With a search (setLookupSearch) instead of a query, the lookup holds only
+// a screen of rows: typing reads the screen from the typed prefix on,
+// choosing a key reads a screen that holds it, and the list dropping down
+// reads the screen again; the same keys choose as above.
 class LookupCombo : public QComboBox
 {
     Q_OBJECT
@@ -28,6 +53,10 @@ public:
     explicit LookupCombo(QWidget *parent = nullptr);
 
     void setLookupSource(db::Query *query, const QString &keyField, const QString &displayField);
+    // Reads the rows through `search` from now on, with no query; the first
+    // screen is read now.
+    void setLookupSearch(LookupSearch search);
+    bool searches() const { return bool(m_search.from); }
     db::Query *lookupQuery() const { return m_query; }
     QString keyField() const { return m_keyField; }
     QString displayField() const { return m_displayField; }
@@ -60,7 +89,9 @@ public:
 public slots:
     // Empties the lookup: key -1, empty text.
     void clear();
-    // Re-reads the rows from the query (when it is open).
+    // Re-reads the rows from the query (when it is open); with a search, the
+    // screen that holds the chosen row (the first screen when none is
+    // chosen), keeping the choice while it may still be made.
     void refresh();
 
 signals:
@@ -74,8 +105,15 @@ private:
     void setIndexQuietly(int index);
     int findKey(const QVariant &key) const;
     void typeAhead(const QString &text);
+    // The search's rows become the items; the key stays chosen when it is
+    // among them.
+    void showRows(const QList<LookupRow> &rows, const QVariant &key);
+    // Chooses the first row that starts with `prefix` (ignoring case),
+    // reading the screen from it with a search; false when none does.
+    bool chooseByPrefix(const QString &prefix);
 
     db::Query *m_query = nullptr;
+    LookupSearch m_search;
     QString m_keyField;
     QString m_displayField;
     QVariant m_lastKey = -1;

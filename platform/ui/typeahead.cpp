@@ -1,5 +1,6 @@
 #include "platform/ui/typeahead.h"
 #include "platform/ui/clickthrough.h"
+#include "platform/ui/errorsink.h"
 #include "platform/ui/keyboard.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,12 +13,15 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 namespace ui {
 
 namespace {
 
 const char *const kOwner = "SalvoraTypeAheadCombo";
+const char *const kKeysName = "SalvoraTypeAheadKeys";
 
 QAbstractItemView *typedList(const QComboBox *combo)
 {
@@ -43,12 +47,68 @@ void showHighlight(QComboBox *combo)
 class Keys : public QObject
 {
 public:
-    explicit Keys(QComboBox *combo) : QObject(combo), m_combo(combo) {}
+    explicit Keys(QComboBox *combo) : QObject(combo), m_combo(combo) { setObjectName(QString::fromLatin1(kKeysName)); }
+
+    void setSource(TypeAheadSource source)
+    {
+        m_source = std::move(source);
+        m_loadedFor.reset();
+        if (!m_source || m_listening)
+            return;
+        m_listening = true;
+        // Every edit, a typed key or a deletion, reads the names from the
+        // text as it is now; a list open shows them with the row Enter takes.
+        QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, ui::guarded([this] {
+            QPointer<QComboBox> combo = m_combo;
+            const QAbstractItemView *lista = typedList(m_combo);
+            const bool aberta = lista && lista->isVisible();
+            QTimer::singleShot(0, this, guarded([this, combo, aberta] {
+                if (!combo || !reload())
+                    return;
+                if (QAbstractItemView *l = typedList(combo); aberta || (l && l->isVisible())) {
+                    combo->completer()->setCompletionPrefix(combo->currentText());
+                    combo->completer()->complete();
+                    showHighlight(combo);
+                }
+            }));
+        }));
+    }
+
+    // Reads the screen of names for the text shown, unless it is the one
+    // read last. True when the items changed.
+    bool reload(bool always = false)
+    {
+        if (!m_source)
+            return false;
+        QLineEdit *edit = m_combo->lineEdit();
+        const QString text = edit->text();
+        if (!always && m_loadedFor && *m_loadedFor == text)
+            return false;
+        const QStringList names = m_source(text);
+        m_loadedFor = text;
+        const int caret = edit->cursorPosition();
+        {
+            // The items change under the text, which stays as typed.
+            const QSignalBlocker quiet(m_combo);
+            m_combo->clear();
+            m_combo->addItems(names);
+            m_combo->setCurrentIndex(m_combo->findText(text, Qt::MatchExactly));
+            if (edit->text() != text)
+                m_combo->setEditText(text);
+        }
+        edit->setCursorPosition(caret);
+        return true;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click on the box opens its own list: with the names for the
+            // text it shows.
+            if (watched == m_combo && !m_combo->view()->isVisible())
+                deliverErrors([this] { reload(); });
             return passClickThrough(m_combo, qobject_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
+        }
         // Only these two matter; the others also come while the combo is
         // being destroyed, when it is no combo any more.
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
@@ -77,6 +137,8 @@ public:
         case Qt::Key_Down:
             if (comboListOpen(m_combo))
                 return false;
+            // The names for the text as the program may have set it.
+            deliverErrors([this] { reload(); });
             m_combo->showPopup();
             return true;
         case Qt::Key_Delete:
@@ -86,13 +148,14 @@ public:
             // Any typed character opens the list; the edit then takes the key.
             if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier)) {
                 QPointer<QComboBox> combo = m_combo;
-                QTimer::singleShot(0, this, [combo] {
+                QTimer::singleShot(0, this, guarded([this, combo] {
                     if (combo && combo->hasFocus() && combo->completer()) {
+                        reload();
                         combo->completer()->setCompletionPrefix(combo->currentText());
                         combo->completer()->complete();
                         showHighlight(combo);
                     }
-                });
+                }));
             }
             return false;
         }
@@ -134,7 +197,16 @@ private:
     }
 
     QComboBox *m_combo;
+    TypeAheadSource m_source;
+    bool m_listening = false;
+    std::optional<QString> m_loadedFor;  // the text the items were read for
 };
+
+Keys *keysOf(QComboBox *combo)
+{
+    return combo ? static_cast<Keys *>(combo->findChild<QObject *>(QString::fromLatin1(kKeysName), Qt::FindDirectChildrenOnly))
+                 : nullptr;
+}
 
 } // namespace
 
@@ -158,6 +230,22 @@ void makeTypeAhead(QComboBox *combo)
     // holds the mouse while it is open.
     combo->view()->window()->installEventFilter(keys);
     combo->setProperty(kOwner, true);
+}
+
+void setTypeAheadSource(QComboBox *combo, TypeAheadSource source)
+{
+    if (!combo)
+        return;
+    makeTypeAhead(combo);
+    Keys *keys = keysOf(combo);
+    keys->setSource(std::move(source));
+    keys->reload(true);
+}
+
+void reloadTypeAhead(QComboBox *combo)
+{
+    if (Keys *keys = keysOf(combo))
+        keys->reload(true);
 }
 
 bool isTypeAhead(const QComboBox *combo) { return combo && combo->property(kOwner).toBool(); }

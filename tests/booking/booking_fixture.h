@@ -73,7 +73,10 @@ protected:
         d.dateTimeText = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
         d.quick = rapido;
         d.patientName = nome;
-        d.phone = QStringLiteral("(41)999998888");
+        // A quick booking's phone is typed; a registered patient's fields
+        // are his, and none is typed over them unless a test does.
+        if (rapido)
+            d.phone = telefoneDigitado;
         d.fee = 250;
         d.userCode = medico;
         return d;
@@ -109,6 +112,7 @@ protected:
         return out;
     }
 
+    const QString telefoneDigitado = QStringLiteral("(41)999998888");
     std::unique_ptr<TDmPacientes> pacientes;
     std::unique_ptr<TDmConvenios> convenios;
     int medico = 0, ecg = 0, holter = 0, raiox = 0, reagendou = 0;

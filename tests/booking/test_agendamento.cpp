@@ -149,7 +149,17 @@ TEST_F(BookingTest, QuickAndCompleteBookingsNeverDuplicateAPatient)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         ag.Inicia(-1, medico, QDateTime(), 0, 0);
+        if (c.paciente == QLatin1String("MARIA")) {
+            // Chosen in the dialog, which shows her fields as stored.
+            agenda::LoadedPatient p;
+            p.code = maria;
+            p.name = c.paciente;
+            p.rowRead = agenda::readPatient(dm->Trans, maria, &p.row);
+            p.shown = p.row;
+            ag.Paciente_Carregado = p;
+        }
         TDados_Consulta d = dados(as(hora++), c.paciente, c.rapido);
+        d.phone = telefoneDigitado;
         d.planName = QStringLiteral("UNIMED");
         d.oldPhones = QStringLiteral("3333-0000");
         ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, d, {}), Resultado::Gravado);
@@ -409,6 +419,75 @@ TEST_F(BookingTest, TwoWorkstationsOnTwoThreadsRacingForOneTimeBookItOnce)
         EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
         EXPECT_EQ(count(QStringLiteral("logs where operacao = 'INSERÇÃO' or operacao = 'ALTERAÇÃO'")), rodada + 1);
     }
+}
+
+// Two workstations on two threads, each with its own connection, book the
+// same name nobody has at the same moment, each at a time of its own, round
+// after round: one patient of that name is registered, and both bookings
+// are his. One of them typed no phone, and the other's is stored.
+TEST_F(BookingTest, TwoWorkstationsRegisteringOneNewNameAtOnceMakeOnePatient)
+{
+    auto outro = testenv::secondConnection(path);
+    auto terceiro = testenv::secondConnection(path);
+    constexpr int rodadas = 12;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const QString nome = QStringLiteral("PACIENTE NOVO %1").arg(rodada);
+        TAgendamento a(outro.get()), b(terceiro.get());
+        a.Inicia(-1, medico, QDateTime(), 0, 0);
+        b.Inicia(-1, medico, QDateTime(), 0, 0);
+        std::atomic<int> prontos{0};
+        Resultado ra = Resultado::Desistiu, rb = Resultado::Desistiu;
+        QString erroA, erroB;
+        auto estacao = [&](TAgendamento *ag, const TDados_Consulta &d, Resultado *r, QString *erro) {
+            ++prontos;
+            while (prontos < 2)
+                std::this_thread::yield();
+            try {
+                *r = ag->Confirma(Modo_Consulta::Inserir, false, d, {});
+            } catch (const db::DbError &e) {
+                *erro = e.message().isEmpty() ? QStringLiteral("(erro vazio)") : e.message();
+            }
+        };
+        TDados_Consulta da = dados(as(8).addDays(rodada), nome, false);
+        TDados_Consulta db_ = dados(as(9).addDays(rodada), nome, false);
+        // Who types the phone alternates.
+        (rodada % 2 ? da : db_).phone = telefoneDigitado;
+        std::thread ta(estacao, &a, da, &ra, &erroA);
+        std::thread tb(estacao, &b, db_, &rb, &erroB);
+        ta.join();
+        tb.join();
+        ASSERT_TRUE(erroA.isEmpty()) << erroA.toStdString();
+        ASSERT_TRUE(erroB.isEmpty()) << erroB.toStdString();
+        EXPECT_EQ(ra, Resultado::Gravado);
+        EXPECT_EQ(rb, Resultado::Gravado);
+        ASSERT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(nome)), 1);
+        const int cod = scalar(QStringLiteral("select cod from pacientes where nome = '%1'").arg(nome)).toInt();
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(cod)), 2);
+        EXPECT_EQ(scalar(QStringLiteral("select fone from pacientes where cod = %1").arg(cod)).toString(),
+                  QStringLiteral("(41)999998888"));
+        EXPECT_EQ(int(a.Paciente_Novo) + int(b.Paciente_Novo), 1);
+        a.Descarta(false);
+        b.Descarta(false);
+    }
+    // Nothing of the names' hold is left behind.
+    EXPECT_EQ(count(QStringLiteral("nomes_em_cadastro")), 0);
+}
+
+// A practice made before the booking held a new patient's name lacks the
+// table of names held: the first booking of a new name makes it (as the
+// definition has it) and registers the patient; nothing is left in it.
+TEST_F(BookingTest, APracticeMadeBeforeTheNameHoldsGetsThemAtItsFirstNewName)
+{
+    exec(QStringLiteral("drop table nomes_em_cadastro"));
+    TAgendamento ag(&dm->Db);
+    ag.Inicia(-1, medico, QDateTime(), 0, 0);
+    ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, dados(as(8), QStringLiteral("PEDRO NOVO"), false), {}), Resultado::Gravado);
+    ag.Descarta(false);
+    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'PEDRO NOVO'")), 1);
+    EXPECT_EQ(count(QStringLiteral("nomes_em_cadastro")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'NOMES_EM_CADASTRO'"
+                                    " and rdb$field_name = 'NOME'")).toInt(), 1);
 }
 
 // Times that hold two rows, and rows changed by another workstation after a

@@ -36,6 +36,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -1370,4 +1373,269 @@ TEST_F(DialogoTest, TheExamBoxShowsALongExamNameWhole)
             coluna = c;
     ASSERT_GE(coluna, 0);
     EXPECT_GE(g->columnWidth(coluna), g->fontMetrics().horizontalAdvance(QStringLiteral("HEMOGRAMA COMPLETO COM PLAQUETAS")) + 6);
+}
+
+// ---- the patient of a booking, as other workstations change him meanwhile
+
+namespace {
+
+// What another workstation commits: each statement with %1 for the code of
+// the patient named (the first argument).
+void outraEstacao(db::Database *banco, const QStringList &sql, int codigo = 0)
+{
+    db::Transaction t(banco);
+    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    for (const QString &s : sql) {
+        db::Query q(&t);
+        q.setSql(QString(s).replace(QStringLiteral("%1"), QString::number(codigo)));
+        q.execSql();
+    }
+    t.commit();
+}
+
+// The dialog new, in complete mode, with the patient's name typed and the
+// name box left, as the receptionist does before confirming.
+TFCad_Consultas *novoCompleto(TFCad_Consultas *f, const QString &hora, const QString &nome)
+{
+    f->EdHora->setText(hora);
+    f->ckCompletoClick();
+    f->EdPacienteEnter();
+    f->EdPaciente->setEditText(nome);
+    f->EdPacienteExit();
+    return f;
+}
+
+} // namespace
+
+// The patient the dialog shows is deleted at another workstation, who then
+// registers a new patient of the same name: the confirm is refused in its
+// own words, the dialog lets go of the deleted one (his phone goes, it
+// showed his), and the name, looked up again as the user leaves the name
+// box or at once at the confirm, books the patient who has it now.
+TEST_F(DialogoTest, ABookingRefusedForAPatientDeletedElsewhereGoesOnWithThePatientWhoHasTheNameNow)
+{
+    auto outro = testenv::secondConnection(path);
+    const struct { const char *nome; bool saiDoNome; } casos[] = {
+        {"the name box left again", true},
+        {"confirmed at once", false},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        responder.clear();
+        const QString quando = as(++hora).toString(QStringLiteral("hh:mm"));
+        TFCad_Consultas *f = novoCompleto(abre(-1, QStringLiteral("Inserir")), quando, QStringLiteral("MARIA"));
+        ASSERT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)33334444")));
+        f->EdDescricao->setPlainText(QStringLiteral("RETORNO"));
+        outraEstacao(outro.get(), {QStringLiteral("delete from pacientes where cod = %1"),
+                                   QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, fone, lista_negra)"
+                                                  " values ('MARIA', -1, '9', '(41)55556666', 'N')")},
+                     maria);
+        const int nova = scalar(QStringLiteral("select cod from pacientes where nome = 'MARIA'")).toInt();
+
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Paciente_Excluido});
+        EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+        ASSERT_TRUE(f->isVisible());
+        // His phone went with him; what the user typed stays.
+        EXPECT_TRUE(f->EdFone->isEmptyMasked()) << f->EdFone->text().toStdString();
+        EXPECT_EQ(f->EdPaciente->currentText(), QStringLiteral("MARIA"));
+        EXPECT_EQ(f->EdDescricao->toPlainText(), QStringLiteral("RETORNO"));
+
+        responder.clear();
+        if (c.saiDoNome) {
+            f->EdPacienteEnter();
+            f->EdPacienteExit();
+            EXPECT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)55556666"))) << f->EdFone->text().toStdString();
+        }
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(scalar(QStringLiteral("select cod_paciente || '|' || descricao from agenda")).toString(),
+                  QStringLiteral("%1|RETORNO").arg(nova));
+        EXPECT_EQ(scalar(QStringLiteral("select fone from pacientes where cod = %1").arg(nova)).toString(),
+                  QStringLiteral("(41)55556666"));
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'MARIA'")), 1);
+        f->close();
+    }
+}
+
+// The patient the dialog shows is deleted at another workstation while the
+// confirm runs: the user reads that the patient was deleted, never the
+// engine's complaint about a record in use. A delete that comes once the
+// confirm holds him waits for it (his booking is written, the delete is
+// refused there); one pending when the confirm comes is waited for, and
+// then told.
+TEST_F(DialogoTest, APatientDeletedElsewhereDuringTheConfirmIsToldInItsOwnWords)
+{
+    const QStringList apaga{QStringLiteral("update agenda set cod_paciente = 0 where cod_paciente = %1"),
+                            QStringLiteral("delete from pacientes where cod = %1")};
+    const struct { const char *nome; bool pendente; } casos[] = {
+        {"deleted between the confirm's check and its write", false},
+        {"deleted pending when the confirm comes, committed while it waits", true},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        responder.clear();
+        TFCad_Consultas *f = novoCompleto(abre(-1, QStringLiteral("Inserir")), as(++hora).toString(QStringLiteral("hh:mm")),
+                                          QStringLiteral("MARIA"));
+        testenv::OtherWorkstation outra(path);
+        QString recusaDaOutra;
+        std::thread confirmaOutra;
+        if (c.pendente) {
+            for (const QString &s : apaga)
+                outra.execute(QString(s).arg(maria));
+            // The other workstation commits its delete once this confirm waits on it.
+            confirmaOutra = std::thread([&outra] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                outra.transaction.commit();
+            });
+        } else {
+            f->Agendamento.Antes_De_Gravar = [&] {
+                try {
+                    for (const QString &s : apaga)
+                        outra.execute(QString(s).arg(maria));
+                    outra.transaction.commit();
+                } catch (const db::DbError &e) {
+                    recusaDaOutra = e.message();
+                    db::rollbackQuietly(outra.transaction, "test");
+                }
+            };
+        }
+        f->BtConfirmarClick();
+        if (confirmaOutra.joinable())
+            confirmaOutra.join();
+        f->Agendamento.Antes_De_Gravar = {};
+        if (c.pendente) {
+            EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Paciente_Excluido});
+            EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+            EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(maria)), 0);
+        } else {
+            EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+            EXPECT_FALSE(recusaDaOutra.isEmpty());
+            EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(maria)), 1);
+            EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(maria)), 1);
+        }
+        f->close();
+    }
+}
+
+// "Novo" with a name nobody has; meanwhile another workstation registers a
+// patient of that name. What he holds is never written over: a phone of his
+// other than the one typed refuses the confirm in its own words and shows
+// his; a phone he lacks is filled; the one he has already is no conflict.
+TEST_F(DialogoTest, ANameRegisteredElsewhereMeanwhileKeepsWhatThatWorkstationStored)
+{
+    auto outro = testenv::secondConnection(path);
+    const QString digitado = QStringLiteral("(41)98887777");
+    const struct
+    {
+        const char *nome;
+        QString fone;       // what the other workstation stored ("null": none)
+        bool recusa;
+        QString fica;       // his phone once booked
+    } casos[] = {
+        {"another phone of his", QStringLiteral("'(41)55556666'"), true, QStringLiteral("(41)55556666")},
+        {"no phone of his", QStringLiteral("null"), false, digitado},
+        {"his phone left blank in its mask", QStringLiteral("'(  )         '"), false, digitado},
+        {"the same phone", QStringLiteral("'(41)98887777'"), false, digitado},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        responder.clear();
+        TFCad_Consultas *f = novoCompleto(abre(-1, QStringLiteral("Inserir")), as(++hora).toString(QStringLiteral("hh:mm")),
+                                          QStringLiteral("JOANA NOVA"));
+        f->EdFone->setText(digitado);
+        outraEstacao(outro.get(), {QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, fone, lista_negra)"
+                                                  " values ('JOANA NOVA', -1, '9', %1, 'N')")
+                                       .arg(c.fone)});
+        const int joana = scalar(QStringLiteral("select cod from pacientes where nome = 'JOANA NOVA'")).toInt();
+        f->BtConfirmarClick();
+        if (c.recusa) {
+            EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Paciente_Diferente});
+            EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+            // Shown: his phone, to confirm again with.
+            EXPECT_TRUE(f->EdFone->text().startsWith(c.fica)) << f->EdFone->text().toStdString();
+            responder.clear();
+            f->BtConfirmarClick();
+        }
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(joana)), 1);
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'JOANA NOVA'")), 1);
+        EXPECT_EQ(scalar(QStringLiteral("select trim(fone) from pacientes where cod = %1").arg(joana)).toString(), c.fica);
+        f->close();
+    }
+}
+
+// The name box of a register larger than a screen: it holds a screen of
+// names along the name index, from what was typed on, never the whole
+// register; typing a name far down the list shows it, highlighted, and
+// Enter takes it. With patients separated per doctor, only the doctor's and
+// the unassigned ones.
+TEST_F(DialogoTest, ThePatientBoxReadsAScreenOfNamesFromWhatIsTypedNeverTheWholeRegister)
+{
+    const int outroMedico = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao) values ('DR OUTRO', 'M') returning cod_usuario"));
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 150) do begin"
+                        " insert into pacientes (nome, cod_medico, lista_negra) values"
+                        " ('PACIENTE ' || lpad(:i, 3, '0'), iif(mod(:i, 3) = 0, %1, iif(mod(:i, 3) = 1, %2, -1)), 'N');"
+                        " i = i + 1; end end").arg(medico).arg(outroMedico));
+    auto itens = [](QComboBox *c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    };
+    const struct { const char *nome; bool separa; } casos[] = {{"every patient", false}, {"patients per doctor", true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update opcoes set separar_pacientes = '%1'").arg(c.separa ? QLatin1Char('S') : QLatin1Char('N')));
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->ckCompletoClick();
+        // Its list opened: a screen from the first name on.
+        foca(f->EdPaciente);
+        tecla(Qt::Key_Down);
+        ASSERT_TRUE(TFCad_Consultas::Lista_Aberta(f->EdPaciente));
+        f->EdPaciente->hidePopup();
+        const QStringList primeira = itens(f->EdPaciente);
+        ASSERT_EQ(primeira.size(), TDmPacientes::Linhas_Tela);
+        EXPECT_EQ(primeira.first(), QStringLiteral("PACIENTE 000"));
+        EXPECT_TRUE(std::is_sorted(primeira.begin(), primeira.end()));
+        int doOutro = 0;
+        for (const QString &n : primeira)
+            doOutro += n.right(3).toInt() % 3 == 1;
+        EXPECT_EQ(doOutro > 0, !c.separa);
+
+        f->EdPaciente->setEditText(QString());
+        foca(f->EdPaciente);
+        for (QChar ch : QStringLiteral("PACIENTE 12"))
+            tecla(ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(ch.toUpper().unicode()), QString(ch));
+        ASSERT_TRUE(TFCad_Consultas::Lista_Aberta(f->EdPaciente));
+        const QStringList tela = itens(f->EdPaciente);
+        EXPECT_LE(tela.size(), TDmPacientes::Linhas_Tela);
+        ASSERT_FALSE(tela.isEmpty());
+        EXPECT_EQ(tela.first(), QStringLiteral("PACIENTE 120"));
+        EXPECT_TRUE(std::is_sorted(tela.begin(), tela.end()));
+        EXPECT_EQ(tela.contains(QStringLiteral("PACIENTE 121")), !c.separa);
+        QAbstractItemView *lista = f->EdPaciente->completer()->popup();
+        EXPECT_EQ(lista->currentIndex().data().toString(), QStringLiteral("PACIENTE 120"));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(f->EdPaciente->currentText(), QStringLiteral("PACIENTE 120"));
+        EXPECT_NE(focado(), f->EdPaciente);
+        // A deletion reads again from the shorter text.
+        f->EdPaciente->setEditText(QStringLiteral("PACIENTE 12"));
+        foca(f->EdPaciente);
+        f->EdPaciente->lineEdit()->end(false);
+        tecla(Qt::Key_Backspace);
+        EXPECT_EQ(itens(f->EdPaciente).value(0), c.separa ? QStringLiteral("PACIENTE 101") : QStringLiteral("PACIENTE 100"));
+        f->close();
+    }
 }

@@ -22,9 +22,8 @@ protected:
         DmPacientes = new TDmPacientes;
         dmImpressao = new TdmImpressao;
         FUtil->SQL_Add_Combo(QStringLiteral("Pacientes"), &DmPacientes->Qy_Pacientes);
-        // What app/ hands the document dialogs: the patient register's list.
-        paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
-        paineis::reopenPatientList = [] { DmPacientes->Abre_Qy_Pacientes(); };
+        // What app/ hands the document dialogs: the patient register's search.
+        paineis::patientSearch = [] { return TDmPacientes::Busca_Pacientes(); };
         FUtil->SQL_Add_Combo(QStringLiteral("modelos"), &dmImpressao->qy_modelos);
         usuario.Cod = insertReturningKey(QStringLiteral("insert into usuarios (nome, descricao, administrador) values ('DRA ANA', 'M', 'S')"
                                                            " returning cod_usuario"));
@@ -40,8 +39,7 @@ protected:
         delete FGerar_Receita_Remedio;
         documento::Entrega = {};
         placeholderSource() = {};
-        paineis::patientList = {};
-        paineis::reopenPatientList = {};
+        paineis::patientSearch = {};
         session() = Session();
         delete dmImpressao;
         delete DmPacientes;

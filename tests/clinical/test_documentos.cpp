@@ -520,3 +520,55 @@ TEST_F(DocumentosTest, ThePatientPickersListWhatThePatientListShowsTheLoggedUser
         }
     }
 }
+
+namespace {
+
+// A key pressed and released on the widget, as the user types it.
+void teclaEm(QWidget *w, Qt::Key k, const QString &texto = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &release);
+}
+
+} // namespace
+
+// A register larger than a screen: each dialog's "Paciente:" picker holds a
+// screen of names along the name index, never the whole register; typing
+// chooses the first patient whose name starts with what was typed, however
+// far down the list; a patient handed over (the list's current one) is
+// chosen with the screen that holds him; the list dropping down reads the
+// screen again.
+TEST_F(DocumentosTest, ThePatientPickerReadsAScreenOfNamesAsTheUserTypes)
+{
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 150) do begin"
+                        " insert into pacientes (nome) values ('PACIENTE ' || lpad(:i, 3, '0')); i = i + 1; end end"));
+    const int longe = scalar(QStringLiteral("select cod from pacientes where nome = 'PACIENTE 140'")).toInt();
+    abreCombos();
+    QDialog *dialogos[] = {Cria_FGerar_Exames(), Cria_FGerar_Texto(), Cria_FGerar_Receita_Remedio()};
+    ui::LookupCombo *pickers[] = {FGerar_Exames->CbPaciente, FGerar_Texto->CbPaciente, FGerar_Receita_Remedio->CbPaciente};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(dialogos[i]->objectName().toStdString());
+        ui::LookupCombo *c = pickers[i];
+        dialogos[i]->show();
+        EXPECT_EQ(c->count(), TDmPacientes::Linhas_Tela);
+        EXPECT_EQ(c->itemText(0), QStringLiteral("PACIENTE 000"));
+        EXPECT_FALSE(c->hasValue());
+
+        for (QChar ch : QStringLiteral("PACIENTE 12"))
+            teclaEm(c, ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(ch.toUpper().unicode()), QString(ch));
+        EXPECT_EQ(c->displayText(), QStringLiteral("PACIENTE 120"));
+        EXPECT_EQ(c->keyValue().toInt(), scalar(QStringLiteral("select cod from pacientes where nome = 'PACIENTE 120'")).toInt());
+        EXPECT_LE(c->count(), TDmPacientes::Linhas_Tela);
+
+        c->setKeyValue(longe);
+        EXPECT_EQ(c->displayText(), QStringLiteral("PACIENTE 140"));
+        EXPECT_LE(c->count(), TDmPacientes::Linhas_Tela);
+        c->showPopup();
+        EXPECT_EQ(c->keyValue().toInt(), longe);
+        EXPECT_LE(c->count(), TDmPacientes::Linhas_Tela);
+        c->hidePopup();
+        dialogos[i]->hide();
+    }
+}

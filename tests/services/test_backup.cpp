@@ -252,6 +252,23 @@ TEST_F(BackupTest, RestoreAsksFirstThenReplacesTheFolderAndReconnects)
     EXPECT_EQ(leftovers(pasta), QStringList());
 }
 
+// A practice made before the program held a new patient's name while a
+// booking registers it lacks that table: its backup is still a practice's,
+// restored, and the table is made when a booking first needs it.
+TEST_F(BackupTest, ABackupOfAPracticeMadeBeforeTheNameHoldsRestores)
+{
+    dm->Db.executeImmediate(QStringLiteral("drop table nomes_em_cadastro"));
+    const QString arquivo = fora.filePath(QStringLiteral("antiga.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
+    dm->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'DEPOIS')"));
+    responder.clear();
+    responder.answerYes();
+    EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+    EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança restaurada com sucesso."));
+    ASSERT_TRUE(dm->Db.connected());
+    EXPECT_EQ(countLogs(&dm->Db), 0);
+}
+
 // What a refused or failed restore must leave: the database with the row
 // written after the backup, answering, and every file as it was.
 class FailedRestoreTest : public BackupTest
