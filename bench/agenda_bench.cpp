@@ -1,10 +1,11 @@
 // The appointment book's hot paths against their floors, in one run, on a
 // practice database of 100,000 patients and 500,000 appointments:
-// - the day view's reload of a 60-slot day against the same statement
-//   opened and fetched directly on Firebird's interface;
+// - the day view's reload of a 60-slot day against the same statements (the
+//   day's notes and the day's list) opened and fetched directly on
+//   Firebird's interface;
 // - generating an empty day from a 60-slot template against the same 60
 //   inserts written directly in one transaction.
-// The ratios are printed at the end.
+// The ratios are checked at the end against their limits.
 #include "agenda/dayview/fragenda.h"
 #include "agenda/dmagenda.h"
 #include "agenda/dmopcoes_agenda.h"
@@ -113,7 +114,9 @@ void DayViewReload(benchmark::State &state)
     state.counters["rows"] = f->lbtotal->text().toInt();
 }
 
-// The day list's very statement, with the filter the day view binds.
+// What the day view reads for its reload, bare: the day's note and the
+// weekday's notes of the template, then the day list's very statement with
+// the filter the day view binds, every row.
 void RawDayQuery(benchmark::State &state)
 {
     programa();
@@ -128,11 +131,20 @@ void RawDayQuery(benchmark::State &state)
     Firebird::ITransaction *tra = d.transacao(true);
     int linhas = 0;
     {
+        bench::Instrucao notaDoDia(d, tra, "select cod_obs, obs from obs where cod_medico = ? and data = ?");
+        notaDoDia.param<ISC_LONG>(0) = medico;
+        notaDoDia.param<ISC_DATE>(1) = d.momento(kDia, 0, 0).timestamp_date;
+        const QByteArray dia = TDmOpcoes_Agenda::Nome_Dia(kDia).toLatin1();
+        const QByteArray sqlNotas = "select obs from opcoes_agenda where cod_medico = ? and dia = '" + dia + "'";
+        bench::Instrucao notasDaSemana(d, tra, sqlNotas.constData());
+        notasDaSemana.param<ISC_LONG>(0) = medico;
         bench::Instrucao q(d, tra, sql.constData());
         q.param<ISC_LONG>(0) = medico;
         q.param<ISC_TIMESTAMP>(1) = d.momento(kDia, 0, 0);
         q.param<ISC_TIMESTAMP>(2) = d.momento(kDia.addDays(1), 0, 0);
         for (auto _ : state) {
+            notaDoDia.percorre();
+            notasDaSemana.percorre();
             linhas = q.percorre();
             benchmark::DoNotOptimize(linhas);
         }
@@ -210,20 +222,26 @@ void RawInserts(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(RawDayQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(DayViewReload)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawInserts)->Unit(benchmark::kMillisecond);
-BENCHMARK(GenerateEmptyDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawDayQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(DayViewReload)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(RawInserts)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(GenerateEmptyDay)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    relator.razao("DayViewReload", "RawDayQuery", 2.0);
-    relator.razao("GenerateEmptyDay", "RawInserts", 3.0);
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Beyond the floor's statements the day view decodes every column of its
+    // 60 rows into the program's values, finds the row that was current,
+    // rebuilds its grid with each situation's colour and sets its buttons:
+    // about twice the statements' time, 3 with room for a busy machine.
+    reporter.check("DayViewReload", "RawDayQuery", 3.0);
+    // Beyond the same 60 inserts and commit, the generation takes the
+    // doctor's lock and checks that the day is still empty: two statements.
+    reporter.check("GenerateEmptyDay", "RawInserts", 2.0);
     benchmark::Shutdown();
-    return 0;
+    return bench::limits().exitCode();
 }

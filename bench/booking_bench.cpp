@@ -2,8 +2,11 @@
 // the doctor's lock, the taken-time check, the free row, conditional claim,
 // exam move, audit row, commit) in a register of 100,000 patients, against the
 // same statements run bare through the database layer in one transaction.
-// Prints the ratio of the two.
+// Each iteration's time is that of the confirmation alone (the free slot and
+// the pending exams it needs are made outside it); the ratio is checked
+// against its limit.
 #include "agenda/booking/agendamento.h"
+#include "bench/support/bench_support.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
 #include "patients/dmconvenios.h"
@@ -21,7 +24,6 @@
 namespace {
 
 constexpr int kPacientes = 100000;
-double g_bruto = 0, g_confirma = 0;  // seconds per confirmation
 
 struct Ambiente
 {
@@ -105,7 +107,6 @@ void ConfirmaAgendamento(benchmark::State &state)
 {
     Ambiente &a = ambiente();
     TAgendamento ag(&a.dm->Db);
-    Relogio::duration total{};
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -118,9 +119,8 @@ void ConfirmaAgendamento(benchmark::State &state)
         const auto t0 = Relogio::now();
         if (ag.Confirma(Modo_Consulta::Inserir, false, d, {}) != TAgendamento::Resultado::Gravado)
             state.SkipWithError("not booked");
-        total += Relogio::now() - t0;
+        state.SetIterationTime(std::chrono::duration<double>(Relogio::now() - t0).count());
     }
-    g_confirma = std::chrono::duration<double>(total).count() / double(state.iterations());
 }
 
 // The statements the confirmation runs, prepared once, bare.
@@ -149,7 +149,6 @@ void InstrucoesBrutas(benchmark::State &state)
     exames.setSql(QStringLiteral("update agenda_exames set cod_agenda = :k where cod_agenda = -999"));
     log.setSql(QStringLiteral("insert into logs (data_hora, cod_usuario, operacao, registro, tabela) values (current_timestamp, :u, 'INSERÇÃO', :r, 'AGENDA')"));
     pend.setSql(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (-999, :e)"));
-    Relogio::duration total{};
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -200,25 +199,29 @@ void InstrucoesBrutas(benchmark::State &state)
         log.setParam(QStringLiteral("r"), d.dateTimeText);
         log.execSql();
         tr.commit();
-        total += Relogio::now() - t0;
+        state.SetIterationTime(std::chrono::duration<double>(Relogio::now() - t0).count());
     }
-    g_bruto = std::chrono::duration<double>(total).count() / double(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(InstrucoesBrutas)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(ConfirmaAgendamento)->Unit(benchmark::kMillisecond)->Iterations(300);
+// Interleaved repetitions, so neither side has the disk to itself.
+BENCHMARK(InstrucoesBrutas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
+BENCHMARK(ConfirmaAgendamento)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Beyond the same statements, the confirm prepares each of them anew (the
+    // floor prepares them once) and checks the row count of every
+    // conditional write: about twice the floor on a quiet disk, nearer 1
+    // where the commit's wait for a busy disk, the same for both, is most of
+    // the time. 3 leaves room for a busy processor.
+    reporter.check("ConfirmaAgendamento", "InstrucoesBrutas", 3.0);
     benchmark::Shutdown();
-    if (g_bruto > 0 && g_confirma > 0)
-        std::printf("confirming a booking: %.3f ms, its bare statements: %.3f ms, ratio %.2f (limit 3)\n",
-                    g_confirma * 1000, g_bruto * 1000, g_confirma / g_bruto);
-    return 0;
+    return bench::limits().exitCode();
 }

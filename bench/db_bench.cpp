@@ -94,15 +94,20 @@ void ListDriverCount(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(DirectOnFirebird)->Unit(benchmark::kMillisecond);
-BENCHMARK(ThroughOurLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectOnFirebird)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ThroughOurLayer)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ListDriverCount)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Both fetch the same rows and decode every name from Windows-1252; the
+    // layer also keeps each row in its buffer and hands out typed fields, a
+    // little per row: 1.5 (it measured under 1 here).
+    reporter.check("ThroughOurLayer", "DirectOnFirebird", 1.5);
     benchmark::Shutdown();
-    return 0;
+    return bench::limits().exitCode();
 }

@@ -1,6 +1,7 @@
 // A one-page prescription from the hand-over to a written PDF (model of 20
 // objects, a body of 30 lines, one patient), against a bare QPdfWriter that
 // draws the same texts, bars and picture at the same places.
+#include "bench/support/bench_support.h"
 #include "core/futil/futil.h"
 #include "core/session/sessao.h"
 #include "core/shell/dmdb.h"
@@ -14,7 +15,6 @@
 #include "schema/schema.h"
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -125,29 +125,17 @@ Ambiente &ambiente()
     return *a;
 }
 
-std::map<std::string, double> medias;
-
-void registra(benchmark::State &state, const char *nome, double total)
-{
-    medias[nome] = total / double(state.iterations());
-}
-
 void HandOverToPdf(benchmark::State &state)
 {
     Ambiente &e = ambiente();
     const QString arquivo = pasta().path() + QStringLiteral("/documento.pdf");
     report::Document doc;
-    double total = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
         doc = TQrImpressao::Gera({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
         report::writePdf(doc, arquivo);
-        total += t.nsecsElapsed() / 1e6;
     }
     state.counters["pages"] = doc.pageCount();
     state.counters["items"] = doc.pageCount() ? double(doc.pages[0].items.size()) : 0;
-    registra(state, "handover", total);
 }
 
 // The floor: the same page drawn straight with QPdfWriter and QPainter.
@@ -157,10 +145,7 @@ void BareQPdfWriter(benchmark::State &state)
     const report::Document doc = TQrImpressao::Gera({e.modelo, e.corpo, e.paciente, QString(), false}).Documento;
     const report::Page &pagina = doc.pages.at(0);
     const QString arquivo = pasta().path() + QStringLiteral("/bare.pdf");
-    double total = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
         QPdfWriter w(arquivo);
         w.setResolution(1200);
         w.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
@@ -180,25 +165,26 @@ void BareQPdfWriter(benchmark::State &state)
             }
         }
         p.end();
-        total += t.nsecsElapsed() / 1e6;
     }
-    registra(state, "bare", total);
 }
 
 } // namespace
 
-BENCHMARK(BareQPdfWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(HandOverToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Interleaved repetitions, so a burst of load does not favour either side.
+BENCHMARK(BareQPdfWriter)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(HandOverToPdf)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (medias.count("bare") && medias.count("handover"))
-        std::printf("hand-over to PDF: %.2f ms; bare QPdfWriter: %.2f ms; ratio %.2f (goal <= 2.00, under 100 ms)\n",
-                    medias["handover"], medias["bare"], medias["handover"] / medias["bare"]);
-    return 0;
+    // Beyond drawing the same page, the hand-over reads the model's objects
+    // from the database, decodes their stored states, lays the texts out
+    // (wrapping the body) and builds the page list the preview shows too.
+    reporter.check("HandOverToPdf", "BareQPdfWriter", 2.0);
+    return bench::limits().exitCode();
 }

@@ -1,7 +1,9 @@
 // How the paths that handle a practice's data in bulk grow with it: each is
-// run on an input of n and of 4n, and the ratio of the two times is printed.
-// A path whose cost follows its input gives about 4; one that searches a list
-// inside a loop over the same rows gives about 16.
+// run on an input of n and of 4n, and the ratio of the two processor times
+// is checked against its limit, or, for the paths whose cells outgrow the
+// processor's caches, against the same ratio of its floor. A path whose
+// cost follows its input gives about 4; one that searches a list inside a
+// loop over the same rows gives about 16.
 #include "bench/support/bench_support.h"
 #include "clinical/dm_grupos.h"
 #include "clinical/dmremedios.h"
@@ -21,13 +23,19 @@
 #include "printing/dmimpressao.h"
 #include "reports/relatorios/relatorios.h"
 #include <QApplication>
+#include <QHash>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,16 +147,79 @@ void ExportaGrade(benchmark::State &state, int linhas, int formato)
             state.SkipWithError("export failed");
 }
 
+// The floor of an export: every cell's text read from the grid's model into
+// one text with its separators, encoded and written to a file; for the .xls
+// export each distinct text is also kept once by its number, as the file's
+// string table needs.
+void PisoExportaGrade(benchmark::State &state, int linhas, bool tabela)
+{
+    const std::unique_ptr<QTableView> grade = gradeDe(linhas);
+    const QAbstractItemModel *m = grade->model();
+    const QString arquivo = pasta->path() + QStringLiteral("/piso_%1_%2").arg(linhas).arg(tabela);
+    for (auto _ : state) {
+        QString texto;
+        QHash<QString, quint32> indice;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QString t = m->data(m->index(r, c)).toString();
+                if (tabela && indice.constFind(t) == indice.constEnd())
+                    indice.insert(t, quint32(indice.size()));
+                texto += t;
+                texto += QLatin1Char(';');
+            }
+            texto += QStringLiteral("\r\n");
+        }
+        QSaveFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+            state.SkipWithError("the floor's file was not written");
+    }
+}
+
 // ---- the .xls writer alone, every cell a different text
 
+std::vector<QString> textosDaPlanilha(int linhas)
+{
+    std::vector<QString> textos;
+    textos.reserve(size_t(linhas) * 10);
+    for (int r = 0; r < linhas; ++r)
+        for (int c = 0; c < 10; ++c)
+            textos.push_back(QStringLiteral("CELULA %1 %2").arg(r).arg(c));
+    return textos;
+}
+
+// The texts are made before the time starts: what is measured is the
+// writer's work on them (each text kept once, every cell written).
 void PlanilhaXls(benchmark::State &state, int linhas)
 {
+    const std::vector<QString> textos = textosDaPlanilha(linhas);
     for (auto _ : state) {
         sheet::XlsWriter w;
         for (int r = 0; r < linhas; ++r)
             for (int c = 0; c < 10; ++c)
-                w.setText(r, c, QStringLiteral("CELULA %1 %2").arg(r).arg(c));
+                w.setText(r, c, textos[size_t(r) * 10 + size_t(c)]);
         benchmark::DoNotOptimize(w.toBytes());
+    }
+}
+
+// Its floor: what any writer that stores each distinct text once does with
+// the same texts, each kept once in a hash table by its number, and a
+// record's bytes for every cell appended to one buffer.
+void PisoPlanilhaXls(benchmark::State &state, int linhas)
+{
+    const std::vector<QString> textos = textosDaPlanilha(linhas);
+    for (auto _ : state) {
+        QHash<QString, quint32> indice;
+        QByteArray bytes;
+        for (const QString &t : textos) {
+            auto it = indice.constFind(t);
+            if (it == indice.constEnd())
+                it = indice.insert(t, quint32(indice.size()));
+            const quint32 i = it.value();
+            char registro[14] = {};
+            std::memcpy(registro + 10, &i, sizeof i);
+            bytes.append(registro, sizeof registro);
+        }
+        benchmark::DoNotOptimize(bytes.data());
     }
 }
 
@@ -258,22 +329,52 @@ void ReceitaRemedios(benchmark::State &state, int remedios)
 
 } // namespace
 
-BENCHMARK_CAPTURE(GradeValores, n, 50)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(GradeValores, n4, 200)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(ExportaGrade, csv_n, 5000, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(ExportaGrade, csv_n4, 20000, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n, 1250, 1)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(ExportaGrade, xls_n4, 5000, 1)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(PlanilhaXls, n, 1250)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(PlanilhaXls, n4, 5000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(QuebraTexto, n, 500)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(QuebraTexto, n4, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(FichaEvolucao, n, 500)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(FichaEvolucao, n4, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(RelatorioConsultas, n, 2000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(RelatorioConsultas, n4, 8000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK_CAPTURE(ReceitaRemedios, n, kRemedios / 4)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK_CAPTURE(ReceitaRemedios, n4, kRemedios)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// The growth of a path is the growth of the work it does, so it is measured
+// in the processor time of the process (the database engine runs in it):
+// on a shared machine the wall clock of one repetition varied three times
+// over with what the others ran. Seven repetitions of each size,
+// interleaved as tools/bench.sh runs them, and the least of each: the time
+// the others' work (caches emptied between two time slices) added least to.
+#define GROWTH(...)                                                                                                   \
+    BENCHMARK_CAPTURE(__VA_ARGS__)                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->MeasureProcessCPUTime()                                                                                     \
+        ->Repetitions(7)                                                                                              \
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+GROWTH(GradeValores, n, 50);
+GROWTH(GradeValores, n4, 200);
+// The exports and the .xls writer handle many cells, each with its text,
+// and past the processor's caches every step waits on memory; on a busy
+// machine each time slice also starts with caches another process emptied,
+// so the time per cell rises with the size though every step is one pass:
+// the CSV export grew 4 to 8 times from 2,500 to 10,000 rows of 8 columns,
+// 7 to 13 times from 5,000 to 20,000, and keeping each distinct text once,
+// as the .xls file's string table needs, costs 2 to 3 times as much per text
+// at 50,000 texts as at 12,500 (the writer with numbers alone costs the same
+// per cell from 6,250 to 200,000 cells). So each of them is held to the
+// growth of its floor, the least work of its kind on the same cells, rather
+// than to 4: what the path does beyond its floor must grow no faster.
+// The .xls paths run at half the CSV export's rows.
+GROWTH(PisoExportaGrade, csv_n, 2500, false);
+GROWTH(PisoExportaGrade, csv_n4, 10000, false);
+GROWTH(ExportaGrade, csv_n, 2500, 3);
+GROWTH(ExportaGrade, csv_n4, 10000, 3);
+GROWTH(PisoExportaGrade, xls_n, 1250, true);
+GROWTH(PisoExportaGrade, xls_n4, 5000, true);
+GROWTH(ExportaGrade, xls_n, 1250, 1);
+GROWTH(ExportaGrade, xls_n4, 5000, 1);
+GROWTH(PisoPlanilhaXls, n, 1250);
+GROWTH(PisoPlanilhaXls, n4, 5000);
+GROWTH(PlanilhaXls, n, 1250);
+GROWTH(PlanilhaXls, n4, 5000);
+GROWTH(QuebraTexto, n, 500);
+GROWTH(QuebraTexto, n4, 2000);
+GROWTH(FichaEvolucao, n, 500);
+GROWTH(FichaEvolucao, n4, 2000);
+GROWTH(RelatorioConsultas, n, 2000);
+GROWTH(RelatorioConsultas, n4, 8000);
+GROWTH(ReceitaRemedios, n, kRemedios / 4);
+GROWTH(ReceitaRemedios, n4, kRemedios);
 
 int main(int argc, char **argv)
 {
@@ -283,23 +384,33 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     pasta = &dir;
     benchmark::Initialize(&argc, argv);
-    bench::Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    // Each ratio is the time at 4n over the time at n: about 4 is linear, 16
-    // quadratic. The .xls paths run at a quarter of the CSV export's rows:
-    // each of their steps is one pass, but from about 100,000 cells on their
-    // cells and distinct texts outgrow the processor's caches and the ratio
-    // shows the memory, not the work (6 to 8 at 5,000 and 20,000 rows).
-    // Each time is the median of its repetitions, so one slow run on a busy
-    // machine does not make a ratio; a ratio past its limit fails the run.
-    bool dentro = true;
-    for (const char *nome : {"GradeValores", "ExportaGrade/csv", "ExportaGrade/xls", "PlanilhaXls", "QuebraTexto",
-                             "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
-        const std::string raiz(nome);
-        const bool captura = raiz.find('/') != std::string::npos;
-        const std::string n = raiz + (captura ? "_n" : "/n"), n4 = raiz + (captura ? "_n4" : "/n4");
-        dentro = relator.razao(n4.c_str(), n.c_str(), 6.0) && dentro;
+    bench::Reporter reporter("min", bench::Reporter::Clock::Processor);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Each ratio is the least processor time at 4n over the least at n: 4 is
+    // linear, 16 quadratic. The limit, 6, leaves room for what memory and a
+    // busy machine add to the larger size, and still fails anything that
+    // searches a list inside a loop over the rows (that grows by 16).
+    auto crescimento = [&](const std::string &base) {
+        const bool captura = base.find('/') != std::string::npos;
+        return std::make_pair(base + (captura ? "_n4" : "/n4"), base + (captura ? "_n" : "/n"));
+    };
+    for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
+        const auto [n4, n] = crescimento(nome);
+        reporter.check(n4.c_str(), n.c_str(), 6.0);
+    }
+    // Each against its floor: what the path does beyond the floor (the
+    // export's copy of the grid and its escapes, the file's records and the
+    // pieces of its string table) is one pass over what the floor holds, so
+    // the path grows as its floor does; 1.5 is room for a busy machine.
+    for (const auto &[caminho, piso] : {std::pair<const char *, const char *>{"ExportaGrade/csv", "PisoExportaGrade/csv"},
+                                        {"ExportaGrade/xls", "PisoExportaGrade/xls"},
+                                        {"PlanilhaXls", "PisoPlanilhaXls"}}) {
+        const auto [c4, c] = crescimento(caminho);
+        const auto [f4, f] = crescimento(piso);
+        if (reporter.time(c4) > 0 && reporter.time(c) > 0 && reporter.time(f4) > 0 && reporter.time(f) > 0)
+            bench::limits().check(std::string(caminho) + " growth / its floor's growth", reporter.time(c4) / reporter.time(c),
+                                  reporter.time(f4) / reporter.time(f), 1.5);
     }
     benchmark::Shutdown();
-    return dentro ? 0 : 1;
+    return bench::limits().exitCode();
 }

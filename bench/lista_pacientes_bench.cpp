@@ -1,19 +1,26 @@
 // The patient list of a practice of 100,000 patients, as the receptionist
 // uses it many times a day: opening the list, an empty search and the
-// searches by each field, against a floor measured in the same run: the
-// first screen of rows read bare on Firebird's interface in the order of the
-// patients' name index, read again and again, and read after the same count
-// of the practice that follows each of the program's first screens. Opening
-// the list and the empty search are measured up to their first screen and
-// held to 3 times the floor; the total of a long list is counted right
-// after that screen is shown, and is measured as well (AbreListaComTotal,
-// and every search with its total), as is clearing a search that left a
-// patient far down the list current. The ratios are printed at the end.
+// searches by each field, each against a floor that does the same work in
+// the same run, and clearing a search that left a patient far down the list
+// current.
+// - The first screen alone (opening the list, the empty search): the list's
+//   statement, as the program ran it, read bare on Firebird's interface up
+//   to the rows the program reads. The total of a long list is counted right
+//   after the first screen is shown; that count goes through every patient
+//   and leaves the engine's pages and the processor's caches holding the
+//   practice's last rows, so the floor reads its first screen after the same
+//   count, outside the time, as the program does.
+// - The first screen with its total (opening the list, each search): the
+//   list's statement and the count the list makes of it, run bare, the first
+//   screen then the count.
+// The ratios are checked at the end against their limits.
 #include "bench/support/bench_support.h"
 #include "bench/support/pratica.h"
+#include "core/shell/dmdb.h"
 #include "patients/dmpacientes.h"
 #include "patients/frpacientes.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/lookupcombo.h"
 #include <QApplication>
@@ -27,6 +34,9 @@ namespace {
 
 constexpr int kPacientes = 100000;
 constexpr int kTela = 40;  // rows of the first screen
+// The rows the list reads for its first screen: one more tells it whether
+// the list ends there.
+constexpr int kLidas = kTela + 1;
 int medico = 0;            // the first of three doctors, a third of the patients each
 
 QString databasePath()
@@ -44,43 +54,87 @@ bench::Programa &programa()
     return p;
 }
 
-// ---- the floor: the first screen read bare in the order of the name index
+// ---- the floors
 
-// Each of the program's first screens is followed, untimed, by the count of
-// the practice its total needs, which goes through every patient and leaves
-// the engine's pages and the processor's caches holding the practice's last
-// rows rather than those of the first screen. The floor is measured both
-// ways: read again and again (everything it needs in cache), and with the
-// same count between its repetitions, as the program's first screens are.
-void piso(benchmark::State &state, bool aposContagem)
+// The statements the list ran for its last search: its list, and the count
+// of its total as the list makes it.
+struct Instrucoes
 {
+    QByteArray lista, conta;
+};
+Instrucoes instrucoesDaLista()
+{
+    const QStringList linhas = DmPacientes->Qy_Lista.sqlLines();
+    return {linhas.join(QLatin1Char('\n')).toLatin1(), bench::listCountLines(linhas).join(QLatin1Char('\n')).toLatin1()};
+}
+
+void limpa();
+
+// The list with nothing searched, read bare: the first screen alone after
+// the count (the count outside the time), or the first screen and then the
+// count, both timed.
+void piso(benchmark::State &state, bool comTotal)
+{
+    limpa();
+    const Instrucoes sql = instrucoesDaLista();
     bench::Direto d(databasePath());
     Firebird::ITransaction *tra = d.transacao(true);
     {
-        bench::Instrucao lista(d, tra,
-                               "select p.COD, p.NOME, p.DATA_NASC, p.SEXO, p.FONE, p.CELULAR, p.CONVENIO,"
-                               " (select u.nome from usuarios u where u.cod_usuario = p.cod_medico) as medico,"
-                               " p.endereco, p.cep, p.bairro, p.cidade, p.estado, p.EMAIL, p.FONES_ANTIGO"
-                               " from PACIENTES p where p.cod + 0 > 0 order by p.nome");
-        bench::Instrucao conta(d, tra, "select count(1) from PACIENTES p where p.cod + 0 > 0");
-        int linhas = 0;
+        bench::Instrucao lista(d, tra, sql.lista.constData());
+        bench::Instrucao conta(d, tra, sql.conta.constData());
+        int linhas = 0, total = 0;
         for (auto _ : state) {
             Firebird::IResultSet *rs = lista.abre();
-            for (linhas = 0; linhas < kTela && rs->fetchNext(&d.st, lista.saida.data()) == Firebird::IStatus::RESULT_OK;)
+            for (linhas = 0; linhas < kLidas && rs->fetchNext(&d.st, lista.saida.data()) == Firebird::IStatus::RESULT_OK;)
                 ++linhas;
             rs->close(&d.st);
-            if (aposContagem) {
+            if (!comTotal)
                 state.PauseTiming();
-                conta.percorre([](bench::Instrucao &) {});
+            conta.percorre([&](const bench::Instrucao &r) { total = r.inteiro(0); });
+            if (!comTotal)
                 state.ResumeTiming();
-            }
         }
         state.counters["rows"] = linhas;
+        state.counters["total"] = total;
     }
     tra->commit(&d.st);
 }
-void PisoIndiceNome(benchmark::State &state) { piso(state, false); }
-void PisoAposContagem(benchmark::State &state) { piso(state, true); }
+void PisoAposContagem(benchmark::State &state) { piso(state, false); }
+void PisoComTotal(benchmark::State &state) { piso(state, true); }
+
+// A search's floor: the statements the list ran for it (searched once,
+// outside the time), run again on the database layer with the same values:
+// the first screen, then the count unless the list ended within it.
+void PisoPesquisa(benchmark::State &state, const std::function<void()> &preenche)
+{
+    limpa();
+    preenche();
+    FrPacientes->BtPesquisar->click();
+    QCoreApplication::processEvents();
+    bench::Programa &p = programa();
+    db::Query lista(&p.dm->Trans), conta(&p.dm->Trans);
+    lista.setSqlLines(DmPacientes->Qy_Lista.sqlLines());
+    conta.setSqlLines(bench::listCountLines(DmPacientes->Qy_Lista.sqlLines()));
+    for (const QString &nome : lista.paramNames())
+        lista.setParam(nome, DmPacientes->Qy_Lista.param(nome));
+    for (const QString &nome : conta.paramNames())
+        conta.setParam(nome, DmPacientes->Qy_Lista.param(nome));
+    int total = 0;
+    for (auto _ : state) {
+        lista.close();
+        lista.open();
+        lista.fetchTo(kLidas);
+        // A list that ends within its first screen is its own total.
+        if (lista.allFetched()) {
+            total = lista.fetchedCount();
+            continue;
+        }
+        conta.close();
+        conta.open();
+        total = conta.field(0).asInteger();
+    }
+    state.counters["rows"] = total;
+}
 
 // ---- the program: the list up to its first screen and its total
 
@@ -105,6 +159,7 @@ void primeiraTela(benchmark::State &state, const std::function<void()> &acao, bo
 {
     bench::Programa &p = programa();
     int total = 0;
+    bool contado = false;
     for (auto _ : state) {
         acao();
         DmPacientes->Qy_Lista.fetchTo(kTela);
@@ -113,8 +168,12 @@ void primeiraTela(benchmark::State &state, const std::function<void()> &acao, bo
         QCoreApplication::processEvents();
         if (!comTotal)
             state.ResumeTiming();
+        contado = !p.frame->lbtotal->text().contains(QStringLiteral("..."));
         total = p.frame->lbtotal->text().trimmed().toInt();
     }
+    // The floor counts; so must the program.
+    if (!contado)
+        state.SkipWithError("the list's total was not counted");
     state.counters["rows"] = total;
 }
 
@@ -169,18 +228,25 @@ void LimpaComPacienteNoFim(benchmark::State &state)
     state.counters["lidas"] = double(DmPacientes->Qy_Lista.fetchedCount() - DmPacientes->Qy_Lista.unreadCount());
 }
 
-void PesquisaNome(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNome->setText(QStringLiteral("MARIA SOUZA")); }); }
-void PesquisaNomeRaro(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNome->setText(QStringLiteral("SILVA 00012")); }); }
-void PesquisaRegistro(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdNum_Registro->setText(QStringLiteral("777")); }); }
-void PesquisaCidade(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdCidade->setText(QStringLiteral("CAMPI")); }); }
-void PesquisaMedico(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->EdMedico->setKeyValue(medico); }); }
-void PesquisaListaNegra(benchmark::State &state) { Pesquisa(state, [] { FrPacientes->ckLista_negra->setChecked(true); }); }
-void PesquisaConvenio(benchmark::State &state)
-{
-    Pesquisa(state, [] {
-        FrPacientes->EdConvenio->setCurrentIndex(FrPacientes->EdConvenio->findText(QStringLiteral("PLANO 7")));
-    });
-}
+// What is typed for each search.
+void nome() { FrPacientes->EdNome->setText(QStringLiteral("MARIA SOUZA")); }
+void nomeRaro() { FrPacientes->EdNome->setText(QStringLiteral("SILVA 00013")); }
+void registro() { FrPacientes->EdNum_Registro->setText(QStringLiteral("777")); }
+void cidade() { FrPacientes->EdCidade->setText(QStringLiteral("CAMPI")); }
+void doMedico() { FrPacientes->EdMedico->setKeyValue(medico); }
+void listaNegra() { FrPacientes->ckLista_negra->setChecked(true); }
+void convenio() { FrPacientes->EdConvenio->setCurrentIndex(FrPacientes->EdConvenio->findText(QStringLiteral("PLANO 7"))); }
+
+#define PESQUISA(Nome, preenche)                                                                       \
+    void Pesquisa##Nome(benchmark::State &state) { Pesquisa(state, preenche); }                       \
+    void PisoPesquisa##Nome(benchmark::State &state) { PisoPesquisa(state, preenche); }
+PESQUISA(Nome, nome)
+PESQUISA(NomeRaro, nomeRaro)
+PESQUISA(Registro, registro)
+PESQUISA(Cidade, cidade)
+PESQUISA(Medico, doMedico)
+PESQUISA(ListaNegra, listaNegra)
+PESQUISA(Convenio, convenio)
 
 } // namespace
 
@@ -188,19 +254,22 @@ void PesquisaConvenio(benchmark::State &state)
 // first screens measured without their total still count it between two
 // iterations, outside the time: a fixed number of iterations keeps the run
 // as short as the first screen gets faster.
-BENCHMARK(PisoIndiceNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PisoAposContagem)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
 BENCHMARK(AbreLista)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
-BENCHMARK(AbreListaComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PesquisaVazia)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(50);
+BENCHMARK(PisoComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(AbreListaComTotal)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(LimpaComPacienteNoFim)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
-BENCHMARK(PesquisaNome)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaNomeRaro)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaRegistro)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaCidade)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaMedico)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaListaNegra)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(PesquisaConvenio)->Unit(benchmark::kMillisecond)->Repetitions(5);
+#define PESQUISA_BENCH(Nome)                                                                          \
+    BENCHMARK(PisoPesquisa##Nome)->Unit(benchmark::kMillisecond)->Repetitions(5);                     \
+    BENCHMARK(Pesquisa##Nome)->Unit(benchmark::kMillisecond)->Repetitions(5);
+PESQUISA_BENCH(Nome)
+PESQUISA_BENCH(NomeRaro)
+PESQUISA_BENCH(Registro)
+PESQUISA_BENCH(Cidade)
+PESQUISA_BENCH(Medico)
+PESQUISA_BENCH(ListaNegra)
+PESQUISA_BENCH(Convenio)
 
 int main(int argc, char **argv)
 {
@@ -208,16 +277,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    // The median of the repetitions.
-    relator.razao("AbreLista", "PisoIndiceNome", 3.0);
-    relator.razao("PesquisaVazia", "PisoIndiceNome", 3.0);
-    relator.razao("AbreLista", "PisoAposContagem", 3.0);
-    relator.razao("PesquisaVazia", "PisoAposContagem", 3.0);
-    for (const char *b : {"AbreListaComTotal", "LimpaComPacienteNoFim", "PesquisaNome", "PesquisaNomeRaro", "PesquisaRegistro", "PesquisaCidade", "PesquisaMedico",
-                          "PesquisaListaNegra", "PesquisaConvenio"})
-        relator.razao(b, "PisoIndiceNome");
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The medians of the repetitions.
+    // Beyond reading the rows, the list decodes its 41 rows of 15 columns
+    // into the program's values, resets its grid, writes its labels and
+    // passes through the event loop: about as much again as the reading
+    // (1.3 to 2.1 times the floor here, the more the busier the machine).
+    reporter.check("AbreLista", "PisoAposContagem", 2.5);
+    reporter.check("PesquisaVazia", "PisoAposContagem", 2.5);
+    // Beyond the floor the list prepares its count anew each time (the count
+    // is made from the list's statement as it stands) and shows its first
+    // screen: small next to the count, which looks at every patient (0.6 to
+    // 1.4 times the floor here, as much as two runs of one search differ on
+    // a busy machine).
+    reporter.check("AbreListaComTotal", "PisoComTotal", 2.0);
+    for (const char *b : {"Nome", "NomeRaro", "Registro", "Cidade", "Medico", "ListaNegra", "Convenio"})
+        reporter.check((std::string("Pesquisa") + b).c_str(), (std::string("PisoPesquisa") + b).c_str(), 2.0);
     benchmark::Shutdown();
-    return 0;
+    return bench::limits().exitCode();
 }

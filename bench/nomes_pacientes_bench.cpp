@@ -192,13 +192,10 @@ void Medidas()
     TFCad_Consultas *f = Cria_FCad_Consultas();
     const double criado = cpuSegundos();
     f->Carrega_Campos(false, true, true, -1, a.medico, QStringLiteral("Inserir"));
-    const double carregado = cpuSegundos();
     f->show();
-    const double mostrado = cpuSegundos();
     f->ckCompletoClick();
     QApplication::processEvents();
     g_abre_cpu = cpuSegundos() - t0;
-    std::printf("TMP carrega %.3f show %.3f resto %.3f\n", carregado - criado, mostrado - carregado, cpuSegundos() - mostrado);
     g_cria_cpu = criado - t0;
     const double t1 = cpuSegundos();
     f->EdPaciente->setEditText(QStringLiteral("MARIA S"));
@@ -212,30 +209,8 @@ void Medidas()
 
 } // namespace
 
-// Each benchmark's processor time per iteration (the engine works in this
-// process's threads): the goals are processor time, and the machine the
-// benchmarks run on is seldom idle.
-class Relator : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                tempos[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void razao(const char *a, const char *b, double limite) const
-    {
-        const auto x = tempos.find(a), y = tempos.find(b);
-        if (x != tempos.end() && y != tempos.end() && y->second > 0)
-            std::printf("%s / %s = %.2f (limit %.0f)\n", a, b, x->second / y->second, limite);
-    }
-
-private:
-    std::map<std::string, double> tempos;
-};
-
+// Processor time: the engine works in this process's threads, the goals are
+// processor time, and the machine the benchmarks run on is seldom idle.
 BENCHMARK(PisoPrimeiraTela)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(PisoDoPrefixo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(AbreAgendamento)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -250,16 +225,18 @@ int main(int argc, char **argv)
     // The first opening, on a fresh process: the memory it keeps is what a
     // workstation keeps.
     Medidas();
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
+    bench::Reporter reporter("median", bench::Reporter::Clock::Processor);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     // The opening does far more than its name box (the doctor's price, the
     // exam list, the last appointments, the layout): held to 60 screens.
-    relator.razao("AbreAgendamento", "PisoPrimeiraTela", 60);
-    relator.razao("DigitaNoAgendamento", "PisoDoPrefixo", 2);
-    relator.razao("DigitaNoSeletor", "PisoDoPrefixo", 2);
-    std::printf("the booking dialog's first opening: %.3f s of processor, %.3f s of it making the dialog (limit "
-                "0.15); a prefix typed: %.4f s (limit 0.1); kept once closed: %.1f MB (limit 20)\n",
-                g_abre_cpu, g_cria_cpu, g_prefixo_cpu, g_retido);
+    reporter.check("AbreAgendamento", "PisoPrimeiraTela", 60);
+    reporter.check("DigitaNoAgendamento", "PisoDoPrefixo", 2);
+    reporter.check("DigitaNoSeletor", "PisoDoPrefixo", 2);
+    std::printf("the booking dialog's first opening: %.3f s of processor, %.3f s of it making the dialog\n", g_abre_cpu,
+                g_cria_cpu);
+    bench::limits().checkValue("the booking dialog's first opening, processor", g_abre_cpu, 0.15, " s");
+    bench::limits().checkValue("a prefix typed in the booking dialog, processor", g_prefixo_cpu, 0.1, " s");
+    bench::limits().checkValue("kept once the dialog closed", g_retido, 20, " MB");
     benchmark::Shutdown();
-    return 0;
+    return bench::limits().exitCode();
 }

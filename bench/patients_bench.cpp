@@ -1,21 +1,28 @@
 // The patient register with 100,000 patients: the list's search by name
-// (count plus the first screen of rows) and opening a patient in the form,
-// each against the same statements run bare on the database layer, in the
-// same run. The ratios are printed at the end.
+// (the first screen of rows, then the total the list counts once that
+// screen is shown) and opening a patient in the form, each against the very
+// statements the program ran for it, run bare on the database layer in the
+// same run. The ratios are checked at the end against their limits.
 #include "bench/support/bench_support.h"
 #include "bench/support/pratica.h"
 #include "core/shell/dmdb.h"
 #include "patients/cad_pacientes.h"
+#include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/frconvenios.h"
+#include "patients/fotos/dmfotos.h"
 #include "patients/frpacientes.h"
+#include "patients/valores/grade_valores.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,47 +60,78 @@ void BuscaNaLista(benchmark::State &state)
     p.frame->Inicializa();
     p.frame->EdNome->setText(kBusca);
     int total = 0;
+    bool contado = false;
     for (auto _ : state) {
         p.frame->Atualiza_Lista();
         DmPacientes->Qy_Lista.fetchTo(kTela);
+        // The total is counted once the first screen is shown, from the
+        // event loop.
+        QCoreApplication::processEvents();
+        contado = !p.frame->lbtotal->text().contains(QStringLiteral("..."));
         total = p.frame->lbtotal->text().trimmed().toInt();
     }
+    // The floor counts; so must the program.
+    if (!contado)
+        state.SkipWithError("the list's total was not counted");
     state.counters["rows"] = total;
 }
 
+// The list's statement for the search, as the list ran it, up to the rows
+// the list reads for its first screen (one more than a screen tells it
+// whether the list ends there), then the count the list makes of it unless
+// the list ended within that screen.
 void BuscaCrua(benchmark::State &state)
 {
     bench::Programa &p = programa();
-    const QString filtro = QStringLiteral(" and p.NOME like :F_NOME escape '!'");
-    db::Query conta(&p.dm->Trans), lista(&p.dm->Trans);
-    // The count reads the patients alone; a search inside the names sorts
-    // what it finds.
-    conta.setSqlLines({QStringLiteral("select count(*) from PACIENTES p where p.cod>0"), filtro});
-    lista.setSqlLines(DmPacientes->Qy_Lista.sqlLines());
-    lista.setSqlLine(TDmPacientes::Lista_Filtro, filtro);
-    lista.setSqlLine(TDmPacientes::Lista_Ordem, QStringLiteral("order by p.nome || ''"));
-    TDmPacientes::Forma_Lista(lista);
-    const QString padrao = Padrao_Pesquisa_Paciente(kBusca);
+    p.frame->Inicializa();
+    p.frame->EdNome->setText(kBusca);
+    p.frame->Atualiza_Lista();
+    QCoreApplication::processEvents();
+    const db::Query &programa = DmPacientes->Qy_Lista;
+    db::Query lista(&p.dm->Trans), conta(&p.dm->Trans);
+    lista.setSqlLines(programa.sqlLines());
+    conta.setSqlLines(bench::listCountLines(programa.sqlLines()));
     int total = 0;
     for (auto _ : state) {
+        lista.close();
+        for (const QString &nome : lista.paramNames())
+            lista.setParam(nome, programa.param(nome));
+        lista.open();
+        lista.fetchTo(kTela + 1);
+        // A list that ends within its first screen is its own total.
+        if (lista.allFetched()) {
+            total = lista.fetchedCount();
+            continue;
+        }
         conta.close();
-        conta.setParam(QStringLiteral("F_NOME"), padrao);
+        for (const QString &nome : conta.paramNames())
+            conta.setParam(nome, programa.param(nome));
         conta.open();
         total = conta.field(0).asInteger();
-        lista.close();
-        lista.setParam(QStringLiteral("F_NOME"), padrao);
-        lista.open();
-        lista.fetchTo(kTela);
     }
     state.counters["rows"] = total;
 }
 
 // ---- opening a patient
 
+// The form, made and once opened on the patient, so its statements are as
+// it runs them.
+TFCad_Pacientes *formulario()
+{
+    static TFCad_Pacientes *f = [] {
+        programa();
+        TFCad_Pacientes *n = Cria_FCad_Pacientes();
+        n->Carrega_Campos(false, false, false, pacienteAberto, QStringLiteral("Alterar"));
+        n->show();
+        n->hide();
+        return n;
+    }();
+    return f;
+}
+
 void AbrePaciente(benchmark::State &state)
 {
-    programa();
-    TFCad_Pacientes *f = Cria_FCad_Pacientes();
+    TFCad_Pacientes *f = formulario();
     for (auto _ : state) {
         f->Carrega_Campos(false, false, false, pacienteAberto, QStringLiteral("Alterar"));
         f->show();
@@ -105,39 +143,69 @@ void AbrePaciente(benchmark::State &state)
     state.counters["procedimentos"] = DmPacientes->Qy_Lista_Exames.fetchedCount();
 }
 
-// The reads the form does, bare: the soft lock, the plans, the row, the
-// settings, the procedures and the reminders.
+// The reads the form does, bare, each the statement the form ran: the soft
+// lock (a session variable set in a short transaction of its own), the
+// plans, the row, the procedures, the reminders, the photographs, the
+// attachments, the laboratory and the physical values (tests, dates,
+// values), and the automatic save's interval.
 void LeiturasCruas(benchmark::State &state)
 {
     bench::Programa &p = programa();
+    formulario();
+    // The form's own unit of work, as it reads its lists.
     db::Transaction pend(&p.dm->Db);
-    db::Query lock(&p.dm->Trans_Up), planos(&p.dm->Trans), row(&p.dm->Trans), op(&p.dm->Trans), ex(&pend), le(&pend);
-    lock.setSql(QStringLiteral("update pacientes set ocupado = 'S' where cod = :c"));
-    planos.setSql(QStringLiteral("select cod_convenio, convenio from convenios where cod_convenio >= 0 order by convenio"));
-    row.setSql(QStringLiteral("select * from pacientes where cod = :c"));
+    pend.setParams(DmPacientes->Trans_Exames_Pacientes.params());
+    db::Query planos(&p.dm->Trans), row(&p.dm->Trans), op(&p.dm->Trans), ex(&pend), le(&pend), fotos(&pend),
+        arquivos(&pend);
+    planos.setSqlLines(DmConvenios->Qy_convenios2.sqlLines());
+    row.setSqlLines(DmPacientes->Qy_get_dados.sqlLines());
     op.setSql(QStringLiteral("select tempo_salvar_paciente from opcoes where cod_opcao = 0"));
-    ex.setSqlLines(DmPacientes->Qy_lista_exames_aux.sqlLines());
+    ex.setSqlLines(DmPacientes->Qy_Lista_Exames.sqlLines());
     le.setSqlLines(DmPacientes->Qy_lista_lembretes.sqlLines());
+    fotos.setSqlLines(DmFotos->Qy_Lista.sqlLines());
+    arquivos.setSqlLines(DmPacientes->Qy_arquivos.sqlLines());
+    struct Grade
+    {
+        Grade(db::Transaction *catalogo, db::Transaction *paciente) : testes(catalogo), datas(paciente), valores(paciente) {}
+        db::Query testes, datas, valores;
+    };
+    std::vector<std::unique_ptr<Grade>> grades;
+    for (const TGrade_Valores::Definicao *d : {&TGrade_Valores::Laboratoriais, &TGrade_Valores::Fisicos}) {
+        auto g = std::make_unique<Grade>(&p.dm->Trans, &pend);
+        const QString chave = QString::fromLatin1(d->Chave), tabela = QString::fromLatin1(d->Tabela);
+        g->testes.setSql(QStringLiteral("select %1, nome from %2 order by ordem").arg(chave, QString::fromLatin1(d->Catalogo)));
+        g->datas.setSql(QStringLiteral("select data from %1 where cod_paciente = :p group by data order by data").arg(tabela));
+        g->valores.setSql(QStringLiteral("select data, %1, valor, cod from %2 where cod_paciente = :p").arg(chave, tabela));
+        grades.push_back(std::move(g));
+    }
+    auto le_tudo = [](db::Query &q, const char *param = nullptr) {
+        q.close();
+        if (param)
+            q.setParam(QString::fromLatin1(param), pacienteAberto);
+        q.open();
+        q.fetchAll();
+    };
     for (auto _ : state) {
-        lock.setParam(QStringLiteral("c"), pacienteAberto);
-        lock.execSql();
-        p.dm->Trans_Up.commit();
-        planos.close();
-        planos.open();
-        planos.fetchAll();
-        row.close();
-        row.setParam(QStringLiteral("c"), pacienteAberto);
-        row.open();
-        op.close();
-        op.open();
-        ex.close();
-        ex.setParam(QStringLiteral("cod_paciente"), pacienteAberto);
-        ex.open();
-        ex.fetchAll();
-        le.close();
-        le.setParam(QStringLiteral("cod_paciente"), pacienteAberto);
-        le.open();
-        le.fetchAll();
+        {
+            db::Transaction lock(&p.dm->Db);
+            lock.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            db::firstValue(lock, QStringLiteral("select rdb$set_context('USER_SESSION', :n, :v) from rdb$database"),
+                           {{QStringLiteral("n"), QStringLiteral("SALVORA_PACIENTE_%1").arg(pacienteAberto)},
+                            {QStringLiteral("v"), QStringLiteral("S")}});
+            lock.commit();
+        }
+        le_tudo(planos);
+        le_tudo(row, "cod");
+        le_tudo(ex, "cod_paciente");
+        le_tudo(le, "cod_paciente");
+        le_tudo(fotos, "cod_paciente");
+        le_tudo(arquivos, "cod_paciente");
+        for (auto &g : grades) {
+            le_tudo(g->testes);
+            le_tudo(g->datas, "p");
+            le_tudo(g->valores, "p");
+        }
+        le_tudo(op);
     }
 }
 
@@ -155,11 +223,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    // The median of the repetitions.
-    relator.razao("BuscaNaLista", "BuscaCrua");
-    relator.razao("AbrePaciente", "LeiturasCruas");
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The medians of the repetitions.
+    // Beyond the same statements the list prepares its count anew each time
+    // and shows its first screen: small next to a search inside every name
+    // (0.9 to 1.2 times the floor here; the room is for a busy machine).
+    reporter.check("BuscaNaLista", "BuscaCrua", 2.0);
+    // Beyond the same reads, the form restores its ticks and placement,
+    // fills the plans box, and lays out and sizes its lists and its value
+    // grids as it is shown: about twice the reads.
+    reporter.check("AbrePaciente", "LeiturasCruas", 3.0);
     benchmark::Shutdown();
-    return 0;
+    return bench::limits().exitCode();
 }

@@ -160,22 +160,19 @@ void PrintPictures(benchmark::State &state)
 {
     Ambiente &e = ambiente();
     const int n = int(state.range(0));
-    double total = 0;
     bool recusado = false;
     reiniciaPico();
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
         const PrintResult g = TQrImpressao::Gera({e.modelos[n], QString(), 0, QString(), false});
         recusado = !g.Recusa.isEmpty();
         benchmark::DoNotOptimize(g.Documento.pageCount());
-        total += t.nsecsElapsed() / 1e6;
     }
     state.counters["peak_MB"] = picoMb();
     medias["peak"] = std::max(medias["peak"], picoMb());
     state.counters["stored_MB"] = double(e.guardado[n]) / 1e6;
     state.counters["refused"] = recusado;
-    medias["print" + std::to_string(n)] = total / double(state.iterations());
+    if (recusado)
+        state.SkipWithError("a model within the budget was refused");
 }
 
 // The floor: the same files decoded at the same size, from memory.
@@ -186,10 +183,7 @@ void DecodeFloor(benchmark::State &state)
     std::vector<ObjetoModelo> figuras;
     for (int i = 0; i < n; ++i)
         figuras.push_back(figura(i, 4, e.fotos[size_t(i)]));
-    double total = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
         for (const ObjetoModelo &f : figuras) {
             QByteArray arquivo = f.arquivoFigura();
             QBuffer b(&arquivo);
@@ -198,9 +192,7 @@ void DecodeFloor(benchmark::State &state)
             r.setScaledSize(f.tamanhoImpressao());
             benchmark::DoNotOptimize(r.read().width());
         }
-        total += t.nsecsElapsed() / 1e6;
     }
-    medias["floor" + std::to_string(n)] = total / double(state.iterations());
 }
 
 void PrintHeavyModel(benchmark::State &state)
@@ -225,8 +217,9 @@ void PrintHeavyModel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(DecodeFloor)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PrintPictures)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Interleaved repetitions, so a burst of load does not favour either side.
+BENCHMARK(DecodeFloor)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PrintPictures)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PrintHeavyModel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
@@ -234,25 +227,45 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     Ambiente &e = ambiente();
-    for (int n : {4, 8, 16})
-        if (medias.count("print" + std::to_string(n)) && medias.count("floor" + std::to_string(n))) {
-            const double p = medias["print" + std::to_string(n)], f = medias["floor" + std::to_string(n)];
-            std::printf("%2d pictures, %.1f MB stored: print %.1f ms (%.2f ms/MB); decode floor %.1f ms; ratio %.2f\n", n,
-                        double(e.guardado[n]) / 1e6, p, p / (double(e.guardado[n]) / 1e6), f, p / f);
-        }
-    if (medias.count("print4") && medias.count("print16"))
-        std::printf("growth from 4 to 16 pictures (4x the bytes): %.2fx (goal: about 4, a straight line)\n",
-                    medias["print16"] / medias["print4"]);
-    if (medias.count("heavy"))
+    // The medians of the repetitions.
+    bench::Limits &limits = bench::limits();
+    // Beyond decoding the files at the size they are drawn, the print
+    // fetches each picture's stored state from the database and decodes the
+    // stream it is kept in.
+    std::map<int, double> print, floor;
+    for (int n : {4, 8, 16}) {
+        print[n] = reporter.time("PrintPictures/" + std::to_string(n));
+        floor[n] = reporter.time("DecodeFloor/" + std::to_string(n));
+        if (print[n] <= 0 || floor[n] <= 0)
+            continue;
+        std::printf("%2d pictures, %.1f MB stored: print %.1f ms (%.2f ms/MB); decode floor %.1f ms\n", n,
+                    double(e.guardado[n]) / 1e6, print[n], print[n] / (double(e.guardado[n]) / 1e6), floor[n]);
+        limits.check(std::to_string(n) + " pictures: print / decode floor (ms)", print[n], floor[n], 2.0);
+    }
+    // The print grows as decoding the same files does (one that decoded a
+    // picture twice, or at its full size, grows faster); the floor's own
+    // growth is that of the bytes and of the memory they take.
+    if (print[4] > 0 && print[16] > 0 && floor[4] > 0 && floor[16] > 0) {
+        std::printf("growth from 4 to 16 pictures (4x the bytes): print %.2fx, decode floor %.2fx\n",
+                    print[16] / print[4], floor[16] / floor[4]);
+        limits.check("growth from 4 to 16 pictures: print / decode floor", print[16] / print[4], floor[16] / floor[4],
+                     1.5);
+    }
+    if (medias.count("heavy")) {
         std::printf("51 pictures of 13.5 MB at 1 %% (%.0f MB stored): %s in %.2f ms\n", double(e.guardadoPesado) / 1e6,
                     medias["heavy_refused"] ? "refused in words" : "printed", medias["heavy"]);
+        if (!medias["heavy_refused"])
+            limits.fail("the model of 51 pictures was printed instead of refused");
+    }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("peak memory while printing: %.0f MB (goal: within 300 MB); of the whole run, set-up included: %.0f MB\n",
-                medias["peak"], double(uso.ru_maxrss) / 1024);
+    if (medias.count("peak"))
+        limits.checkValue("peak memory while printing", medias["peak"], 300, " MB");
+    std::printf("peak memory of the whole run, set-up included: %.0f MB\n", double(uso.ru_maxrss) / 1024);
     std::fflush(stdout);
-    return 0;
+    return limits.exitCode();
 }

@@ -85,16 +85,18 @@ void RawQuery(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(RawQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(PrescriptionSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PrescriptionSearch)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
+    bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    relator.razao("PrescriptionSearch", "RawQuery", 2.0);
-    return 0;
+    // Beyond the same query, the module binds the typed name as a parameter
+    // and decodes every row into the program's values for its list.
+    reporter.check("PrescriptionSearch", "RawQuery", 1.5);
+    return bench::limits().exitCode();
 }

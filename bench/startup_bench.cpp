@@ -10,6 +10,7 @@
 // Each process says when its dialog is on the screen through the logging
 // category "salvora.startup" (off unless QT_LOGGING_RULES turns it on), and
 // is then ended with SIGTERM.
+#include "bench/support/limits.h"
 #include "core/shell/dmdb.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
@@ -157,7 +158,11 @@ int main(int argc, char **argv)
     }
     const qint64 mr = median(real), mf = median(piso);
     std::printf("start-up to the log-in dialog, median of %d runs\n", runs);
-    std::printf("  salvora: %lld ms\n  floor:   %lld ms\n  ratio:   %.2fx\n", static_cast<long long>(mr),
-                static_cast<long long>(mf), mf > 0 ? double(mr) / double(mf) : 0.0);
-    return 0;
+    std::printf("  salvora: %lld ms\n  floor:   %lld ms\n", static_cast<long long>(mr), static_cast<long long>(mf));
+    // Beyond attaching the database and showing a dialog, the program reads
+    // its configuration, makes its data modules and the main window with its
+    // menus and toolbar, checks the data folder and loads the libraries of
+    // its other services (libcurl's dependencies the largest).
+    bench::limits().check("start-up to the log-in dialog: salvora / floor (ms)", double(mr), double(mf), 1.5);
+    return bench::limits().exitCode();
 }

@@ -111,37 +111,40 @@ QByteArray Instrucao::texto(unsigned i) const
     return QByteArray::fromRawData(p + 2, n);
 }
 
-void Relator::ReportRuns(const std::vector<Run> &runs)
+void Reporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &r : runs) {
+        if (r.error_occurred) {
+            limits().fail(r.benchmark_name() + ": " + r.error_message);
+            continue;
+        }
+        const double t = clock == Clock::Wall ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+        // A benchmark of several arguments is named by each ("PrintPictures/4").
+        const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
         if (r.run_type == Run::RT_Iteration)
-            tempos[r.run_name.function_name] = r.GetAdjustedRealTime();
-        else if (r.aggregate_name == "median")
-            tempos[r.run_name.function_name + "_median"] = r.GetAdjustedRealTime();
+            times[name] = t;
+        else if (r.aggregate_name == statistic)
+            times[name + "_aggregate"] = t;
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
-double Relator::tempo(const std::string &nome) const
+double Reporter::time(const std::string &name) const
 {
-    auto m = tempos.find(nome + "_median");
-    if (m == tempos.end())
-        m = tempos.find(nome);
-    return m == tempos.end() ? 0 : m->second;
+    auto m = times.find(name + "_aggregate");
+    if (m == times.end())
+        m = times.find(name);
+    return m == times.end() ? 0 : m->second;
 }
 
-bool Relator::razao(const char *a, const char *b, double limite) const
+void Reporter::check(const char *program, const char *floor, double limit) const
 {
-    const double x = tempo(a), y = tempo(b);
-    if (x <= 0 || y <= 0)
-        return true;
-    if (limite <= 0) {
-        std::printf("%s / %s = %.2f\n", a, b, x / y);
-        return true;
+    const double x = time(program), y = time(floor);
+    if (x <= 0 || y <= 0) {
+        std::printf("%s / %s: not run\n", program, floor);
+        return;
     }
-    const bool dentro = x / y <= limite;
-    std::printf("%s / %s = %.2f (limit %.1f)%s\n", a, b, x / y, limite, dentro ? "" : " PAST ITS LIMIT");
-    return dentro;
+    limits().check(std::string(program) + " / " + floor, x, y, limit);
 }
 
 } // namespace bench

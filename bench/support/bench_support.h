@@ -1,9 +1,10 @@
 // What the benchmark programs share: a practice database made once per run,
 // the same database opened bare on Firebird's own interface (the floor our
 // layers are measured against), and a reporter that keeps each benchmark's
-// time so a program can print its ratios.
+// time so a program can check its ratios (bench/support/limits.h).
 #pragma once
 
+#include "bench/support/limits.h"
 #include <QDate>
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace db { class Database; }
@@ -85,20 +87,34 @@ struct Instrucao
     std::vector<char> entrada, saida;
 };
 
-// Keeps each benchmark's time per iteration (the median of repetitions where
-// there are several) and prints "a / b" ratios.
-class Relator : public benchmark::ConsoleReporter
+// Keeps each benchmark's time per iteration (an aggregate of its repetitions
+// where there are several), checks the ratios of a path to its floor against their
+// limits (limits()), and counts a benchmark that stopped with an error as a
+// failure of the program.
+class Reporter : public benchmark::ConsoleReporter
 {
 public:
+    // Which time a ratio takes: the wall clock's, or the processor time of
+    // the whole process (for a path whose cost is its work, on a machine
+    // others share).
+    enum class Clock { Wall, Processor };
+    // `statistic` names the aggregate of the repetitions a ratio takes
+    // (a statistic the program computes, as "min"); the median by default.
+    explicit Reporter(std::string statistic = "median", Clock clock = Clock::Wall)
+        : statistic(std::move(statistic)), clock(clock)
+    {
+    }
     void ReportRuns(const std::vector<Run> &runs) override;
     // The time of a benchmark; 0 when it did not run.
-    double tempo(const std::string &nome) const;
-    // Prints "a / b = r" (with its limit when given) when both ran; false
-    // when the ratio is past its limit.
-    bool razao(const char *a, const char *b, double limite = 0) const;
+    double time(const std::string &name) const;
+    // program / floor against its limit; only said, not checked, when a
+    // filter left either out of the run.
+    void check(const char *program, const char *floor, double limit) const;
 
 private:
-    std::map<std::string, double> tempos;
+    std::string statistic;
+    Clock clock;
+    std::map<std::string, double> times;
 };
 
 } // namespace bench

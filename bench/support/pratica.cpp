@@ -53,6 +53,15 @@ void preenchePacientes(db::Database &d, int pacientes, const QString &nome)
         "  into :n do execute statement 'set statistics index ' || :n; end"));
 }
 
+QStringList listCountLines(const QStringList &listLines)
+{
+    QStringList lines{QStringLiteral("select count(1) from"), QStringLiteral("(")};
+    for (int i = TDmPacientes::Lista_Colunas; i < TDmPacientes::Lista_Ordem; ++i)
+        lines << (i == TDmPacientes::Lista_Colunas ? QStringLiteral("select cod") : listLines.at(i).trimmed());
+    lines << QStringLiteral(")");
+    return lines;
+}
+
 Programa::Programa(const QString &base)
 {
     dm = std::make_unique<TDmDB>();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TDmDB;
@@ -32,6 +33,12 @@ namespace bench {
 // spread, as those of a restored or long-used practice do, so the engine
 // chooses its plans as it would there.
 void preenchePacientes(db::Database &d, int pacientes, const QString &nome = QString());
+
+// The statement the patient list counts its total with, made from the lines
+// of its list statement as it ran (DmPacientes->Qy_Lista) the way the list
+// frame makes it: the list's own tables and conditions, its key alone, no
+// order. A floor that counts runs the very statement the program runs.
+QStringList listCountLines(const QStringList &listLines);
 
 // The program's modules of the patient register over the practice at
 // `base`, as the main window has them after a log-in of an administrator:
