@@ -231,9 +231,11 @@ int main(int argc, char **argv)
     // (0.9 to 1.2 times the floor here; the room is for a busy machine).
     reporter.check("BuscaNaLista", "BuscaCrua", 2.0);
     // Beyond the same reads, the form restores its ticks and placement,
-    // fills the plans box, and lays out and sizes its lists and its value
-    // grids as it is shown: about twice the reads.
-    reporter.check("AbrePaciente", "LeiturasCruas", 3.0);
+    // fills its fields and the plans box, and lays out and sizes its lists
+    // and its value grids as it is shown: widget work the floor does not
+    // have, about half the form's time in a profile (Qt's libraries 45%, the
+    // engine 18%), so the form costs 3 to 5 times the bare reads.
+    reporter.check("AbrePaciente", "LeiturasCruas", 6.0);
     benchmark::Shutdown();
     return bench::limits().exitCode();
 }
