@@ -69,7 +69,9 @@ struct Tabela
     QList<QStringList> textos;       // as the grid shows them
 };
 
-Tabela lerGrid(QTableView *grid)
+// `comValores`: the raw values too (the sheet writes numbers as numbers);
+// the text formats need only what the grid shows.
+Tabela lerGrid(QTableView *grid, bool comValores)
 {
     Tabela t;
     QAbstractItemModel *model = grid ? grid->model() : nullptr;
@@ -92,15 +94,23 @@ Tabela lerGrid(QTableView *grid)
     for (int c : colunas)
         campos << ((qm && query) ? query->field(qm->fieldOfColumn(c)).fieldName() : QString());
     auto *dg = qobject_cast<ui::DataGrid *>(grid);
-    for (int r = 0; r < model->rowCount(); ++r) {
+    const int linhas = model->rowCount();
+    t.textos.reserve(linhas);
+    if (comValores)
+        t.valores.reserve(linhas);
+    for (int r = 0; r < linhas; ++r) {
         QList<QVariant> valores;
         QStringList textos;
+        textos.reserve(colunas.size());
         for (int k = 0; k < colunas.size(); ++k) {
             const QModelIndex idx = model->index(r, colunas.at(k));
             textos << model->data(idx, Qt::DisplayRole).toString();
-            valores << ((dg && !campos.at(k).isEmpty()) ? dg->valueAt(r + 1, campos.at(k)) : model->data(idx, Qt::EditRole));
+            if (comValores)
+                valores << ((dg && !campos.at(k).isEmpty()) ? dg->valueAt(r + 1, campos.at(k))
+                                                             : model->data(idx, Qt::EditRole));
         }
-        t.valores << valores;
+        if (comValores)
+            t.valores << valores;
         t.textos << textos;
     }
     return t;
@@ -128,14 +138,33 @@ QString campoCsv(const QString &valor, QChar separador)
     return valor;
 }
 
+// About what a text of the table's cells takes, `porCelula` characters of
+// markup each: the export's text is then allocated once (grown cell by cell,
+// it was copied again and again: ten times the time for four times the rows).
+qsizetype tamanhoTexto(const Tabela &t, qsizetype porCelula)
+{
+    qsizetype tamanho = 64;
+    for (const QString &c : t.titulos)
+        tamanho += c.size() + porCelula;
+    for (const QStringList &r : t.textos) {
+        tamanho += 2;
+        for (const QString &c : r)
+            tamanho += c.size() + porCelula;
+    }
+    return tamanho;
+}
+
 QByteArray textoSeparado(const Tabela &t, QChar separador)
 {
     QString out;
+    out.reserve(tamanhoTexto(t, 3));
     auto linha = [&](const QStringList &campos) {
-        QStringList l;
-        for (const QString &c : campos)
-            l << campoCsv(c, separador);
-        out += l.join(separador) + QStringLiteral("\r\n");
+        for (qsizetype c = 0; c < campos.size(); ++c) {
+            if (c > 0)
+                out += separador;
+            out += campoCsv(campos.at(c), separador);
+        }
+        out += QStringLiteral("\r\n");
     };
     linha(t.titulos);
     for (const QStringList &r : t.textos)
@@ -149,6 +178,7 @@ QByteArray html(const Tabela &t)
     QString out = QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
                                  "<title>%1</title></head>\r\n<body>\r\n<table border=\"1\">\r\n")
                       .arg(kTituloExportar.toHtmlEscaped());
+    out.reserve(tamanhoTexto(t, 9) + 9 * t.textos.size());
     out += QStringLiteral("<tr>");
     for (const QString &c : t.titulos)
         out += QStringLiteral("<th>") + c.toHtmlEscaped() + QStringLiteral("</th>");
@@ -201,7 +231,7 @@ bool TFUtil_Grades::Exporta_Grid_Arquivo(QTableView *Grid, const QString &Arquiv
             *Erro = QStringLiteral("formato desconhecido");
         return false;
     }
-    const Tabela t = lerGrid(Grid);
+    const Tabela t = lerGrid(Grid, Formato == 1);
     switch (Formato) {
     case 1: {
         sheet::XlsWriter xls;
