@@ -69,7 +69,7 @@ Params rowParams(const SlotValues &v)
 
 // " and cod_paciente = :se_p and cod_medico = :se_m" and the loaded minute (and
 // a quick booking's name), with its parameters; empty without ifLoaded.
-QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
+QString loadedCondition(const SeenSlot *ifLoaded, Params *p)
 {
     if (!ifLoaded)
         return QString();
@@ -88,7 +88,7 @@ QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
 // The one conditional write on a row of the book: `head` ("update agenda set
 // ..." or "delete from agenda") on the row `rowKey`, only while it still
 // holds what was loaded. Returns the rows written (0 or 1).
-int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p, const LoadedRow *ifLoaded)
+int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p, const SeenSlot *ifLoaded)
 {
     p.append({QStringLiteral("k_row"), rowKey});
     const QString condition = loadedCondition(ifLoaded, &p);
@@ -300,7 +300,7 @@ int insertRow(db::Transaction &trans, const SlotValues &values)
     return insertRow(q, values);
 }
 
-int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded)
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const SeenSlot *ifLoaded)
 {
     QStringList sets;
     for (const char *c : kColumns)
@@ -309,13 +309,13 @@ int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, cons
                       rowParams(values), ifLoaded);
 }
 
-int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded)
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set cod_situacao = :s"), rowKey,
                       {{QStringLiteral("s"), situationCode}}, ifLoaded);
 }
 
-int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
+int releaseRow(db::Transaction &trans, int rowKey, const SeenSlot &loaded)
 {
     const int n = writeRowIf(trans,
                              QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
@@ -329,13 +329,13 @@ int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
     return n;
 }
 
-int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded)
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set compareceu = :c"), rowKey,
                       {{QStringLiteral("c"), attended ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
 }
 
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen)
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const SeenSlot &seen)
 {
     // Only the free row the user saw: a row moved to another time (or
     // another doctor) meanwhile is not the time he chose.
@@ -350,13 +350,13 @@ int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow
                       &seen);
 }
 
-int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded)
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set ocupado = :o"), rowKey,
                       {{QStringLiteral("o"), inUse ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
 }
 
-bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
+bool rowHolds(db::Transaction &trans, int rowKey, const SeenSlot &loaded)
 {
     Params p{{QStringLiteral("k_row"), rowKey}};
     const QString condition = loadedCondition(&loaded, &p);
@@ -365,7 +365,7 @@ bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
 
 bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen)
 {
-    QHash<int, LoadedRow> vistos;
+    QHash<int, SeenSlot> vistos;
     for (const SeenRow &s : seen)
         vistos.insert(s.key, s.row);
     db::Query q(&trans);
@@ -495,7 +495,7 @@ int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
     return executeStatement(trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
 }
 
-int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded)
+int deleteRow(db::Transaction &trans, int rowKey, const SeenSlot *ifLoaded)
 {
     const int n = writeRowIf(trans, QStringLiteral("delete from agenda"), rowKey, {}, ifLoaded);
     if (n > 0)

@@ -12,7 +12,7 @@
 // slot row.
 //
 // A write to a row that a list showed or a form loaded is conditional on
-// what the user saw (LoadedRow: patient code, doctor, time and a quick
+// what the user saw (SeenSlot: patient code, doctor, time and a quick
 // booking's name), checked in the same statement, and tells by its row count
 // whether that still held: every such write goes through one conditional
 // write here, so no command acts on a row that changed under it. The same
@@ -52,11 +52,12 @@ struct SlotValues
     static SlotValues freeSlot(int doctorCode, const QDateTime &dateTime);
 };
 
-// What the user saw of a row (a list's line, a form's loading): a write to
-// it goes through only while the row still holds this patient code, doctor
-// and minute and, for a quick booking (-3), this name: another workstation
-// may have cancelled a quick booking and booked another name in its place.
-struct LoadedRow
+// What the user saw of an appointment slot (a list's line, the booking
+// dialog's loading): a write to it goes through only while the row still
+// holds this patient code, doctor and minute and, for a quick booking (-3),
+// this name: another workstation may have cancelled a quick booking and
+// booked another name in its place.
+struct SeenSlot
 {
     int patientCode = 0;
     int doctorCode = -1;
@@ -65,13 +66,13 @@ struct LoadedRow
 };
 
 // The row still holds what was loaded (read now, on `trans`).
-bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+bool rowHolds(db::Transaction &trans, int rowKey, const SeenSlot &loaded);
 
 // A row of a list as the user saw it: its key and what it held.
 struct SeenRow
 {
     int key = -1;
-    LoadedRow row;
+    SeenSlot row;
 };
 // Every row of the doctor's day that holds a patient (a reservation and a
 // quick booking included) is one of `seen` and still holds what was seen
@@ -198,21 +199,21 @@ void prepareInsertRow(db::Query &query);
 int insertRow(db::Query &prepared, const SlotValues &values);
 // Updates the row; with `ifLoaded`, only while it still holds what was
 // loaded. Returns the rows changed (0 or 1). Dates as in insertRow.
-int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded = nullptr);
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const SeenSlot *ifLoaded = nullptr);
 // Sets the situation; with `ifLoaded`, only while the row holds what was loaded.
-int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded = nullptr);
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const SeenSlot *ifLoaded = nullptr);
 // Takes the row to a free slot at the same doctor and time, only while it
 // holds the loaded patient code (a reservation -2 or an appointment); its
 // exam rows are deleted with it. Returns the rows changed.
-int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+int releaseRow(db::Transaction &trans, int rowKey, const SeenSlot &loaded);
 // Sets COMPARECEU ("S" or "N"); with `ifLoaded`, only while the row holds what was loaded.
-int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded = nullptr);
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const SeenSlot *ifLoaded = nullptr);
 // Marks a free row reserved (-2) for userCode, only while it still is the
 // free row the user saw (free, same doctor and minute). Returns the rows changed.
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen);
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const SeenSlot &seen);
 // Sets or clears the row's in-use mark; with `ifLoaded`, only while the row
 // holds what was loaded. Returns the rows changed.
-int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded = nullptr);
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const SeenSlot *ifLoaded = nullptr);
 // Frees every appointment row of a registered patient who is going away:
 // each becomes a free slot at its doctor and time, with no exam rows left of
 // him. Returns the rows freed.
@@ -221,7 +222,7 @@ int releasePatient(db::Transaction &trans, int patientCode);
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day);
 // Deletes the row and its exam rows; with `ifLoaded`, only while the row
 // still holds what was loaded. The rows deleted (0 or 1).
-int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded = nullptr);
+int deleteRow(db::Transaction &trans, int rowKey, const SeenSlot *ifLoaded = nullptr);
 
 // ---- exams of an appointment
 // Inserts (returns the new key) or updates (returns key) one exam row.

@@ -54,7 +54,7 @@ void TAgendamento::exec(const QString &Sql, const QList<QPair<QString, QVariant>
     q.execSql();
 }
 
-bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista)
+bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::SeenSlot *Vista)
 {
     if (Cod_Agenda <= 0)
         return true;
@@ -80,13 +80,13 @@ bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::Loa
     return true;
 }
 
-agenda::LoadedRow TAgendamento::Linha_Carregada() const
+agenda::SeenSlot TAgendamento::Linha_Carregada() const
 {
     return {Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior, Nome_Rapido_Anterior};
 }
 
 bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                          const QString &Nome_Rapido, const agenda::LoadedRow *Vista)
+                          const QString &Nome_Rapido, const agenda::SeenSlot *Vista)
 {
     db::rollbackQuietly(Trans, "booking dialog starting over");
     Codigo_Registro = Codigo > 0 ? Codigo : -1;
@@ -103,7 +103,7 @@ bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     // while it still is: otherwise the dialog does not open on it.
     bool igual = true;
     if (Vista) {
-        const agenda::LoadedRow lida = Linha_Carregada();
+        const agenda::SeenSlot lida = Linha_Carregada();
         igual = lida.patientCode == Vista->patientCode && lida.doctorCode == Vista->doctorCode &&
                 agenda::minuteOf(lida.dateTime) == agenda::minuteOf(Vista->dateTime) &&
                 (lida.patientCode != -3 || lida.quickName == Vista->quickName);
@@ -265,7 +265,7 @@ int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
     if (livre < 0)
         return agenda::insertRow(Trans, v);
     // The free row at that time is taken, only while it is still free.
-    const agenda::LoadedRow seLivre{0, Dados.doctorCode, Dados.dateTime};
+    const agenda::SeenSlot seLivre{0, Dados.doctorCode, Dados.dateTime};
     if (escreve([&] { return agenda::updateRow(Trans, livre, v, &seLivre); }) == 0)
         throw Horario_Tomado();
     return livre;
@@ -340,7 +340,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
-    const agenda::LoadedRow carregada = Linha_Carregada();
+    const agenda::SeenSlot carregada = Linha_Carregada();
     try {
         Nome_Paciente = d.patientName;
         Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
@@ -366,7 +366,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 // The row moves to the new time: a free row already there
                 // gives way, so the time keeps one row.
                 for (int livre; (livre = agenda::freeRow(Trans, d.doctorCode, d.dateTime, Codigo_Registro)) > 0;) {
-                    const agenda::LoadedRow seLivre{0, d.doctorCode, d.dateTime};
+                    const agenda::SeenSlot seLivre{0, d.doctorCode, d.dateTime};
                     if (escreve([&] { return agenda::deleteRow(Trans, livre, &seLivre); }) == 0)
                         throw Horario_Tomado();
                 }

@@ -72,10 +72,10 @@ public:
     // showed of the row), the row read must be that one and is marked only
     // while it still is; false when it is not (nothing marked, nothing loaded).
     bool Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                const QString &Nome_Rapido = QString(), const agenda::LoadedRow *Vista = nullptr);
+                const QString &Nome_Rapido = QString(), const agenda::SeenSlot *Vista = nullptr);
     // What this dialog loaded of its row: its writes hold only while the row
     // still is so.
-    agenda::LoadedRow Linha_Carregada() const;
+    agenda::SeenSlot Linha_Carregada() const;
     // Forgets what is pending and clears the in-use marks (every way out).
     void Descarta(bool Transferencia);
 
@@ -128,7 +128,7 @@ public:
     // Vista, only while the row still holds it (false when it does not). On
     // the read-only copy (the session's mode) an appointment is only read,
     // and no mark is written.
-    bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista = nullptr);
+    bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::SeenSlot *Vista = nullptr);
 
 private:
     // The registered patient of a complete booking: the one the dialog shows

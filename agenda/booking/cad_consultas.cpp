@@ -562,7 +562,7 @@ void TFCad_Consultas::mostraPacienteEncontrado(int Cod_Paciente)
 }
 
 bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
-                                     const QString &Caption, const agenda::LoadedRow *Vista)
+                                     const QString &Caption, const agenda::SeenSlot *Vista)
 {
     if (m_aberto)
         Fecha();
@@ -1168,7 +1168,7 @@ bool Consultas_Abrir(const agenda::Linha_Agenda &Linha, bool Semana)
                            ui::MsgType::Confirmation, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
         return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    const agenda::LoadedRow vista = Linha.Vista();
+    const agenda::SeenSlot vista = Linha.Vista();
     if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kAlterar, &vista)) {
         // Changed between the check and the opening.
         agenda::Confere_Linha(&DmDB->Db, Linha);
@@ -1187,7 +1187,7 @@ bool Consultas_Transferir(const agenda::Linha_Agenda &Linha)
     if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Linha.Cod_Agenda))
         return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    const agenda::LoadedRow vista = Linha.Vista();
+    const agenda::SeenSlot vista = Linha.Vista();
     if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kTransferir, &vista)) {
         agenda::Confere_Linha(&DmDB->Db, Linha);
         return true;

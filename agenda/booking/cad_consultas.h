@@ -71,7 +71,7 @@ public:
     // showed of the row) it loads only that row: false, nothing loaded nor
     // marked, when the row no longer holds it.
     bool Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Medico,
-                        const QString &Caption, const agenda::LoadedRow *Vista = nullptr);
+                        const QString &Caption, const agenda::SeenSlot *Vista = nullptr);
     void Limpa_Campos();
     // Every way out: discards what is pending and clears the in-use marks.
     void Fecha();
