@@ -1,11 +1,9 @@
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
-#include "core/futil/telefone.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
-#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QHash>
 #include <QThread>
@@ -389,64 +387,6 @@ bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QL
     q.close();
     return holds;
 }
-
-namespace {
-
-// The patient's columns the booking dialog shows, in PatientFields' order.
-const char *const kPatientColumns[] = {"FONES_ANTIGO", "FONE", "CELULAR", "CONVENIO"};
-
-QList<QString> asList(const PatientFields &f) { return {f.oldPhones, f.phone, f.mobile, f.plan}; }
-
-} // namespace
-
-bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name)
-{
-    db::Query q(&trans);
-    q.setSql(QStringLiteral("select fones_antigo, fone, celular, convenio, nome from pacientes where cod = :p"));
-    q.setParam(QStringLiteral("p"), patientCode);
-    q.open();
-    const bool found = !q.isEmpty();
-    if (found) {
-        if (fields)
-            *fields = {q.field(0).asString(), q.field(1).asString(), q.field(2).asString(), q.field(3).asString()};
-        if (name)
-            *name = q.field(4).asString();
-    }
-    q.close();
-    return found;
-}
-
-PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now)
-{
-    if (loaded.code <= 0 || !lockPatient(trans, loaded.code))
-        return PatientWrite::Gone;
-    PatientFields stored;
-    readPatient(trans, loaded.code, &stored);
-    const QList<QString> guardados = asList(stored), mostrados = asList(loaded.shown), agora = asList(now);
-    const QList<QString> lidos = loaded.rowRead ? asList(loaded.row) : QList<QString>();
-    QList<db::LoadedColumn> columns;
-    for (int i = 0; i < mostrados.size(); ++i) {
-        if (agora[i] == mostrados[i])
-            continue;
-        QString carregado;
-        if (loaded.rowRead) {
-            carregado = lidos[i];
-        } else if (guardados[i].trimmed() == agora[i].trimmed()) {
-            continue;  // he holds what was typed already
-        } else if (futil::blankField(guardados[i])) {
-            carregado = guardados[i];  // he holds nothing there: what was typed fills it
-        }
-        // Otherwise the dialog showed nothing of his, and the write holds
-        // only while the field is empty: it is not, and nothing is written.
-        columns.append({QString::fromLatin1(kPatientColumns[i]), carregado, agora[i]});
-    }
-    const db::RowWrite r =
-        db::updateChangedColumns(trans, QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), loaded.code}}, columns);
-    if (r != db::RowWrite::ChangedElsewhere)
-        return PatientWrite::Written;
-    return loaded.rowRead ? PatientWrite::ChangedElsewhere : PatientWrite::Differs;
-}
-
 
 int releasePatient(db::Transaction &trans, int patientCode)
 {

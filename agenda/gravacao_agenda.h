@@ -15,10 +15,9 @@
 // what the user saw (SeenSlot: patient code, doctor, time and a quick
 // booking's name), checked in the same statement, and tells by its row count
 // whether that still held: every such write goes through one conditional
-// write here, so no command acts on a row that changed under it. The same
-// holds for the registered patient the booking dialog shows beside the row
-// (LoadedPatient): he is kept by his code, and only the fields the user
-// changed are written to him, while each still holds what was read.
+// write here, so no command acts on a row that changed under it. (The
+// registered patient the booking dialog shows beside the row is written by
+// the patient row's own writer, through the database layer's loaded copy.)
 #include "platform/db/dberror.h"
 #include <QDate>
 #include <QDateTime>
@@ -79,54 +78,6 @@ struct SeenRow
 // there: no booking was made or moved into the day since the list was shown.
 // Free rows are not asked about.
 bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen);
-
-// ---- the registered patient the booking dialog shows beside the appointment
-
-// The patient fields the booking dialog shows, as texts: old phones, phone,
-// mobile and the plan's name.
-struct PatientFields
-{
-    QString oldPhones, phone, mobile, plan;
-};
-
-// What the booking dialog loaded of a registered patient: his code (the
-// appointment keeps him by it, never by the name shown), the name it showed,
-// his fields as his row held them when read, and as the dialog showed them
-// then. Without rowRead the dialog never read his row (he was found by the
-// name typed, at the confirm): it showed nothing of him, so every field
-// counts as loaded empty.
-struct LoadedPatient
-{
-    int code = 0;  // 0: no registered patient loaded
-    QString name;
-    bool rowRead = false;
-    PatientFields row;
-    PatientFields shown;
-};
-
-// The patient's fields and name as his row holds them now; false when there
-// is no such patient.
-bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name = nullptr);
-
-enum class PatientWrite {
-    Written,           // every field the user changed was written (or none was changed)
-    Gone,              // the patient was deleted: nothing written
-    ChangedElsewhere,  // a field the user changed was changed at another workstation:
-                       // nothing written
-    Differs            // a patient the dialog never read (found by the name at the
-                       // confirm) holds another value in a field typed here: nothing written
-};
-// Writes to the patient `loaded.code` only the fields whose text `now`
-// differs from what the dialog showed (loaded.shown), and only while each of
-// them still holds what his row held (loaded.row): a change made elsewhere to
-// a field the user left alone is kept, one made to a field he changed refuses
-// the write. For a patient the dialog never read, each such field is written
-// only where he holds nothing (or already what was typed): a value he holds
-// is never written over. His row stays locked on `trans` from here on (a
-// delete or a write elsewhere waits for the booking's end), so what was
-// checked holds for every write that follows. Nothing is committed; a row
-// held elsewhere past the bounded wait is BookBusy.
-PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now);
 
 // Locks the patient's row until `trans` ends, waiting a bounded while for a
 // write or a delete of another workstation to end (BookBusy past it). False
