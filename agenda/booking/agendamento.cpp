@@ -248,14 +248,14 @@ db::LoadedRow TAgendamento::Sem_Paciente(const db::RowValues &Campos)
     return p;
 }
 
+void TAgendamento::travaPaciente(int Cod)
+{
+    if (!agenda::lockPatient(Trans, Cod))
+        throw db::ChangedElsewhere(db::RowWrite::Deleted, {}, kEste_Paciente);
+}
+
 bool TAgendamento::gravaPaciente(db::LoadedRow &Paciente)
 {
-    const int cod = Paciente.key().value(0).second.toInt();
-    // His row stays locked on Trans from here on (a delete or a write
-    // elsewhere waits for the booking's end), so what is checked holds for
-    // every write that follows.
-    if (!agenda::lockPatient(Trans, cod))
-        throw db::ChangedElsewhere(db::RowWrite::Deleted, {}, kEste_Paciente);
     for (int vez = 0;; ++vez) {
         // The user's confirm: a field in conflict since his last one is his
         // to write, conditional on what he was shown as stored there.
@@ -282,6 +282,7 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
     // The patient the dialog shows is kept by his code: a rename elsewhere
     // changes nothing of the booking. Another name is the user's choice.
     if (cod > 0 && Dados.patientName.trimmed() == Nome_Carregado.trimmed()) {
+        travaPaciente(cod);
         m_carregadoGravado = gravaPaciente(Paciente_Carregado);
         m_pacienteGravado = m_carregadoGravado;
     } else {
@@ -309,13 +310,15 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
         // The dialog never read this one's row: it showed nothing of his, so
         // each field counts as loaded empty (as his row stores nothing there,
         // when it does), and what the user changed is what was typed over it.
-        if (!agenda::lockPatient(Trans, cod))
-            throw db::ChangedElsewhere(db::RowWrite::Deleted, {}, kEste_Paciente);
+        travaPaciente(cod);
         const db::LoadedRow dele = Le_Paciente(Trans, cod);
         db::LoadedRow achado(kPacientes, {{QStringLiteral("COD"), cod}});
         for (const auto &c : digitados) {
+            // A phone's mask left blank is his empty as he stores it; any
+            // other empty is the empty text, which a null or blanks still hold.
             const QVariant guardado = dele.loaded(c.first);
-            achado.load(c.first, futil::blankField(guardado.toString()) ? guardado : QVariant(QString()));
+            const QString texto = guardado.toString().trimmed();
+            achado.load(c.first, futil::blankField(texto) && !texto.isEmpty() ? guardado : QVariant(QString()));
             if (Paciente_Carregado.isChanged(c.first))
                 achado.setCurrent(c.first, c.second);
         }

@@ -154,9 +154,13 @@ private:
     // found or registered under the name's hold. His changed fields are
     // written.
     int resolvePaciente(const TDados_Consulta &Dados);
-    // Writes a registered patient's changed fields through his loaded copy,
-    // with his row locked until the commit; a refusal refreshes the copy and
-    // throws db::ChangedElsewhere. Whether anything was written.
+    // Locks the patient's row on Trans until the commit (a delete or a write
+    // elsewhere waits for the booking's end), so what is checked holds for
+    // every write that follows; one deleted meanwhile is a db::ChangedElsewhere.
+    void travaPaciente(int Cod);
+    // Writes a locked patient's changed fields through his loaded copy; a
+    // refusal refreshes the copy and throws db::ChangedElsewhere. Whether
+    // anything was written.
     bool gravaPaciente(db::LoadedRow &Paciente);
     int resolveConvenio(const QString &Convenio);
     // Books the doctor's time under the doctor's lock: the free row at that
