@@ -1,11 +1,9 @@
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
-#include "core/futil/telefone.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
-#include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include <QHash>
 #include <QThread>
@@ -69,7 +67,7 @@ Params rowParams(const SlotValues &v)
 
 // " and cod_paciente = :se_p and cod_medico = :se_m" and the loaded minute (and
 // a quick booking's name), with its parameters; empty without ifLoaded.
-QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
+QString loadedCondition(const SeenSlot *ifLoaded, Params *p)
 {
     if (!ifLoaded)
         return QString();
@@ -88,7 +86,7 @@ QString loadedCondition(const LoadedRow *ifLoaded, Params *p)
 // The one conditional write on a row of the book: `head` ("update agenda set
 // ..." or "delete from agenda") on the row `rowKey`, only while it still
 // holds what was loaded. Returns the rows written (0 or 1).
-int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p, const LoadedRow *ifLoaded)
+int writeRowIf(db::Transaction &trans, const QString &head, int rowKey, Params p, const SeenSlot *ifLoaded)
 {
     p.append({QStringLiteral("k_row"), rowKey});
     const QString condition = loadedCondition(ifLoaded, &p);
@@ -300,7 +298,7 @@ int insertRow(db::Transaction &trans, const SlotValues &values)
     return insertRow(q, values);
 }
 
-int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded)
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const SeenSlot *ifLoaded)
 {
     QStringList sets;
     for (const char *c : kColumns)
@@ -309,13 +307,13 @@ int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, cons
                       rowParams(values), ifLoaded);
 }
 
-int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded)
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set cod_situacao = :s"), rowKey,
                       {{QStringLiteral("s"), situationCode}}, ifLoaded);
 }
 
-int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
+int releaseRow(db::Transaction &trans, int rowKey, const SeenSlot &loaded)
 {
     const int n = writeRowIf(trans,
                              QStringLiteral("update agenda set cod_paciente = 0, cod_usuario = -1, data_chegada = :c, ") +
@@ -329,13 +327,13 @@ int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
     return n;
 }
 
-int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded)
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set compareceu = :c"), rowKey,
                       {{QStringLiteral("c"), attended ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
 }
 
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen)
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const SeenSlot &seen)
 {
     // Only the free row the user saw: a row moved to another time (or
     // another doctor) meanwhile is not the time he chose.
@@ -350,13 +348,13 @@ int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow
                       &seen);
 }
 
-int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded)
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const SeenSlot *ifLoaded)
 {
     return writeRowIf(trans, QStringLiteral("update agenda set ocupado = :o"), rowKey,
                       {{QStringLiteral("o"), inUse ? QStringLiteral("S") : QStringLiteral("N")}}, ifLoaded);
 }
 
-bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
+bool rowHolds(db::Transaction &trans, int rowKey, const SeenSlot &loaded)
 {
     Params p{{QStringLiteral("k_row"), rowKey}};
     const QString condition = loadedCondition(&loaded, &p);
@@ -365,7 +363,7 @@ bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded)
 
 bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen)
 {
-    QHash<int, LoadedRow> vistos;
+    QHash<int, SeenSlot> vistos;
     for (const SeenRow &s : seen)
         vistos.insert(s.key, s.row);
     db::Query q(&trans);
@@ -389,64 +387,6 @@ bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QL
     q.close();
     return holds;
 }
-
-namespace {
-
-// The patient's columns the booking dialog shows, in PatientFields' order.
-const char *const kPatientColumns[] = {"FONES_ANTIGO", "FONE", "CELULAR", "CONVENIO"};
-
-QList<QString> asList(const PatientFields &f) { return {f.oldPhones, f.phone, f.mobile, f.plan}; }
-
-} // namespace
-
-bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name)
-{
-    db::Query q(&trans);
-    q.setSql(QStringLiteral("select fones_antigo, fone, celular, convenio, nome from pacientes where cod = :p"));
-    q.setParam(QStringLiteral("p"), patientCode);
-    q.open();
-    const bool found = !q.isEmpty();
-    if (found) {
-        if (fields)
-            *fields = {q.field(0).asString(), q.field(1).asString(), q.field(2).asString(), q.field(3).asString()};
-        if (name)
-            *name = q.field(4).asString();
-    }
-    q.close();
-    return found;
-}
-
-PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now)
-{
-    if (loaded.code <= 0 || !lockPatient(trans, loaded.code))
-        return PatientWrite::Gone;
-    PatientFields stored;
-    readPatient(trans, loaded.code, &stored);
-    const QList<QString> guardados = asList(stored), mostrados = asList(loaded.shown), agora = asList(now);
-    const QList<QString> lidos = loaded.rowRead ? asList(loaded.row) : QList<QString>();
-    QList<db::LoadedColumn> columns;
-    for (int i = 0; i < mostrados.size(); ++i) {
-        if (agora[i] == mostrados[i])
-            continue;
-        QString carregado;
-        if (loaded.rowRead) {
-            carregado = lidos[i];
-        } else if (guardados[i].trimmed() == agora[i].trimmed()) {
-            continue;  // he holds what was typed already
-        } else if (futil::blankField(guardados[i])) {
-            carregado = guardados[i];  // he holds nothing there: what was typed fills it
-        }
-        // Otherwise the dialog showed nothing of his, and the write holds
-        // only while the field is empty: it is not, and nothing is written.
-        columns.append({QString::fromLatin1(kPatientColumns[i]), carregado, agora[i]});
-    }
-    const db::RowWrite r =
-        db::updateChangedColumns(trans, QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), loaded.code}}, columns);
-    if (r != db::RowWrite::ChangedElsewhere)
-        return PatientWrite::Written;
-    return loaded.rowRead ? PatientWrite::ChangedElsewhere : PatientWrite::Differs;
-}
-
 
 int releasePatient(db::Transaction &trans, int patientCode)
 {
@@ -495,7 +435,7 @@ int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
     return executeStatement(trans, QStringLiteral("delete from agenda where cod_medico = :m and data >= :a and data < :b"), p);
 }
 
-int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded)
+int deleteRow(db::Transaction &trans, int rowKey, const SeenSlot *ifLoaded)
 {
     const int n = writeRowIf(trans, QStringLiteral("delete from agenda"), rowKey, {}, ifLoaded);
     if (n > 0)

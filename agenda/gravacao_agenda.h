@@ -12,13 +12,12 @@
 // slot row.
 //
 // A write to a row that a list showed or a form loaded is conditional on
-// what the user saw (LoadedRow: patient code, doctor, time and a quick
+// what the user saw (SeenSlot: patient code, doctor, time and a quick
 // booking's name), checked in the same statement, and tells by its row count
 // whether that still held: every such write goes through one conditional
-// write here, so no command acts on a row that changed under it. The same
-// holds for the registered patient the booking dialog shows beside the row
-// (LoadedPatient): he is kept by his code, and only the fields the user
-// changed are written to him, while each still holds what was read.
+// write here, so no command acts on a row that changed under it. (The
+// registered patient the booking dialog shows beside the row is written by
+// the patient row's own writer, through the database layer's loaded copy.)
 #include "platform/db/dberror.h"
 #include <QDate>
 #include <QDateTime>
@@ -52,11 +51,12 @@ struct SlotValues
     static SlotValues freeSlot(int doctorCode, const QDateTime &dateTime);
 };
 
-// What the user saw of a row (a list's line, a form's loading): a write to
-// it goes through only while the row still holds this patient code, doctor
-// and minute and, for a quick booking (-3), this name: another workstation
-// may have cancelled a quick booking and booked another name in its place.
-struct LoadedRow
+// What the user saw of an appointment slot (a list's line, the booking
+// dialog's loading): a write to it goes through only while the row still
+// holds this patient code, doctor and minute and, for a quick booking (-3),
+// this name: another workstation may have cancelled a quick booking and
+// booked another name in its place.
+struct SeenSlot
 {
     int patientCode = 0;
     int doctorCode = -1;
@@ -65,67 +65,19 @@ struct LoadedRow
 };
 
 // The row still holds what was loaded (read now, on `trans`).
-bool rowHolds(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+bool rowHolds(db::Transaction &trans, int rowKey, const SeenSlot &loaded);
 
 // A row of a list as the user saw it: its key and what it held.
 struct SeenRow
 {
     int key = -1;
-    LoadedRow row;
+    SeenSlot row;
 };
 // Every row of the doctor's day that holds a patient (a reservation and a
 // quick booking included) is one of `seen` and still holds what was seen
 // there: no booking was made or moved into the day since the list was shown.
 // Free rows are not asked about.
 bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen);
-
-// ---- the registered patient the booking dialog shows beside the appointment
-
-// The patient fields the booking dialog shows, as texts: old phones, phone,
-// mobile and the plan's name.
-struct PatientFields
-{
-    QString oldPhones, phone, mobile, plan;
-};
-
-// What the booking dialog loaded of a registered patient: his code (the
-// appointment keeps him by it, never by the name shown), the name it showed,
-// his fields as his row held them when read, and as the dialog showed them
-// then. Without rowRead the dialog never read his row (he was found by the
-// name typed, at the confirm): it showed nothing of him, so every field
-// counts as loaded empty.
-struct LoadedPatient
-{
-    int code = 0;  // 0: no registered patient loaded
-    QString name;
-    bool rowRead = false;
-    PatientFields row;
-    PatientFields shown;
-};
-
-// The patient's fields and name as his row holds them now; false when there
-// is no such patient.
-bool readPatient(db::Transaction &trans, int patientCode, PatientFields *fields, QString *name = nullptr);
-
-enum class PatientWrite {
-    Written,           // every field the user changed was written (or none was changed)
-    Gone,              // the patient was deleted: nothing written
-    ChangedElsewhere,  // a field the user changed was changed at another workstation:
-                       // nothing written
-    Differs            // a patient the dialog never read (found by the name at the
-                       // confirm) holds another value in a field typed here: nothing written
-};
-// Writes to the patient `loaded.code` only the fields whose text `now`
-// differs from what the dialog showed (loaded.shown), and only while each of
-// them still holds what his row held (loaded.row): a change made elsewhere to
-// a field the user left alone is kept, one made to a field he changed refuses
-// the write. For a patient the dialog never read, each such field is written
-// only where he holds nothing (or already what was typed): a value he holds
-// is never written over. His row stays locked on `trans` from here on (a
-// delete or a write elsewhere waits for the booking's end), so what was
-// checked holds for every write that follows. Nothing is committed; a row
-// held elsewhere past the bounded wait is BookBusy.
-PatientWrite writePatientFields(db::Transaction &trans, const LoadedPatient &loaded, const PatientFields &now);
 
 // Locks the patient's row until `trans` ends, waiting a bounded while for a
 // write or a delete of another workstation to end (BookBusy past it). False
@@ -198,21 +150,21 @@ void prepareInsertRow(db::Query &query);
 int insertRow(db::Query &prepared, const SlotValues &values);
 // Updates the row; with `ifLoaded`, only while it still holds what was
 // loaded. Returns the rows changed (0 or 1). Dates as in insertRow.
-int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const LoadedRow *ifLoaded = nullptr);
+int updateRow(db::Transaction &trans, int rowKey, const SlotValues &values, const SeenSlot *ifLoaded = nullptr);
 // Sets the situation; with `ifLoaded`, only while the row holds what was loaded.
-int setSituation(db::Transaction &trans, int rowKey, int situationCode, const LoadedRow *ifLoaded = nullptr);
+int setSituation(db::Transaction &trans, int rowKey, int situationCode, const SeenSlot *ifLoaded = nullptr);
 // Takes the row to a free slot at the same doctor and time, only while it
 // holds the loaded patient code (a reservation -2 or an appointment); its
 // exam rows are deleted with it. Returns the rows changed.
-int releaseRow(db::Transaction &trans, int rowKey, const LoadedRow &loaded);
+int releaseRow(db::Transaction &trans, int rowKey, const SeenSlot &loaded);
 // Sets COMPARECEU ("S" or "N"); with `ifLoaded`, only while the row holds what was loaded.
-int setAttended(db::Transaction &trans, int rowKey, bool attended, const LoadedRow *ifLoaded = nullptr);
+int setAttended(db::Transaction &trans, int rowKey, bool attended, const SeenSlot *ifLoaded = nullptr);
 // Marks a free row reserved (-2) for userCode, only while it still is the
 // free row the user saw (free, same doctor and minute). Returns the rows changed.
-int reserveRow(db::Transaction &trans, int rowKey, int userCode, const LoadedRow &seen);
+int reserveRow(db::Transaction &trans, int rowKey, int userCode, const SeenSlot &seen);
 // Sets or clears the row's in-use mark; with `ifLoaded`, only while the row
 // holds what was loaded. Returns the rows changed.
-int markInUse(db::Transaction &trans, int rowKey, bool inUse, const LoadedRow *ifLoaded = nullptr);
+int markInUse(db::Transaction &trans, int rowKey, bool inUse, const SeenSlot *ifLoaded = nullptr);
 // Frees every appointment row of a registered patient who is going away:
 // each becomes a free slot at its doctor and time, with no exam rows left of
 // him. Returns the rows freed.
@@ -221,7 +173,7 @@ int releasePatient(db::Transaction &trans, int patientCode);
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day);
 // Deletes the row and its exam rows; with `ifLoaded`, only while the row
 // still holds what was loaded. The rows deleted (0 or 1).
-int deleteRow(db::Transaction &trans, int rowKey, const LoadedRow *ifLoaded = nullptr);
+int deleteRow(db::Transaction &trans, int rowKey, const SeenSlot *ifLoaded = nullptr);
 
 // ---- exams of an appointment
 // Inserts (returns the new key) or updates (returns key) one exam row.

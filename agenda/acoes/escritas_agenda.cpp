@@ -106,7 +106,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, in
     return emTransacao([&](db::Transaction &t) {
         // Only the appointment the user saw: a row another workstation
         // rebooked meanwhile is someone else's booking.
-        const LoadedRow vista = Linha.Vista();
+        const SeenSlot vista = Linha.Vista();
         if (deleteRow(t, Linha.Cod_Agenda, &vista) == 0)
             throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
         Grava_Log_Agenda(t, QStringLiteral("EXCLUSÃO"), Registro_Log(Linha), Cod_Usuario);
@@ -127,7 +127,7 @@ Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, i
 Escritas_Agenda::Resultado Escritas_Agenda::Confirma(const Linha_Agenda &Linha, bool Compareceu, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
-        const LoadedRow vista = Linha.Vista();
+        const SeenSlot vista = Linha.Vista();
         if (setAttended(t, Linha.Cod_Agenda, Compareceu, &vista) == 0)
             throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
         Grava_Log_Agenda(t, QStringLiteral("CONFIRMAÇ"), Registro_Log(Linha), Cod_Usuario);

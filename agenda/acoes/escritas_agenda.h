@@ -29,7 +29,7 @@ struct Linha_Agenda
     QString Nome_Rapido;  // a quick booking's (-3) own name, as the row held it
 
     // What a write to the row must still find there.
-    LoadedRow Vista() const { return {Cod_Paciente, Cod_Medico, Data, Nome_Rapido}; }
+    SeenSlot Vista() const { return {Cod_Paciente, Cod_Medico, Data, Nome_Rapido}; }
 };
 
 // The record text of an audit row: "DATA/HOTA: dd/mm/yyyy hh:nn - PACIENTE: name".

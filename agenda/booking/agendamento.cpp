@@ -3,6 +3,7 @@
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
+#include "core/futil/telefone.h"
 #include "core/shell/softlocks.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
@@ -17,14 +18,15 @@ const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("
 
 // The claimed time went to another workstation between the check and the write.
 struct Horario_Tomado {};
+
+const QString kPacientes = QStringLiteral("PACIENTES");
+const QString kEste_Paciente = QStringLiteral("Este paciente");
+
 // The row this dialog loaded was changed or freed by another workstation.
-struct Linha_Alterada {};
-// A field of the patient the user changed was changed elsewhere.
-struct Paciente_Alterado {};
-// The patient the dialog showed was deleted elsewhere.
-struct Paciente_Excluido {};
-// The patient of the name typed holds other values than those typed here.
-struct Paciente_Diferente {};
+[[noreturn]] void linhaAlterada()
+{
+    throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este agendamento"));
+}
 
 } // namespace
 
@@ -54,7 +56,7 @@ void TAgendamento::exec(const QString &Sql, const QList<QPair<QString, QVariant>
     q.execSql();
 }
 
-bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista)
+bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::SeenSlot *Vista)
 {
     if (Cod_Agenda <= 0)
         return true;
@@ -80,13 +82,13 @@ bool TAgendamento::Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::Loa
     return true;
 }
 
-agenda::LoadedRow TAgendamento::Linha_Carregada() const
+agenda::SeenSlot TAgendamento::Linha_Carregada() const
 {
     return {Paciente_Anterior, Cod_Medico_Anterior, Data_Anterior, Nome_Rapido_Anterior};
 }
 
 bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                          const QString &Nome_Rapido, const agenda::LoadedRow *Vista)
+                          const QString &Nome_Rapido, const agenda::SeenSlot *Vista)
 {
     db::rollbackQuietly(Trans, "booking dialog starting over");
     Codigo_Registro = Codigo > 0 ? Codigo : -1;
@@ -96,14 +98,16 @@ bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Situacao_Anterior = Codigo > 0 ? Situacao : 0;
     Paciente_Anterior = Codigo > 0 ? Cod_Paciente : 0;
     Nome_Rapido_Anterior = Codigo > 0 && Cod_Paciente == -3 ? Nome_Rapido : QString();
-    Paciente_Carregado = {};
+    Paciente_Carregado = db::LoadedRow();
+    Nome_Carregado.clear();
+    Paciente_Relido = {};
     if (Codigo_Registro <= 0)
         return true;
     // The row as read must be the row the user chose, and it is marked only
     // while it still is: otherwise the dialog does not open on it.
     bool igual = true;
     if (Vista) {
-        const agenda::LoadedRow lida = Linha_Carregada();
+        const agenda::SeenSlot lida = Linha_Carregada();
         igual = lida.patientCode == Vista->patientCode && lida.doctorCode == Vista->doctorCode &&
                 agenda::minuteOf(lida.dateTime) == agenda::minuteOf(Vista->dateTime) &&
                 (lida.patientCode != -3 || lida.quickName == Vista->quickName);
@@ -189,18 +193,104 @@ int TAgendamento::Exames_Pendentes()
     return q.field(0).asInteger();
 }
 
+int TAgendamento::Cod_Carregado() const
+{
+    return Paciente_Carregado.key().isEmpty() ? 0 : Paciente_Carregado.key().value(0).second.toInt();
+}
+
+db::RowValues TAgendamento::Colunas_Paciente(const QString &Fones_Antigo, const QString &Fone, const QString &Celular,
+                                             const QString &Convenio)
+{
+    TDados_Paciente p;
+    p.FONES_ANTIGO = Fones_Antigo;
+    p.FONE = Fone;
+    p.CELULAR = Celular;
+    p.CONVENIO = Convenio;
+    // Named as the patient's writer names them; of them, those the dialog shows.
+    static const QStringList mostradas{QStringLiteral("FONES_ANTIGO"), QStringLiteral("FONE"), QStringLiteral("CELULAR"),
+                                       QStringLiteral("CONVENIO")};
+    db::RowValues r;
+    for (const auto &c : TDmPacientes::Colunas_Paciente(p, -1, QDateTime(), QDate()))
+        if (mostradas.contains(c.first))
+            r << c;
+    return r;
+}
+
+db::LoadedRow TAgendamento::Le_Paciente(db::Transaction &Tr, int Cod, QString *Nome)
+{
+    db::LoadedRow p(kPacientes, {});
+    if (Cod <= 0)
+        return p;
+    const db::RowValues colunas = Colunas_Paciente({}, {}, {}, {});
+    QStringList nomes{QStringLiteral("NOME")};
+    for (const auto &c : colunas)
+        nomes << c.first;
+    db::Query q(&Tr);
+    q.setSql(QStringLiteral("select %1 from pacientes where cod = :k").arg(nomes.join(QStringLiteral(", "))));
+    q.setParam(QStringLiteral("k"), Cod);
+    q.open();
+    if (!q.isEmpty()) {
+        p.setKey({{QStringLiteral("COD"), Cod}});
+        for (const auto &c : colunas)
+            p.load(c.first, q.field(c.first).value());
+        if (Nome)
+            *Nome = q.field(QStringLiteral("NOME")).asString();
+    }
+    q.close();
+    return p;
+}
+
+db::LoadedRow TAgendamento::Sem_Paciente(const db::RowValues &Campos)
+{
+    db::LoadedRow p(kPacientes, {});
+    for (const auto &c : Campos)
+        p.load(c.first, c.second);
+    return p;
+}
+
+void TAgendamento::travaPaciente(int Cod)
+{
+    if (!agenda::lockPatient(Trans, Cod))
+        throw db::ChangedElsewhere(db::RowWrite::Deleted, {}, kEste_Paciente);
+}
+
+bool TAgendamento::gravaPaciente(db::LoadedRow &Paciente)
+{
+    for (int vez = 0;; ++vez) {
+        // The user's confirm: a field in conflict since his last one is his
+        // to write, conditional on what he was shown as stored there.
+        const db::RowWrite w = DmPacientes->Altera_Alterados(Paciente, db::LoadedRow::Intent::Deliberate, &Trans);
+        if (w != db::RowWrite::ChangedElsewhere)
+            return w == db::RowWrite::Written;
+        // Locked here, the row read now is what every workstation committed.
+        Paciente_Relido = Paciente.refresh(Trans);
+        if (Paciente_Relido.deleted)
+            throw db::ChangedElsewhere(db::RowWrite::Deleted, {}, kEste_Paciente);
+        // A field typed here as it was stored there needs no decision: the
+        // rest is written. One changed at both places refuses the whole.
+        if (!Paciente_Relido.conflicts.isEmpty() || vez > 0)
+            throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, Paciente_Relido.conflicts, kEste_Paciente);
+    }
+}
+
 int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
 {
     Paciente_Novo = false;
-    agenda::LoadedPatient paciente = Paciente_Carregado;
+    const db::RowValues digitados = Colunas_Paciente(Dados.oldPhones, Dados.phone, Dados.mobile, Dados.planName);
+    Paciente_Carregado.setCurrent(digitados);
+    int cod = Cod_Carregado();
     // The patient the dialog shows is kept by his code: a rename elsewhere
     // changes nothing of the booking. Another name is the user's choice.
-    if (paciente.code <= 0 || Dados.patientName.trimmed() != paciente.name.trimmed()) {
+    if (cod > 0 && Dados.patientName.trimmed() == Nome_Carregado.trimmed()) {
+        travaPaciente(cod);
+        m_carregadoGravado = gravaPaciente(Paciente_Carregado);
+        m_pacienteGravado = m_carregadoGravado;
+    } else {
         // The look-up and a registration are one step for every
         // workstation: another one booking this name now waits here, then
         // finds the patient registered by the first.
         agenda::holdNewName(Trans, Dados.patientName);
-        const int cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode, &Trans);
+        cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode, &Trans);
         if (cod == TDmPacientes::Sem_Paciente) {
             // A name typed that nobody has: a new patient, in this
             // transaction, so a booking refused later leaves none behind.
@@ -216,26 +306,36 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
             return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p,
                                               &Trans);
         }
-        // The dialog never read this one's row: it showed nothing of his,
-        // and what he holds is not written over.
-        paciente.code = cod;
-        paciente.name = Dados.patientName;
-        paciente.rowRead = false;
         Paciente_Encontrado = cod;
+        // The dialog never read this one's row: it showed nothing of his, so
+        // each field counts as loaded empty (as his row stores nothing there,
+        // when it does), and what the user changed is what was typed over it.
+        travaPaciente(cod);
+        const db::LoadedRow dele = Le_Paciente(Trans, cod);
+        db::LoadedRow achado(kPacientes, {{QStringLiteral("COD"), cod}});
+        for (const auto &c : digitados) {
+            // A phone's mask left blank is his empty as he stores it; any
+            // other empty is the empty text, which a null or blanks still hold.
+            const QVariant guardado = dele.loaded(c.first);
+            const QString texto = guardado.toString().trimmed();
+            achado.load(c.first, futil::blankField(texto) && !texto.isEmpty() ? guardado : QVariant(QString()));
+            if (Paciente_Carregado.isChanged(c.first))
+                achado.setCurrent(c.first, c.second);
+        }
+        try {
+            m_pacienteGravado = gravaPaciente(achado);
+        } catch (const db::ChangedElsewhere &) {
+            // Refused, he is the one the dialog shows from now on, as the
+            // refusal found him.
+            Paciente_Carregado = achado;
+            Nome_Carregado = Dados.patientName;
+            throw;
+        }
     }
-    switch (agenda::writePatientFields(Trans, paciente,
-                                       {Dados.oldPhones, Dados.phone, Dados.mobile, Dados.planName})) {
-    case agenda::PatientWrite::Gone:
-        throw Paciente_Excluido();
-    case agenda::PatientWrite::ChangedElsewhere:
-        throw Paciente_Alterado();
-    case agenda::PatientWrite::Differs:
-        throw Paciente_Diferente();
-    case agenda::PatientWrite::Written:
-        break;
-    }
-    agenda::readPatient(Trans, paciente.code, nullptr, &Nome_Paciente);
-    return paciente.code;
+    Nome_Paciente = db::firstValue(Trans, QStringLiteral("select nome from pacientes where cod = :c"),
+                                   {{QStringLiteral("c"), cod}})
+                        .toString();
+    return cod;
 }
 
 int TAgendamento::resolveConvenio(const QString &Convenio)
@@ -265,7 +365,7 @@ int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
     if (livre < 0)
         return agenda::insertRow(Trans, v);
     // The free row at that time is taken, only while it is still free.
-    const agenda::LoadedRow seLivre{0, Dados.doctorCode, Dados.dateTime};
+    const agenda::SeenSlot seLivre{0, Dados.doctorCode, Dados.dateTime};
     if (escreve([&] { return agenda::updateRow(Trans, livre, v, &seLivre); }) == 0)
         throw Horario_Tomado();
     return livre;
@@ -335,15 +435,19 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     }
 
     Paciente_Novo = Convenio_Novo = false;
+    m_pacienteGravado = m_carregadoGravado = false;
     Paciente_Encontrado = 0;
+    Paciente_Relido = {};
     db::Savepoint confirma(Trans, QStringLiteral("confirma"));
     const int chaveExames = Chave_Exames();
     // What this dialog loaded: a write to that row holds only while the row
     // still is so.
-    const agenda::LoadedRow carregada = Linha_Carregada();
+    const agenda::SeenSlot carregada = Linha_Carregada();
+    bool pacienteResolvido = false;
     try {
         Nome_Paciente = d.patientName;
         Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
+        pacienteResolvido = true;
         Cod_Convenio = resolveConvenio(d.planName);
 
         QString operacao;
@@ -366,7 +470,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 // The row moves to the new time: a free row already there
                 // gives way, so the time keeps one row.
                 for (int livre; (livre = agenda::freeRow(Trans, d.doctorCode, d.dateTime, Codigo_Registro)) > 0;) {
-                    const agenda::LoadedRow seLivre{0, d.doctorCode, d.dateTime};
+                    const agenda::SeenSlot seLivre{0, d.doctorCode, d.dateTime};
                     if (escreve([&] { return agenda::deleteRow(Trans, livre, &seLivre); }) == 0)
                         throw Horario_Tomado();
                 }
@@ -376,7 +480,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 // a time taken; one deleted or moved is a changed row.
                 if (reivindica && agenda::minuteTaken(Trans, Cod_Medico_Anterior, Data_Anterior))
                     throw Horario_Tomado();
-                throw Linha_Alterada();
+                linhaAlterada();
             }
             operacao = QStringLiteral("ALTERAÇÃO");
         } else {
@@ -389,7 +493,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 // unless that time already has a row.
                 agenda::copyExams(Trans, Codigo_Registro, origem);
                 if (escreve([&] { return agenda::setSituation(Trans, origem, d.situationCode, &carregada); }) == 0)
-                    throw Linha_Alterada();
+                    linhaAlterada();
                 const QDateTime depois = Data_Anterior.addSecs(3600);
                 if (!agenda::minuteHasRow(Trans, Cod_Medico_Anterior, depois)) {
                     agenda::SlotValues livre = agenda::SlotValues::freeSlot(Cod_Medico_Anterior, depois);
@@ -397,7 +501,7 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                     agenda::insertRow(Trans, livre);
                 }
             } else if (escreve([&] { return agenda::releaseRow(Trans, origem, carregada); }) == 0) {
-                throw Linha_Alterada();
+                linhaAlterada();
             }
             operacao = QStringLiteral("TRANSF");
         }
@@ -408,22 +512,14 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Horario_Ocupado;
-    } catch (const Linha_Alterada &) {
+    } catch (const db::ChangedElsewhere &) {
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
+        // The patient's refusal goes on to the dialog, which shows what is
+        // stored beside what was typed; the row's is a result.
+        if (!pacienteResolvido)
+            throw;
         return Resultado::Alterado;
-    } catch (const Paciente_Alterado &) {
-        confirma.rollback();
-        Codigo_Registro = Cod_Agenda_Anterior;
-        return Resultado::Paciente_Alterado;
-    } catch (const Paciente_Excluido &) {
-        confirma.rollback();
-        Codigo_Registro = Cod_Agenda_Anterior;
-        return Resultado::Paciente_Excluido;
-    } catch (const Paciente_Diferente &) {
-        confirma.rollback();
-        Codigo_Registro = Cod_Agenda_Anterior;
-        return Resultado::Paciente_Diferente;
     } catch (...) {
         // The guard rolls back to the savepoint as the error leaves.
         Codigo_Registro = Cod_Agenda_Anterior;
@@ -432,6 +528,12 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     // What follows the registers' own writes once they are committed.
     if (Paciente_Novo && DmPacientes)
         DmPacientes->Apos_Gravar(false, false, false, d.patientName);
+    if (m_carregadoGravado)
+        Paciente_Carregado.written(db::LoadedRow::Intent::Deliberate);
+    // A plan written to the patient reaches the other workstations' patient
+    // lookups as a timed save's does; the audit row is the appointment's.
+    if (m_pacienteGravado && DmPacientes)
+        DmPacientes->Apos_Gravar(true, false, true, Nome_Paciente);
     if (Convenio_Novo && FUtil)
         FUtil->Combo_Alterado(QStringLiteral("convenios"));
     return Resultado::Gravado;

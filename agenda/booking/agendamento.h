@@ -11,6 +11,7 @@
 // of this connection, never committed: they move to the appointment's key in
 // the confirming transaction.
 #include "agenda/gravacao_agenda.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDateTime>
@@ -59,11 +60,29 @@ public:
     int Paciente_Anterior = 0;
     QString Nome_Rapido_Anterior;
     // The registered patient the dialog shows (loaded with the appointment,
-    // or chosen since), and what it shows of him: the appointment keeps him
-    // by his code while the dialog shows his name, and only the fields the
-    // user changed are written to him, while they still hold what was read.
-    // Without one (code 0), shown holds the dialog's fields as it cleared them.
-    agenda::LoadedPatient Paciente_Carregado;
+    // or chosen since): a loaded copy of his PACIENTES row, keyed by his code,
+    // of the columns the dialog shows (Colunas_Paciente), as his row held
+    // them and as the dialog showed them. The appointment keeps him by his
+    // code while the dialog shows the name he was loaded by (Nome_Carregado),
+    // and the confirm writes him through the patient row's one writer: only
+    // the fields the user changed, each while it still holds what was loaded.
+    // Without one (no key), it holds the dialog's fields as it cleared them.
+    db::LoadedRow Paciente_Carregado;
+    QString Nome_Carregado;
+    // His code; 0 when the dialog shows no registered patient.
+    int Cod_Carregado() const;
+    // The columns of the patient's row the dialog shows, as the patient's
+    // writer names them, with the dialog's values: old phones, phone, mobile
+    // and plan.
+    static db::RowValues Colunas_Paciente(const QString &Fones_Antigo, const QString &Fone, const QString &Celular,
+                                          const QString &Convenio);
+    // Patient Cod's row, read now on Tr, as a loaded copy of those columns
+    // (shown as stored until the dialog says how it shows them); without a
+    // key when there is no such patient. Nome: his name.
+    static db::LoadedRow Le_Paciente(db::Transaction &Tr, int Cod, QString *Nome = nullptr);
+    // The copy when the dialog shows no registered patient: the fields as
+    // the dialog shows them (Campos) counted as loaded.
+    static db::LoadedRow Sem_Paciente(const db::RowValues &Campos);
 
     // Starts on an appointment (or -1 for a new one): the pending work of a
     // former opening is discarded; the loaded row's in-use mark is set.
@@ -72,10 +91,10 @@ public:
     // showed of the row), the row read must be that one and is marked only
     // while it still is; false when it is not (nothing marked, nothing loaded).
     bool Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int Situacao, int Cod_Paciente,
-                const QString &Nome_Rapido = QString(), const agenda::LoadedRow *Vista = nullptr);
+                const QString &Nome_Rapido = QString(), const agenda::SeenSlot *Vista = nullptr);
     // What this dialog loaded of its row: its writes hold only while the row
     // still is so.
-    agenda::LoadedRow Linha_Carregada() const;
+    agenda::SeenSlot Linha_Carregada() const;
     // Forgets what is pending and clears the in-use marks (every way out).
     void Descarta(bool Transferencia);
 
@@ -90,14 +109,7 @@ public:
     // ---- confirmation
     // Alterado: the row this dialog loaded was changed or freed by another
     // workstation meanwhile; nothing was written.
-    // Paciente_Alterado: a field of the patient that the user changed was
-    // changed by another workstation meanwhile; Paciente_Excluido: the
-    // patient the dialog showed was deleted; Paciente_Diferente: the name
-    // typed is a patient the dialog never showed (another workstation
-    // registered it meanwhile), who holds other values in fields typed here
-    // (Paciente_Encontrado is his code). Nothing was written in any of them.
-    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado, Paciente_Alterado, Paciente_Excluido,
-                           Paciente_Diferente };
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado };
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
@@ -106,15 +118,21 @@ public:
     // booking keeps the patient of Paciente_Carregado while the name typed is
     // his, and writes to him only the fields changed since they were shown.
     // Another name is looked up now, under the name's hold (holdNewName):
-    // its patient is booked, with the fields typed here written only where
-    // he holds nothing; nobody has it, a new patient is registered, once for
-    // every workstation. The patient stays locked until the commit. A row
-    // loaded that was deleted or moved gives Alterado. On an error nothing
-    // is written and the error goes on; the pending exams stay.
+    // its patient, whom the dialog never read, counts as loaded empty (a
+    // field he holds nothing in takes what was typed; one he holds another
+    // value in is a conflict, never written over; Paciente_Encontrado is his
+    // code); nobody has it, a new patient is registered, once for every
+    // workstation. The patient stays locked until the commit. A row loaded
+    // that was deleted or moved gives Alterado. A patient changed or deleted
+    // elsewhere throws db::ChangedElsewhere, nothing written: the copy it
+    // was written through (Paciente_Carregado from then on) knows what is
+    // stored, and Paciente_Relido what the refusal's refresh found. On any
+    // error nothing is written and the error goes on; the pending exams stay.
     Resultado Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
                        const std::function<bool()> &Cria_Horario);
+    db::LoadedRow::Refresh Paciente_Relido;
     int Cod_Paciente = -1;  // the patient written (-3 quick mode)
-    int Paciente_Encontrado = 0;  // Paciente_Diferente: the patient of the name typed
+    int Paciente_Encontrado = 0;  // a patient the dialog never read, found by the name typed
     QString Nome_Paciente;  // his name as the book holds it now (the audit row's)
     int Cod_Convenio = -1;
     bool Paciente_Novo = false;
@@ -128,7 +146,7 @@ public:
     // Vista, only while the row still holds it (false when it does not). On
     // the read-only copy (the session's mode) an appointment is only read,
     // and no mark is written.
-    bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::LoadedRow *Vista = nullptr);
+    bool Marca_Ocupado(int Cod_Agenda, bool Ocupado, const agenda::SeenSlot *Vista = nullptr);
 
 private:
     // The registered patient of a complete booking: the one the dialog shows
@@ -136,6 +154,14 @@ private:
     // found or registered under the name's hold. His changed fields are
     // written.
     int resolvePaciente(const TDados_Consulta &Dados);
+    // Locks the patient's row on Trans until the commit (a delete or a write
+    // elsewhere waits for the booking's end), so what is checked holds for
+    // every write that follows; one deleted meanwhile is a db::ChangedElsewhere.
+    void travaPaciente(int Cod);
+    // Writes a locked patient's changed fields through his loaded copy; a
+    // refusal refreshes the copy and throws db::ChangedElsewhere. Whether
+    // anything was written.
+    bool gravaPaciente(db::LoadedRow &Paciente);
     int resolveConvenio(const QString &Convenio);
     // Books the doctor's time under the doctor's lock: the free row at that
     // minute when there is one (only while it is still free), else a new row.
@@ -150,6 +176,9 @@ private:
 
     db::Database *m_db;
     int m_chaveTemporaria = 0;
+    // The confirm wrote the patient's row; through Paciente_Carregado.
+    bool m_pacienteGravado = false;
+    bool m_carregadoGravado = false;
 };
 
 // Sends an appointment to Vorn after its local commit: the patient (a

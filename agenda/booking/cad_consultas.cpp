@@ -21,6 +21,7 @@
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/calcedit.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
@@ -56,11 +58,6 @@
 TFCad_Consultas *FCad_Consultas = nullptr;
 
 const QString TFCad_Consultas::Msg_Alterado_Em_Outro = agenda::Alterado_Em_Outro();
-const QString TFCad_Consultas::Msg_Paciente_Alterado =
-    QStringLiteral("Os dados deste paciente foram alterados em outro computador; nada foi gravado. Confira os dados "
-                   "mostrados e confirme novamente.");
-const QString TFCad_Consultas::Msg_Paciente_Excluido =
-    QStringLiteral("Este paciente foi excluído em outro computador; nada foi gravado.");
 const QString TFCad_Consultas::Msg_Paciente_Diferente =
     QStringLiteral("Um paciente com este nome foi cadastrado em outro computador com outros dados; nada foi gravado. "
                    "Confira os dados mostrados e confirme novamente.");
@@ -132,7 +129,11 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     raiz->addWidget(dados);
     auto *g = new QGridLayout(dados);
     int l = 0;
-    auto rotulo = [&](const QString &t, int linha, int coluna) { g->addWidget(new QLabel(t, dados), linha, coluna); };
+    auto rotulo = [&](const QString &t, int linha, int coluna) {
+        auto *r = new QLabel(t, dados);
+        g->addWidget(r, linha, coluna);
+        return r;
+    };
 
     rotulo(QStringLiteral("Paciente:"), l, 0);
     EdPaciente = nomeado(new QComboBox(dados), "EdPaciente");
@@ -174,17 +175,20 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     EdHora_Chegada = nomeado(new ui::MaskEdit(QStringLiteral("!99:99;1; "), dados), "EdHora_Chegada");
     g->addWidget(EdHora_Chegada, l++, 5);
 
-    rotulo(QStringLiteral("Telefone:"), l, 0);
+    QLabel *rotuloEdFone = rotulo(QStringLiteral("Telefone:"), l, 0);
     EdFone = nomeado(new ui::MaskEdit(QStringLiteral("(99)999999999;9; "), dados), "EdFone");
     g->addWidget(EdFone, l, 1);
-    rotulo(QStringLiteral("Celular:"), l, 2);
+    rotuloEdFone->setBuddy(EdFone);
+    QLabel *rotuloEdCelular = rotulo(QStringLiteral("Celular:"), l, 2);
     EdCelular = nomeado(new ui::MaskEdit(QStringLiteral("(99)999999999;9; "), dados), "EdCelular");
     g->addWidget(EdCelular, l, 3);
-    rotulo(QStringLiteral("Antigo:"), l, 4);
+    rotuloEdCelular->setBuddy(EdCelular);
+    QLabel *rotuloEdFones_Antigo = rotulo(QStringLiteral("Antigo:"), l, 4);
     EdFones_Antigo = nomeado(new QLineEdit(dados), "EdFones_Antigo");
     EdFones_Antigo->setReadOnly(true);
     EdFones_Antigo->setMaxLength(79);
     g->addWidget(EdFones_Antigo, l++, 5);
+    rotuloEdFones_Antigo->setBuddy(EdFones_Antigo);
 
     rotulo(QStringLiteral("Descrição:"), l, 0);
     EdDescricao = nomeado(new QPlainTextEdit(dados), "EdDescricao");
@@ -195,7 +199,7 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     EdValor = nomeado(new ui::CalcEdit(dados), "EdValor");
     EdValor->setDisplayFormat(QStringLiteral(",0.00"));
     g->addWidget(EdValor, l, 1);
-    rotulo(QStringLiteral("Convênio:"), l, 2);
+    QLabel *rotuloEdconvenio = rotulo(QStringLiteral("Convênio:"), l, 2);
     Edconvenio = nomeado(new QComboBox(dados), "Edconvenio");
     Edconvenio->setEditable(true);
     Edconvenio->setInsertPolicy(QComboBox::NoInsert);
@@ -203,6 +207,7 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     Edconvenio->lineEdit()->setMaxLength(40);
     Maiusculas(Edconvenio->lineEdit());
     g->addWidget(Edconvenio, l++, 3, 1, 3);
+    rotuloEdconvenio->setBuddy(Edconvenio);
 
     rotulo(QStringLiteral("Situação:"), l, 0);
     EdSituacao = nomeado(new ui::LookupCombo(dados), "EdSituacao");
@@ -435,134 +440,111 @@ void TFCad_Consultas::preencheFonesDoPaciente(int Cod_Paciente)
     EdCelular->setText(p["celular"].toString());
 }
 
-agenda::PatientFields TFCad_Consultas::camposDoPaciente() const
+db::RowValues TFCad_Consultas::camposDoPaciente() const
 {
-    return {EdFones_Antigo->text(), EdFone->text(), EdCelular->text(), Edconvenio->currentText()};
+    return TAgendamento::Colunas_Paciente(EdFones_Antigo->text(), EdFone->text(), EdCelular->text(),
+                                          Edconvenio->currentText());
+}
+
+QWidget *TFCad_Consultas::campoDoPaciente(const QString &Coluna) const
+{
+    const QHash<QString, QWidget *> campos{{QStringLiteral("FONES_ANTIGO"), EdFones_Antigo},
+                                           {QStringLiteral("FONE"), EdFone},
+                                           {QStringLiteral("CELULAR"), EdCelular},
+                                           {QStringLiteral("CONVENIO"), Edconvenio}};
+    return campos.value(Coluna.toUpper());
 }
 
 void TFCad_Consultas::carregaPaciente(int Cod_Paciente, bool Fones, bool Plano)
 {
-    agenda::LoadedPatient p;
-    p.shown = camposDoPaciente();
-    if (Cod_Paciente > 0) {
-        p.rowRead = agenda::readPatient(DmDB->Trans, Cod_Paciente, &p.row);
-        if (p.rowRead) {
-            p.code = Cod_Paciente;
-            p.name = EdPaciente->currentText();
-            if (!Fones) {
-                p.shown.oldPhones = p.row.oldPhones;
-                p.shown.phone = p.row.phone;
-                p.shown.mobile = p.row.mobile;
-            }
-            if (!Plano)
-                p.shown.plan = p.row.plan;
-        }
+    const db::RowValues tela = camposDoPaciente();
+    db::LoadedRow p = TAgendamento::Le_Paciente(DmDB->Trans, Cod_Paciente);
+    QString nome;
+    if (p.key().isEmpty()) {
+        p = TAgendamento::Sem_Paciente(tela);
+    } else {
+        nome = EdPaciente->currentText();
+        // A field the dialog shows of him counts as shown as the field reads
+        // it; one it did not fill from his row counts as shown with his
+        // row's value, so what was typed there is the user's change.
+        for (const auto &c : tela)
+            if (c.first == QLatin1String("CONVENIO") ? Plano : Fones)
+                p.shown(c.first, c.second);
     }
     Agendamento.Paciente_Carregado = p;
-}
-
-void TFCad_Consultas::mostraMudancasDoPaciente()
-{
-    const agenda::LoadedPatient antes = Agendamento.Paciente_Carregado;
-    // A patient the dialog never read (found by the name typed) was compared
-    // with his row as it stood: only a write in progress elsewhere refuses
-    // him, and what the user typed stays for his next confirm.
-    agenda::PatientFields agora;
-    if (antes.code <= 0 || !antes.rowRead || EdPaciente->currentText().trimmed() != antes.name.trimmed() ||
-        !agenda::readPatient(DmDB->Trans, antes.code, &agora))
-        return;
-    // A field the other workstation changed shows its value now; one it left
-    // alone keeps what the user typed, which is still his change.
-    agenda::LoadedPatient p = antes;
-    if (agora.oldPhones != antes.row.oldPhones) {
-        EdFones_Antigo->setText(agora.oldPhones);
-        p.shown.oldPhones = EdFones_Antigo->text();
-    }
-    if (agora.phone != antes.row.phone) {
-        EdFone->setText(agora.phone);
-        p.shown.phone = EdFone->text();
-    }
-    if (agora.mobile != antes.row.mobile) {
-        EdCelular->setText(agora.mobile);
-        p.shown.mobile = EdCelular->text();
-    }
-    if (agora.plan != antes.row.plan) {
-        Edconvenio->setEditText(agora.plan);
-        p.shown.plan = Edconvenio->currentText();
-    }
-    p.row = agora;
-    Agendamento.Paciente_Carregado = p;
+    Agendamento.Nome_Carregado = nome;
+    for (const auto &c : tela)
+        ui::clearConflict(campoDoPaciente(c.first));
 }
 
 void TFCad_Consultas::esquecePaciente()
 {
-    const agenda::LoadedPatient antes = Agendamento.Paciente_Carregado;
-    if (antes.code > 0 && antes.rowRead) {
+    db::LoadedRow &antes = Agendamento.Paciente_Carregado;
+    if (Agendamento.Cod_Carregado() > 0) {
+        antes.setCurrent(camposDoPaciente());
         // A field showing his value as it was loaded, untouched since.
-        auto dele = [](const QString &agora, const QString &mostrado, const QString &lido) {
-            return agora.trimmed() == mostrado.trimmed() && mostrado.trimmed() == lido.trimmed();
-        };
-        if (dele(EdFones_Antigo->text(), antes.shown.oldPhones, antes.row.oldPhones))
-            EdFones_Antigo->clear();
-        if (dele(EdFone->text(), antes.shown.phone, antes.row.phone))
-            EdFone->clear();
-        if (dele(EdCelular->text(), antes.shown.mobile, antes.row.mobile))
-            EdCelular->clear();
-        if (dele(Edconvenio->currentText(), antes.shown.plan, antes.row.plan))
-            Edconvenio->setEditText(QString());
+        for (const QString &c : antes.columns()) {
+            if (antes.isChanged(c) || !db::sameColumnValue(antes.current(c), antes.loaded(c)))
+                continue;
+            QWidget *campo = campoDoPaciente(c);
+            if (auto *m = qobject_cast<ui::MaskEdit *>(campo))
+                m->clear();
+            else if (auto *e = qobject_cast<QLineEdit *>(campo))
+                e->clear();
+            else if (auto *combo = qobject_cast<QComboBox *>(campo))
+                combo->setEditText(QString());
+        }
     }
     carregaPaciente(0);
     corNormal();
     Carrega_Ultimas_Consultas();
 }
 
-void TFCad_Consultas::mostraPacienteEncontrado(int Cod_Paciente)
+QString TFCad_Consultas::mostraRecusaDoPaciente(const db::ChangedElsewhere &Recusa)
 {
-    agenda::LoadedPatient p = Agendamento.Paciente_Carregado;
-    agenda::PatientFields dele;
-    if (!agenda::readPatient(DmDB->Trans, Cod_Paciente, &dele)) {
+    const QString assunto = QStringLiteral("Este paciente");
+    if (Recusa.deleted()) {
         esquecePaciente();
-        return;
+        return db::changedElsewhereText(db::RowWrite::Deleted, assunto);
     }
-    // Where he holds another value than the one typed, his shows, and is
-    // what the next confirm measures the user's change against; elsewhere
-    // what was typed stays the user's change to him.
-    auto outro = [](const QString &digitado, const QString &guardado) {
-        return !futil::blankField(guardado) && digitado.trimmed() != guardado.trimmed();
-    };
-    const agenda::PatientFields digitados = camposDoPaciente();
-    const bool antigo = outro(digitados.oldPhones, dele.oldPhones), fone = outro(digitados.phone, dele.phone),
-               celular = outro(digitados.mobile, dele.mobile), plano = outro(digitados.plan, dele.plan);
-    if (antigo)
-        EdFones_Antigo->setText(dele.oldPhones);
-    if (fone)
-        EdFone->setText(dele.phone);
-    if (celular)
-        EdCelular->setText(dele.mobile);
-    if (plano)
-        Edconvenio->setEditText(dele.plan);
-    const agenda::PatientFields tela = camposDoPaciente();
-    if (antigo)
-        p.shown.oldPhones = tela.oldPhones;
-    if (fone)
-        p.shown.phone = tela.phone;
-    if (celular)
-        p.shown.mobile = tela.mobile;
-    if (plano)
-        p.shown.plan = tela.plan;
-    p.code = Cod_Paciente;
-    p.name = EdPaciente->currentText();
-    p.rowRead = true;
-    p.row = dele;
-    Agendamento.Paciente_Carregado = p;
-    if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Cod_Paciente)["lista_negra"].toString() ==
-        QLatin1String("S"))
+    db::LoadedRow &p = Agendamento.Paciente_Carregado;
+    // A patient the dialog never showed (found by the name typed): what he
+    // holds stands, and shows, for the user to confirm again with.
+    const bool nuncaMostrado = Agendamento.Paciente_Encontrado > 0;
+    const QStringList tomadas = Agendamento.Paciente_Relido.taken;
+    QStringList conflitos;
+    for (const QString &c : p.columns()) {
+        QWidget *campo = campoDoPaciente(c);
+        if (!campo)
+            continue;
+        if (p.isConflict(c) && !nuncaMostrado) {
+            // What the user typed stays, marked, with what is stored beside it.
+            conflitos << Marca_Conflito(campo, p.storedElsewhere(c).toString().trimmed());
+            continue;
+        }
+        ui::clearConflict(campo);
+        const bool dele = p.isConflict(c) || tomadas.contains(c);
+        if (p.isConflict(c))
+            p.takeStored(c);
+        if (dele) {
+            // Changed only there (or his, never shown here): what is stored shows.
+            ui::setFieldValue(campo, p.loaded(c));
+            p.shown(c, ui::fieldValue(campo));
+        } else if (!p.isChanged(c)) {
+            p.shown(c, ui::fieldValue(campo));
+        }
+    }
+    if (!nuncaMostrado)
+        return db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos);
+    if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Agendamento.Paciente_Encontrado)["lista_negra"]
+            .toString() == QLatin1String("S"))
         corListaNegra();
     Carrega_Ultimas_Consultas();
+    return Msg_Paciente_Diferente;
 }
 
 bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
-                                     const QString &Caption, const agenda::LoadedRow *Vista)
+                                     const QString &Caption, const agenda::SeenSlot *Vista)
 {
     if (m_aberto)
         Fecha();
@@ -800,9 +782,10 @@ void TFCad_Consultas::EdPacienteExit()
         return;
     // The patient the dialog shows keeps his code while his name is shown,
     // whatever another workstation renamed meanwhile; another name is looked up.
-    const agenda::LoadedPatient &visto = Agendamento.Paciente_Carregado;
-    const bool mesmo = visto.code > 0 && EdPaciente->currentText().trimmed() == visto.name.trimmed();
-    const int cod = mesmo ? visto.code : DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+    db::LoadedRow &visto = Agendamento.Paciente_Carregado;
+    const int codVisto = Agendamento.Cod_Carregado();
+    const bool mesmo = codVisto > 0 && EdPaciente->currentText().trimmed() == Agendamento.Nome_Carregado.trimmed();
+    const int cod = mesmo ? codVisto : DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
     if (cod == TDmPacientes::Sem_Paciente)
         return;
     const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), cod);
@@ -822,24 +805,13 @@ void TFCad_Consultas::EdPacienteExit()
     } else if (fones || plano) {
         // The same patient, some of his fields shown again as his row holds
         // them now; the others keep what they were compared with.
-        agenda::LoadedPatient mostrado = visto;
-        agenda::PatientFields agora;
-        if (agenda::readPatient(DmDB->Trans, cod, &agora)) {
-            const agenda::PatientFields tela = camposDoPaciente();
-            if (fones) {
-                mostrado.row.oldPhones = agora.oldPhones;
-                mostrado.row.phone = agora.phone;
-                mostrado.row.mobile = agora.mobile;
-                mostrado.shown.oldPhones = tela.oldPhones;
-                mostrado.shown.phone = tela.phone;
-                mostrado.shown.mobile = tela.mobile;
-            }
-            if (plano) {
-                mostrado.row.plan = agora.plan;
-                mostrado.shown.plan = tela.plan;
-            }
-            Agendamento.Paciente_Carregado = mostrado;
-        }
+        const db::LoadedRow agora = TAgendamento::Le_Paciente(DmDB->Trans, cod);
+        if (!agora.key().isEmpty())
+            for (const auto &c : camposDoPaciente())
+                if (c.first == QLatin1String("CONVENIO") ? plano : fones) {
+                    visto.load(c.first, agora.loaded(c.first), c.second);
+                    ui::clearConflict(campoDoPaciente(c.first));
+                }
     }
     if (p["lista_negra"].toString() == QLatin1String("S")) {
         corListaNegra();
@@ -1040,6 +1012,15 @@ void TFCad_Consultas::BtConfirmarClick()
         r = Agendamento.Confirma(m, reagendar, d, [this] {
             return FUtil->Confirmar(QStringLiteral("Horário inexistente. Deseja criá-lo?"), EdHora);
         });
+    } catch (const db::ChangedElsewhere &recusa) {
+        // The patient was changed or deleted elsewhere and nothing was
+        // written: the dialog stays open, able to go on, the list behind
+        // shows the book as it is, and the patient's fields what is stored
+        // there beside what was typed.
+        if (!Externo)
+            TFUtil_Frames::Clica_Atualizar();
+        FUtil->Alerta(true, mostraRecusaDoPaciente(recusa), ui::MsgType::Information, EdPaciente);
+        return;
     } catch (const db::DbError &e) {
         // A lost connection is the program's to tell and mend (one message,
         // then the reconnection); the dialog stays open with what was typed.
@@ -1060,32 +1041,14 @@ void TFCad_Consultas::BtConfirmarClick()
             FUtil->Alerta(true, Msg_Alterado_Em_Outro, ui::MsgType::Information, nullptr);
         return;
     }
-    if (r == TAgendamento::Resultado::Paciente_Alterado || r == TAgendamento::Resultado::Paciente_Excluido ||
-        r == TAgendamento::Resultado::Paciente_Diferente) {
-        // Nothing was written: the dialog stays open, able to go on, the list
-        // behind shows the book as it is, and the patient's fields what is
-        // stored there.
-        if (!Externo)
-            TFUtil_Frames::Clica_Atualizar();
-        QString texto;
-        if (r == TAgendamento::Resultado::Paciente_Alterado) {
-            mostraMudancasDoPaciente();
-            texto = Msg_Paciente_Alterado;
-        } else if (r == TAgendamento::Resultado::Paciente_Excluido) {
-            esquecePaciente();
-            texto = Msg_Paciente_Excluido;
-        } else {
-            mostraPacienteEncontrado(Agendamento.Paciente_Encontrado);
-            texto = Msg_Paciente_Diferente;
-        }
-        FUtil->Alerta(true, texto, ui::MsgType::Information, EdPaciente);
-        return;
-    }
     if (r == TAgendamento::Resultado::Desistiu)
         return;
 
     Salvou = true;
     Codigo_Registro = Agendamento.Codigo_Registro;
+    // The conflicts this write settled end with it.
+    for (const auto &c : camposDoPaciente())
+        ui::clearConflict(campoDoPaciente(c.first));
     if (!Externo)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil)
@@ -1168,7 +1131,7 @@ bool Consultas_Abrir(const agenda::Linha_Agenda &Linha, bool Semana)
                            ui::MsgType::Confirmation, ui::BtnYes | ui::BtnNo) != ui::ModalResult::Yes)
         return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    const agenda::LoadedRow vista = Linha.Vista();
+    const agenda::SeenSlot vista = Linha.Vista();
     if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kAlterar, &vista)) {
         // Changed between the check and the opening.
         agenda::Confere_Linha(&DmDB->Db, Linha);
@@ -1187,7 +1150,7 @@ bool Consultas_Transferir(const agenda::Linha_Agenda &Linha)
     if (!agenda::Pergunta_Em_Uso(&DmDB->Db, Linha.Cod_Agenda))
         return false;
     TFCad_Consultas *f = Cria_FCad_Consultas();
-    const agenda::LoadedRow vista = Linha.Vista();
+    const agenda::SeenSlot vista = Linha.Vista();
     if (!f->Carrega_Campos(false, false, false, Linha.Cod_Agenda, Linha.Cod_Medico, kTransferir, &vista)) {
         agenda::Confere_Linha(&DmDB->Db, Linha);
         return true;

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+namespace db { class ChangedElsewhere; }
 namespace ui { class BitBtn; class CalcEdit; class DataGrid; class DateEdit; class LookupCombo; class MaskEdit; }
 
 // What the patient form gives back to the booking dialog.
@@ -71,7 +72,7 @@ public:
     // showed of the row) it loads only that row: false, nothing loaded nor
     // marked, when the row no longer holds it.
     bool Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro, int Cod_Medico,
-                        const QString &Caption, const agenda::LoadedRow *Vista = nullptr);
+                        const QString &Caption, const agenda::SeenSlot *Vista = nullptr);
     void Limpa_Campos();
     // Every way out: discards what is pending and clears the in-use marks.
     void Fecha();
@@ -98,10 +99,6 @@ public:
     // What the user reads when the row the dialog loaded was changed by
     // another workstation before the confirm.
     static const QString Msg_Alterado_Em_Outro;
-    // What the user reads when a patient field he changed was changed by
-    // another workstation meanwhile, or the patient shown was deleted there.
-    static const QString Msg_Paciente_Alterado;
-    static const QString Msg_Paciente_Excluido;
     // What the user reads when the name typed belongs to a patient another
     // workstation registered meanwhile, who holds other values than those
     // typed here.
@@ -142,28 +139,29 @@ private:
     void corNormal();
     void corListaNegra();
     void preencheFonesDoPaciente(int Cod_Paciente);
-    // The patient fields as the dialog shows them now.
-    agenda::PatientFields camposDoPaciente() const;
+    // The patient fields as the dialog shows them now, named as his row's
+    // columns, and the field that shows a column.
+    db::RowValues camposDoPaciente() const;
+    QWidget *campoDoPaciente(const QString &Coluna) const;
     // The patient `Cod_Paciente` (0: none) becomes the one the dialog shows:
     // his row is read now, and what the dialog shows of him is what the
     // user's changes are measured against. A field the dialog did not fill
     // from his row (Fones, Plano false) counts as shown with his row's value,
     // so what was typed there before he was chosen is the user's change.
     void carregaPaciente(int Cod_Paciente, bool Fones = true, bool Plano = true);
-    // After a confirm refused for the patient's fields: each field another
-    // workstation changed shows its value now (the user sees it before he
-    // confirms again), each other one keeps what he typed.
-    void mostraMudancasDoPaciente();
+    // After a confirm refused for the patient: shows it and returns the
+    // words. Deleted elsewhere, he is let go (esquecePaciente). Changed
+    // elsewhere, each field changed only there shows what is stored, and
+    // each changed at both places keeps what the user typed, marked with what
+    // is stored beside it (the next confirm writes it on purpose). A patient
+    // the dialog never showed (found by the name typed) becomes the one it
+    // shows, each field where he holds another value showing his.
+    QString mostraRecusaDoPaciente(const db::ChangedElsewhere &Recusa);
     // After a confirm refused because the patient shown was deleted: he is
     // no longer the dialog's. The fields that still show his values as
     // loaded are emptied (what the user typed stays), and the name is looked
     // up again when the user leaves the name box, or at the next confirm.
     void esquecePaciente();
-    // After a confirm refused because the patient of the name typed holds
-    // other values: he becomes the one the dialog shows, each field where he
-    // holds another value showing his, each other field keeping what was
-    // typed (which the next confirm writes where he holds nothing).
-    void mostraPacienteEncontrado(int Cod_Paciente);
     double valorDoMedico() const;
     int medicoDaAgenda() const;
     void enviaVorn(int Cod_Paciente);

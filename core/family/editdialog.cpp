@@ -74,23 +74,26 @@ void TFCad_Base::Marca_Mostrado()
         ui::clearConflict(i.key());
 }
 
-namespace {
-
-// A field as its label names it ("Nome (*):" gives "Nome").
-QString legenda(QWidget *campo)
+QString Legenda_Campo(QWidget *Campo)
 {
-    for (QLabel *l : campo->window()->findChildren<QLabel *>())
-        if (l->buddy() == campo) {
+    for (QLabel *l : Campo->window()->findChildren<QLabel *>())
+        if (l->buddy() == Campo) {
             QString t = l->text();
             t.remove(QLatin1Char('&'));
             t.remove(QStringLiteral("(*)"));
             t.remove(QLatin1Char(':'));
             return t.trimmed();
         }
-    return campo->objectName();
+    return Campo->objectName();
 }
 
-} // namespace
+QString Marca_Conflito(QWidget *Campo, const QVariant &Guardado)
+{
+    const QString texto = ui::fieldText(Campo, Guardado);
+    ui::markConflict(Campo, texto);
+    return QStringLiteral("%1 (gravado lá: %2)")
+        .arg(Legenda_Campo(Campo), texto.isEmpty() ? QStringLiteral("vazio") : texto);
+}
 
 void TFCad_Base::Mostra_Recusa(const db::ChangedElsewhere &Recusa)
 {
@@ -114,12 +117,8 @@ void TFCad_Base::Mostra_Recusa(const db::ChangedElsewhere &Recusa)
         // What the user changed stays as he typed it.
         ui::setFieldValue(campo, i.value());
         const QVariant la = guardado.value(campo);
-        if (!db::sameColumnValue(la, mostrado) && !db::sameColumnValue(la, i.value())) {
-            const QString texto = ui::fieldText(campo, la);
-            ui::markConflict(campo, texto);
-            conflitos << QStringLiteral("%1 (gravado lá: %2)")
-                             .arg(legenda(campo), texto.isEmpty() ? QStringLiteral("vazio") : texto);
-        }
+        if (!db::sameColumnValue(la, mostrado) && !db::sameColumnValue(la, i.value()))
+            conflitos << Marca_Conflito(campo, la);
     }
     m_mostrado = guardado;
     ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Assunto(), conflitos), this);

@@ -98,6 +98,14 @@ private:
     ui::FieldValues m_mostrado;
 };
 
+// A field as its label names it ("Nome (*):" gives "Nome"); its object name
+// when no label is its buddy.
+QString Legenda_Campo(QWidget *Campo);
+// After a refused write, a field changed at both places: marks it with what
+// is stored elsewhere (Guardado, as the field holds a value) and names it as
+// the refusal's words do, "Nome (gravado lá: ...)".
+QString Marca_Conflito(QWidget *Campo, const QVariant &Guardado);
+
 // Upper-case typing for a line edit (the forms' upper-case name fields).
 class QLineEdit;
 void Maiusculas(QLineEdit *Edit);

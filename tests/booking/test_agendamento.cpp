@@ -151,12 +151,8 @@ TEST_F(BookingTest, QuickAndCompleteBookingsNeverDuplicateAPatient)
         ag.Inicia(-1, medico, QDateTime(), 0, 0);
         if (c.paciente == QLatin1String("MARIA")) {
             // Chosen in the dialog, which shows her fields as stored.
-            agenda::LoadedPatient p;
-            p.code = maria;
-            p.name = c.paciente;
-            p.rowRead = agenda::readPatient(dm->Trans, maria, &p.row);
-            p.shown = p.row;
-            ag.Paciente_Carregado = p;
+            ag.Paciente_Carregado = TAgendamento::Le_Paciente(dm->Trans, maria);
+            ag.Nome_Carregado = c.paciente;
         }
         TDados_Consulta d = dados(as(hora++), c.paciente, c.rapido);
         d.phone = telefoneDigitado;

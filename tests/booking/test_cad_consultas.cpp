@@ -12,6 +12,7 @@
 #include "core/shell/agendastate.h"
 #include "core/shell/startup.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include "core/users/dmusuarios.h"
 #include "patients/dmvorn.h"
 #include "platform/ui/bitbtn.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/maskedit.h"
 #include "tests/support/vornenv.h"
 #include <QAbstractItemView>
@@ -41,6 +43,9 @@
 #include <thread>
 
 namespace {
+
+// What the user reads of a patient deleted at another workstation.
+const QString kPacienteExcluido = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
 
 class DialogoTest : public BookingTest
 {
@@ -1058,6 +1063,8 @@ TEST_F(DialogoTest, AConfirmWritesOnlyWhatTheDialogChangedOfThePatientAndTheRow)
 {
     auto outro = testenv::secondConnection(path);
     const QString mudou = TFCad_Consultas::Msg_Alterado_Em_Outro;
+    const QString foneDosDois = db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"),
+                                                         {QStringLiteral("Telefone (gravado lá: (41)99990000)")});
     struct Caso
     {
         const char *nome;
@@ -1086,12 +1093,12 @@ TEST_F(DialogoTest, AConfirmWritesOnlyWhatTheDialogChangedOfThePatientAndTheRow)
              descricao(f);
              fone(f);
          },
-         {QStringLiteral("update pacientes set fone = '(41)99990000' where cod = %1")}, TFCad_Consultas::Msg_Paciente_Alterado,
+         {QStringLiteral("update pacientes set fone = '(41)99990000' where cod = %1")}, foneDosDois,
          QStringLiteral("M|"), QStringLiteral("MARIA|(41)99990000|"), 0},
         {"patient deleted elsewhere", false, descricao,
          {QStringLiteral("update agenda set cod_paciente = 0 where cod_paciente = %1"),
           QStringLiteral("delete from pacientes where cod = %1")},
-         TFCad_Consultas::Msg_Paciente_Excluido, QStringLiteral("0|"), QString(), -1},
+         kPacienteExcluido, QStringLiteral("0|"), QString(), -1},
         {"free row deleted elsewhere", true, rapido, {QStringLiteral("delete from agenda where cod_agenda = %2")}, mudou,
          QString(), QStringLiteral("MARIA|(41)33334444|"), 0},
         {"free row moved elsewhere", true, rapido,
@@ -1143,9 +1150,12 @@ TEST_F(DialogoTest, AConfirmWritesOnlyWhatTheDialogChangedOfThePatientAndTheRow)
                   c.paciente);
         EXPECT_EQ(count(QStringLiteral("pacientes")), pacientes + c.pacientes);
         EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'PEDRO'")), 0);
-        if (c.mensagem == TFCad_Consultas::Msg_Paciente_Alterado) {
-            // Refused, the dialog shows what B wrote before A confirms again.
-            EXPECT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)99990000"))) << f->EdFone->text().toStdString();
+        if (c.mensagem == foneDosDois) {
+            // Refused, the dialog keeps what A typed, marked with what B wrote
+            // beside it, before A confirms again.
+            EXPECT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)98887777"))) << f->EdFone->text().toStdString();
+            EXPECT_TRUE(ui::isConflictMarked(f->EdFone));
+            EXPECT_TRUE(f->EdFone->toolTip().contains(QStringLiteral("(41)99990000")));
         }
         if (f->isVisible())
             f->close();
@@ -1169,7 +1179,7 @@ TEST_F(DialogoTest, ANewBookingKeepsThePatientChosenAndRegistersNoneTheUserDidNo
     const Caso casos[] = {
         {"renamed elsewhere", {QStringLiteral("update pacientes set nome = 'MARIA SILVA' where cod = %1")},
          QStringLiteral("Consulta cadastrada com sucesso."), true},
-        {"deleted elsewhere", {QStringLiteral("delete from pacientes where cod = %1")}, TFCad_Consultas::Msg_Paciente_Excluido,
+        {"deleted elsewhere", {QStringLiteral("delete from pacientes where cod = %1")}, kPacienteExcluido,
          false},
     };
     int hora = 7;
@@ -1437,7 +1447,7 @@ TEST_F(DialogoTest, ABookingRefusedForAPatientDeletedElsewhereGoesOnWithThePatie
         const int nova = scalar(QStringLiteral("select cod from pacientes where nome = 'MARIA'")).toInt();
 
         f->BtConfirmarClick();
-        EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Paciente_Excluido});
+        EXPECT_EQ(responder.texts(), QStringList{kPacienteExcluido});
         EXPECT_EQ(count(QStringLiteral("agenda")), 0);
         ASSERT_TRUE(f->isVisible());
         // His phone went with him; what the user typed stays.
@@ -1513,7 +1523,7 @@ TEST_F(DialogoTest, APatientDeletedElsewhereDuringTheConfirmIsToldInItsOwnWords)
             confirmaOutra.join();
         f->Agendamento.Antes_De_Gravar = {};
         if (c.pendente) {
-            EXPECT_EQ(responder.texts(), QStringList{TFCad_Consultas::Msg_Paciente_Excluido});
+            EXPECT_EQ(responder.texts(), QStringList{kPacienteExcluido});
             EXPECT_EQ(count(QStringLiteral("agenda")), 0);
             EXPECT_EQ(count(QStringLiteral("pacientes where cod = %1").arg(maria)), 0);
         } else {
@@ -1573,6 +1583,73 @@ TEST_F(DialogoTest, ANameRegisteredElsewhereMeanwhileKeepsWhatThatWorkstationSto
         EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'JOANA NOVA'")), 1);
         EXPECT_EQ(scalar(QStringLiteral("select trim(fone) from pacientes where cod = %1").arg(joana)).toString(), c.fica);
         f->close();
+    }
+}
+
+// A's dialog shows MARIA (her appointment opened, or her name chosen for a new
+// booking) and A types another phone; meanwhile B stores another phone and a
+// plan for her. A's confirm is refused in the words every form uses, naming
+// the phone with what B stored; A's phone stays on screen, marked, with B's
+// beside it, and B's plan, which A left alone, shows. A's second confirm
+// writes A's phone on purpose and keeps B's plan.
+TEST_F(DialogoTest, APhoneChangedAtBothWorkstationsIsNamedWithWhatIsStoredAndTheTypedOneKeptMarked)
+{
+    auto outro = testenv::secondConnection(path);
+    const QString meu = QStringLiteral("(41)98887777"), dele = QStringLiteral("(41)99990000");
+    const struct { const char *nome; bool novo; } casos[] = {
+        {"her appointment opened", false},
+        {"her name chosen for a new booking", true},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from logs"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        responder.clear();
+        const QDateTime quando = as(++hora);
+        TFCad_Consultas *f = nullptr;
+        if (c.novo) {
+            f = novoCompleto(abre(-1, QStringLiteral("Inserir")), quando.toString(QStringLiteral("hh:mm")),
+                             QStringLiteral("MARIA"));
+        } else {
+            const int k = livre(quando);
+            exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(k));
+            f = abre(k, QStringLiteral("Alterar"));
+        }
+        ASSERT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)33334444"))) << f->EdFone->text().toStdString();
+        f->EdFone->setText(meu);
+        outraEstacao(outro.get(),
+                     {QStringLiteral("update pacientes set fone = '%1', convenio = 'AMIL' where cod = %2").arg(dele, QStringLiteral("%1"))},
+                     maria);
+
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(),
+                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"),
+                                                       {QStringLiteral("Telefone (gravado lá: %1)").arg(dele)})});
+        ASSERT_TRUE(f->isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("select trim(fone) || '|' || convenio from pacientes where cod = %1").arg(maria)).toString(),
+                  dele + QStringLiteral("|AMIL"));
+        EXPECT_EQ(count(QStringLiteral("logs")), 0);
+        // What A typed stays, marked, with what B stored beside it; what A
+        // left alone shows B's.
+        EXPECT_TRUE(f->EdFone->text().startsWith(meu)) << f->EdFone->text().toStdString();
+        EXPECT_TRUE(ui::isConflictMarked(f->EdFone));
+        EXPECT_TRUE(f->EdFone->toolTip().contains(dele)) << f->EdFone->toolTip().toStdString();
+        EXPECT_FALSE(ui::isConflictMarked(f->Edconvenio));
+        EXPECT_EQ(f->Edconvenio->currentText(), QStringLiteral("AMIL"));
+
+        responder.clear();
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(),
+                  c.novo ? QStringList{QStringLiteral("Consulta cadastrada com sucesso.")} : QStringList());
+        EXPECT_EQ(scalar(QStringLiteral("select trim(fone) || '|' || convenio from pacientes where cod = %1").arg(maria)).toString(),
+                  meu + QStringLiteral("|AMIL"));
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_paciente = %1").arg(maria)), 1);
+        EXPECT_FALSE(ui::isConflictMarked(f->EdFone));
+        if (f->isVisible())
+            f->close();
     }
 }
 
