@@ -73,10 +73,12 @@ bool asNumber(const QVariant &v, double &out)
 }
 
 // The condition that a column still holds `value`. A text the form showed as
-// empty may be stored as null or as an empty text; either still holds it.
+// empty (blanks only among them) may be stored as null, as an empty text or
+// as blanks (the engine compares texts without their trailing blanks); each
+// still holds it.
 QString holds(const QString &column, const QVariant &value, const QString &param, RowValues &params)
 {
-    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+    if (value.typeId() == QMetaType::QString && text(value).isEmpty())
         return QStringLiteral("(%1 is null or %1 = '')").arg(column);
     if (isEmptyValue(value))
         return QStringLiteral("%1 is null").arg(column);

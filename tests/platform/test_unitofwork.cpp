@@ -501,3 +501,36 @@ TEST_F(ScratchDb, ADeliberateWriteOverAConflictIsConditionalOnWhatWasShown)
     db::Transaction read(&database);
     EXPECT_TRUE(row.refresh(read).deleted);
 }
+
+// A text loaded as empty still holds for every way a column stores
+// "nothing": null, an empty text, or blanks only (a field of spaces the form
+// shows empty). Each is written over, and a real value stored meanwhile is not.
+TEST_F(ScratchDb, AColumnLoadedEmptyHoldsForNullEmptyAndBlanksOnly)
+{
+    struct Caso
+    {
+        const char *name;
+        const char *stored;  // SQL literal
+        db::RowWrite expected;
+    };
+    const Caso cases[] = {
+        {"null", "null", db::RowWrite::Written},
+        {"an empty text", "''", db::RowWrite::Written},
+        {"blanks only", "'   '", db::RowWrite::Written},
+        {"a value", "'BIA'", db::RowWrite::ChangedElsewhere},
+    };
+    for (const Caso &c : cases) {
+        for (const char *loaded : {"", "   "}) {
+            SCOPED_TRACE(std::string(c.name) + ", loaded as '" + loaded + "'");
+            clearNames(database);
+            const int id = insertLoaded(database, {QStringLiteral("X"), 1.0, QStringLiteral("nota")});
+            commitElsewhere(path, QStringLiteral("update T set NOME = %1 where ID = %2").arg(QLatin1String(c.stored)).arg(id));
+            db::LoadedRow row(QStringLiteral("T"), {{QStringLiteral("ID"), id}});
+            row.load(QStringLiteral("NOME"), QString::fromLatin1(loaded));
+            row.setCurrent(QStringLiteral("NOME"), QStringLiteral("ANA"));
+            EXPECT_EQ(writeAndCommit(database, row, db::LoadedRow::Intent::Deliberate), c.expected);
+            EXPECT_EQ(rowOf(database, id).value(0).toString(),
+                      c.expected == db::RowWrite::Written ? QStringLiteral("ANA") : QStringLiteral("BIA"));
+        }
+    }
+}
