@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/switches.h"
@@ -589,10 +590,9 @@ void TGrade_Valores::marcaConflitos()
                 if (!item->toolTip().isEmpty())
                     item->setToolTip(QString());
             } else {
-                const QString dica = QStringLiteral("Alterado também em outro computador. Gravado lá: %1")
-                                         .arg(k->isEmpty() ? QStringLiteral("(vazio)") : *k);
+                const QString dica = ui::conflictToolTip(*k);
                 if (item->toolTip() != dica) {
-                    item->setBackground(QColor(0xff, 0xe0, 0x8a));
+                    item->setBackground(ui::conflictColor());
                     item->setToolTip(dica);
                 }
             }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -108,6 +109,14 @@ QString fieldText(QWidget *w, const QVariant &v)
     return v.toString();
 }
 
+QString conflictToolTip(const QString &stored)
+{
+    return QStringLiteral("Alterado também em outro computador. Gravado lá: %1")
+        .arg(stored.isEmpty() ? QStringLiteral("(vazio)") : stored);
+}
+
+QColor conflictColor() { return QColor(0xff, 0xe0, 0x8a); }
+
 void markConflict(QWidget *w, const QString &stored)
 {
     if (!w)
@@ -117,11 +126,10 @@ void markConflict(QWidget *w, const QString &stored)
         w->setProperty(kStyle, w->styleSheet());
     }
     w->setProperty(kConflict, true);
-    w->setToolTip(QStringLiteral("Alterado também em outro computador. Gravado lá: %1")
-                      .arg(stored.isEmpty() ? QStringLiteral("(vazio)") : stored));
+    w->setToolTip(conflictToolTip(stored));
     const QString own = w->property(kStyle).toString();
     w->setStyleSheet((own.isEmpty() ? QString() : own + QLatin1Char(';')) +
-                     QStringLiteral("background-color: #ffe08a; border: 2px solid #c0392b;"));
+                     QStringLiteral("background-color: %1; border: 2px solid #c0392b;").arg(conflictColor().name()));
 }
 
 void clearConflict(QWidget *w)

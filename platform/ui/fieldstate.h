@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+class QColor;
 class QWidget;
 
 namespace ui {
@@ -28,6 +29,9 @@ QString fieldText(QWidget *field, const QVariant &value);
 // Marks `field` as changed at both places, `stored` being what is stored
 // elsewhere as the field shows it.
 void markConflict(QWidget *field, const QString &stored);
+// The tooltip and the background of such a mark, for cells marked the same way.
+QString conflictToolTip(const QString &stored);
+QColor conflictColor();
 void clearConflict(QWidget *field);
 bool isConflictMarked(const QWidget *field);
 
