@@ -297,7 +297,7 @@ Receita &receita()
         DmPacientes = e->pacientes.get();
         e->impressao = std::make_unique<TdmImpressao>();
         dmImpressao = e->impressao.get();
-        paineis::patientList = [] { return &DmPacientes->Qy_Pacientes; };
+        paineis::patientSearch = [] { return TDmPacientes::Busca_Pacientes(); };
         db::Query q(&DmDB->Trans);
         q.setSql(QStringLiteral("select cod_remedio from remedios order by cod_remedio"));
         q.open();

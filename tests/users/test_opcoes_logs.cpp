@@ -219,8 +219,8 @@ TEST_F(Settings, AConfirmNeverUndoesASettingAnotherWorkstationSaved)
         EXPECT_EQ(semMedico(), c.semMedico);
         // What this workstation applies is what is stored.
         const QStringList guardado = QString::fromLatin1(c.esperado).split(QLatin1Char('|'));
-        EXPECT_EQ(principal->Opcao_Separar_Pacientes, guardado[0] == QLatin1String("S"));
-        EXPECT_EQ(principal->Opcao_Separar_Info_Adicional, guardado[1] == QLatin1String("S"));
+        EXPECT_EQ(session().Opcao_Separar_Pacientes, guardado[0] == QLatin1String("S"));
+        EXPECT_EQ(session().Opcao_Separar_Info_Adicional, guardado[1] == QLatin1String("S"));
         EXPECT_EQ(principal->Timer_Atualizacao_Automatica->enabled(), guardado[2] != QLatin1String("0"));
     }
 }
