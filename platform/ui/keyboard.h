@@ -6,7 +6,13 @@
 //  - so does every grid, also from the editor of a cell (which keeps what was
 //    typed, as Enter keeps it); the arrow keys move between its cells;
 //  - a drop-down whose list is open lets a click elsewhere through
-//    (clickthrough.h): the list closes and the button clicked is pressed.
+//    (clickthrough.h): the list closes and the button clicked is pressed;
+//  - a window shown (a form, a dialog, modal or not; not a tool window such
+//    as the daily note, nor one shown without activating) is made the active
+//    window, so the field its form focused takes what is typed at once, and
+//    when it goes away while active the window it was shown over takes the
+//    keyboard back: where no window manager does either, they took no key
+//    until clicked.
 
 class QWidget;
 
