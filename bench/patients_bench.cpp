@@ -2,7 +2,8 @@
 // (the first screen of rows, then the total the list counts once that
 // screen is shown) and opening a patient in the form, each against the very
 // statements the program ran for it, run bare on the database layer in the
-// same run. The ratios are checked at the end against their limits.
+// same run (the form's reads also shown in a bare form of plain widgets).
+// The ratios are checked at the end against their limits.
 #include "bench/support/bench_support.h"
 #include "bench/support/pratica.h"
 #include "core/shell/dmdb.h"
@@ -18,8 +19,13 @@
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 #include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -143,11 +149,66 @@ void AbrePaciente(benchmark::State &state)
     state.counters["procedimentos"] = DmPacientes->Qy_Lista_Exames.fetchedCount();
 }
 
+// The least a table view needs of a list read: its rows as the query holds them.
+class ModeloCru : public QAbstractTableModel
+{
+public:
+    void mostra(const db::Query *q)
+    {
+        beginResetModel();
+        lista = q;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return lista ? lista->fetchedCount() : 0; }
+    int columnCount(const QModelIndex & = {}) const override { return lista ? lista->fieldCount() : 0; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        return role == Qt::DisplayRole ? lista->valueAt(i.row(), i.column()) : QVariant();
+    }
+
+private:
+    const db::Query *lista = nullptr;
+};
+
+// A bare form of plain Qt widgets the floor fills as the form fills its
+// own: a line edit for each column of the patient's row and a table view
+// for each list the form shows, over what was read, then shown.
+struct FormularioCru
+{
+    explicit FormularioCru(int listas)
+    {
+        auto *grade = new QGridLayout(&janela);
+        grade->addLayout(campos, 0, 0, 1, 2);
+        for (int t = 0; t < listas; ++t) {
+            modelos.push_back(std::make_unique<ModeloCru>());
+            auto *v = new QTableView(&janela);
+            v->setModel(modelos.back().get());
+            grade->addWidget(v, 1 + t / 2, t % 2);
+        }
+        janela.resize(1000, 650);
+    }
+    // The row's values into the line edits, made on the first call.
+    void preencheLinha(const db::Query &q)
+    {
+        while (int(linhas.size()) < q.fieldCount()) {
+            linhas.push_back(new QLineEdit(&janela));
+            campos->addRow(QStringLiteral("Campo %1").arg(linhas.size()), linhas.back());
+        }
+        for (int c = 0; c < q.fieldCount(); ++c)
+            linhas[size_t(c)]->setText(q.valueAt(0, c).toString());
+    }
+    QDialog janela;
+    QFormLayout *campos = new QFormLayout;
+    std::vector<QLineEdit *> linhas;
+    std::vector<std::unique_ptr<ModeloCru>> modelos;
+};
+
 // The reads the form does, bare, each the statement the form ran: the soft
 // lock (a session variable set in a short transaction of its own), the
 // plans, the row, the procedures, the reminders, the photographs, the
 // attachments, the laboratory and the physical values (tests, dates,
-// values), and the automatic save's interval.
+// values), and the automatic save's interval; what was read is put into a
+// bare form of plain widgets, which is shown and hidden as the form is.
 void LeiturasCruas(benchmark::State &state)
 {
     bench::Programa &p = programa();
@@ -185,6 +246,12 @@ void LeiturasCruas(benchmark::State &state)
         q.open();
         q.fetchAll();
     };
+    std::vector<db::Query *> listas{&planos, &ex, &le, &fotos, &arquivos};
+    for (auto &g : grades) {
+        listas.push_back(&g->datas);
+        listas.push_back(&g->valores);
+    }
+    FormularioCru cru(int(listas.size()));
     for (auto _ : state) {
         {
             db::Transaction lock(&p.dm->Db);
@@ -206,6 +273,11 @@ void LeiturasCruas(benchmark::State &state)
             le_tudo(g->valores, "p");
         }
         le_tudo(op);
+        cru.preencheLinha(row);
+        for (size_t t = 0; t < listas.size(); ++t)
+            cru.modelos[t]->mostra(listas[t]);
+        cru.janela.show();
+        cru.janela.hide();
     }
 }
 
@@ -230,12 +302,11 @@ int main(int argc, char **argv)
     // and shows its first screen: small next to a search inside every name
     // (0.9 to 1.2 times the floor here; the room is for a busy machine).
     reporter.check("BuscaNaLista", "BuscaCrua", 2.0);
-    // Beyond the same reads, the form restores its ticks and placement,
-    // fills its fields and the plans box, and lays out and sizes its lists
-    // and its value grids as it is shown: widget work the floor does not
-    // have, about half the form's time in a profile (Qt's libraries 45%, the
-    // engine 18%), so the form costs 3 to 5 times the bare reads.
-    reporter.check("AbrePaciente", "LeiturasCruas", 6.0);
+    // The floor reads the same rows and shows them in a bare form of plain
+    // widgets (a line edit per column, a table view per list); beyond it the
+    // form restores its ticks and placement, fills the plans box, builds its
+    // value grids cell by cell, and sizes its lists as it is shown.
+    reporter.check("AbrePaciente", "LeiturasCruas", 3.0);
     benchmark::Shutdown();
     return bench::limits().exitCode();
 }
