@@ -1,7 +1,8 @@
 // Cold start to the log-in dialog: the real program against its floor, a bare
 // Qt program that attaches the same embedded database in-process and then
 // shows a dialog. Both are started as processes in the same run, in turns;
-// the median of each and their ratio are printed.
+// the median and the least of each are printed, and the ratio of the least
+// is checked against its limit.
 //
 //   startup_bench [path of the salvora program] [runs]
 //
@@ -157,12 +158,18 @@ int main(int argc, char **argv)
         piso << f;
     }
     const qint64 mr = median(real), mf = median(piso);
-    std::printf("start-up to the log-in dialog, median of %d runs\n", runs);
-    std::printf("  salvora: %lld ms\n  floor:   %lld ms\n", static_cast<long long>(mr), static_cast<long long>(mf));
+    const qint64 lr = *std::min_element(real.cbegin(), real.cend()), lf = *std::min_element(piso.cbegin(), piso.cend());
+    std::printf("start-up to the log-in dialog, %d runs\n", runs);
+    std::printf("  salvora: median %lld ms, least %lld ms\n  floor:   median %lld ms, least %lld ms\n",
+                static_cast<long long>(mr), static_cast<long long>(lr), static_cast<long long>(mf),
+                static_cast<long long>(lf));
     // Beyond attaching the database and showing a dialog, the program reads
     // its configuration, makes its data modules and the main window with its
     // menus and toolbar, checks the data folder and loads the libraries of
-    // its other services (libcurl's dependencies the largest).
-    bench::limits().check("start-up to the log-in dialog: salvora / floor (ms)", double(mr), double(mf), 1.5);
+    // its other services (libcurl's dependencies the largest). The least of
+    // each is compared: a start is a few hundred milliseconds of loading
+    // files, and the median of either side moved by a third from run to run
+    // with what else the machine did; the least is the start it disturbed least.
+    bench::limits().check("start-up to the log-in dialog: salvora / floor (least ms)", double(lr), double(lf), 1.5);
     return bench::limits().exitCode();
 }
