@@ -112,24 +112,14 @@ void LookupCombo::refresh()
     const int d = m_query->fieldIndex(m_displayField);
     if (k < 0 || d < 0)
         return;
-    const QVariant key = keyValue();
     const db::FieldMeta *meta = m_query->findFieldMeta(m_displayField);
     const QString format = meta ? meta->displayFormat : QString();
-
-    m_loading = true;
-    QComboBox::clear();
     m_query->fetchAll();  // buffers the rows; the current row stays where it is
-    const int rows = m_query->fetchedCount();
-    for (int r = 0; r < rows; ++r)
-        addItem(db::displayText(m_query->valueAt(r, d), format), m_query->valueAt(r, k));
-    setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
-    m_loading = false;
-
-    const QVariant now = keyValue();
-    if (!sameKey(now, m_lastKey)) {
-        m_lastKey = now;
-        emit changed();
-    }
+    QList<LookupRow> rows;
+    rows.reserve(m_query->fetchedCount());
+    for (int r = 0; r < m_query->fetchedCount(); ++r)
+        rows.append({m_query->valueAt(r, k), db::displayText(m_query->valueAt(r, d), format)});
+    showRows(rows, keyValue());
 }
 
 int LookupCombo::findKey(const QVariant &key) const

@@ -5,13 +5,11 @@
 // window system, with the report preview, on the practice's 1000 x 680 screen.
 #include "recados_fixture.h"
 #include "printing/preview/visualizacao.h"
+#include "tests/support/janela_real.h"
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
@@ -114,52 +112,14 @@ TEST_F(PosicaoRecado, DISABLED_OnARealWindowSystem)
 
 TEST(TelaReal, TheNoteAndThePreviewStayOnA1000x680ScreenOfARealWindowSystem)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "no Xvfb on this computer (tools/packages.txt installs it)";
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqxcb.so")))
-        GTEST_SKIP() << "Qt's xcb platform is not installed";
-    // A server of its own, on a free display it names itself.
-    QProcess servidor;
-    servidor.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1000x680x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-    ASSERT_TRUE(servidor.waitForStarted());
-    QByteArray tela;
-    while (!tela.contains('\n') && servidor.waitForReadyRead(30000))
-        tela += servidor.readAllStandardOutput();
-    if (tela.trimmed().isEmpty()) {
-        servidor.kill();
-        servidor.waitForFinished();
-        GTEST_SKIP() << "Xvfb did not start: " << servidor.readAllStandardError().toStdString();
-    }
-    QProcess copia;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SALVORA_TEST_QPA"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(tela.trimmed()));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // The session bus library the xcb platform loads keeps a block until the
-    // process ends; leaks are the offscreen runs' to find, this run is about
-    // windows.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
-    copia.setProcessEnvironment(env);
-    copia.setProcessChannelMode(QProcess::MergedChannels);
-    copia.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=PosicaoRecado.DISABLED_OnARealWindowSystem")});
     // Ends, unless a window too big to draw has hung it.
-    const bool terminou = copia.waitForFinished(300000);
-    if (!terminou) {
-        copia.kill();
-        copia.waitForFinished();
-    }
-    const QString saida = QString::fromLocal8Bit(copia.readAll());
-    servidor.terminate();
-    servidor.waitForFinished();
-    EXPECT_TRUE(terminou) << "the copy on the real window system stopped answering";
-    EXPECT_EQ(copia.exitCode(), 0) << qPrintable(saida);
-    EXPECT_TRUE(saida.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(saida);
+    const testenv::RealWindowRun run =
+        testenv::runOnRealWindowSystem(QStringLiteral("PosicaoRecado.DISABLED_OnARealWindowSystem"));
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    EXPECT_TRUE(run.finished) << "the copy on the real window system stopped answering";
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
 }
 
 } // namespace
