@@ -33,10 +33,7 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
