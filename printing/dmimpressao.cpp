@@ -6,6 +6,7 @@
 #include "printing/models/objeto_modelo.h"
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 TdmImpressao *dmImpressao = nullptr;
@@ -41,7 +42,48 @@ void copiaNaoCarregados(db::Query &q, int origem, int destino, const std::vector
     }
 }
 
+// A model's row as a save has just inserted it, read back in the save's own
+// unit of work: what the designer has loaded from then on. Each column the
+// save named shows as the designer gave it.
+db::LoadedRow modeloInserido(db::Transaction &tr, int chave, const db::RowValues &valores)
+{
+    db::LoadedRow row(QStringLiteral("MODELOS"), {{QStringLiteral("COD_MODELO"), chave}});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select * from modelos where cod_modelo = :k"));
+    q.setParam(QStringLiteral("k"), chave);
+    q.open();
+    if (!q.isEmpty())
+        row.loadFrom(q);
+    q.close();
+    for (const auto &v : valores)
+        if (row.has(v.first))
+            row.load(v.first, row.loaded(v.first), v.second);
+    return row;
+}
+
+// The model's row is there, and held by this unit of work until it ends: a
+// save that writes none of the row's columns still must not put objects
+// under a model another workstation is deleting, or has deleted.
+bool seguraModelo(db::Transaction &tr, int cod_modelo)
+{
+    return db::firstValue(tr, QStringLiteral("select cod_modelo from modelos where cod_modelo = :k with lock"),
+                          {{QStringLiteral("k"), cod_modelo}})
+        .isValid();
+}
+
 } // namespace
+
+db::RowValues TdmImpressao::Valores_Modelo(int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
+                                           int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha)
+{
+    return {{QStringLiteral("NOME"), Nome},
+            {QStringLiteral("MARGEM_ESQUERDA"), Margem_Esquerda},
+            {QStringLiteral("MARGEM_SUPERIOR"), Margem_Superior},
+            {QStringLiteral("MARGEM_DIREITA"), Margem_Direita},
+            {QStringLiteral("MARGEM_INFERIOR"), Margem_Inferior},
+            {QStringLiteral("VIAS"), Vias},
+            {QStringLiteral("TAM_FOLHA"), Tam_Folha}};
+}
 
 TdmImpressao::TdmImpressao(QObject *parent)
     : QObject(parent), Trans_paginas(&DmDB->Db), Qy_Ins(&DmDB->Trans_Up), Qy_Up(&DmDB->Trans_Up), qy_lista(&DmDB->Trans),
@@ -227,10 +269,16 @@ bool apagaCarregado(db::Transaction &tr, const db::LoadedRow &row)
 int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                                int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                                const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados,
-                               std::vector<int> *Chaves, int Cod_Origem)
+                               std::vector<int> *Chaves, int Cod_Origem, db::LoadedRow *Modelo)
 {
     int chave = -1;
     std::vector<int> chaves, escritos;
+    const db::RowValues valores = Valores_Modelo(Margem_Esquerda, Margem_Inferior, Margem_Superior, Margem_Direita,
+                                                 Vias, Nome, Tam_Folha);
+    // The model's row through what the designer loaded of it.
+    const bool linhaCarregada = Modelo && Cod_Modelo > 0;
+    bool linhaGravada = false;
+    std::optional<db::LoadedRow> inserido;
     const bool noLugar = Carregados && Cod_Modelo > 0;
     // The object of the sheet each loaded row stands for; none: deleted on
     // the sheet.
@@ -245,11 +293,28 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
         db::commitOrRollback(DmDB->Trans_Up, true, "print model write failed", [&] {
             chaves.clear();
             escritos.clear();
-            chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
-                                         Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
-            // Objects under a code without a row would be orphans nobody sees.
-            if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
-                throw Modelo_Inexistente(Cod_Modelo);
+            linhaGravada = false;
+            inserido.reset();
+            if (linhaCarregada) {
+                chave = Cod_Modelo;
+                Modelo->setKey({{QStringLiteral("COD_MODELO"), Cod_Modelo}});
+                Modelo->setCurrent(valores);
+                const db::RowWrite w = Modelo->write(DmDB->Trans_Up, db::LoadedRow::Intent::Deliberate);
+                // Objects under a code without a row would be orphans nobody sees.
+                if (w == db::RowWrite::Deleted ||
+                    (w == db::RowWrite::NothingChanged && !seguraModelo(DmDB->Trans_Up, Cod_Modelo)))
+                    throw Modelo_Inexistente(Cod_Modelo);
+                if (w == db::RowWrite::ChangedElsewhere)
+                    throw Recusa();
+                linhaGravada = w == db::RowWrite::Written;
+            } else {
+                chave = Insere_Altera_Modelo(false, Cod_Modelo > 0, Cod_Modelo, Margem_Esquerda, Margem_Inferior,
+                                             Margem_Superior, Margem_Direita, Vias, Nome, Tam_Folha);
+                if (Cod_Modelo > 0 && Qy_Up.rowsAffected() == 0)
+                    throw Modelo_Inexistente(Cod_Modelo);
+                if (Modelo && Cod_Modelo < 1)
+                    inserido = modeloInserido(DmDB->Trans_Up, chave, valores);
+            }
             if (!noLugar) {
                 db::Query q(&DmDB->Trans_Up);
                 q.setSql(QStringLiteral("delete from obejetos_modelos where cod_modelo = :cod_modelo"));
@@ -299,22 +364,28 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
         // what changed only there and know what conflicts; a row gone has no
         // copy any more.
         std::vector<ObjectsChangedElsewhere::Row> lidos;
+        db::LoadedRow::Refresh modelo;
         db::Transaction leitura(&DmDB->Db);
         leitura.setReadOnly(true);
         try {
-            for (db::LoadedRow &row : *Carregados)
-                lidos.push_back({loadedObjectKey(row), row.refresh(leitura)});
+            if (linhaCarregada)
+                modelo = Modelo->refresh(leitura);
+            if (Carregados)
+                for (db::LoadedRow &row : *Carregados)
+                    lidos.push_back({loadedObjectKey(row), row.refresh(leitura)});
         } catch (...) {
             db::rollbackQuietly(leitura, "the refresh of a refused print model");
             throw;
         }
         db::rollbackQuietly(leitura, "the refresh of a refused print model");
+        if (modelo.deleted)
+            throw Modelo_Inexistente(Cod_Modelo);
         for (const auto &l : lidos)
             if (l.refresh.deleted)
                 Carregados->erase(std::remove_if(Carregados->begin(), Carregados->end(),
                                                  [&](const db::LoadedRow &row) { return loadedObjectKey(row) == l.cod_objeto; }),
                                   Carregados->end());
-        throw ObjectsChangedElsewhere(std::move(lidos));
+        throw ObjectsChangedElsewhere(std::move(lidos), std::move(modelo));
     }
     if (Carregados) {
         // The copies now stand for the rows as written.
@@ -332,6 +403,10 @@ int TdmImpressao::Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_I
             if (!noLugar || Objetos[i].cod_objeto <= 0)
                 Carregados->push_back(loadedObject(chave, chaves[i], Objetos[i].ini, Objetos[i].ini));
     }
+    if (linhaGravada)
+        Modelo->written(db::LoadedRow::Intent::Deliberate);
+    if (inserido)
+        *Modelo = std::move(*inserido);
     if (Chaves)
         *Chaves = chaves;
     if (FUtil)

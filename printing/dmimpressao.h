@@ -23,12 +23,13 @@ public:
     int Cod_Modelo;
 };
 
-// A designer's save refused because an object row it wrote (moved, edited or
-// deleted on its sheet) no longer holds what the designer loaded: another
-// workstation changed or deleted it meanwhile. Nothing of the save was
-// written. Every loaded copy was read again: `reread` holds, per row, what
-// changed only there (the copy now holds it), what conflicts and what is
-// gone, for the designer to show.
+// A designer's save refused because a row it wrote (the model's own row, or
+// an object moved, edited or deleted on its sheet) no longer holds what the
+// designer loaded: another workstation changed or deleted it meanwhile.
+// Nothing of the save was written. Every loaded copy was read again:
+// `reread` holds, per object row, what changed only there (the copy now
+// holds it), what conflicts and what is gone, and `modelo` the same of the
+// model's row, for the designer to show.
 class ObjectsChangedElsewhere : public db::ChangedElsewhere
 {
 public:
@@ -37,10 +38,11 @@ public:
         int cod_objeto;
         db::LoadedRow::Refresh refresh;
     };
-    explicit ObjectsChangedElsewhere(std::vector<Row> reread)
-        : db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, Modelo_Inexistente::Assunto()),
-          reread(std::move(reread)) {}
+    explicit ObjectsChangedElsewhere(std::vector<Row> reread, db::LoadedRow::Refresh modelo = {})
+        : db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, modelo.conflicts, Modelo_Inexistente::Assunto()),
+          reread(std::move(reread)), modelo(std::move(modelo)) {}
     std::vector<Row> reread;
+    db::LoadedRow::Refresh modelo;
 };
 
 class TdmImpressao : public QObject
@@ -97,6 +99,15 @@ public:
     // `Chaves`, when given, receives each object's key after the save, in
     // the objects' order.
     //
+    // With `Modelo` (the loaded copy of the model's own row, see
+    // Valores_Modelo), an update writes only the columns of the row whose
+    // value differs from what the designer showed, each while the row still
+    // holds what was loaded there, as the object rows are written: a change
+    // another workstation made to a column left alone here is kept, one to a
+    // column changed here too refuses the whole save (ObjectsChangedElsewhere,
+    // the copy read again), and a row gone is Modelo_Inexistente. After a
+    // save (an insert too) the copy stands for the row as written.
+    //
     // A new model saved from another (`Cod_Origem` 0 or above: the designer's
     // save under a new name) is a whole copy: after `Objetos`, every row of
     // `Cod_Origem` not in `Carregados` (what the sheet did not show) is
@@ -106,7 +117,11 @@ public:
     int Salva_Modelo(int Cod_Modelo, int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
                      int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha,
                      const std::vector<Objeto> &Objetos, std::vector<db::LoadedRow> *Carregados = nullptr,
-                     std::vector<int> *Chaves = nullptr, int Cod_Origem = -1);
+                     std::vector<int> *Chaves = nullptr, int Cod_Origem = -1, db::LoadedRow *Modelo = nullptr);
+    // The columns of a model's row with the values a save gives them, in
+    // one place for the writer and for the designer's loaded copy.
+    static db::RowValues Valores_Modelo(int Margem_Esquerda, int Margem_Inferior, int Margem_Superior,
+                                        int Margem_Direita, int Vias, const QString &Nome, const QString &Tam_Folha);
     // The loaded copy of one object row of a model: its state as stored when
     // read (the condition of its write) and as the sheet shows it (encoded
     // again from the object: a change counts from it).

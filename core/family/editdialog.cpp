@@ -129,6 +129,8 @@ void TFCad_Base::Limpa_Campos()
     FUtil->Limpa_Form(this);
     Valores_Padrao();
     Codigo_Registro = -1;
+    // A cleared dialog is a new record: nothing of the last one is loaded.
+    Registro_Carregado = db::LoadedRow(Tabela(), {});
     if (QWidget *w = Primeiro_Campo())
         FUtil->Focus_Component(w);
 }

@@ -85,15 +85,16 @@ protected:
     // After a refused alteration: shows what is stored, puts back what the
     // user changed and marks the fields changed at both places.
     void Mostra_Recusa(const db::ChangedElsewhere &Recusa);
+    // The fields as the record now stands on screen count as shown: what the
+    // user changes from here on is what a save writes (after a member
+    // filled them again from the stored row).
+    void Marca_Mostrado();
 
     // The member's fields go here; the buttons sit below.
     QWidget *Area_Campos = nullptr;
     QHBoxLayout *Barra_Botoes = nullptr;
 
 private:
-    // The fields as the record was shown: what the user changed counts from it.
-    void Marca_Mostrado();
-
     QVBoxLayout *m_layout = nullptr;
     ui::FieldValues m_mostrado;
 };

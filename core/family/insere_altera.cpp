@@ -5,6 +5,32 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
+#include <optional>
+
+namespace {
+
+// The row an insert has just written, read back on the insert's own
+// transaction: what a dialog that goes on editing it has loaded. Each column
+// the writer named shows as the dialog gave it, so a field the user leaves
+// alone afterwards counts as unchanged.
+db::LoadedRow Le_Inserido(db::Transaction &Transacao, const QString &Tabela, const QString &Chave, int Codigo,
+                          const Valores_Registro &Valores)
+{
+    db::LoadedRow inserido(Tabela, {{Chave, Codigo}});
+    db::Query q(&Transacao);
+    q.setSql(QStringLiteral("select * from %1 where %2 = :k").arg(Tabela, Chave));
+    q.setParam(QStringLiteral("k"), Codigo);
+    q.open();
+    if (!q.isEmpty())
+        inserido.loadFrom(q);
+    q.close();
+    for (const auto &v : Valores)
+        if (inserido.has(v.first))
+            inserido.load(v.first, inserido.loaded(v.first), v.second);
+    return inserido;
+}
+
+} // namespace
 
 bool Grava_Carregado(db::LoadedRow &Carregado, db::Transaction &Transacao, bool Deliberado)
 {
@@ -34,6 +60,7 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
     bool gravou = false;
     int chave = 0;
+    std::optional<db::LoadedRow> inserido;
     auto grava = [&] {
         if (condicional) {
             Carregado->setKey({{Chave, Codigo}});
@@ -45,6 +72,8 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
         // Closing as if saved would drop the user's changes without a word.
         if (Alterar)
             Confirma_Alteracao(q);
+        else if (Carregado && q.transaction())
+            inserido = Le_Inserido(*q.transaction(), Tabela, Chave, chave, Valores);
     };
     if (db::Transaction *tr = q.transaction()) {
         const QByteArray why = (q.name() + QStringLiteral(": the row was not written")).toLocal8Bit();
@@ -57,6 +86,12 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     // What was written is what the dialog has loaded now.
     if (gravou && Commit)
         Carregado->written(db::LoadedRow::Intent::Deliberate);
+    // After an insert the dialog holds the row as inserted: a later save of
+    // it (a receipt printed again) writes only what its user changes since,
+    // while the row still holds it, never the whole row over another
+    // workstation's correction.
+    if (inserido && Commit)
+        *Carregado = std::move(*inserido);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil && Commit)

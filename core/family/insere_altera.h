@@ -31,7 +31,9 @@ using Valores_Registro = QList<QPair<QString, QVariant>>;
 // (its refresh) and a second confirm writes the user's value on purpose. A
 // row deleted elsewhere is a db::ChangedElsewhere that says so. Without a
 // loaded copy (a writer that has no dialog) the whole row is written through
-// Qy_Up, and a row that is gone is such an error too.
+// Qy_Up, and a row that is gone is such an error too. After a committed
+// insert, Carregado (when given) holds the row as inserted, keyed by the key
+// the insert returned: a dialog that goes on editing it writes through it.
 int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &Tabela, const QString &Chave,
                            bool Atualizar, bool Commit, bool Alterar, int Codigo, const Valores_Registro &Valores,
                            db::LoadedRow *Carregado = nullptr);

@@ -13,6 +13,8 @@
 #include "printing/models/qrimpressao.h"
 #include "printing/preview/visualizacao.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/report/bandreport.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
@@ -725,6 +727,7 @@ void TFConfig_Modelos_Impressao::EdMargem_Folha_EsqChange()
 void TFConfig_Modelos_Impressao::inicializa_editor()
 {
     m_carregados.clear();
+    m_modelo = db::LoadedRow();
     Frimpressao1->Limpa();
     Frimpressao1->Limpa_Selecao();
 }
@@ -808,6 +811,14 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     Cod_Modelo_Aberto = Cod_Modelo;
     Nome_Modelo_Aberto = existe ? q.field(QStringLiteral("NOME")).asString() : QString();
     Modelo_Somente_Leitura = existe && q.field(QStringLiteral("SOMENTE_LEITURA")).asString().trimmed() == QLatin1String("S");
+    // The row as stored, and as the panels show it (a margin stored as
+    // nothing shows 0): what the user changes counts from there.
+    m_modelo = db::LoadedRow(QStringLiteral("MODELOS"), {{QStringLiteral("COD_MODELO"), Cod_Modelo}});
+    if (existe) {
+        m_modelo.loadFrom(q);
+        for (const auto &v : valoresDoModelo())
+            m_modelo.shown(v.first, v.second);
+    }
     q.close();
 
     // What the pictures cost decoded is known from their headers before any
@@ -836,6 +847,7 @@ void TFConfig_Modelos_Impressao::abrir(int Cod_Modelo)
     }
     if (!recusa.isEmpty()) {
         ui::Messages::error(QStringLiteral("O modelo \"%1\" não pode ser aberto. %2").arg(Nome_Modelo_Aberto.trimmed(), recusa));
+        m_modelo = db::LoadedRow();
         Cod_Modelo_Aberto = -1;
         Nome_Modelo_Aberto = QStringLiteral("NOVO");
         Modelo_Somente_Leitura = false;
@@ -993,7 +1005,7 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
                                         EdMargem_Folha_Inf->asInteger(), EdMargem_Folha_Sup->asInteger(),
                                         EdMargem_Folha_Dir->asInteger(), EdVias->asInteger(), Nome_Modelo_Aberto,
                                         rbmeia->isChecked() ? QStringLiteral("M") : QStringLiteral("I"), objetos,
-                                        &m_carregados, &chaves, Novo ? Cod_Modelo_Aberto : -1);
+                                        &m_carregados, &chaves, Novo ? Cod_Modelo_Aberto : -1, &m_modelo);
     } catch (const Modelo_Inexistente &) {
         // Written under a code without a row, the objects would be lost.
         if (ui::Messages::confirm(db::changedElsewhereText(db::RowWrite::Deleted, Modelo_Inexistente::Assunto()) +
@@ -1015,6 +1027,23 @@ bool TFConfig_Modelos_Impressao::Salvar(bool Novo)
         naFolha[i]->estado_gravado = objetos[i].ini;
         ui::clearConflict(naFolha[i]);
         naFolha[i]->update();
+    }
+    for (QWidget *campo : std::initializer_list<QWidget *>{EdMargem_Folha_Esq, EdMargem_Folha_Sup, EdMargem_Folha_Dir,
+                                                          EdMargem_Folha_Inf, EdVias, rbinteira, rbmeia})
+        ui::clearConflict(campo);
+    // What another workstation changed meanwhile in a column of the row this
+    // user left alone was kept by the save; the panels show it now.
+    {
+        db::Transaction leitura(&DmDB->Db);
+        leitura.setReadOnly(true);
+        try {
+            const db::LoadedRow::Refresh r = m_modelo.refresh(leitura);
+            db::rollbackQuietly(leitura, "the reading of a saved print model");
+            mostraDoModelo(r.taken);
+        } catch (const db::DbError &e) {
+            db::rollbackQuietly(leitura, "the reading of a saved print model");
+            ui::Messages::error(e.message());
+        }
     }
     Modelo_Somente_Leitura = false;
     Frimpressao1->Alterado = false;
@@ -1073,6 +1102,107 @@ bool leEstado(const QByteArray &estado, const TObjetoFolha *o, ObjetoModelo &sai
 
 } // namespace
 
+db::RowValues TFConfig_Modelos_Impressao::valoresDoModelo() const
+{
+    return TdmImpressao::Valores_Modelo(EdMargem_Folha_Esq->asInteger(), EdMargem_Folha_Inf->asInteger(),
+                                        EdMargem_Folha_Sup->asInteger(), EdMargem_Folha_Dir->asInteger(),
+                                        EdVias->asInteger(), Nome_Modelo_Aberto,
+                                        rbmeia->isChecked() ? QStringLiteral("M") : QStringLiteral("I"));
+}
+
+QWidget *TFConfig_Modelos_Impressao::campoDoModelo(const QString &Coluna) const
+{
+    const QString c = Coluna.toUpper();
+    if (c == QLatin1String("MARGEM_ESQUERDA"))
+        return EdMargem_Folha_Esq;
+    if (c == QLatin1String("MARGEM_SUPERIOR"))
+        return EdMargem_Folha_Sup;
+    if (c == QLatin1String("MARGEM_DIREITA"))
+        return EdMargem_Folha_Dir;
+    if (c == QLatin1String("MARGEM_INFERIOR"))
+        return EdMargem_Folha_Inf;
+    if (c == QLatin1String("VIAS"))
+        return EdVias;
+    if (c == QLatin1String("TAM_FOLHA"))
+        return rbmeia->isChecked() ? static_cast<QWidget *>(rbmeia) : rbinteira;
+    return nullptr;
+}
+
+namespace {
+
+// A column of the model's row as its user reads it on the panels.
+QString legendaDoModelo(const QString &Coluna)
+{
+    const QString c = Coluna.toUpper();
+    if (c == QLatin1String("MARGEM_ESQUERDA"))
+        return QStringLiteral("Margem esquerda");
+    if (c == QLatin1String("MARGEM_SUPERIOR"))
+        return QStringLiteral("Margem superior");
+    if (c == QLatin1String("MARGEM_DIREITA"))
+        return QStringLiteral("Margem direita");
+    if (c == QLatin1String("MARGEM_INFERIOR"))
+        return QStringLiteral("Margem inferior");
+    if (c == QLatin1String("VIAS"))
+        return QStringLiteral("Nº Vias");
+    if (c == QLatin1String("TAM_FOLHA"))
+        return QStringLiteral("Folha");
+    if (c == QLatin1String("NOME"))
+        return QStringLiteral("Nome");
+    return Coluna;
+}
+
+// A stored value of the model's row as the panels show it: a margin stored
+// as nothing is 0, copies are at least one, any sheet size but the half
+// sheet is the full one.
+QVariant comoMostrado(const QString &Coluna, const QVariant &Gravado)
+{
+    const QString c = Coluna.toUpper();
+    if (c == QLatin1String("NOME"))
+        return Gravado.toString();
+    if (c == QLatin1String("TAM_FOLHA"))
+        return Gravado.toString().trimmed() == QLatin1String("M") ? QStringLiteral("M") : QStringLiteral("I");
+    const int v = Gravado.isNull() ? 0 : Gravado.toInt();
+    return c == QLatin1String("VIAS") ? std::max(1, v) : v;
+}
+
+// The same as its user reads it in words.
+QString textoDoModelo(const QString &Coluna, const QVariant &Gravado)
+{
+    const QVariant v = comoMostrado(Coluna, Gravado);
+    if (Coluna.toUpper() == QLatin1String("TAM_FOLHA"))
+        return v.toString() == QLatin1String("M") ? QStringLiteral("Meia Folha") : QStringLiteral("Folha Inteira");
+    return v.toString().trimmed();
+}
+
+} // namespace
+
+void TFConfig_Modelos_Impressao::mostraDoModelo(const QStringList &Colunas)
+{
+    if (Colunas.isEmpty())
+        return;
+    m_preenchendo = true;
+    for (const QString &coluna : Colunas) {
+        const QVariant v = comoMostrado(coluna, m_modelo.current(coluna));
+        const QString c = coluna.toUpper();
+        if (c == QLatin1String("NOME")) {
+            Nome_Modelo_Aberto = v.toString();
+            nome_status(Nome_Modelo_Aberto);
+        } else if (c == QLatin1String("TAM_FOLHA")) {
+            (v.toString() == QLatin1String("M") ? rbmeia : rbinteira)->setChecked(true);
+        } else if (auto *campo = qobject_cast<ui::SpinEdit *>(campoDoModelo(coluna))) {
+            campo->setValue(v.toInt());
+        }
+    }
+    m_preenchendo = false;
+    // As the panels show them now (a spin box keeps within its range).
+    for (const auto &v : valoresDoModelo())
+        if (Colunas.contains(v.first, Qt::CaseInsensitive))
+            m_modelo.shown(v.first, v.second);
+    const bool alterado = Frimpressao1->Alterado;
+    EdMargem_Folha_EsqChange();
+    Frimpressao1->Alterado = alterado;
+}
+
 void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Recusa)
 {
     // What the user did stays on the sheet; what only the other workstation
@@ -1086,6 +1216,15 @@ void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Rec
         return nullptr;
     };
     QStringList conflitos, excluidos;
+    // The model's own row: what only the other changed shows; a column
+    // changed at both places keeps the user's value, marked.
+    mostraDoModelo(Recusa.modelo.taken);
+    for (const QString &coluna : Recusa.modelo.conflicts) {
+        const QString texto = textoDoModelo(coluna, m_modelo.storedElsewhere(coluna));
+        if (QWidget *campo = campoDoModelo(coluna))
+            ui::markConflict(campo, texto);
+        conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(legendaDoModelo(coluna), texto);
+    }
     std::vector<TObjetoFolha *> sairam;
     for (const ObjectsChangedElsewhere::Row &lido : Recusa.reread) {
         TObjetoFolha *o = nullptr;

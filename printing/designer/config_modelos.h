@@ -151,6 +151,17 @@ private:
     // saved to): the only rows a save may write or delete, each only while
     // it holds what was loaded.
     std::vector<db::LoadedRow> m_carregados;
+    // The loaded copy of the model's own row (name, margins, copies, sheet
+    // size) as the sheet was read from it (or last saved to it): a save
+    // writes only what the user changed of it, while it still holds that.
+    db::LoadedRow m_modelo;
+    // The row's columns as the panels hold them now.
+    db::RowValues valoresDoModelo() const;
+    // Puts on the panels the columns of the row the copy now holds as
+    // stored (changed only on another workstation), and counts them as shown.
+    void mostraDoModelo(const QStringList &Colunas);
+    // The field of the panels that shows a column of the row (none: the name).
+    QWidget *campoDoModelo(const QString &Coluna) const;
 };
 
 extern TFConfig_Modelos_Impressao *FConfig_Modelos_Impressao;

@@ -13,6 +13,7 @@
 #include "platform/ui/dateedit.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/props.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -298,6 +299,23 @@ int TFCad_Recibos::Grava()
                                     &Registro_Carregado);
 }
 
+bool TFCad_Recibos::Mostra_Gravado()
+{
+    db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
+    if (registro->isEmpty()) {
+        // What the user typed stays on screen; there is no receipt to print.
+        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, Assunto()), this);
+        return false;
+    }
+    Preenche_Campos(*registro);
+    // The dialog and its loaded copy stand for the same row: changes count
+    // from here.
+    Registro_Carregado = db::LoadedRow(Tabela(), {{QStringLiteral("COD_RECIBO"), Codigo_Registro}});
+    Registro_Carregado.loadFrom(*registro);
+    Marca_Mostrado();
+    return true;
+}
+
 void TFCad_Recibos::Confirma()
 {
     if (!Modo_Impressao()) {
@@ -320,8 +338,13 @@ void TFCad_Recibos::Confirma()
         Codigo_Registro = codigo;
         Salvou = true;
         // From here on the dialog edits the stored receipt: should the print
-        // fail, another "Imprimir" updates it instead of adding a second one.
+        // fail, another "Imprimir" updates it instead of adding a second one,
+        // with only what this user changed since.
         Inserindo = false;
+        // What prints is the receipt as stored now: a correction another
+        // desk made meanwhile to a field left alone here is on the paper too.
+        if (!Mostra_Gravado())
+            return;
     }
     recibos::Imprime_Recibo(EdPara->text(), EdReferencia->text(), EdAssinatura->text(),
                             TDmRecibos::Arredonda_Centavos(EdValor->value()), QDateTime(EdData->date(), QTime(0, 0)),

@@ -62,6 +62,9 @@ private:
     // The doctor who signs: the logged doctor, or the one chosen.
     int Medico() const;
     void Define_Medico(int Codigo);
+    // After a save in print mode: the fields and the loaded copy as the
+    // receipt is stored now. False (and told) when it is gone.
+    bool Mostra_Gravado();
     // Set while the program fills the lookup: no signature and city then.
     bool m_carregando = false;
 };

@@ -656,3 +656,111 @@ TEST_F(Modelos, ARefusedSaveKeepsTheSheetShowsWhatTheOtherSavedAndASecondSaveWri
     EXPECT_EQ(salvos(m, TipoObjeto::Linha)[0].left, 300);
     EXPECT_EQ(linhas(m).size(), 2);
 }
+
+// The model's own row (margins, copies, sheet size) saved while another
+// workstation changed it: a column this designer left alone keeps the other's
+// value, and the panels show it after the save; a column changed at both
+// places refuses the whole save in words that name it (the objects too stay
+// as stored), keeps the user's value marked, and the user's next save,
+// after being told, writes it.
+TEST_F(Modelos, TheModelsOwnRowKeepsWhatAnotherWorkstationChangedAndRefusesAColumnChangedAtBoth)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *la;  // the other workstation's change of the row
+        std::function<void(DesignerTest &)> aqui;
+        bool salva;
+        int esquerda, superior, vias;  // stored after the first save
+        const char *campo;             // named by the refusal
+    };
+    const Caso casos[] = {
+        {"a margin changed there, the copies here: both kept", "margem_esquerda = 25",
+         [](DesignerTest &t) { t.designer->EdVias->setValue(3); }, true, 25, 10, 3, ""},
+        {"the sheet size changed there, a margin here: both kept", "tam_folha = 'M'",
+         [](DesignerTest &t) { t.designer->EdMargem_Folha_Sup->setValue(15); }, true, 10, 15, 1, ""},
+        {"the left margin changed at both: refused, naming it", "margem_esquerda = 25",
+         [](DesignerTest &t) {
+             t.designer->EdMargem_Folha_Esq->setValue(30);
+             t.designer->EdVias->setValue(2);
+             t.folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A"));
+         },
+         false, 25, 10, 1, "Margem esquerda (gravado lá: 25)"},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        const int m = modelo(QStringLiteral("LINHA %1").arg(++n), {texto(0, 5, 5, QStringLiteral("A"))});
+        designer->abrir(m);
+        const QList<QPair<int, QByteArray>> objetos = linhas(m);
+        outroDesigner(path, QStringLiteral("update modelos set %1 where cod_modelo = %2").arg(QLatin1String(c.la)).arg(m));
+        c.aqui(*this);
+        EXPECT_EQ(designer->BtSalvarClick(), c.salva);
+        auto coluna = [&](const char *nome) {
+            return scalar(QStringLiteral("select %1 from modelos where cod_modelo = %2").arg(QLatin1String(nome)).arg(m)).toInt();
+        };
+        EXPECT_EQ(coluna("margem_esquerda"), c.esquerda);
+        EXPECT_EQ(coluna("margem_superior"), c.superior);
+        EXPECT_EQ(coluna("vias"), c.vias);
+        if (c.salva) {
+            EXPECT_EQ(responder.texts(), QStringList());
+            // The panels show the row as stored now.
+            EXPECT_EQ(designer->EdMargem_Folha_Esq->asInteger(), c.esquerda);
+            EXPECT_EQ(designer->rbmeia->isChecked(), QLatin1String(c.la) == QLatin1String("tam_folha = 'M'"));
+            EXPECT_FALSE(folha->Alterado);
+            continue;
+        }
+        ASSERT_EQ(responder.texts().size(), 1);
+        EXPECT_TRUE(responder.last().startsWith(QString::fromUtf8("Este modelo foi alterado em outro computador; nada foi gravado.")))
+            << responder.last().toStdString();
+        EXPECT_TRUE(responder.last().contains(QString::fromUtf8(c.campo))) << responder.last().toStdString();
+        EXPECT_EQ(linhas(m), objetos);  // all or nothing
+        EXPECT_EQ(designer->EdMargem_Folha_Esq->asInteger(), 30);
+        EXPECT_TRUE(ui::isConflictMarked(designer->EdMargem_Folha_Esq));
+        EXPECT_FALSE(ui::isConflictMarked(designer->EdVias));
+        EXPECT_TRUE(folha->Alterado);
+
+        // Told, the user saves again: his values are written, with the object.
+        responder.clear();
+        EXPECT_TRUE(designer->BtSalvarClick());
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_EQ(coluna("margem_esquerda"), 30);
+        EXPECT_EQ(coluna("vias"), 2);
+        EXPECT_EQ(salvos(m, TipoObjeto::Texto)[0].left, 99);
+        EXPECT_FALSE(ui::isConflictMarked(designer->EdMargem_Folha_Esq));
+    }
+}
+
+// A model deleted on another workstation while open here, saved with a
+// change of its row or only of an object: told as deleted, nothing written
+// under its code.
+TEST_F(Modelos, SavingTheRowOfAModelDeletedElsewhereIsToldAsDeleted)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(DesignerTest &)> aqui;
+    };
+    const Caso casos[] = {
+        {"a margin changed here", [](DesignerTest &t) { t.designer->EdMargem_Folha_Dir->setValue(20); }},
+        {"only an object moved here", [](DesignerTest &t) { t.folha->Ajusta_Texto(0, 99, 5, QStringLiteral("A")); }},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        responder.clear();
+        const int m = modelo(QStringLiteral("SOME %1").arg(++n), {texto(0, 5, 5, QStringLiteral("A"))});
+        designer->abrir(m);
+        outroDesigner(path, QStringLiteral("delete from obejetos_modelos where cod_modelo = %1").arg(m));
+        outroDesigner(path, QStringLiteral("delete from modelos where cod_modelo = %1").arg(m));
+        c.aqui(*this);
+        responder.answerNo();
+        EXPECT_FALSE(designer->BtSalvarClick());
+        EXPECT_EQ(responder.texts(), QStringList{QString::fromUtf8("Este modelo foi excluído em outro computador; nada foi gravado. "
+                                                                   "Deseja salvá-lo com um novo nome?")});
+        EXPECT_EQ(count(QStringLiteral("modelos where cod_modelo = %1").arg(m)), 0);
+        EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 0);
+        EXPECT_TRUE(folha->Alterado);
+    }
+}

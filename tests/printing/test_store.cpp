@@ -1,6 +1,8 @@
 #include "tests/printing/modelos_fixture.h"
 #include "core/futil/futil.h"
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/lookupcombo.h"
 #include <algorithm>
 #include <functional>
@@ -50,6 +52,77 @@ TEST_F(Store, AModelSaveThatFailsWritesNothing)
     EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 2);
     // The shared write transaction is usable again.
     EXPECT_GT(modelo(QStringLiteral("DEPOIS"), {}), m);
+}
+
+// A model's row saved through the copy of it its designer loaded: a column
+// another workstation changed meanwhile that this save leaves alone keeps the
+// other's value; one changed at both places refuses the save, naming the
+// column; a row gone is a model that no longer exists. Nothing is written by
+// a refused save, its objects included.
+TEST_F(Store, AModelRowSavedThroughItsLoadedCopyWritesOnlyWhatThisSaveChanged)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *la;       // the other workstation's statement (%1: the model)
+        const char *nomeAqui; // the name this save gives the model
+        const char *resultado;  // "", "refused" or "deleted"
+        const char *gravado;  // nome|margem_esquerda|vias stored afterwards ("" none)
+    };
+    const Caso casos[] = {
+        {"a margin changed there, the name here: both kept", "update modelos set margem_esquerda = 25 where cod_modelo = %1",
+         "RECEITA NOVA", "", "RECEITA NOVA|25|1"},
+        {"the name changed at both: refused", "update modelos set nome = 'DE LA' where cod_modelo = %1", "DAQUI",
+         "refused", "DE LA|10|1"},
+        {"deleted there", "delete from obejetos_modelos where cod_modelo = %1;delete from modelos where cod_modelo = %1",
+         "RECEITA NOVA", "deleted", ""},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int m = modelo(QStringLiteral("RECEITA %1").arg(++n), {texto(0, 1, 2, QStringLiteral("A"))});
+        db::LoadedRow copia(QStringLiteral("MODELOS"), {{QStringLiteral("COD_MODELO"), m}});
+        {
+            db::Query q(&DmDB->Trans);
+            q.setSql(QStringLiteral("select * from modelos where cod_modelo = %1").arg(m));
+            q.open();
+            copia.loadFrom(q);
+        }
+        {
+            testenv::OtherWorkstation outra(path);
+            for (const QString &sql : QString::fromLatin1(c.la).split(QLatin1Char(';')))
+                outra.execute(sql.arg(m));
+            outra.transaction.commit();
+        }
+        std::vector<TdmImpressao::Objeto> rows{{QStringLiteral("TEXTO"), Estado_Objeto(texto(0, 5, 5, QStringLiteral("B")))}};
+        const QString resultado = QString::fromLatin1(c.resultado);
+        try {
+            EXPECT_EQ(dmImpressao->Salva_Modelo(m, 10, 10, 10, 10, 1, QString::fromLatin1(c.nomeAqui), QStringLiteral("I"),
+                                                rows, nullptr, nullptr, -1, &copia),
+                      m);
+            EXPECT_EQ(resultado, QString());
+        } catch (const Modelo_Inexistente &) {
+            EXPECT_EQ(resultado, QStringLiteral("deleted"));
+        } catch (const ObjectsChangedElsewhere &e) {
+            EXPECT_EQ(resultado, QStringLiteral("refused"));
+            EXPECT_EQ(e.modelo.conflicts, QStringList{QStringLiteral("NOME")});
+            EXPECT_EQ(copia.storedElsewhere(QStringLiteral("NOME")).toString(), QStringLiteral("DE LA"));
+        }
+        if (*c.gravado == 0) {
+            EXPECT_EQ(count(QStringLiteral("modelos where cod_modelo = %1").arg(m)), 0);
+            EXPECT_EQ(count(QStringLiteral("obejetos_modelos where cod_modelo = %1").arg(m)), 0);  // none put under its code
+            continue;
+        }
+        EXPECT_EQ(scalar(QStringLiteral("select nome || '|' || margem_esquerda || '|' || vias from modelos where cod_modelo = %1")
+                             .arg(m))
+                      .toString(),
+                  QString::fromLatin1(c.gravado));
+        const auto textos = dmImpressao->Objetos_Do_Modelo(m, QStringLiteral("TEXTO"));
+        ASSERT_EQ(textos.size(), 1u);
+        ObjetoModelo o = ObjetoModelo::Novo(TipoObjeto::Texto);
+        Carrega_Objeto(textos[0].ini, o);
+        EXPECT_EQ(o.caption, resultado.isEmpty() ? QStringLiteral("B") : QStringLiteral("A"));
+    }
 }
 
 // A model saved under a new name from another is the whole model: the

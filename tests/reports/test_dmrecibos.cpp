@@ -1,5 +1,6 @@
 #include "recibos_fixture.h"
 #include "core/futil/futil.h"
+#include "platform/db/loadedrow.h"
 
 // ---------------------------------------------------------------- writer
 
@@ -117,4 +118,33 @@ TEST_F(RecibosTest, TheKeyOfAnInsertIsItsOwnWhileAnotherWorkstationInsertsToo)
     EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(nosso)).toString(),
               QStringLiteral("DESTA ESTACAO"));
     EXPECT_LT(nosso, scalar(QStringLiteral("select max(cod_recibo) from recibos")).toInt());
+}
+
+// A receipt inserted through a dialog's loaded copy and saved again by the
+// same dialog (printed again after a failed print): the copy stands for the
+// row as inserted, so the second save writes only what was changed since,
+// and a correction another workstation made meanwhile stays.
+TEST_F(RecibosTest, AfterAnInsertTheLoadedCopyIsTheRowAsInsertedAndASecondSaveKeepsACorrectionElsewhere)
+{
+    db::LoadedRow copia;
+    auto grava = [&](bool alterar, int key, double valor) {
+        return DmRecibos->Insere_Altera(false, true, alterar, key, 77, drJoao, valor,
+                                        QDateTime(QDate(2019, 3, 1), QTime(0, 0)), QStringLiteral("CURITIBA"),
+                                        QStringLiteral("PAGADOR ERRADO"), QStringLiteral("CONSULTA"),
+                                        QStringLiteral("DR JOAO"), QString(), &copia);
+    };
+    const int key = grava(false, -1, 90);
+    ASSERT_GT(key, 0);
+    ASSERT_EQ(copia.key().size(), 1);
+    EXPECT_EQ(copia.key()[0].second.toInt(), key);
+    EXPECT_EQ(copia.loaded(QStringLiteral("PARA")).toString(), QStringLiteral("PAGADOR ERRADO"));
+    testenv::OtherWorkstation outra(path);
+    outra.execute(QStringLiteral("update recibos set para = 'PAGADOR CERTO', cpf = '529.982.247-25' where cod_recibo = %1")
+                      .arg(key));
+    outra.transaction.commit();
+
+    EXPECT_EQ(grava(true, key, 95), key);
+    EXPECT_EQ(scalar(QStringLiteral("select para || '|' || cpf from recibos where cod_recibo = %1").arg(key)).toString(),
+              QStringLiteral("PAGADOR CERTO|529.982.247-25"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select valor from recibos where cod_recibo = %1").arg(key)).toDouble(), 95);
 }

@@ -5,10 +5,12 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/calcedit.h"
 #include "platform/ui/dateedit.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
 #include "printing/preview/visualizacao.h"
 #include "platform/report/bandreport.h"
 #include <QApplication>
+#include <functional>
 #include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
@@ -434,6 +436,103 @@ TEST_F(RecibosTest, AFailedPrintFollowedByAnotherPrintKeepsOneReceipt)
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select valor from recibos where cod_agenda = 503")).toDouble(), 99);
     ASSERT_EQ(visualizados.size(), 1u);
     EXPECT_TRUE(visualizados[0].findText(0, QStringLiteral("R$99,00")));
+}
+
+// A receipt from an appointment whose print failed, printed again after
+// another desk changed it: what only the other desk changed stays stored and
+// is what prints, beside what was changed here; the same field changed at
+// both places is refused in words that name it, the typed value kept and
+// marked, nothing printed; a receipt deleted there is told as such.
+TEST_F(RecibosTest, AReceiptPrintedAgainKeepsWhatAnotherDeskCorrectedMeanwhile)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *la;  // what the other desk runs on the receipt (%1: its key)
+        std::function<void(TFCad_Recibos *)> aqui;
+        bool imprime;
+        const char *para;    // stored afterwards ("": no row)
+        double valor;        // stored afterwards
+        const char *inicio;  // how what the user reads begins ("": nothing read)
+        const char *campo;   // the field it names
+    };
+    const Caso casos[] = {
+        {"the payer corrected there, nothing changed here", "update recibos set para = 'PAGADOR CERTO' where cod_recibo = %1",
+         [](TFCad_Recibos *) {}, true, "PAGADOR CERTO", 90, "", ""},
+        {"the payer corrected there, the amount here: both kept",
+         "update recibos set para = 'PAGADOR CERTO' where cod_recibo = %1",
+         [](TFCad_Recibos *d) { d->EdValor->setValue(99); }, true, "PAGADOR CERTO", 99, "", ""},
+        {"the payer changed at both: refused, naming it", "update recibos set para = 'PAGADOR CERTO' where cod_recibo = %1",
+         [](TFCad_Recibos *d) { d->EdPara->setText(QStringLiteral("PAGADOR DAQUI")); }, false, "PAGADOR CERTO", 90,
+         "Este recibo foi alterado em outro computador; nada foi gravado.", "Para (gravado lá: PAGADOR CERTO)"},
+        {"deleted there", "delete from recibos where cod_recibo = %1", [](TFCad_Recibos *) {}, false, "", 0,
+         "Este recibo foi excluído em outro computador; nada foi gravado.", ""},
+    };
+    const int pac = paciente(QStringLiteral("PAGADOR ERRADO"), QString());
+    logIn(drJoao);
+    int agenda = 600;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++agenda;
+        responder.clear();
+        visualizados.clear();
+        falhasDaVisualizacao = 1;
+        int key = -1;
+        bool falhou = false, marcado = false, aberto = false;
+        QString naTela;
+        roteiro = [&](QDialog *dlg) {
+            auto *d = static_cast<TFCad_Recibos *>(dlg);
+            d->EdCidade->setText(QStringLiteral("Curitiba"));
+            try {
+                d->Confirma();
+            } catch (const std::runtime_error &) {
+                falhou = true;
+            }
+            key = d->Codigo_Registro;
+            testenv::OtherWorkstation outra(path);
+            outra.execute(QString::fromLatin1(c.la).arg(key));
+            outra.transaction.commit();
+            c.aqui(d);
+            d->BtImprimir->click();
+            naTela = d->EdPara->text();
+            marcado = ui::isConflictMarked(d->EdPara);
+            aberto = d->isVisible();
+            return d->result();
+        };
+        Recibo_Da_Consulta(agenda, 90, pac);
+        EXPECT_TRUE(falhou);
+        EXPECT_EQ(aberto, !c.imprime);  // printed, the dialog closes
+        if (*c.inicio == 0) {
+            EXPECT_EQ(responder.texts(), QStringList());
+        } else {
+            ASSERT_EQ(responder.texts().size(), 1);
+            EXPECT_TRUE(responder.last().startsWith(QString::fromUtf8(c.inicio))) << responder.last().toStdString();
+            EXPECT_TRUE(responder.last().contains(QString::fromUtf8(c.campo))) << responder.last().toStdString();
+        }
+        if (*c.para == 0) {
+            EXPECT_EQ(count(QStringLiteral("recibos where cod_agenda = %1").arg(agenda)), 0);
+        } else {
+            ASSERT_EQ(count(QStringLiteral("recibos where cod_agenda = %1").arg(agenda)), 1);
+            EXPECT_EQ(scalar(QStringLiteral("select para from recibos where cod_recibo = %1").arg(key)).toString(),
+                      QString::fromLatin1(c.para));
+            EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select valor from recibos where cod_recibo = %1").arg(key)).toDouble(),
+                             c.valor);
+        }
+        if (c.imprime) {
+            // The paper says what is stored.
+            ASSERT_EQ(visualizados.size(), 1u);
+            const QString pdf = textoDoPdf(visualizados[0]);
+            EXPECT_TRUE(pdf.contains(QStringLiteral("PAGADOR CERTO"))) << pdf.toStdString();
+            EXPECT_FALSE(pdf.contains(QStringLiteral("PAGADOR ERRADO"))) << pdf.toStdString();
+            EXPECT_EQ(naTela, QStringLiteral("PAGADOR CERTO"));
+        } else {
+            EXPECT_TRUE(visualizados.empty());
+        }
+        if (*c.campo != 0) {
+            EXPECT_EQ(naTela, QStringLiteral("PAGADOR DAQUI"));
+            EXPECT_TRUE(marcado);
+        }
+    }
 }
 
 TEST_F(RecibosTest, OnTheReadOnlyCopyAReceiptPrintsWithoutARow)
