@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QThread>
 #include <QtGlobal>
+#include <utility>
 
 namespace agenda {
 
@@ -373,6 +374,7 @@ bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QL
     q.setParam(QStringLiteral("a"), QDateTime(day, QTime(0, 0)));
     q.setParam(QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0)));
     bool holds = true;
+    int found = 0;
     for (q.open(); holds && !q.eof(); q.next()) {
         const auto it = vistos.constFind(q.field(0).asInteger());
         if (it == vistos.constEnd()) {
@@ -383,9 +385,15 @@ bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QL
         holds = it->patientCode == patient && it->doctorCode == q.field(2).asInteger() &&
                 minuteOf(it->dateTime) == minuteOf(q.field(3).asDateTime()) &&
                 (patient != -3 || it->quickName == q.field(4).asString());
+        ++found;
     }
     q.close();
-    return holds;
+    // Each booking found is a distinct one seen holding its patient: the day
+    // lost none when as many were seen.
+    int seenBooked = 0;
+    for (const SeenSlot &s : std::as_const(vistos))
+        seenBooked += s.patientCode != 0 ? 1 : 0;
+    return holds && found == seenBooked;
 }
 
 int releasePatient(db::Transaction &trans, int patientCode)
@@ -425,6 +433,9 @@ QString userMessage(const db::DbError &error)
 
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day)
 {
+    // A delete, a cancel or a booking of another workstation in this day
+    // waits for the whole day to go, or goes before it.
+    lockDoctor(trans, doctorCode);
     const Params p{{QStringLiteral("m"), doctorCode},
                    {QStringLiteral("a"), QDateTime(day, QTime(0, 0))},
                    {QStringLiteral("b"), QDateTime(day.addDays(1), QTime(0, 0))}};
@@ -458,9 +469,44 @@ int writeExam(db::Transaction &trans, bool update, int key, int rowKey, int exam
     return q.field(0).asInteger();
 }
 
-void deleteExam(db::Transaction &trans, int key)
+namespace {
+
+const char *const kExamTable = "AGENDA_EXAMES";
+const char *const kExamColumn = "COD_EXAME";
+
+[[noreturn]] void examChanged(db::RowWrite what)
 {
-    executeStatement(trans, QStringLiteral("delete from agenda_exames where cod = :c"), {{QStringLiteral("c"), key}});
+    throw db::ChangedElsewhere(what, {}, QStringLiteral("Este exame"));
+}
+
+} // namespace
+
+db::LoadedRow loadedExam(int key, int rowKey, int examCode)
+{
+    // The appointment is part of the row's identity: an exam moved to
+    // another appointment is no longer this one's.
+    db::LoadedRow exam(QString::fromLatin1(kExamTable),
+                       {{QStringLiteral("COD"), key}, {QStringLiteral("COD_AGENDA"), rowKey}});
+    exam.load(QString::fromLatin1(kExamColumn), examCode);
+    return exam;
+}
+
+void changeExam(db::Transaction &trans, db::LoadedRow &shown, int examCode)
+{
+    shown.setCurrent(QString::fromLatin1(kExamColumn), examCode);
+    const db::RowWrite w = shown.write(trans, db::LoadedRow::Intent::Deliberate);
+    if (w == db::RowWrite::ChangedElsewhere || w == db::RowWrite::Deleted) {
+        shown.shown(QString::fromLatin1(kExamColumn), shown.loaded(QString::fromLatin1(kExamColumn)));
+        examChanged(w);
+    }
+    shown.written(db::LoadedRow::Intent::Deliberate);
+}
+
+void deleteExam(db::Transaction &trans, const db::LoadedRow &shown)
+{
+    const db::RowWrite w = shown.remove(trans);
+    if (w != db::RowWrite::Written)
+        examChanged(w);
 }
 
 void deleteExams(db::Transaction &trans, int rowKey)

@@ -19,6 +19,7 @@
 // registered patient the booking dialog shows beside the row is written by
 // the patient row's own writer, through the database layer's loaded copy.)
 #include "platform/db/dberror.h"
+#include "platform/db/loadedrow.h"
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -73,9 +74,11 @@ struct SeenRow
     int key = -1;
     SeenSlot row;
 };
-// Every row of the doctor's day that holds a patient (a reservation and a
-// quick booking included) is one of `seen` and still holds what was seen
-// there: no booking was made or moved into the day since the list was shown.
+// The doctor's day holds the bookings of `seen` and no other: every row of
+// the day that holds a patient (a reservation and a quick booking included)
+// is one of `seen` and still holds what was seen there, and every row seen
+// holding a patient still does, at its doctor and minute. No booking was
+// made, moved, cancelled or deleted in the day since the list was shown.
 // Free rows are not asked about.
 bool dayHolds(db::Transaction &trans, int doctorCode, const QDate &day, const QList<SeenRow> &seen);
 
@@ -169,7 +172,9 @@ int markInUse(db::Transaction &trans, int rowKey, bool inUse, const SeenSlot *if
 // each becomes a free slot at its doctor and time, with no exam rows left of
 // him. Returns the rows freed.
 int releasePatient(db::Transaction &trans, int patientCode);
-// Deletes the doctor's rows of the day with their exam rows; the rows deleted.
+// Deletes the doctor's rows of the day with their exam rows, under the
+// doctor's lock (lockDoctor; BookBusy when another workstation keeps it);
+// the rows deleted.
 int deleteDay(db::Transaction &trans, int doctorCode, const QDate &day);
 // Deletes the row and its exam rows; with `ifLoaded`, only while the row
 // still holds what was loaded. The rows deleted (0 or 1).
@@ -178,7 +183,16 @@ int deleteRow(db::Transaction &trans, int rowKey, const SeenSlot *ifLoaded = nul
 // ---- exams of an appointment
 // Inserts (returns the new key) or updates (returns key) one exam row.
 int writeExam(db::Transaction &trans, bool update, int key, int rowKey, int examCode);
-void deleteExam(db::Transaction &trans, int key);
+// An exam row as a list showed it: its key and appointment (or temporary
+// key), the exam it held. The loaded copy a change or a delete is written
+// through.
+db::LoadedRow loadedExam(int key, int rowKey, int examCode);
+// Gives the shown exam row another exam, and deletes it, each only while it
+// is still of that appointment and holds the exam shown: otherwise
+// db::ChangedElsewhere ("Este exame"), nothing written. On success `shown`
+// holds what is written.
+void changeExam(db::Transaction &trans, db::LoadedRow &shown, int examCode);
+void deleteExam(db::Transaction &trans, const db::LoadedRow &shown);
 void deleteExams(db::Transaction &trans, int rowKey);
 // Moves every exam row of one appointment (or temporary key) to another.
 void moveExams(db::Transaction &trans, int from, int to);

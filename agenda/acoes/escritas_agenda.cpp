@@ -49,7 +49,11 @@ Escritas_Agenda::Resultado Escritas_Agenda::emTransacao(F trabalho)
     t.setParams(kParametros);
     t.start();
     try {
-        db::commitOrRollback(t, true, "failed agenda command", [&] { trabalho(t); });
+        db::commitOrRollback(t, true, "failed agenda command", [&] {
+            trabalho(t);
+            if (Antes_De_Confirmar)
+                Antes_De_Confirmar();
+        });
         return Resultado::Feito;
     } catch (const db::ChangedElsewhere &) {
         // The row changed or vanished between the list and the write.
@@ -104,6 +108,10 @@ QList<int> Escritas_Agenda::Codigos_Vorn(int Cod_Agenda)
 Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
+        // Under the doctor's lock, as every write that adds or removes a
+        // booking of his day: a renewal of the day goes wholly before or
+        // after it, and sees the day as it left it.
+        lockDoctor(t, Linha.Cod_Medico);
         // Only the appointment the user saw: a row another workstation
         // rebooked meanwhile is someone else's booking.
         const SeenSlot vista = Linha.Vista();
@@ -116,6 +124,8 @@ Escritas_Agenda::Resultado Escritas_Agenda::Exclui(const Linha_Agenda &Linha, in
 Escritas_Agenda::Resultado Escritas_Agenda::Cancela(const Linha_Agenda &Linha, int Cod_Usuario)
 {
     return emTransacao([&](db::Transaction &t) {
+        // Under the doctor's lock, as a delete.
+        lockDoctor(t, Linha.Cod_Medico);
         // The slot keeps its doctor and time; only while it still holds the
         // patient the user saw (a transfer or cancel elsewhere moved it on).
         if (releaseRow(t, Linha.Cod_Agenda, Linha.Vista()) == 0)

@@ -55,11 +55,14 @@ public:
 
     // Deletes the appointment with its exam rows and writes the audit row
     // "EXCLUSÃO", while it still holds the patient, doctor and time the user
-    // saw. Database errors other than a reference go on to the caller, with
-    // nothing deleted.
+    // saw. Under the doctor's lock (lockDoctor): a doctor's book locked
+    // elsewhere past the wait throws BookBusy, nothing deleted. Database
+    // errors other than a reference go on to the caller, with nothing
+    // deleted.
     Resultado Exclui(const Linha_Agenda &Linha, int Cod_Usuario);
     // Turns the appointment back into a free slot (its exam rows deleted)
     // while it still holds the patient the user saw; audit row "CANCELAR".
+    // Under the doctor's lock, as Exclui.
     Resultado Cancela(const Linha_Agenda &Linha, int Cod_Usuario);
     // Sets COMPARECEU ("S" when Compareceu) and writes the audit row
     // "CONFIRMAÇ", while the row still holds the patient, doctor and time
@@ -71,6 +74,10 @@ public:
     // being written) elsewhere. A doctor's book locked elsewhere throws
     // BookBusy, nothing written.
     bool Reserva(const QList<Linha_Agenda> &Linhas, int Cod_Usuario);
+
+    // Runs inside each command's unit of work, after its writes and before
+    // its commit (tests put another workstation there).
+    std::function<void()> Antes_De_Confirmar;
 
 private:
     template <typename F>

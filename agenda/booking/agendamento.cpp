@@ -11,6 +11,9 @@
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
+#include "platform/os/quietly.h"
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -18,6 +21,12 @@ const QStringList kParametros{QStringLiteral("read_committed"), QStringLiteral("
 
 // The claimed time went to another workstation between the check and the write.
 struct Horario_Tomado {};
+// The free (or reserved) row the dialog opened to book is no longer so;
+// whether the time typed is taken now.
+struct Linha_Perdida
+{
+    bool tomada;
+};
 
 const QString kPacientes = QStringLiteral("PACIENTES");
 const QString kEste_Paciente = QStringLiteral("Este paciente");
@@ -101,6 +110,8 @@ bool TAgendamento::Inicia(int Codigo, int Cod_Medico, const QDateTime &Data, int
     Paciente_Carregado = db::LoadedRow();
     Nome_Carregado.clear();
     Paciente_Relido = {};
+    m_exames.clear();
+    m_incluidos.clear();
     if (Codigo_Registro <= 0)
         return true;
     // The row as read must be the row the user chose, and it is marked only
@@ -136,6 +147,8 @@ void TAgendamento::Descarta(bool Transferencia)
         if (Trans.active())
             Trans.rollback();
     });
+    m_exames.clear();
+    m_incluidos.clear();
     if (Transferencia && Cod_Agenda_Anterior != Codigo_Registro)
         passo([this] { Marca_Ocupado(Cod_Agenda_Anterior, false); });
     passo([this] { Marca_Ocupado(Codigo_Registro, false); });
@@ -163,25 +176,78 @@ int TAgendamento::Chave_Exames()
 void TAgendamento::Abre_Exames()
 {
     Qy_exames.close();
+    m_exames.clear();
     Qy_exames.setParam(QStringLiteral("cod_agenda"), Chave_Exames());
     Qy_exames.open();
+    // Each row as the list shows it is what its change or delete holds to.
+    const int recNo = Qy_exames.recNo();
+    Qy_exames.fetchAll();
+    if (!Qy_exames.isEmpty())
+        Qy_exames.setRecNo(recNo);
+    const int fc = Qy_exames.fieldIndex(QStringLiteral("COD")), fa = Qy_exames.fieldIndex(QStringLiteral("COD_AGENDA")),
+              fe = Qy_exames.fieldIndex(QStringLiteral("COD_EXAME"));
+    for (int r = 0; r < Qy_exames.fetchedCount(); ++r) {
+        const int cod = Qy_exames.valueAt(r, fc).toInt();
+        m_exames.insert(cod, agenda::loadedExam(cod, Qy_exames.valueAt(r, fa).toInt(), Qy_exames.valueAt(r, fe).toInt()));
+    }
 }
 
 void TAgendamento::Inclui_Exame(int Cod_Exame)
 {
     const int chave = Chave_Exames();
-    agenda::writeExam(Trans, false, -1, chave, Cod_Exame);
+    m_incluidos << agenda::writeExam(Trans, false, -1, chave, Cod_Exame);
 }
+
+namespace {
+
+// The exam row `Cod` as the list showed it.
+db::LoadedRow &mostrado(QHash<int, db::LoadedRow> &Exames, int Cod)
+{
+    const auto it = Exames.find(Cod);
+    if (it == Exames.end())
+        throw std::logic_error("booking: exam row " + std::to_string(Cod) + " was not shown");
+    return *it;
+}
+
+} // namespace
 
 void TAgendamento::Altera_Exame(int Cod, int Cod_Exame)
 {
-    const int chave = Chave_Exames();
-    agenda::writeExam(Trans, true, Cod, chave, Cod_Exame);
+    agenda::changeExam(Trans, mostrado(m_exames, Cod), Cod_Exame);
 }
 
 void TAgendamento::Exclui_Exame(int Cod)
 {
-    agenda::deleteExam(Trans, Cod);
+    agenda::deleteExam(Trans, mostrado(m_exames, Cod));
+    m_exames.remove(Cod);
+    m_incluidos.removeAll(Cod);
+}
+
+void TAgendamento::soltaLinha()
+{
+    const int perdida = Cod_Agenda_Anterior;
+    // The exams added here, as they stand now, in the order they were added.
+    QList<int> exames;
+    for (int k : std::as_const(m_incluidos)) {
+        const QVariant e = db::firstValue(Trans, QStringLiteral("select cod_exame from agenda_exames where cod = :k"),
+                                          {{QStringLiteral("k"), k}});
+        if (!e.isNull())
+            exames << e.toInt();
+    }
+    // Whatever else is pending was of that row, which is someone else's now.
+    Trans.rollback();
+    m_exames.clear();
+    m_incluidos.clear();
+    Codigo_Registro = -1;
+    Cod_Agenda_Anterior = -1;
+    Data_Anterior = QDateTime();
+    Situacao_Anterior = 0;
+    Paciente_Anterior = 0;
+    Nome_Rapido_Anterior.clear();
+    for (int e : exames)
+        Inclui_Exame(e);
+    // The mark only warns: a failure to clear it must not stop the booking.
+    quietly("releasing the in-use mark of a slot taken elsewhere", [&] { Marca_Ocupado(perdida, false); });
 }
 
 int TAgendamento::Exames_Pendentes()
@@ -414,6 +480,12 @@ void TAgendamento::log(const QString &Operacao, const TDados_Consulta &Dados)
 TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagendar, const TDados_Consulta &Dados,
                                                const std::function<bool()> &Cria_Horario)
 {
+    if (Modo == Modo_Consulta::Alterar && Cod_Agenda_Anterior <= 0) {
+        // No row loaded (the free row opened was let go of): the time typed
+        // is booked as a new appointment.
+        Modo = Modo_Consulta::Inserir;
+        Reagendar = false;
+    }
     const bool mover = Modo == Modo_Consulta::Transferir || (Modo == Modo_Consulta::Alterar && Reagendar);
     // Seconds never count: slots are kept to the minute.
     TDados_Consulta d = Dados;
@@ -463,6 +535,9 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
                 Antes_De_Gravar();
             if (reivindica || muda) {
                 agenda::lockDoctor(Trans, d.doctorCode);
+                // The free row opened is no longer this dialog's to take.
+                if (reivindica && !agenda::rowHolds(Trans, Codigo_Registro, carregada))
+                    throw Linha_Perdida{agenda::minuteTaken(Trans, d.doctorCode, d.dateTime)};
                 if (agenda::minuteTaken(Trans, d.doctorCode, d.dateTime, Codigo_Registro))
                     throw Horario_Tomado();
             }
@@ -508,6 +583,17 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         log(operacao, d);
         Trans.commit();
         confirma.release();
+        // The exams are the appointment's now, and the list closed with the commit.
+        m_exames.clear();
+        m_incluidos.clear();
+    } catch (const Linha_Perdida &perdida) {
+        // Another workstation booked, moved or deleted the free (or reserved)
+        // row: the user is told, for the time he typed when it is taken, and
+        // the dialog lets go of the row, so that his next confirm books the
+        // time then typed as a new appointment.
+        confirma.rollback();
+        soltaLinha();
+        return perdida.tomada ? Resultado::Horario_Ocupado : Resultado::Alterado;
     } catch (const Horario_Tomado &) {
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;

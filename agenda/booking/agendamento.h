@@ -15,6 +15,8 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -100,8 +102,14 @@ public:
 
     // ---- exams, pending until the confirmation
     int Chave_Exames();
+    // Opens the exam list; what it shows is what a change or a delete of one
+    // of its rows is written through (a loaded copy of each row).
     void Abre_Exames();
     void Inclui_Exame(int Cod_Exame);
+    // Change or delete row Cod as the list last showed it, only while it
+    // still holds that: one changed, moved or deleted by another workstation
+    // since is refused with db::ChangedElsewhere ("Este exame"), nothing
+    // written.
     void Altera_Exame(int Cod, int Cod_Exame);
     void Exclui_Exame(int Cod);
     int Exames_Pendentes();
@@ -113,7 +121,11 @@ public:
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
-    // Horario_Ocupado and writes nothing; a transfer or reschedule to a time
+    // Horario_Ocupado and writes nothing. A free or reserved row this dialog
+    // opened that another workstation booked, moved or deleted meanwhile
+    // gives Horario_Ocupado when the time typed is taken, Alterado otherwise,
+    // and is let go of: the dialog keeps the exams added in it, and its next
+    // confirm books the time then typed as a new appointment. A transfer or reschedule to a time
     // without a slot asks Cria_Horario first (false: Desistiu). A complete
     // booking keeps the patient of Paciente_Carregado while the name typed is
     // his, and writes to him only the fields changed since they were shown.
@@ -163,6 +175,10 @@ private:
     // anything was written.
     bool gravaPaciente(db::LoadedRow &Paciente);
     int resolveConvenio(const QString &Convenio);
+    // Forgets the free (or reserved) row this dialog opened, lost to another
+    // workstation: its in-use mark goes, and the exams added here move to
+    // the dialog's temporary key, nothing else of that row kept pending.
+    void soltaLinha();
     // Books the doctor's time under the doctor's lock: the free row at that
     // minute when there is one (only while it is still free), else a new row.
     // Returns its key; a taken time throws.
@@ -176,6 +192,10 @@ private:
 
     db::Database *m_db;
     int m_chaveTemporaria = 0;
+    // The exam rows as the list last showed them, by key.
+    QHash<int, db::LoadedRow> m_exames;
+    // The exam rows this dialog added, by key.
+    QList<int> m_incluidos;
     // The confirm wrote the patient's row; through Paciente_Carregado.
     bool m_pacienteGravado = false;
     bool m_carregadoGravado = false;

@@ -854,7 +854,8 @@ void TFCad_Consultas::gravaExame(bool Alterar)
     if (Alterar) {
         if (!q.active() || q.isEmpty())
             return;
-        Agendamento.Altera_Exame(q.field(QStringLiteral("COD")).asInteger(), EdExame->keyValue().toInt());
+        if (!exameGravado([&] { Agendamento.Altera_Exame(q.field(QStringLiteral("COD")).asInteger(), EdExame->keyValue().toInt()); }))
+            return;
     } else {
         Agendamento.Inclui_Exame(EdExame->keyValue().toInt());
     }
@@ -870,8 +871,22 @@ void TFCad_Consultas::BtExcluir_ExameClick()
         return;
     if (!FUtil->Confirmar(QStringLiteral("Você realmente deseja excluir este exame do agendamento?")))
         return;
-    Agendamento.Exclui_Exame(q.field(QStringLiteral("COD")).asInteger());
-    carregaExames();
+    if (exameGravado([&] { Agendamento.Exclui_Exame(q.field(QStringLiteral("COD")).asInteger()); }))
+        carregaExames();
+}
+
+bool TFCad_Consultas::exameGravado(const std::function<void()> &Escrita)
+{
+    try {
+        Escrita();
+        return true;
+    } catch (const db::ChangedElsewhere &recusa) {
+        // The row changed or went at another workstation after the list
+        // showed it: nothing was written, and the list shows it as it is now.
+        carregaExames();
+        FUtil->Alerta(true, recusa.message(), ui::MsgType::Information, EdExame);
+        return false;
+    }
 }
 
 void TFCad_Consultas::BtNovo_PacienteClick()
@@ -1035,6 +1050,10 @@ void TFCad_Consultas::BtConfirmarClick()
         // it is reloaded, so the user sees who holds that time now.
         if (!Externo)
             TFUtil_Frames::Clica_Atualizar();
+        // A free row taken elsewhere was let go of: the dialog holds a new
+        // appointment now, with the exams added in it.
+        Codigo_Registro = Agendamento.Codigo_Registro;
+        carregaExames();
         if (r == TAgendamento::Resultado::Horario_Ocupado)
             FUtil->Alerta(true, QStringLiteral("Já há um paciente marcado neste horário."), ui::MsgType::Information, EdHora);
         else

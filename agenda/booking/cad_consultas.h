@@ -136,6 +136,9 @@ private:
     void mostraModo();
     void carregaExames();
     void gravaExame(bool Alterar);
+    // Runs a change or a delete of a shown exam row; one refused (changed
+    // elsewhere) is told and the list reloaded. Whether it was written.
+    bool exameGravado(const std::function<void()> &Escrita);
     void corNormal();
     void corListaNegra();
     void preencheFonesDoPaciente(int Cod_Paciente);

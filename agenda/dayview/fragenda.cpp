@@ -1112,8 +1112,9 @@ QList<agenda::SeenRow> linhasMostradas()
 } // namespace
 
 const QString TFrAgenda::Msg_Dia_Alterado =
-    QStringLiteral("Foi feito um agendamento neste dia em outro computador depois que a lista foi mostrada; nenhum "
-                   "horário foi excluído. Confira a lista e renove o dia novamente se desejar.");
+    QStringLiteral("O dia foi alterado em outro computador depois que a lista foi mostrada (um agendamento foi feito, "
+                   "movido, cancelado ou excluído); nenhum horário foi excluído. Confira a lista e renove o dia "
+                   "novamente se desejar.");
 
 void TFrAgenda::BtRenovar_DiaClick()
 {

@@ -126,8 +126,9 @@ public:
     QStringList lsimpressao;
     bool atualizacao_liberada = false;
 
-    // What the user reads when "Renovar Dia" met a booking made since the
-    // list was shown: nothing was deleted, and the list reloads.
+    // What the user reads when "Renovar Dia" found the day changed since the
+    // list was shown (a booking made, moved, cancelled or deleted at another
+    // workstation): nothing was deleted, and the list reloads.
     static const QString Msg_Dia_Alterado;
 
     // The search marker: put in "Paciente:" so that the first search finds nothing.

@@ -138,7 +138,23 @@ int Gerador_Horarios::Gera_Faixa(int Cod_Medico, const QDate &Dia, const Faixa &
 Gerador_Horarios::Renovacao Gerador_Horarios::Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario,
                                                         const QList<SeenRow> &Vistas)
 {
-    const int feito = emTransacao([&](db::Transaction &t) {
+    int feito = 0;
+    try {
+        feito = renova(Cod_Medico, Dia, Cod_Usuario, Vistas);
+    } catch (const db::DbError &e) {
+        // A row of the day went under the renewal's delete at another
+        // workstation that wrote without the doctor's lock: the day changed,
+        // and nothing was written.
+        if (!e.isErasedUnderWrite())
+            throw;
+        qWarning("%s", qPrintable(e.logText()));
+    }
+    return feito ? Renovacao::Renovado : Renovacao::Dia_Alterado;
+}
+
+int Gerador_Horarios::renova(int Cod_Medico, const QDate &Dia, int Cod_Usuario, const QList<SeenRow> &Vistas)
+{
+    return emTransacao([&](db::Transaction &t) {
         travaMedico(t, Cod_Medico);
         // The warning the user accepted named the bookings he saw; one made
         // since (or moved into the day) is not his to delete.
@@ -164,7 +180,6 @@ Gerador_Horarios::Renovacao Gerador_Horarios::Renova_Dia(int Cod_Medico, const Q
         log.execSql();
         return 1;
     });
-    return feito ? Renovacao::Renovado : Renovacao::Dia_Alterado;
 }
 
 QList<Faixa> Gerador_Horarios::Faixas_Do_Dia(int Cod_Medico, const QDate &Dia)

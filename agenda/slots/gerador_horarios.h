@@ -55,15 +55,17 @@ public:
     // What a renewal came to.
     enum class Renovacao {
         Renovado,      // the day was deleted and made again from the template
-        Dia_Alterado,  // a booking the user did not see is in the day: nothing written
+        Dia_Alterado,  // the day's bookings are not the ones the user saw: nothing written
     };
     // Renews the day as one unit of work under the doctor's lock, so no
-    // booking can come between its delete and its slots: only while every
-    // booking of the day is one the user saw (Vistas: the rows of the list he
-    // chose the command from, as it showed them), deletes every row of the
-    // doctor on the day with their exam rows, writes the day's free slots
-    // from the template of its weekday, and the audit row ("RENOV DIA") for
-    // Cod_Usuario. Throws (with nothing written) on any error.
+    // booking can come between its delete and its slots: only while the
+    // day's bookings are the ones the user saw (Vistas: the rows of the list
+    // he chose the command from, as it showed them; none made, moved,
+    // cancelled or deleted since), deletes every row of the doctor on the
+    // day with their exam rows, writes the day's free slots from the
+    // template of its weekday, and the audit row ("RENOV DIA") for
+    // Cod_Usuario. A row deleted under the renewal by another workstation is
+    // the day changed too. Throws (with nothing written) on any other error.
     Renovacao Renova_Dia(int Cod_Medico, const QDate &Dia, int Cod_Usuario, const QList<SeenRow> &Vistas);
     // Runs inside the renewal, after the day's rows are deleted and before
     // its slots are written (tests put another workstation there).
@@ -79,6 +81,7 @@ private:
     template <typename F>
     int emTransacao(F trabalho);
     bool travaMedico(db::Transaction &t, int Cod_Medico);
+    int renova(int Cod_Medico, const QDate &Dia, int Cod_Usuario, const QList<SeenRow> &Vistas);
     int linhasDoDia(db::Transaction &t, int Cod_Medico, const QDate &Dia);
     QList<Faixa> faixas(db::Transaction &t, int Cod_Medico, const QDate &Dia);
     int escreve(db::Transaction &t, int Cod_Medico, const QDate &Dia, const QList<Faixa> &faixas);

@@ -318,6 +318,25 @@ RowWrite LoadedRow::write(Transaction &tr, Intent intent) const
     return exists(tr) ? RowWrite::ChangedElsewhere : RowWrite::Deleted;
 }
 
+RowWrite LoadedRow::remove(Transaction &tr) const
+{
+    requireIdentifier(m_table, "table");
+    if (m_key.isEmpty())
+        throw std::invalid_argument("loaded row: a row needs its key");
+    RowValues params;
+    QStringList conditions{keyCondition(m_key, params)};
+    int n = 0;
+    for (const Column &c : m_columns) {
+        requireIdentifier(c.name, "column");
+        conditions << holds(c.name, c.conflict ? c.elsewhere : c.loaded, QStringLiteral("o%1").arg(n++), params);
+    }
+    const QString sql =
+        QStringLiteral("delete from %1 where %2").arg(m_table, conditions.join(QStringLiteral(" and ")));
+    if (executeStatement(tr, sql, params) == 1)
+        return RowWrite::Written;
+    return exists(tr) ? RowWrite::ChangedElsewhere : RowWrite::Deleted;
+}
+
 QStringList LoadedRow::columnsToWrite(Intent intent) const
 {
     QStringList r;

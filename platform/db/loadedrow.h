@@ -120,6 +120,11 @@ public:
     RowWrite write(Transaction &tr, Intent intent) const;
     // The columns write() would send.
     QStringList columnsToWrite(Intent intent) const;
+    // Deletes the row while every column loaded still holds what was loaded
+    // (a conflict: what was stored elsewhere): Written when it was deleted;
+    // otherwise nothing was deleted, ChangedElsewhere or Deleted telling why.
+    // Nothing is committed.
+    RowWrite remove(Transaction &tr) const;
     // The unit of work that wrote the row committed: what was written is what
     // is loaded now, and the conflicts it wrote have ended.
     void written(Intent intent);

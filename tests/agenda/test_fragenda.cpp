@@ -1,6 +1,7 @@
 // The day view: its first showing after a log-in, the list with its colours,
 // the search filters, the sort kept per computer, the day's note and the
 // commands of slot generation.
+#include "agenda/acoes/escritas_agenda.h"
 #include "agenda/dayview/obs.h"
 #include "agenda/slots/gerar_horarios.h"
 #include "agenda/slots/mensagem.h"
@@ -23,6 +24,11 @@
 #include <QSpinBox>
 
 namespace {
+
+// What "Renovar Dia" says of a day changed since the list was shown.
+const QString kDiaAlterado = QStringLiteral(
+    "O dia foi alterado em outro computador depois que a lista foi mostrada (um agendamento foi feito, movido, "
+    "cancelado ou excluído); nenhum horário foi excluído. Confira a lista e renove o dia novamente se desejar.");
 
 QColor cor(ui::DataGrid *g, int row, const QString &campo, int role)
 {
@@ -480,7 +486,7 @@ TEST_F(DayViewTest, RenewingADayWithABookingNeverShownRefusesAndReloads)
     responder.clear();
     frame->BtRenovar_Dia->click();
     EXPECT_EQ(perguntas, 1);
-    EXPECT_EQ(responder.texts(), QStringList{TFrAgenda::Msg_Dia_Alterado});
+    EXPECT_EQ(responder.texts(), QStringList{kDiaAlterado});
     EXPECT_EQ(count(QStringLiteral("agenda where paciente = 'JOAO' and cod_paciente = -3")), 1);
     EXPECT_EQ(horarios(hoje), (QStringList{"08:00", "08:30", "09:00"}));
     EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 0);
@@ -496,6 +502,48 @@ TEST_F(DayViewTest, RenewingADayWithABookingNeverShownRefusesAndReloads)
     EXPECT_EQ(horarios(hoje), (QStringList{"08:00", "08:30", "09:00"}));
     EXPECT_EQ(coluna(QStringLiteral("HORA")), (QStringList{"08:00", "08:30", "09:00"}));
     EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 1);
+    delete FMensagem;
+}
+
+// A booking the list showed is deleted ("Excluir") or cancelled ("Cancelar")
+// at another workstation before the user renews the day: the renewal he
+// confirmed is refused in words as the day changed, nothing of it written,
+// and the list shows the day as it is now.
+TEST_F(DayViewTest, RenewingADayWhoseBookingWasDeletedOrCancelledElsewhereSaysTheDayChanged)
+{
+    const QDate hoje = QDate::currentDate();
+    modelo(medico, TDmOpcoes_Agenda::Nome_Dia(hoje), 8, 0, 9, 0, 30);
+    entra();
+    auto outro = testenv::secondConnection(path);
+    roteiro = [](QDialog *d) {
+        auto *m = qobject_cast<TFMensagem *>(d);
+        m->ck->setChecked(true);
+        m->BtSim->click();
+        return m->result();
+    };
+    for (bool exclui : {true, false}) {
+        SCOPED_TRACE(exclui ? "Excluir" : "Cancelar");
+        const int maria = paciente(QStringLiteral("MARIA"));
+        agenda::Linha_Agenda l;
+        l.Cod_Agenda = consulta(QDateTime(hoje, QTime(12, 0)), maria);
+        l.Cod_Paciente = maria;
+        l.Cod_Medico = medico;
+        l.Data = QDateTime(hoje, QTime(12, 0));
+        l.Nome = QStringLiteral("MARIA");
+        frame->BtPesquisarClick();
+        ASSERT_TRUE(coluna(QStringLiteral("NOME")).contains(QStringLiteral("MARIA")));
+        agenda::Escritas_Agenda escritas(outro.get());
+        ASSERT_EQ(exclui ? escritas.Exclui(l, medico) : escritas.Cancela(l, medico), agenda::Escritas_Agenda::Resultado::Feito);
+
+        responder.clear();
+        frame->BtRenovar_Dia->click();
+        EXPECT_EQ(responder.texts(), QStringList{kDiaAlterado});
+        EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), 0);
+        EXPECT_EQ(horarios(hoje), exclui ? (QStringList{"08:00", "08:30", "09:00"})
+                                         : (QStringList{"08:00", "08:30", "09:00", "12:00"}));
+        EXPECT_FALSE(coluna(QStringLiteral("NOME")).contains(QStringLiteral("MARIA")));
+        exec(QStringLiteral("delete from agenda where cod_agenda = %1").arg(l.Cod_Agenda));
+    }
     delete FMensagem;
 }
 

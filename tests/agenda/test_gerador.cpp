@@ -1,7 +1,9 @@
 // Free slots from the weekly template, by hand, and the renewal of a day.
 #include "agenda/slots/gerador_horarios.h"
+#include "agenda/acoes/escritas_agenda.h"
 #include "agenda_fixture.h"
 #include "platform/db/dberror.h"
+#include "platform/db/unitofwork.h"
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -344,4 +346,166 @@ TEST_F(GeradorTest, NoBookingComesBetweenARenewalsDeleteAndItsSlots)
     EXPECT_EQ(vistoPelaOutra, QStringList{QStringLiteral("3")});
     EXPECT_TRUE(recusada);
     EXPECT_EQ(horarios(segunda()), (QStringList{"08:00", "08:30", "09:00"}));
+}
+
+// The user is shown the day and renews it while another workstation deletes
+// ("Excluir") or cancels ("Cancelar") one of its bookings: committed before
+// the renewal began, or still in flight while the renewal runs. The renewal
+// confirmed on a day that is not the one shown is refused as the day changed,
+// nothing of it written; the other workstation's command stands.
+TEST_F(GeradorTest, ARenewalRacingADeleteOrACancelElsewhereIsTheDayChanged)
+{
+    modelo(medico, QStringLiteral("SEGUNDA-FEIRA"), 8, 0, 9, 0, 30);
+    const int ecg = exame(QStringLiteral("ECG"));
+    auto outro = testenv::secondConnection(path);
+    auto observador = testenv::secondConnection(path);
+    const int renovador = [&] {
+        db::Transaction t(&DmDB->Db);
+        const int id = db::firstValue(t, QStringLiteral("select current_connection from rdb$database"), {}).toInt();
+        t.commit();
+        return id;
+    }();
+    // Whether the renewal's connection runs a statement that waits on
+    // another workstation: the doctor's lock or a row of the day.
+    auto renovacaoEsperando = [&] {
+        db::Transaction t(observador.get());
+        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        const bool sim = db::firstValue(t,
+                                        QStringLiteral("select count(*) from mon$statements where mon$state = 1"
+                                                       " and mon$attachment_id = :a and (mon$sql_text containing 'with lock'"
+                                                       " or mon$sql_text starting with 'delete')"),
+                                        {{QStringLiteral("a"), renovador}})
+                             .toInt() > 0;
+        t.commit();
+        return sim;
+    };
+
+    struct Caso
+    {
+        const char *nome;
+        bool exclui;    // "Excluir"; otherwise "Cancelar"
+        bool emCurso;   // in flight while the renewal runs; otherwise committed before it
+    };
+    const Caso casos[] = {
+        {"Excluir antes da renovação", true, false},
+        {"Cancelar antes da renovação", false, false},
+        {"Excluir durante a renovação", true, true},
+        {"Cancelar durante a renovação", false, true},
+    };
+    int semana = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QDate dia = segunda().addDays(7 * semana++);
+        Gerador_Horarios(&DmDB->Db).Gera_Dia_Se_Vazio(medico, dia);
+        const int maria = paciente(QStringLiteral("MARIA"));
+        const int k = consulta(QDateTime(dia, QTime(10, 0)), maria);
+        const int joao = consulta(QDateTime(dia, QTime(11, 0)), -3, {{QStringLiteral("paciente"), QStringLiteral("JOAO")}});
+        exec(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2)").arg(k).arg(ecg));
+        const QList<agenda::SeenRow> lista = vistas(dia);
+        const int logs = count(QStringLiteral("logs where operacao = 'RENOV DIA'"));
+
+        agenda::Linha_Agenda l;
+        l.Cod_Agenda = k;
+        l.Cod_Paciente = maria;
+        l.Cod_Medico = medico;
+        l.Data = QDateTime(dia, QTime(10, 0));
+        l.Nome = QStringLiteral("MARIA");
+        agenda::Escritas_Agenda escritas(outro.get());
+        auto comando = [&] { return c.exclui ? escritas.Exclui(l, medico) : escritas.Cancela(l, medico); };
+
+        Gerador_Horarios::Renovacao r = Gerador_Horarios::Renovacao::Renovado;
+        std::string erro;
+        if (!c.emCurso) {
+            ASSERT_EQ(comando(), agenda::Escritas_Agenda::Resultado::Feito);
+            r = Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, dia, medico, lista);
+        } else {
+            std::thread renovacao;
+            std::atomic<bool> acabou{false};
+            escritas.Antes_De_Confirmar = [&] {
+                renovacao = std::thread([&] {
+                    try {
+                        r = Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, dia, medico, lista);
+                    } catch (const std::exception &e) {
+                        erro = e.what();
+                    }
+                    acabou = true;
+                });
+                while (!acabou && !renovacaoEsperando())
+                    std::this_thread::yield();
+            };
+            const auto feito = comando();
+            if (renovacao.joinable())
+                renovacao.join();
+            ASSERT_EQ(feito, agenda::Escritas_Agenda::Resultado::Feito);
+        }
+        EXPECT_EQ(erro, std::string());
+        EXPECT_EQ(r, Gerador_Horarios::Renovacao::Dia_Alterado);
+        // The day as the other workstation left it: its free slots, JOAO,
+        // and at 10:00 nothing (deleted) or a free slot (cancelled).
+        EXPECT_EQ(count(QStringLiteral("logs where operacao = 'RENOV DIA'")), logs);
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1").arg(joao)), 1);
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1").arg(k)), c.exclui ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = 0").arg(k)), c.exclui ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("agenda_exames where cod_agenda = %1").arg(k)), 0);
+        EXPECT_EQ(horarios(dia), c.exclui ? (QStringList{"08:00", "08:30", "09:00", "11:00"})
+                                          : (QStringList{"08:00", "08:30", "09:00", "10:00", "11:00"}));
+        // Shown the day as it is now, the user renews it.
+        EXPECT_EQ(Gerador_Horarios(&DmDB->Db).Renova_Dia(medico, dia, medico, vistas(dia)),
+                  Gerador_Horarios::Renovacao::Renovado);
+        EXPECT_EQ(horarios(dia), (QStringList{"08:00", "08:30", "09:00"}));
+    }
+}
+
+// "Excluir" and "Cancelar" take the doctor's lock, as a renewal or a booking
+// of his day does: while another workstation keeps it past the wait, the
+// command is refused in words with nothing written; once it is let go, the
+// command goes through.
+TEST_F(GeradorTest, ADeleteOrACancelWaitsForTheDoctorsLockAndIsRefusedWhileItIsKept)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    auto linha = [&](int k, const QTime &h) {
+        agenda::Linha_Agenda l;
+        l.Cod_Agenda = k;
+        l.Cod_Paciente = maria;
+        l.Cod_Medico = medico;
+        l.Data = QDateTime(segunda(), h);
+        l.Nome = QStringLiteral("MARIA");
+        return l;
+    };
+    const agenda::Linha_Agenda excluir = linha(consulta(QDateTime(segunda(), QTime(8, 0)), maria), QTime(8, 0));
+    const agenda::Linha_Agenda cancelar = linha(consulta(QDateTime(segunda(), QTime(9, 0)), maria), QTime(9, 0));
+    agenda::Escritas_Agenda escritas(&DmDB->Db);
+    struct Caso
+    {
+        const char *nome;
+        agenda::Linha_Agenda linha;
+        bool exclui;
+    };
+    for (const Caso &c : {Caso{"Excluir", excluir, true}, Caso{"Cancelar", cancelar, false}}) {
+        SCOPED_TRACE(c.nome);
+        const agenda::Linha_Agenda &l = c.linha;
+        auto comando = [&] { return c.exclui ? escritas.Exclui(l, medico) : escritas.Cancela(l, medico); };
+        const int logs = count(QStringLiteral("logs"));
+        testenv::OtherWorkstation outra(path);
+        outra.execute(QStringLiteral("select cod_usuario from usuarios where cod_usuario = %1 with lock").arg(medico));
+        try {
+            comando();
+            ADD_FAILURE() << "the command did not wait for the doctor's lock";
+        } catch (const agenda::BookBusy &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("A agenda deste médico está sendo gravada em outro computador; nada foi "
+                                                  "gravado. Tente novamente."));
+        }
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = %2").arg(l.Cod_Agenda).arg(maria)), 1);
+        EXPECT_EQ(count(QStringLiteral("logs")), logs);
+        // Let go while the command waits: it goes through.
+        std::thread solta([&] {
+            QThread::msleep(50);
+            outra.transaction.commit();
+        });
+        EXPECT_EQ(comando(), agenda::Escritas_Agenda::Resultado::Feito);
+        solta.join();
+    }
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1").arg(excluir.Cod_Agenda)), 0);
+    EXPECT_EQ(count(QStringLiteral("agenda where cod_agenda = %1 and cod_paciente = 0").arg(cancelar.Cod_Agenda)), 1);
+    EXPECT_EQ(count(QStringLiteral("logs where operacao = 'EXCLUSÃO' or operacao = 'CANCELAR'")), 2);
 }

@@ -349,6 +349,158 @@ TEST_F(BookingTest, AFreeSlotOpenedWithAbrirIsBookedOnlyWhileStillFree)
     b.Descarta(false);
 }
 
+// Two workstations opened the same free (or reserved) row with "Abrir"; the
+// other one booked it first. The loser is told (the hour taken, or the slot
+// changed when it had typed another hour) and its dialog lets go of that
+// row: the hour it types is booked at its next confirm, in a free row there
+// or a new one, with the exam added in the dialog; an hour taken is refused
+// for that hour, and the next free one typed is booked. The winner's booking
+// keeps its own.
+TEST_F(BookingTest, TheLoserOfARaceForAFreeSlotBooksTheHourItTypesNext)
+{
+    auto outro = testenv::secondConnection(path);
+    struct Caso
+    {
+        const char *nome;
+        int reservado;             // the row opened: 0 free, -2 reserved
+        QList<int> horas;          // the loser's confirms, one hour each
+        QList<Resultado> esperado;
+        bool semLinha = false;     // the last hour has no row
+    };
+    const QList<Caso> casos = {
+        {"a mesma hora, depois uma hora livre", 0, {8, 9}, {Resultado::Horario_Ocupado, Resultado::Gravado}},
+        {"outra hora livre já no primeiro confirm", 0, {9, 9}, {Resultado::Alterado, Resultado::Gravado}},
+        {"a mesma hora, depois uma hora sem linha", 0, {8, 11}, {Resultado::Horario_Ocupado, Resultado::Gravado}, true},
+        {"a mesma hora, uma hora tomada, depois uma livre", 0, {8, 10, 9},
+         {Resultado::Horario_Ocupado, Resultado::Horario_Ocupado, Resultado::Gravado}},
+        {"um horário reservado, depois uma hora livre", -2, {8, 9}, {Resultado::Horario_Ocupado, Resultado::Gravado}},
+    };
+    int semana = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        dia = QDate(2026, 12, 14).addDays(7 * semana++);
+        const int disputado = livre(as(8));
+        if (c.reservado)
+            exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(c.reservado).arg(disputado));
+        const int nove = livre(as(9));
+        const int tomado = livre(as(10));
+        exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'PEDRO' where cod_agenda = %1").arg(tomado));
+
+        TAgendamento perdedor(&dm->Db), vencedor(outro.get());
+        ASSERT_TRUE(perdedor.Inicia(disputado, medico, as(8), 0, c.reservado));
+        ASSERT_TRUE(vencedor.Inicia(disputado, medico, as(8), 0, c.reservado));
+        perdedor.Inclui_Exame(ecg);
+        vencedor.Inclui_Exame(raiox);
+        ASSERT_EQ(vencedor.Confirma(Modo_Consulta::Alterar, false, dados(as(8), QStringLiteral("VENCEDOR")), {}), Resultado::Gravado);
+        vencedor.Descarta(false);
+
+        const QString nome = QStringLiteral("PERDEDOR %1").arg(semana);
+        Resultado r = Resultado::Desistiu;
+        for (int i = 0; i < c.horas.size(); ++i) {
+            SCOPED_TRACE(c.horas[i]);
+                r = perdedor.Confirma(Modo_Consulta::Alterar, false, dados(as(c.horas[i]), nome), {});
+            EXPECT_EQ(r, c.esperado[i]);
+            if (r != Resultado::Gravado) {
+                // Nothing written, the exam still pending in the dialog.
+                EXPECT_EQ(count(QStringLiteral("agenda where paciente = '%1'").arg(nome)), 0);
+                EXPECT_EQ(perdedor.Exames_Pendentes(), 1);
+            }
+        }
+        ASSERT_EQ(r, Resultado::Gravado);
+        const QDateTime hora = as(c.horas.last());
+        const int k = perdedor.Codigo_Registro;
+        EXPECT_EQ(scalar(QStringLiteral("select data from agenda where cod_agenda = %1").arg(k)).toDateTime(), hora);
+        if (c.semLinha)
+            EXPECT_NE(k, nove);
+        else
+            EXPECT_EQ(k, nove);
+        EXPECT_EQ(linha(k), QStringLiteral("-3|%1|0|-1").arg(nome));
+        EXPECT_EQ(exames(k), QStringList{QStringLiteral("ECG")});
+        EXPECT_EQ(linha(disputado), QStringLiteral("-3|VENCEDOR|0|-1"));
+        EXPECT_EQ(exames(disputado), QStringList{QStringLiteral("RAIO X")});
+        EXPECT_EQ(linha(tomado), QStringLiteral("-3|PEDRO|0|-1"));
+        EXPECT_EQ(count(QStringLiteral("agenda where cod_medico = %1 and data = '%2'")
+                            .arg(medico)
+                            .arg(hora.toString(QStringLiteral("yyyy-MM-dd hh:mm")))),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("logs where registro like '%PACIENTE: ") + nome + QStringLiteral("'")), 1);
+        perdedor.Descarta(false);
+        EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+        EXPECT_EQ(count(QStringLiteral("agenda_exames ae where not exists (select 1 from agenda a where a.cod_agenda = ae.cod_agenda)")), 0);
+    }
+}
+
+// Two workstations have one appointment open, each showing its exams. The
+// other one changes, deletes or moves an exam row and confirms; this one then
+// changes or deletes that row as its list showed it: refused in words,
+// nothing written, the other's row kept. A row nobody else touched is
+// changed as always, and the confirm keeps it.
+TEST_F(BookingTest, AnExamRowChangedOrDeletedElsewhereIsRefusedNeverWrittenOver)
+{
+    auto outro = testenv::secondConnection(path);
+    const QString alterado = QStringLiteral("Este exame foi alterado em outro computador; nada foi gravado.");
+    const QString excluido = QStringLiteral("Este exame foi excluído em outro computador; nada foi gravado.");
+    struct Caso
+    {
+        const char *nome;
+        QString outra;       // what the other workstation commits on the ECG row (%1 its key, %2 HOLTER)
+        bool exclui;         // this dialog deletes the row; otherwise changes it to RAIO X
+        QString esperado;    // the refusal
+        QStringList ficam;   // the appointment's exams in the end
+    };
+    const QList<Caso> casos = {
+        {"alterado lá, alterado aqui", QStringLiteral("update agenda_exames set cod_exame = %2 where cod = %1"), false, alterado,
+         {QStringLiteral("HOLTER"), QStringLiteral("HOLTER")}},
+        {"alterado lá, excluído aqui", QStringLiteral("update agenda_exames set cod_exame = %2 where cod = %1"), true, alterado,
+         {QStringLiteral("HOLTER"), QStringLiteral("HOLTER")}},
+        {"excluído lá, alterado aqui", QStringLiteral("delete from agenda_exames where cod = %1"), false, excluido,
+         {QStringLiteral("HOLTER")}},
+        {"excluído lá, excluído aqui", QStringLiteral("delete from agenda_exames where cod = %1"), true, excluido,
+         {QStringLiteral("HOLTER")}},
+        {"movido lá para outro agendamento, alterado aqui",
+         QStringLiteral("update agenda_exames set cod_agenda = (select max(cod_agenda) from agenda) where cod = %1"), false,
+         excluido, {QStringLiteral("HOLTER")}},
+    };
+    int semana = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        dia = QDate(2026, 12, 14).addDays(7 * semana++);
+        const int k = livre(as(8));
+        exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'MARIA' where cod_agenda = %1").arg(k));
+        livre(as(9));
+        const int ex = insertReturningKey(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2) returning cod").arg(k).arg(ecg));
+        const int outroExame = insertReturningKey(QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2) returning cod").arg(k).arg(holter));
+
+        TAgendamento ag(&dm->Db);
+        ASSERT_TRUE(ag.Inicia(k, medico, as(8), 0, -3, QStringLiteral("MARIA")));
+        ag.Abre_Exames();
+        {
+            db::Transaction t(outro.get());
+            db::executeStatement(t, c.outra.arg(QString::number(ex), QString::number(holter)), {});
+            t.commit();
+        }
+        try {
+            if (c.exclui)
+                ag.Exclui_Exame(ex);
+            else
+                ag.Altera_Exame(ex, raiox);
+            ADD_FAILURE() << "the exam row was written over";
+        } catch (const db::ChangedElsewhere &e) {
+            EXPECT_EQ(e.message(), c.esperado);
+        }
+        // A row nobody else touched goes as the user chose.
+        ag.Altera_Exame(outroExame, raiox);
+        QStringList ficam = c.ficam;
+        ficam.removeOne(QStringLiteral("HOLTER"));
+        ficam << QStringLiteral("RAIO X");
+        ficam.sort();
+        TDados_Consulta d = dados(as(8), QStringLiteral("MARIA"));
+        ASSERT_EQ(ag.Confirma(Modo_Consulta::Alterar, false, d, {}), Resultado::Gravado);
+        EXPECT_EQ(exames(k), ficam);
+        ag.Descarta(false);
+    }
+}
+
 // Two workstations on two threads, each with its own connection, confirm the
 // same time at the same moment, round after round: with one free row, with
 // no row, with two free rows at that time, and both having opened the same

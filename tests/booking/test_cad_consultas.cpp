@@ -110,6 +110,20 @@ protected:
         f->EdPaciente_rapido->setText(nome);
     }
 
+    // The exam names the dialog's list shows, in order.
+    static QStringList Grid_Nomes(TFCad_Consultas *f)
+    {
+        db::Query &q = f->Agendamento.Qy_exames;
+        QStringList out;
+        if (!q.active())
+            return out;
+        q.fetchAll();
+        const int n = q.fieldIndex(QStringLiteral("NOME"));
+        for (int r = 0; r < q.fetchedCount(); ++r)
+            out << q.valueAt(r, n).toString();
+        return out;
+    }
+
     void incluiExame(TFCad_Consultas *f, int exame)
     {
         f->EdExame->setKeyValue(exame);
@@ -326,6 +340,79 @@ TEST_F(DialogoTest, ExamButtonsAskAndTell)
                                               QStringLiteral("Você realmente deseja excluir este exame do agendamento?")}));
     f->BtVoltarClick();
     EXPECT_EQ(count(QStringLiteral("agenda_exames")), 0);
+}
+
+// The front desk opened a free slot with "Abrir" and added an exam; another
+// workstation books that slot first. The confirm says the hour is taken and
+// the dialog stays with what was typed and the exam; the user types another,
+// free hour and confirms: it is booked, with the exam, and the dialog closes.
+TEST_F(DialogoTest, AFreeSlotTakenElsewhereIsLetGoAndTheNextHourTypedIsBooked)
+{
+    const int slot = livre(as(8));
+    const int nove = livre(as(9));
+    TFCad_Consultas *f = abre(slot, QStringLiteral("Alterar"));
+    incluiExame(f, ecg);
+    {
+        auto outro = testenv::secondConnection(path);
+        TAgendamento b(outro.get());
+        ASSERT_TRUE(b.Inicia(slot, medico, as(8), 0, 0));
+        ASSERT_EQ(b.Confirma(Modo_Consulta::Alterar, false, dados(as(8), QStringLiteral("JOAO")), {}),
+                  TAgendamento::Resultado::Gravado);
+        b.Descarta(false);
+    }
+    preenche(f, QStringLiteral("08:00"), QStringLiteral("MARIA"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Já há um paciente marcado neste horário.")});
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(Grid_Nomes(f), QStringList{QStringLiteral("ECG")});
+
+    f->EdHora->setText(QStringLiteral("09:00"));
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(linha(nove), QStringLiteral("-3|MARIA|0|-1"));
+    EXPECT_EQ(exames(nove), QStringList{QStringLiteral("ECG")});
+    EXPECT_EQ(linha(slot), QStringLiteral("-3|JOAO|0|-1"));
+    EXPECT_TRUE(exames(slot).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("agenda where ocupado = 'S'")), 0);
+}
+
+// The dialog shows an appointment's exams; another workstation changes, then
+// deletes, one of them. Changing or deleting it here as the list showed it is
+// refused in words, nothing written, and the list shows it as it is now.
+TEST_F(DialogoTest, AnExamChangedOrDeletedElsewhereIsToldAndTheListShowsItAsStored)
+{
+    const int k = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = -3, paciente = 'MARIA' where cod_agenda = %1").arg(k));
+    const int ex = insertReturningKey(
+        QStringLiteral("insert into agenda_exames (cod_agenda, cod_exame) values (%1, %2) returning cod").arg(k).arg(ecg));
+    TFCad_Consultas *f = abre(k, QStringLiteral("Alterar"));
+    ASSERT_EQ(Grid_Nomes(f), QStringList{QStringLiteral("ECG")});
+    auto outra = [&](const QString &sql) {
+        testenv::OtherWorkstation o(path);
+        o.execute(sql);
+        o.transaction.commit();
+    };
+
+    outra(QStringLiteral("update agenda_exames set cod_exame = %1 where cod = %2").arg(holter).arg(ex));
+    f->Agendamento.Qy_exames.first();
+    f->EdExame->setKeyValue(raiox);
+    responder.clear();
+    f->Btalterar_ExameClick();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Este exame foi alterado em outro computador; nada foi gravado.")});
+    EXPECT_EQ(Grid_Nomes(f), QStringList{QStringLiteral("HOLTER")});
+
+    outra(QStringLiteral("delete from agenda_exames where cod = %1").arg(ex));
+    responder.clear();
+    responder.answerYes();
+    f->BtExcluir_ExameClick();
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Você realmente deseja excluir este exame do agendamento?"),
+                                              QStringLiteral("Este exame foi excluído em outro computador; nada foi gravado.")}));
+    EXPECT_TRUE(Grid_Nomes(f).isEmpty());
+    f->BtVoltarClick();
+    EXPECT_TRUE(exames(k).isEmpty());
 }
 
 TEST_F(DialogoTest, TransferAsksForAMissingTimeTellsTheResultAndCloses)
