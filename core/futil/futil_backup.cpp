@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -47,13 +48,42 @@ bool ehArquivoDeBase(const QString &nome)
 // The side file the engine writes beside a database while a backup holds it
 // ("base.fdb.delta"): no part of a practice. On a server it lies in the data
 // folder, and one left there makes the server refuse every later backup.
+// The name is judged by its first part: a folder of that name, with all it
+// holds, is no part of a practice either, and blocks the server the same.
 // `baseViva` is the live database's own file name.
 bool ehLateralDeBase(const QString &relativo, const QString &baseViva)
 {
-    if (!relativo.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive))
+    const QString primeiro = relativo.section(QLatin1Char('/'), 0, 0);
+    if (!primeiro.endsWith(QLatin1String(".delta"), Qt::CaseInsensitive))
         return false;
-    const QString base = relativo.chopped(6);
+    const QString base = primeiro.chopped(6);
     return ehArquivoDeBase(base) || (!baseViva.isEmpty() && base.compare(baseViva, Qt::CaseInsensitive) == 0);
+}
+
+// Says which entries of an archive named like the side file were left out.
+QString mensagemLateraisDeixadas(const QStringList &deixados)
+{
+    const QString motivo = QStringLiteral("que o servidor do banco de dados cria durante uma cópia de segurança e que "
+                                          "impediria as próximas cópias");
+    if (deixados.size() == 1) {
+        const QString nome = deixados.first();
+        if (!nome.endsWith(QLatin1Char('/')))
+            return QStringLiteral("A cópia de segurança contém o arquivo \"%1\", %2: ele não foi restaurado. Os "
+                                  "demais arquivos foram restaurados.")
+                .arg(nome, motivo);
+        return QStringLiteral("A cópia de segurança contém a pasta \"%1\", com o nome do arquivo %2: ela não foi "
+                              "restaurada, nem o que há nela. Os demais arquivos foram restaurados.")
+            .arg(nome.chopped(1), motivo);
+    }
+    constexpr int kMostrados = 15;
+    QString lista = deixados.mid(0, kMostrados).join(QLatin1Char('\n'));
+    if (deixados.size() > kMostrados)
+        lista += QStringLiteral("\n... e mais %1").arg(deixados.size() - kMostrados);
+    return QStringLiteral("A cópia de segurança contém arquivos ou pastas com o nome do arquivo %1; eles não foram "
+                          "restaurados, nem o que há nas pastas. Os demais arquivos foram restaurados. Ficaram de "
+                          "fora:\n")
+               .arg(motivo) +
+           lista;
 }
 
 // The restore's journal and working folders: never part of a practice.
@@ -264,12 +294,8 @@ int TFUtil_Backup::Restaurar_Backup(db::Database *Banco, const QString &Pasta, c
         }
     }
     if (ok) {
-        for (const QString &nome : std::as_const(deixados))
-            ui::Messages::warning(QStringLiteral("A cópia de segurança contém o arquivo \"%1\", que o servidor do "
-                                                 "banco de dados cria durante uma cópia de segurança e que impediria "
-                                                 "as próximas cópias: ele não foi restaurado. Os demais arquivos foram "
-                                                 "restaurados.")
-                                      .arg(nome));
+        if (!deixados.isEmpty())
+            ui::Messages::warning(mensagemLateraisDeixadas(deixados));
         ui::Messages::information(QStringLiteral("Cópia de segurança restaurada com sucesso."));
         return 2;
     }
@@ -411,19 +437,25 @@ bool TFUtil_Backup::restauraTudoOuNada(db::Database *Banco, const QString &Pasta
     if (nomeNoArquivo.isEmpty())
         return recusa();
     QStringList arquivos = r.files;
-    // A side file of the server is never put into the data folder: the
-    // restored database does not use it (one held for a backup is refused
-    // below), and there it would stop every later backup. It goes with the
-    // extraction folder, and the user is told.
-    for (const QString &f : r.files) {
-        if (!ehLateralDeBase(f, NomeBase))
+    // A side file of the server, or a folder of its name with whatever it
+    // holds, is never put into the data folder: the restored database does
+    // not use it (one held for a backup is refused below), and there it would
+    // stop every later backup. It goes with the extraction folder, and the
+    // user is told (a folder by its name followed by "/").
+    const QFileInfoList extraidos = QDir(novos.path()).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &e : extraidos) {
+        if (!ehLateralDeBase(e.fileName(), NomeBase))
             continue;
-        if (!QFile::remove(novos.filePath(f)))
+        const bool pasta = e.isDir() && !e.isSymLink();
+        if (!(pasta ? QDir(e.filePath()).removeRecursively() : QFile::remove(e.filePath())))
             return recusa();
-        arquivos.removeAll(f);
         if (Deixados)
-            *Deixados << f;
+            *Deixados << e.fileName() + (pasta ? QStringLiteral("/") : QString());
     }
+    arquivos.erase(std::remove_if(arquivos.begin(), arquivos.end(),
+                                  [&NomeBase](const QString &f) { return ehLateralDeBase(f, NomeBase); }),
+                   arquivos.end());
     if (nomeNoArquivo != NomeBase) {
         if (arquivos.contains(NomeBase) ||
             !QFile::rename(novos.filePath(nomeNoArquivo), novos.filePath(NomeBase)))
@@ -613,6 +645,16 @@ void TFUtil_Backup::removeLateralSobrando(db::Database *Banco, const QString &Ba
     const QFileInfo info(lateral);
     if (!info.exists() && !info.isSymLink())
         return;
+    // A folder at that name is never the engine's (it writes a file there):
+    // a leftover of an archive restored before, which would stop every
+    // server backup. It goes with what it holds (a link in it is removed,
+    // never followed).
+    if (info.isDir() && !info.isSymLink()) {
+        if (!QDir(lateral).removeRecursively())
+            qWarning("restore: the leftover folder \"%s\" beside the database could not be removed",
+                     qPrintable(lateral));
+        return;
+    }
     if (Backup_Em_Andamento())
         return;
     if (Banco && Banco->connected()) {
@@ -624,10 +666,6 @@ void TFUtil_Backup::removeLateralSobrando(db::Database *Banco, const QString &Ba
                      qPrintable(e.logText()));
             return;
         }
-    }
-    if (info.isDir() && !info.isSymLink()) {
-        qWarning("restore: \"%s\" beside the database is a folder; it stays", qPrintable(lateral));
-        return;
     }
     if (!QFile::remove(lateral))
         qWarning("restore: the leftover side file \"%s\" could not be removed", qPrintable(lateral));
@@ -771,7 +809,8 @@ int TFUtil_Backup::Faz_Backup_Sem_Arq_Base(const QString &Pasta, const QString &
         return 0;
     QStringList links;
     const QList<ziparchive::Entry> entries = arquivosDaPasta(Pasta, alvo, [](const QString &rel) {
-        return QFileInfo(rel).fileName().compare(QLatin1String("base.fdb"), Qt::CaseInsensitive) == 0;
+        return QFileInfo(rel).fileName().compare(QLatin1String("base.fdb"), Qt::CaseInsensitive) == 0 ||
+               ehLateralDeBase(rel, QString());
     }, &links);
     const bool ok = !entries.isEmpty() && ziparchive::create(alvo, entries).ok;
     if (!Silencioso) {

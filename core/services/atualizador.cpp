@@ -2,6 +2,7 @@
 #include "platform/net/transfer.h"
 #include "platform/os/newfile.h"
 #include "platform/os/process.h"
+#include "platform/os/regularfile.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
 #include <QCoreApplication>
@@ -129,26 +130,64 @@ void TFAtualizador::FormShow()
     Timer->start();
 }
 
-QString TFAtualizador::Versao_Instalada(bool *Longa) const
+QString TFAtualizador::Versao_Instalada(QString *Problema) const
 {
-    if (Longa)
-        *Longa = false;
-    QFile f(Pasta_Dados + QStringLiteral("versao.ini"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QStringLiteral("Anterior a 1.02.00");
+    if (Problema)
+        Problema->clear();
+    const QString arquivo = Pasta_Dados + QStringLiteral("versao.ini");
+    auto problema = [Problema](const QString &motivo) {
+        if (Problema)
+            *Problema = QStringLiteral("Não foi possível ler o arquivo de versão \"versao.ini\" da pasta de dados: ") +
+                        motivo + QStringLiteral(". A versão instalada não pôde ser conferida.");
+        return QString();
+    };
     // The file comes from the shared folder: only as much is read as a
-    // version and its line break can take, whatever the file holds.
-    const QByteArray inicio = f.read(Tamanho_Maximo_Versao + 2);
+    // version, a byte order mark and a line break can take, whatever the
+    // file is or holds.
+    static const QByteArray marcaUtf8("\xEF\xBB\xBF");
+    QByteArray inicio;
+    QString erro;
+    const os::FileRead lido = os::readRegularFileStart(arquivo, marcaUtf8.size() + Tamanho_Maximo_Versao + 2,
+                                                       Tempo_Limite_Versao_ms, &inicio, &erro);
+    if (lido != os::FileRead::Ok) {
+        qWarning("updater: %s", qPrintable(erro));
+        const QFileInfo info(arquivo);
+        switch (lido) {
+        case os::FileRead::Missing:
+            // Nothing at the name: an installation older than the file.
+            if (!info.exists() && !info.isSymLink())
+                return QStringLiteral("Anterior a 1.02.00");
+            return problema(info.isSymLink() && !info.exists()
+                                ? QStringLiteral("ele é um atalho (link) para um arquivo que não existe")
+                                : QStringLiteral("não há permissão para lê-lo"));
+        case os::FileRead::NotRegular:
+            return problema(info.isDir() ? QStringLiteral("ele é uma pasta")
+                                         : QStringLiteral("ele não é um arquivo comum"));
+        case os::FileRead::TimedOut:
+            return problema(QStringLiteral("a pasta de dados não respondeu em %1 segundos")
+                                .arg(Tempo_Limite_Versao_ms / 1000));
+        default:
+            return problema(QStringLiteral("houve um erro de leitura"));
+        }
+    }
+    if (inicio.startsWith(marcaUtf8))
+        inicio.remove(0, marcaUtf8.size());
     const int quebra = inicio.indexOf('\n');
     QByteArray linha = quebra >= 0 ? inicio.left(quebra) : inicio;
     if (linha.endsWith('\r'))
         linha.chop(1);
     if (linha.size() > Tamanho_Maximo_Versao) {
-        if (Longa)
-            *Longa = true;
+        if (Problema)
+            *Problema = QStringLiteral("A primeira linha do arquivo \"versao.ini\" da pasta de dados não é uma "
+                                       "versão: tem mais de %1 caracteres.")
+                            .arg(Tamanho_Maximo_Versao);
         return QString();
     }
-    return QString::fromLatin1(linha).remove(QLatin1Char('\r'));
+    const QString versao = QString::fromLatin1(linha).remove(QLatin1Char('\r'));
+    if (versao.trimmed().isEmpty())
+        return problema(inicio.isEmpty() ? QStringLiteral("ele está vazio")
+                                         : QStringLiteral("a primeira linha, que traz a versão, está vazia"));
+    return versao;
 }
 
 void TFAtualizador::TimerTimer()
@@ -157,12 +196,12 @@ void TFAtualizador::TimerTimer()
     m_config = Config_Atualizador::Le(QDir(Pasta_Programa).filePath(QString::fromLatin1(Arquivo_Config)));
     gif->show();
     status(LbStatus, QStringLiteral("Buscando informação de qual versão está instalada no computador..."));
-    bool longa = false;
-    const QString instalada = Versao_Instalada(&longa);
-    if (longa) {
-        ui::Messages::error(QStringLiteral("A primeira linha do arquivo \"versao.ini\" da pasta de dados não é uma "
-                                           "versão: tem mais de %1 caracteres.")
-                                .arg(Tamanho_Maximo_Versao));
+    QString problema;
+    const QString instalada = Versao_Instalada(&problema);
+    // A version that could not be read is never compared: any page would
+    // differ from it and offer an update.
+    if (!problema.isEmpty()) {
+        ui::Messages::error(problema);
         fecha();
         return;
     }

@@ -39,6 +39,9 @@ public:
     static constexpr const char *Arquivo_Config = "atualizador.ini";
     // The longest first line of "versao.ini" taken as a version, in bytes.
     static constexpr int Tamanho_Maximo_Versao = 64;
+    // How long the data folder may take to give "versao.ini" (a shared
+    // folder whose server does not answer).
+    static constexpr int Tempo_Limite_Versao_ms = 5000;
 
     explicit TFAtualizador(QWidget *parent = nullptr);
 
@@ -60,11 +63,15 @@ public:
     QPushButton *BtVoltar;
     QTimer *Timer;
 
-    // The installed version: line 1 of "versao.ini", or "Anterior a 1.02.00"
-    // when there is no such file. A first line longer than
-    // Tamanho_Maximo_Versao is no version: `Longa` is set and nothing beyond
-    // the first bytes of the file is read.
-    QString Versao_Instalada(bool *Longa = nullptr) const;
+    // The installed version: line 1 of "versao.ini" (after a UTF-8 byte
+    // order mark), or "Anterior a 1.02.00" when nothing is at that name. Only
+    // a regular file is read, never waited on (a FIFO), within
+    // Tempo_Limite_Versao_ms, and only its first bytes. What cannot be taken
+    // as a version (no regular file, a link to nothing, a file that cannot be
+    // read, an empty first line, a first line longer than
+    // Tamanho_Maximo_Versao) gives an empty text and, in `Problema`, the
+    // sentence that says why.
+    QString Versao_Instalada(QString *Problema = nullptr) const;
     // Decides from the text of the update page.
     void Processa_Pagina(const QString &texto);
     // Set once the window closed itself (an error, or no new version).

@@ -2,6 +2,7 @@
 #include "core/session/pratica.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -150,6 +151,13 @@ bool lateralSegura(const QString &lateral)
     return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+// A folder itself, not a link to one.
+bool pastaSemLink(const QString &caminho)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool temArquivoDiferencial(db::Database *banco)
 {
     db::Transaction tr(banco);
@@ -202,7 +210,16 @@ bool Copia_Base_Consistente(db::Database *banco, const QString &origem, const QS
     const bool servidor = eServidor(banco->databaseName());
     // This process's own engine writes the side file into this user's private
     // folder, where nobody else can plant anything; a server writes it
-    // beside the database, so the name there is checked first.
+    // beside the database, so the name there is checked first. A folder
+    // there is never the engine's (it writes a file): a leftover of an
+    // archive restored before, which would stop this and every later backup.
+    // It goes, with what it holds (links in it removed, never followed).
+    if (servidor && pastaSemLink(lateral)) {
+        qWarning("backup: removing the folder \"%s\" found at the name of the database's side file",
+                 qPrintable(lateral));
+        if (!QDir(lateral).removeRecursively())
+            qWarning("backup: the folder \"%s\" could not be removed", qPrintable(lateral));
+    }
     if (servidor && !lateralSegura(lateral)) {
         if (error)
             *error = QStringLiteral("%1 is not a plain file").arg(lateral);

@@ -50,17 +50,26 @@ RunResult runProgram(const QString &program, const QStringList &arguments, const
             break;
         }
     }
+    // Whatever it started goes with it, however it ended: a program that
+    // exits at once and leaves a child to do its work (a mailer's own sender,
+    // say) must not act after the caller has taken its exit as the outcome.
+    // The group outlives its first process while any member is left, and its
+    // number is not given to another process meanwhile.
+    const auto endGroup = [group] {
+        if (group > 0)
+            ::kill(-pid_t(group), SIGKILL);
+    };
     if (!finished) {
         const bool running = process.state() != QProcess::NotRunning;
         result.timedOut = running && !result.interrupted;
         result.error =
             result.interrupted ? QStringLiteral("interrupted: this program is ending") : process.errorString();
-        if (running && group > 0)
-            ::kill(-pid_t(group), SIGKILL);
+        endGroup();
         process.kill();
         process.waitForFinished(5000);
         return result;
     }
+    endGroup();
     result.finished = process.exitStatus() == QProcess::NormalExit;
     result.exitCode = process.exitCode();
     if (!result.finished)

@@ -23,7 +23,8 @@ struct RunResult
 // limit is killed with every process it started (a mailer's own sender, say,
 // that would otherwise still act after the caller said it failed), and so
 // is it when this program is told to end (SIGTERM, SIGINT) while it waits.
-// Its output is discarded.
+// When it ends on its own, what it left running in its group is ended too:
+// the run is over when the call returns. Its output is discarded.
 RunResult runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
                      int timeoutMs, const QByteArray &input = QByteArray());
 

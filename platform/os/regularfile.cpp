@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,6 +152,64 @@ FileRead copyRegularFile(const QString &source, const QString &target, qint64 ma
     if (!placed && result == FileRead::Ok)
         result = FileRead::Failed;
     return result;
+}
+
+FileRead readRegularFileStart(const QString &path, qint64 maxBytes, int timeoutMs, QByteArray *out, QString *error)
+{
+    out->clear();
+    // Shared with the reader, which may outlive this call.
+    struct Reading
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        FileRead result = FileRead::Failed;
+        QByteArray data;
+        QString error;
+    };
+    const auto reading = std::make_shared<Reading>();
+    std::thread([reading, path, maxBytes] {
+        FileRead result = FileRead::Failed;
+        QString error;
+        QByteArray data;
+        qint64 size = 0;
+        const int fd = openRegular(path, std::numeric_limits<qint64>::max(), &size, &result, &error);
+        if (fd >= 0) {
+            data.resize(int(qBound(qint64(0), maxBytes, qint64(1) << 30)));
+            qint64 got = 0;
+            while (got < data.size()) {
+                const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    result = FileRead::Failed;
+                    error = QStringLiteral("cannot read %1: %2").arg(path, systemError(errno));
+                    break;
+                }
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            data.truncate(int(got));
+            ::close(fd);
+        }
+        const std::lock_guard<std::mutex> lock(reading->mutex);
+        reading->result = result;
+        reading->error = error;
+        if (result == FileRead::Ok)
+            reading->data = data;
+        reading->finished = true;
+        reading->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(reading->mutex);
+    if (!reading->done.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                                [&reading] { return reading->finished; })) {
+        setError(error, QStringLiteral("%1 did not answer within %2 ms").arg(path).arg(timeoutMs));
+        return FileRead::TimedOut;
+    }
+    setError(error, reading->error);
+    *out = reading->data;
+    return reading->result;
 }
 
 } // namespace os

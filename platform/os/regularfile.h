@@ -15,11 +15,21 @@ enum class FileRead {
     NotRegular,  // a FIFO, a device, a socket, a folder (or a link to one)
     TooLarge,    // beyond the budget given
     Failed,      // a read or write error (the reason in `error`)
+    TimedOut,    // the file system did not answer within the time given
 };
 
 // Reads the whole of a regular file of at most `maxBytes`. A link is
 // followed, but what it points at must be a regular file too.
 FileRead readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr);
+
+// Reads the first `maxBytes` bytes of a regular file (all of it when it is
+// shorter), whatever its size, as readRegularFile opens it: never waiting on
+// the kind of file (a FIFO, a device, a folder is NotRegular). The open and
+// the read run aside and are waited for `timeoutMs` at most: a shared folder
+// whose server does not answer gives TimedOut, and the read is left to end
+// on its own.
+FileRead readRegularFileStart(const QString &path, qint64 maxBytes, int timeoutMs, QByteArray *out,
+                              QString *error = nullptr);
 
 // Places `bytes` as the new file `target`: written into a new file beside it
 // (exclusive, never through a link, the permissions any new file gets under

@@ -73,4 +73,44 @@ TEST(RunProgram, TermOrInterruptWhileWaitingEndsTheProgramWithWhatItStarted)
     }
 }
 
+// A program that ends at once and leaves a process of its own to act later
+// (a mailer handing the message to a sender in the background): the run is
+// over when the call returns, and what it left goes with it. The exit status
+// is given as it was.
+TEST(RunProgram, WhatAProgramLeavesRunningWhenItEndsIsEndedWithIt)
+{
+    struct Case { const char *name; int exitCode; };
+    const Case cases[] = {{"ends with success", 0}, {"ends with an error", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pid = dir.filePath(QStringLiteral("filho.pid"));
+        const QString feito = dir.filePath(QStringLiteral("feito"));
+        const QString script = QStringLiteral("(echo $BASHPID > \"%1.tmp\"; mv \"%1.tmp\" \"%1\"; sleep 2; "
+                                              "echo feito > \"%2\") &\n"
+                                              "while [ ! -e \"%1\" ]; do sleep 0.01; done\n"
+                                              "exit %3\n")
+                                   .arg(pid, feito)
+                                   .arg(c.exitCode);
+        const os::RunResult r =
+            os::runProgram(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, dir.path(), 60000);
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.finished) << r.error.toStdString();
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+
+        const QByteArray filho = readAll(pid).trimmed();
+        ASSERT_FALSE(filho.isEmpty());
+        for (int i = 0; i < 20 && runs(filho); ++i)
+            QThread::msleep(50);
+        EXPECT_FALSE(runs(filho)) << "the program's own process still runs";
+        // Past the moment it would have acted.
+        QThread::msleep(2500);
+        EXPECT_FALSE(QFile::exists(feito));
+        if (runs(filho))
+            ::kill(filho.toInt(), SIGKILL);
+    }
+}
+
 } // namespace

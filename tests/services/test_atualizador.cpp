@@ -12,6 +12,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +166,96 @@ TEST_F(UpdaterTest, AVersionLineBeyondItsLimitIsRefusedWithoutReadingItWhole)
         EXPECT_TRUE(janela.Fechado());
         EXPECT_FALSE(janela.BtAtualizar->isVisibleTo(&janela));
     }
+}
+
+// "versao.ini" lies in the shared folder, where anything may be put under its
+// name. Only a regular file is read, never waited on; what cannot be read as
+// a version is said in words and never offered as an update, which any
+// published version would differ from. A byte order mark is no part of the
+// version.
+TEST_F(UpdaterTest, AVersionFileThatCannotBeReadIsSaidAndNeverOfferedAnUpdate)
+{
+    const QString igual = QStringLiteral(
+        "Não existem novas versões disponíveis na internet. Você já está utilizando a versão mais atual do programa.");
+    auto naoLido = [](const char *motivo) {
+        return QStringLiteral("Não foi possível ler o arquivo de versão \"versao.ini\" da pasta de dados: ") +
+               QString::fromUtf8(motivo) + QStringLiteral(". A versão instalada não pôde ser conferida.");
+    };
+    const QString arquivo = dados.filePath(QStringLiteral("versao.ini"));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+        QString message;
+        QString label;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(arquivo).constData(), 0644), 0); },
+         naoLido("ele não é um arquivo comum"), QString()},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(arquivo)); }, naoLido("ele é uma pasta"), QString()},
+        {"a link to nothing",
+         [&] { ASSERT_TRUE(QFile::link(dados.filePath(QStringLiteral("sumiu.ini")), arquivo)); },
+         naoLido("ele é um atalho (link) para um arquivo que não existe"), QString()},
+        // A file the system refuses to read (this process's own memory at
+        // address 0): as a file of a failing disk would.
+        {"a file that gives a read error", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), arquivo)); },
+         naoLido("houve um erro de leitura"), QString()},
+        {"an empty file", [&] { writeFile(arquivo, QByteArray()); }, naoLido("ele está vazio"), QString()},
+        {"a byte order mark alone", [&] { writeFile(arquivo, "\xEF\xBB\xBF"); }, naoLido("ele está vazio"), QString()},
+        {"an empty first line", [&] { writeFile(arquivo, "\r\n1.30.05\r\n"); },
+         naoLido("a primeira linha, que traz a versão, está vazia"), QString()},
+        {"a byte order mark before the version", [&] { writeFile(arquivo, "\xEF\xBB\xBF" "1.30.05\r\n"); }, igual,
+         QStringLiteral("1.30.05")},
+        {"the version", [&] { instalada("1.30.05"); }, igual, QStringLiteral("1.30.05")},
+    };
+    config(pagina(QStringLiteral("versao;1.30.05;a;b;c;")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(arquivo).removeRecursively();
+        QFile::remove(arquivo);
+        c.make();
+        // Should the window open the FIFO and wait on it, a writer lets it go
+        // on, so that this test fails instead of hanging.
+        std::atomic<bool> fim{false};
+        std::thread soltaFifo([&] {
+            while (!fim) {
+                const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        responder.clear();
+        janela.FormShow();
+        janela.TimerTimer();
+        fim = true;
+        soltaFifo.join();
+        EXPECT_EQ(responder.texts(), QStringList{c.message});
+        EXPECT_EQ(janela.LbVersao_Atual->text(), c.label);
+        EXPECT_FALSE(janela.BtAtualizar->isVisibleTo(&janela));
+        EXPECT_TRUE(janela.Fechado());
+    }
+}
+
+// A file this user may not read is said as well. Permission bits do not stop
+// root, so the case is made only for another user.
+TEST_F(UpdaterTest, AVersionFileThisUserMayNotReadIsSaid)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: the file's permissions do not stop root from reading it (the read-error "
+                        "case of the table above stands for it)";
+    instalada("1.30.05");
+    ASSERT_TRUE(QFile::setPermissions(dados.filePath(QStringLiteral("versao.ini")), QFileDevice::Permissions()));
+    config(pagina(QStringLiteral("versao;1.30.05;a;b;c;")));
+    janela.FormShow();
+    janela.TimerTimer();
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("Não foi possível ler o arquivo de versão \"versao.ini\" da pasta de dados: "
+                                         "não há permissão para lê-lo. A versão instalada não pôde ser conferida.")});
+    EXPECT_FALSE(janela.BtAtualizar->isVisibleTo(&janela));
+    EXPECT_TRUE(janela.Fechado());
 }
 
 TEST_F(UpdaterTest, ListingsOfBothServerKindsGiveNamesAndSizes)

@@ -951,6 +951,91 @@ TEST_F(BackupTest, ASideFileLeftInTheFolderGoesWithARestore)
     EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
 }
 
+// A folder of the side file's name ("base.fdb.delta/"), with whatever it
+// holds, is no more part of a practice than the file: left in the data
+// folder it stops every server backup. A restore leaves it out of the
+// archive and says so, takes away one it finds in the data folder, and the
+// backups after it work and never carry such a folder.
+TEST_F(BackupTest, AnArchivesSideFolderIsLeftOutSaidAndRemovedAndTheNextBackupWorks)
+{
+    const QString boa = fora.filePath(QStringLiteral("boa.zip"));
+    ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, boa), 2);
+    const QString src = fora.filePath(QStringLiteral("src"));
+    ASSERT_TRUE(QDir().mkpath(src));
+    ASSERT_TRUE(ziparchive::extract(boa, src).ok);
+    const QString sobra = fora.filePath(QStringLiteral("sobra"));
+    writeFile(sobra, "paginas de uma copia em andamento");
+    const QString motivo = QStringLiteral("que o servidor do banco de dados cria durante uma cópia de segurança e que "
+                                          "impediria as próximas cópias");
+    struct Case
+    {
+        const char *name;
+        QList<ziparchive::Entry> laterais;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a folder",
+         {{sobra, QStringLiteral("base.fdb.delta/pagina")}, {sobra, QStringLiteral("base.fdb.delta/sub/outra")}},
+         QStringLiteral("A cópia de segurança contém a pasta \"base.fdb.delta\", com o nome do arquivo ") + motivo +
+             QStringLiteral(": ela não foi restaurada, nem o que há nela. Os demais arquivos foram restaurados.")},
+        {"a folder and a file",
+         {{sobra, QStringLiteral("base.fdb.delta/pagina")}, {sobra, QStringLiteral("BASE.GDB.DELTA")}},
+         QStringLiteral("A cópia de segurança contém arquivos ou pastas com o nome do arquivo ") + motivo +
+             QStringLiteral("; eles não foram restaurados, nem o que há nas pastas. Os demais arquivos foram "
+                            "restaurados. Ficaram de fora:\nBASE.GDB.DELTA\nbase.fdb.delta/")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString arquivo = fora.filePath(QStringLiteral("com_delta.zip"));
+        QFile::remove(arquivo);
+        QList<ziparchive::Entry> entradas{{src + QStringLiteral("/base.fdb"), QStringLiteral("base.fdb")},
+                                          {src + QStringLiteral("/fotos/1/foto.jpg"), QStringLiteral("fotos/1/foto.jpg")}};
+        entradas += c.laterais;
+        ASSERT_TRUE(ziparchive::create(arquivo, entradas).ok);
+        // What a restore of such an archive left before.
+        writeFile(pasta + QStringLiteral("base.fdb.delta/velha/pagina"), "sobra de uma restauracao");
+        responder.clear();
+        responder.answerYes();
+        EXPECT_EQ(util->Restaurar_Backup(&dm->Db, pasta, arquivo), 2);
+        EXPECT_EQ(responder.texts(), (QStringList{kPerguntaRestaurar, c.message, kRestaurada}));
+        EXPECT_FALSE(QFileInfo::exists(pasta + QStringLiteral("base.fdb.delta")));
+        EXPECT_FALSE(QFileInfo::exists(pasta + QStringLiteral("BASE.GDB.DELTA")));
+        EXPECT_EQ(readFile(pasta + QStringLiteral("fotos/1/foto.jpg")), QByteArray("jpeg bytes"));
+        EXPECT_EQ(leftovers(pasta), QStringList());
+        ASSERT_TRUE(dm->Db.connected());
+
+        // The next backup works, and carries no such folder even when one
+        // has come back into the data folder meanwhile.
+        writeFile(pasta + QStringLiteral("base.fdb.delta/outra"), "sobra");
+        const QString depois = fora.filePath(QStringLiteral("depois.zip"));
+        QFile::remove(depois);
+        responder.clear();
+        EXPECT_EQ(util->Faz_Backup(&dm->Db, pasta, false, depois), 2);
+        EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
+        EXPECT_EQ(entries(depois), QStringList({QStringLiteral("base.fdb"), QStringLiteral("fotos/1/foto.jpg"),
+                                                QStringLiteral("pc1_agenda.ini")}));
+        QDir(pasta + QStringLiteral("base.fdb.delta")).removeRecursively();
+    }
+}
+
+// On a server the engine writes its side file beside the database and
+// refuses to hold the database for a copy when something else is at that
+// name. A folder there is never the engine's: the backup takes it away
+// before it asks the server to hold the database (no server answers here, so
+// the backup goes no further than that).
+TEST_F(BackupTest, AFolderAtTheSideFilesNameIsTakenAwayBeforeAServerBackup)
+{
+    writeFile(path + QStringLiteral(".delta/pagina"), "sobra de uma restauracao");
+    db::Database servidor;
+    servidor.setDatabaseName(QStringLiteral("127.0.0.1/1:") + path);
+    servidor.setUserName(testenv::kUser);
+    servidor.setPassword(testenv::kPassword);
+    QString erro, motivo;
+    EXPECT_FALSE(Copia_Base_Consistente(&servidor, path, fora.filePath(QStringLiteral("copia.fdb")), &erro, {}, &motivo));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".delta")));
+    EXPECT_FALSE(motivo.contains(QStringLiteral("base.fdb.delta"))) << motivo.toStdString();
+}
+
 // Another workstation's backup holds the database, its side file beside it:
 // the restore is refused and the side file, which holds what is written
 // meanwhile, stays where the engine needs it.

@@ -5,6 +5,7 @@
 #include "core/shell/dmdb.h"
 #include "core/services/email_lembretes.h"
 #include "core/session/sessao.h"
+#include "platform/os/folders.h"
 #include "platform/os/shutdownsignals.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +40,9 @@ protected:
     {
         testenv::DbTest::SetUp();
         session() = Session();
-        ASSERT_TRUE(programa.isValid());
+        ASSERT_TRUE(programa.isValid() && registro.isValid() && usuario.isValid());
+        // This user's own folder, where the body of each e-mail is written.
+        os::setTempFolder(usuario.path());
         exec("update opcoes set smtp = 'smtp.clinica.test', porta = '587', email_usuario = 'agenda',"
              " email_senha = 'se''gr3do x', email_remetente = 'Clinica <agenda@clinica.test>'");
         {
@@ -69,20 +73,43 @@ protected:
     void TearDown() override
     {
         session() = Session();
+        os::setTempFolder(QString());
         testenv::DbTest::TearDown();
     }
 
-    // A stand-in mailer that records each run's arguments and standard input.
+    // A stand-in mailer that records each run's arguments, standard input,
+    // body and the modes of the body file and of its folder; `extra` runs
+    // after that, with the run's number in $n.
     void fakeMailer(const QString &extra = QString())
     {
         writeScript(pasta(QStringLiteral("blat")),
                     QStringLiteral("#!/bin/bash\n"
                                    "n=$(ls \"%1\" | grep -c '[.]args$')\n"
-                                   "printf '%s\\n' \"$@\" > \"%1/run$n.args\"\n"
                                    "cat > \"%1/run$n.stdin\"\n"
-                                   "cp email.txt \"%1/run$n.body\"\n"
+                                   "cp \"$1\" \"%1/run$n.body\"\n"
+                                   "stat -c '%a' \"$1\" \"$(dirname \"$1\")\" | tr '\\n' ' ' > \"%1/run$n.modes\"\n"
+                                   "printf '%s\\n' \"$@\" > \"%1/run$n.args\"\n"
                                    "%2\n")
                         .arg(registro.path(), extra));
+    }
+
+    // A third reminder of yesterday, for ANA's patient CARLA.
+    void terceiroLembrete()
+    {
+        exec("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (3, 10, current_date - 1, 1)");
+    }
+
+    bool rodou(int n) const { return QFile::exists(registro.filePath(QStringLiteral("run%1.args").arg(n))); }
+
+    // What is left in this user's own folder: nothing, once each body was handed over.
+    QStringList restosDoUsuario() const
+    {
+        QStringList restos;
+        QDirIterator it(usuario.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            restos << it.next();
+        return restos;
     }
 
     QString pasta(const QString &nome) const { return QDir(programa.path()).filePath(nome); }
@@ -108,6 +135,7 @@ protected:
 
     QTemporaryDir programa;
     QTemporaryDir registro;
+    QTemporaryDir usuario;
     QDate hoje;
 };
 
@@ -118,6 +146,11 @@ TEST_F(EmailTest, FirstStartOfTheDaySendsYesterdaysRemindersWithTheMailersArgume
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write("old log\n");
     log.close();
+    // A body left in the program folder, readable by every user, goes.
+    QFile velho(pasta(QStringLiteral("email.txt")));
+    ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    velho.write("Paciente: ANTIGO\r\n");
+    velho.close();
 
     auto l = lembretes();
     QStringList memo;
@@ -131,9 +164,19 @@ TEST_F(EmailTest, FirstStartOfTheDaySendsYesterdaysRemindersWithTheMailersArgume
     const QStringList pacientesEmOrdem{QStringLiteral("ALICE"), QStringLiteral("BRUNO")};
     for (int i = 0; i < 2; ++i) {
         const QString run = registro.filePath(QStringLiteral("run%1").arg(i));
-        const QStringList args = QString::fromUtf8(readAll(run + QStringLiteral(".args"))).split(QLatin1Char('\n'));
+        QStringList args = QString::fromUtf8(readAll(run + QStringLiteral(".args"))).split(QLatin1Char('\n'));
+        // The body file, "email.txt", in a folder of this user's own, both
+        // readable by this user only.
+        const QString corpoArquivo = args.value(0);
+        EXPECT_TRUE(corpoArquivo.startsWith(QDir(usuario.path()).canonicalPath() + QLatin1Char('/')) ||
+                    corpoArquivo.startsWith(usuario.path() + QLatin1Char('/')))
+            << corpoArquivo.toStdString();
+        EXPECT_EQ(QFileInfo(corpoArquivo).fileName(), QStringLiteral("email.txt"));
+        EXPECT_EQ(readAll(run + QStringLiteral(".modes")), QByteArray("600 700 "));
+        EXPECT_FALSE(QFileInfo::exists(corpoArquivo));
+        args.removeFirst();
         const QStringList expected{
-            "email.txt", "-subject", "Lembrete Salvora", "-to", "ana@clinica.test", "-server", "smtp.clinica.test",
+            "-subject", "Lembrete Salvora", "-to", "ana@clinica.test", "-server", "smtp.clinica.test",
             "-port", "587", "-u", "agenda", "-pw", "-", "-f", "Clinica <agenda@clinica.test>", "-log", "email_log.txt", ""};
         EXPECT_EQ(args, expected);
         EXPECT_EQ(readAll(run + QStringLiteral(".stdin")), QByteArray("se'gr3do x\n"));
@@ -144,6 +187,9 @@ TEST_F(EmailTest, FirstStartOfTheDaySendsYesterdaysRemindersWithTheMailersArgume
         EXPECT_EQ(memo.value(i), corpo);
     }
     EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run2.args"))));
+    // Removed once handed over; nothing of a patient is left anywhere.
+    EXPECT_EQ(restosDoUsuario(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(pasta(QStringLiteral("email.txt"))));
 }
 
 TEST_F(EmailTest, ASecondStartOnTheSameDateOnAnyWorkstationSendsNothing)
@@ -180,7 +226,7 @@ TEST_F(EmailTest, AnOlderDateIsClaimedAgainAndReadOnlyModeClaimsNothing)
 
 TEST_F(EmailTest, MissingMailerIsToldOncePerReminderAndTheDayCountsAsDone)
 {
-    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 0);
     const QString texto = QStringLiteral(
         "Não foi encontrado o programa de envio de e-mail (blat.exe) para o envio dos lembretes.");
     EXPECT_EQ(responder.texts(), QStringList({texto, texto}));
@@ -251,14 +297,104 @@ TEST_F(EmailTest, ToldToEndWhileAMailerRunsTheRemindersStopAtOnce)
     });
     auto l = lembretes();
     l->Tempo_Limite_ms = 20000;  // far beyond the moment the signal comes
-    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 1);
+    // The run ended by the request sent nothing.
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 0);
     pede.join();
+    // Nothing of the day was handed over: the next start sends it.
+    EXPECT_FALSE(ultimaVerificacao().isValid());
     EXPECT_TRUE(QFile::exists(primeira));
     EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("run1.args"))));
     EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
     for (int i = 0; i < 50 && recebidos.isEmpty(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(recebidos, QList<int>{SIGTERM});
+}
+
+// A mailer that does not answer ends the day's sending for this start: no
+// other run waits its limit again before the log-in, one message says what
+// was not sent, and the day, of which nothing went out, is left for the next
+// start, which sends it all.
+TEST_F(EmailTest, AMailerThatDoesNotAnswerEndsTheSendingWithOneMessageAndLeavesTheDay)
+{
+    terceiroLembrete();
+    fakeMailer(QStringLiteral("sleep 30"));
+    auto l = lembretes();
+    l->Tempo_Limite_ms = 1000;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 0);
+    EXPECT_LT(t.elapsed(), 20000);  // a generous bound: one limit, not one per reminder
+    EXPECT_TRUE(rodou(0));
+    EXPECT_FALSE(rodou(1)) << "a second mailer was started after one did not answer";
+    EXPECT_EQ(responder.texts(),
+              QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes. O programa de envio de "
+                                          "e-mail não respondeu em 1 segundo e foi encerrado. Lembretes não enviados: "
+                                          "3 de 3. O envio será tentado novamente na próxima vez que o sistema for "
+                                          "aberto.")}));
+    EXPECT_FALSE(ultimaVerificacao().isValid());
+    EXPECT_EQ(restosDoUsuario(), QStringList());
+
+    // The next start, the mailer answering again.
+    fakeMailer();
+    responder.clear();
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 3);
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rodou(3));
+    EXPECT_FALSE(rodou(4));
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+}
+
+// Once a reminder went out, the day stays claimed (a next start would send it
+// twice): the reminders not sent are counted in the one message.
+TEST_F(EmailTest, AMailerThatStopsAnsweringAfterASendKeepsTheDayAndCountsTheRest)
+{
+    terceiroLembrete();
+    fakeMailer(QStringLiteral("[ \"$n\" = 1 ] && sleep 30\nexit 0"));
+    auto l = lembretes();
+    l->Tempo_Limite_ms = 1000;
+    EXPECT_EQ(l->Envia_Lembretes_Do_Dia(), 1);
+    EXPECT_TRUE(rodou(1));
+    EXPECT_FALSE(rodou(2));
+    EXPECT_EQ(responder.texts(),
+              QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes. O programa de envio de "
+                                          "e-mail não respondeu em 1 segundo e foi encerrado. Lembretes não enviados: "
+                                          "2 de 3.")}));
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+    responder.clear();
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 0);
+    EXPECT_FALSE(rodou(2));
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+// The mailer's exit status is its outcome: one that ended with an error sent
+// nothing, and that is said and not counted as sent.
+TEST_F(EmailTest, AMailerThatEndsWithAnErrorIsToldAndNotCountedAsSent)
+{
+    terceiroLembrete();
+    fakeMailer(QStringLiteral("[ \"$n\" = 0 ] && exit 2\nexit 0"));
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_TRUE(rodou(2));
+    EXPECT_EQ(responder.texts(),
+              QStringList({QStringLiteral("Não foi possível enviar o e-mail dos lembretes. O programa de envio de "
+                                          "e-mail terminou com erro (código 2). Lembretes não enviados: 1 de 3. O "
+                                          "registro do envio está no arquivo \"email_log.txt\" da pasta do "
+                                          "programa.")}));
+    EXPECT_EQ(ultimaVerificacao(), hoje);
+    EXPECT_EQ(restosDoUsuario(), QStringList());
+}
+
+// A mailer that hands the message to a process of its own and exits at once:
+// that process goes with it, so nothing is sent after the program took the
+// exit as the outcome (three copies of one mail, nobody told).
+TEST_F(EmailTest, WhatAMailerLeavesRunningWhenItExitsIsEnded)
+{
+    fakeMailer(QStringLiteral("(sleep 1; echo enviado >> \"%1/enviados\") &\nexit 0").arg(registro.path()));
+    EXPECT_EQ(lembretes()->Envia_Lembretes_Do_Dia(), 2);
+    EXPECT_TRUE(rodou(1));
+    // Past the moment it would have sent.
+    QThread::msleep(2500);
+    EXPECT_FALSE(QFile::exists(registro.filePath(QStringLiteral("enviados"))))
+        << readAll(registro.filePath(QStringLiteral("enviados"))).toStdString();
 }
 
 // The mailer we ship, through msmtp, to an SMTP server on this computer.
