@@ -1,8 +1,11 @@
 #include "agenda/gravacao_agenda.h"
 #include "core/family/insere_altera.h"
+#include "patients/nome_paciente.h"
+#include "patients/registro_paciente.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
+#include "platform/db/registeronce.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
 #include <QHash>
@@ -183,13 +186,13 @@ namespace {
 // write, a bounded while, each time a fresh statement: a failed attempt
 // leaves nothing open. Still refused, BookBusy tells it in `busy`.
 template <typename F>
-auto retryWhileHeld(const F &attempt, const char *busy, bool uniqueToo = false)
+auto retryWhileHeld(const F &attempt, const char *busy)
 {
     for (int n = 1;; ++n) {
         try {
             return attempt();
         } catch (const db::DbError &e) {
-            if (!e.isLockConflict() && !(uniqueToo && e.isUniqueViolation()))
+            if (!e.isLockConflict())
                 throw;
             if (n >= kLockAttempts)
                 throw BookBusy(QString::fromUtf8(busy), e.codes(), e.sqlCode());
@@ -227,48 +230,15 @@ bool lockPatient(db::Transaction &trans, int patientCode)
                    "O cadastro deste paciente está sendo gravado em outro computador; nada foi gravado. Tente novamente.");
 }
 
-namespace {
-
-const char *const kNameHolds = "NOMES_EM_CADASTRO";
-
-// The table of names held, made when a practice made before it lacks it,
-// exactly as the practice's definition has it. Two workstations making it at
-// once: the one that loses finds it made.
-void ensureNameHolds(db::Transaction &trans)
-{
-    const QString existe = QStringLiteral("select 1 from rdb$relations where rdb$relation_name = :t");
-    const db::RowValues t{{QStringLiteral("t"), QString::fromLatin1(kNameHolds)}};
-    if (!db::firstValue(trans, existe, t).isNull())
-        return;
-    db::Database *banco = trans.defaultDatabase();
-    try {
-        banco->executeImmediate(QStringLiteral("CREATE TABLE NOMES_EM_CADASTRO (NOME VARCHAR(60) NOT NULL,"
-                                               " CONSTRAINT PK_NOMES_EM_CADASTRO PRIMARY KEY (NOME))"));
-    } catch (const db::DbError &e) {
-        if (db::firstValue(trans, existe, t).isNull())
-            throw;
-        qWarning("%s", qPrintable(e.logText()));
-    }
-}
-
-} // namespace
-
-QString nameKey(const QString &name) { return name.simplified().toUpper(); }
+QString nameKey(const QString &name) { return patients::normalizedName(name); }
 
 void holdNewName(db::Transaction &trans, const QString &name)
 {
-    ensureNameHolds(trans);
-    const db::RowValues k{{QStringLiteral("n"), nameKey(name)}};
-    retryWhileHeld(
-        [&] {
-            // The row is gone again at once: what holds the name is this
-            // transaction's claim on its key, which the engine keeps until
-            // the transaction ends, so no row is ever left behind.
-            executeStatement(trans, QStringLiteral("insert into nomes_em_cadastro (nome) values (:n)"), k);
-            executeStatement(trans, QStringLiteral("delete from nomes_em_cadastro where nome = :n"), k);
-            return true;
-        },
-        "Este paciente está sendo cadastrado em outro computador; nada foi gravado. Tente novamente.", true);
+    try {
+        patients::holdName(trans, name);
+    } catch (const db::HeldElsewhere &e) {
+        throw BookBusy(e.message(), e.codes(), e.sqlCode());
+    }
 }
 
 void prepareInsertRow(db::Query &query)
@@ -419,7 +389,8 @@ QString userMessage(const db::DbError &error)
 {
     // The program's own words (no engine codes, a busy book, the read-only
     // copy's refusal) are for the user as they stand.
-    if (dynamic_cast<const BookBusy *>(&error) || error.codes().isEmpty() || error.isReadOnlyWrite())
+    if (dynamic_cast<const BookBusy *>(&error) || dynamic_cast<const db::HeldElsewhere *>(&error) ||
+        error.codes().isEmpty() || error.isReadOnlyWrite())
         return error.message();
     qWarning("%s", qPrintable(error.logText()));
     if (error.isLockConflict())

@@ -92,10 +92,13 @@ bool lockPatient(db::Transaction &trans, int patientCode);
 // name (the same letters, whatever their case and spacing) waits, a bounded
 // while (BookBusy past it), and then finds the patient registered here. Run
 // before the look-up; the hold goes with the transaction, committed or
-// rolled back (a savepoint rolled back to lets it go too). A practice made
-// before this hold existed gets what it needs here.
+// rolled back (a savepoint rolled back to lets it go too). The patient
+// form holds a new patient's name the same way (patients::holdName), so a
+// booking and a form registering one name at once make one patient. A
+// practice made before this hold existed gets what it needs here.
 void holdNewName(db::Transaction &trans, const QString &name);
-// The key a name is held by.
+// The key a name is held by, looked up by and stored as
+// (patients::normalizedName).
 QString nameKey(const QString &name);
 
 // The doctor's book is being written by another workstation (its lock was not

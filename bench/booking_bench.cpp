@@ -1,10 +1,13 @@
 // Confirming a booking (the name held, patient lookup, the patient locked,
 // the doctor's lock, the taken-time check, the free row, conditional claim,
-// exam move, audit row, commit) in a register of 100,000 patients, against the
-// same statements run bare through the database layer in one transaction.
-// Each iteration's time is that of the confirmation alone (the free slot and
-// the pending exams it needs are made outside it); the ratio is checked
-// against its limit.
+// exam move, audit row, commit) in a register of 300,000 patients, against the
+// same statements run bare through the database layer in one transaction;
+// and a booking that registers a new name (the name held and looked up, the
+// next registration number taken, the patient written) against a known
+// patient's, so registering costs the same at any size of register. Each
+// iteration's time is that of the confirmation alone (the free slot and the
+// pending exams it needs are made outside it); the ratios are checked
+// against their limits.
 #include "agenda/booking/agendamento.h"
 #include "bench/support/bench_support.h"
 #include "core/futil/futil.h"
@@ -23,7 +26,7 @@
 
 namespace {
 
-constexpr int kPacientes = 100000;
+constexpr int kPacientes = 300000;
 
 struct Ambiente
 {
@@ -52,7 +55,8 @@ struct Ambiente
         dm->Db.open();
         dm->Db.executeImmediate(QStringLiteral(
             "execute block as declare i integer = 0; begin while (i < %1) do begin"
-            " insert into PACIENTES (NOME, COD_MEDICO, CONVENIO) values ('PACIENTE NUMERO ' || :i, -1, 'UNIMED'); i = i + 1; end end")
+            " insert into PACIENTES (NOME, COD_MEDICO, CONVENIO, NUM_REGISTRO) values ('PACIENTE NUMERO ' || :i, -1, 'UNIMED', :i);"
+            " i = i + 1; end end")
                                     .arg(kPacientes));
         dm->Db.executeImmediate(QStringLiteral("insert into convenios (convenio) values ('UNIMED')"));
         medico = valor(QStringLiteral("insert into usuarios (nome, descricao) values ('DR', 'M') returning cod_usuario"));
@@ -80,7 +84,8 @@ struct Ambiente
                          .arg(quando.toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
     }
 
-    TDados_Consulta dados(int i) const
+    // A known patient's booking (i any number) or a new name's (each i once).
+    TDados_Consulta dados(int i, bool novo = false) const
     {
         TDados_Consulta d;
         d.doctorCode = medico;
@@ -88,7 +93,7 @@ struct Ambiente
         d.arrival = QDateTime(quando.date(), QTime(0, 0));
         d.dateTimeText = quando.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
         d.quick = false;
-        d.patientName = QStringLiteral("PACIENTE NUMERO %1").arg(i % kPacientes);
+        d.patientName = novo ? QStringLiteral("PACIENTE NOVO %1").arg(i) : QStringLiteral("PACIENTE NUMERO %1").arg(i % kPacientes);
         d.planName = QStringLiteral("UNIMED");
         d.userCode = medico;
         return d;
@@ -103,10 +108,11 @@ Ambiente &ambiente()
 
 using Relogio = std::chrono::steady_clock;
 
-void ConfirmaAgendamento(benchmark::State &state)
+void Confirma(benchmark::State &state, bool novo)
 {
     Ambiente &a = ambiente();
     TAgendamento ag(&a.dm->Db);
+    static int novos = 0;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -114,14 +120,19 @@ void ConfirmaAgendamento(benchmark::State &state)
         ag.Inicia(-1, a.medico, QDateTime(), 0, 0);
         ag.Inclui_Exame(a.exame);
         ag.Inclui_Exame(a.exame);
-        const TDados_Consulta d = a.dados(i++ * 7919);
+        const TDados_Consulta d = novo ? a.dados(novos++, true) : a.dados(i++ * 7919);
         state.ResumeTiming();
         const auto t0 = Relogio::now();
         if (ag.Confirma(Modo_Consulta::Inserir, false, d, {}) != TAgendamento::Resultado::Gravado)
             state.SkipWithError("not booked");
+        if (ag.Paciente_Novo != novo)
+            state.SkipWithError(novo ? "no patient registered" : "a known patient registered again");
         state.SetIterationTime(std::chrono::duration<double>(Relogio::now() - t0).count());
     }
 }
+
+void ConfirmaAgendamento(benchmark::State &state) { Confirma(state, false); }
+void ConfirmaNomeNovo(benchmark::State &state) { Confirma(state, true); }
 
 // The statements the confirmation runs, prepared once, bare.
 void InstrucoesBrutas(benchmark::State &state)
@@ -134,8 +145,8 @@ void InstrucoesBrutas(benchmark::State &state)
     trava.setSql(QStringLiteral("select cod_usuario from usuarios where cod_usuario = :m with lock"));
     // The name held while it is looked up, and the patient found locked and
     // read (his plan is the one typed: nothing of his is written).
-    segura.setSql(QStringLiteral("insert into nomes_em_cadastro (nome) values (:nome)"));
-    solta.setSql(QStringLiteral("delete from nomes_em_cadastro where nome = :nome"));
+    segura.setSql(QStringLiteral("insert into chaves_em_cadastro (tipo, chave) values ('PACIENTES.NOME', :nome)"));
+    solta.setSql(QStringLiteral("delete from chaves_em_cadastro where tipo = 'PACIENTES.NOME' and chave = :nome"));
     paciente.setSql(QStringLiteral("select first 1 cod from pacientes where nome = :nome"));
     fones.setSql(QStringLiteral("select fones_antigo, fone, celular, convenio from pacientes where cod = :p with lock"));
     convenio.setSql(QStringLiteral("select first 1 cod_convenio from convenios where convenio = :c"));
@@ -208,6 +219,7 @@ void InstrucoesBrutas(benchmark::State &state)
 // Interleaved repetitions, so neither side has the disk to itself.
 BENCHMARK(InstrucoesBrutas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
 BENCHMARK(ConfirmaAgendamento)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
+BENCHMARK(ConfirmaNomeNovo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
@@ -222,6 +234,11 @@ int main(int argc, char **argv)
     // where the commit's wait for a busy disk, the same for both, is most of
     // the time. 3 leaves room for a busy processor.
     reporter.check("ConfirmaAgendamento", "InstrucoesBrutas", 3.0);
+    // A new name adds its hold, a look-up that finds nobody, the number (the
+    // top of its index, held and looked up) and the patient's row with its
+    // indexes, where a known patient's booking locks and reads his row: not
+    // twice as much, whatever the size of the register.
+    reporter.check("ConfirmaNomeNovo", "ConfirmaAgendamento", 2.0);
     benchmark::Shutdown();
     return bench::limits().exitCode();
 }

@@ -104,12 +104,10 @@ bool TFCad_Exames::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome do exame."),
                       ui::MsgType::Information, EdNome))
         return false;
-    if (FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("exames"), {QStringLiteral("nome")},
-                                                       {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                      QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome))
-        return false;
     return true;
 }
+
+TFCad_Exames::Nome_Unico TFCad_Exames::Nome_Registrado() const { return {QStringLiteral("nome"), EdNome}; }
 
 int TFCad_Exames::Grava()
 {

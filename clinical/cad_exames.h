@@ -24,6 +24,7 @@ protected:
     QString Assunto() const override { return QStringLiteral("Este exame"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     void Valores_Padrao() override;
     void Prepara_Exibicao() override;

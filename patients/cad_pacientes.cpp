@@ -1,4 +1,6 @@
 #include "patients/cad_pacientes.h"
+#include "patients/nome_paciente.h"
+#include "patients/registro_paciente.h"
 #include "core/session/pratica.h"
 #include "core/session/sessao.h"
 #include "core/controls/checkdocedit.h"
@@ -86,6 +88,19 @@ bool Pergunta_Paciente_Em_Uso(int Codigo, QWidget *Pai, bool *Excluido)
 namespace {
 
 QString U(const char *s) { return QString::fromUtf8(s); }
+
+// A save refused by a check made in its own transaction (a patient, number,
+// RG or CPF another one has), with the check's words and its field.
+struct Recusa_Cadastro : std::exception
+{
+    Recusa_Cadastro(const QString &Manual, const QString &Automatico, QWidget *Controle)
+        : manual(Manual), automatico(Automatico), controle(Controle)
+    {
+    }
+    const char *what() const noexcept override { return "the patient's save was refused by a check"; }
+    QString manual, automatico;
+    QWidget *controle;
+};
 
 bool separar() { return session().Opcao_Separar_Pacientes; }
 bool medico() { return session().Usuario_Logado.medico(); }
@@ -579,6 +594,8 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     DmConvenios->carregar_combo(EdConvenio);
     if (medico())
         EdMedico->setKeyValue(usuarioCod());
+    // An existing patient's number is his own: no hint of another.
+    ednum_registro->setPlaceholderText(QString());
     if (Codigo_Registro <= 0)
         return;
     // The in-use mark, this connection's own (the read-only copy sets none).
@@ -607,7 +624,11 @@ void TFCad_Pacientes::Limpa_Campos()
 {
     FUtil->Limpa_Form(this);
     Salvou = false;
-    ednum_registro->setText(DmPacientes->get_num_registro());
+    // The number is taken when the patient is written, not now: another
+    // workstation may take the next one first. Left empty, the field shows
+    // which it would be as a hint, never as a value of this patient's.
+    ednum_registro->clear();
+    Dica_Num_Registro();
     if (medico())
         EdMedico->setKeyValue(usuarioCod());
     // The emptied form is what a new patient "loaded": what the caller hands
@@ -737,7 +758,8 @@ TDados_Paciente TFCad_Pacientes::Dados_Form() const
     d.FONE = EdFone->text();
     d.CELULAR = EdCelular->text();
     d.ESTADO_CIVIL = EdEstado_Civil->currentText();
-    d.NOME = ednome->text();
+    // One name, one key: compared and stored as the register keeps names.
+    d.NOME = patients::normalizedName(ednome->text());
     d.PROFISSAO = EdProfissao->text();
     d.NATURALDE = EdNaturalde->text();
     d.ENDERECO = edendereco->text();
@@ -981,6 +1003,55 @@ bool TFCad_Pacientes::Mostra_Erro(bool Automatico, const QString &Manual, const 
     return false;
 }
 
+void TFCad_Pacientes::Dica_Num_Registro()
+{
+    ednum_registro->setPlaceholderText(U("próximo: ") + DmPacientes->get_num_registro());
+}
+
+void TFCad_Pacientes::Registra_Unicos(db::Transaction &Tr, bool Novo, TDados_Paciente &Dados)
+{
+    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
+    // Read on the writing transaction, under the value's hold: what another
+    // workstation registered is seen, what it is registering waited for.
+    auto duplicado = [&](const char *coluna, const QString &valor) {
+        QStringList campos{QString::fromLatin1(coluna)}, valores{valor};
+        if (separar()) {
+            campos << QStringLiteral("cod_medico");
+            valores << QString::number(medicoEscolhido);
+        }
+        return FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("pacientes"), campos, valores, Codigo_Registro, &Tr);
+    };
+    auto unico = [&](const char *coluna, const QString &valor) {
+        patients::holdValue(Tr, QString::fromLatin1(coluna), valor);
+        return !duplicado(coluna, valor);
+    };
+    try {
+        patients::holdName(Tr, Dados.NOME);
+        if (duplicado("nome", Dados.NOME))
+            throw Recusa_Cadastro(U("Nome do paciente já existente."),
+                                  U("Erro no salvar automático: nome do paciente já existente."), ednome);
+        if (Novo && Dados.NUM_REGISTRO.trimmed().isEmpty()) {
+            // Nothing typed: the next number, taken now, one nobody else gets.
+            Dados.NUM_REGISTRO = patients::takeRegistrationNumber(Tr);
+        } else if (!Dados.NUM_REGISTRO.trimmed().isEmpty() && !unico("num_registro", Dados.NUM_REGISTRO)) {
+            throw Recusa_Cadastro(U("Nº de registro já existente."),
+                                  U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
+        }
+        if (!Dados.RG.trimmed().isEmpty() && !unico("rg", Dados.RG))
+            throw Recusa_Cadastro(U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
+        const QString cpf = Dados.CPF.trimmed();
+        if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && !unico("cpf", Dados.CPF))
+            throw Recusa_Cadastro(U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
+    } catch (const db::DbError &e) {
+        // A value the database cannot take (a character outside its set, a
+        // text longer than its column), or a patient another workstation
+        // keeps registering, is refused as these checks refuse.
+        if (e.isConnectionLost())
+            throw;
+        throw Recusa_Cadastro(e.message(), U("Erro no salvar automático: ") + e.message(), nullptr);
+    }
+}
+
 bool TFCad_Pacientes::Valida_Campos(bool Automatico)
 {
     if (ednome->text().trimmed().isEmpty())
@@ -1004,37 +1075,6 @@ bool TFCad_Pacientes::Valida_Campos(bool Automatico)
     if (separar() && EdMedico->displayText().trimmed().isEmpty())
         return Mostra_Erro(Automatico, U("Você deve informar o médico do paciente."),
                            U("Erro no salvar automático: deve ser informado o médico."), EdMedico);
-    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
-    auto duplicado = [&](const char *coluna, const QString &valor) {
-        QStringList campos{QString::fromLatin1(coluna)}, valores{valor};
-        if (separar()) {
-            campos << QStringLiteral("cod_medico");
-            valores << QString::number(medicoEscolhido);
-        }
-        return FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("pacientes"), campos, valores, Codigo_Registro, &DmDB->Trans);
-    };
-    // A value the database cannot take (a character outside its set, a text
-    // longer than its column) is refused as these checks refuse, before
-    // anything is written.
-    try {
-        if (duplicado("nome", ednome->text()))
-            return Mostra_Erro(Automatico, U("Nome do paciente já existente."),
-                               U("Erro no salvar automático: nome do paciente já existente."), ednome);
-        if (!ednum_registro->text().trimmed().isEmpty() && duplicado("num_registro", ednum_registro->text()))
-            return Mostra_Erro(Automatico, U("Nº de registro já existente."),
-                               U("Erro no salvar automático: nº de registro já existente."), ednum_registro);
-        if (!edrg->text().trimmed().isEmpty() && duplicado("rg", edrg->text()))
-            return Mostra_Erro(Automatico, U("RG já existente."), U("Erro no salvar automático: RG já existente."), edrg);
-        const QString cpf = edcpf->text().trimmed();
-        if (!cpf.isEmpty() && cpf != QLatin1String(".   .   -") && duplicado("cpf", edcpf->text()))
-            return Mostra_Erro(Automatico, U("CPF já existente."), U("Erro no salvar automático: CPF já existente."), edcpf);
-    } catch (const db::DbError &e) {
-        if (e.isConnectionLost()) {
-            TApplication::Trata_Erro(std::current_exception());
-            return false;
-        }
-        return Mostra_Erro(Automatico, e.message(), U("Erro no salvar automático: ") + e.message(), nullptr);
-    }
     return true;
 }
 
@@ -1062,8 +1102,12 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
 
     if (!Valida_Campos(Automatico))
         return false;
+    // The user's own save shows the name as it is stored; the timer's leaves
+    // the field alone, under a user who may be typing in it.
+    if (!Automatico && ednome->text() != patients::normalizedName(ednome->text()))
+        ednome->setText(patients::normalizedName(ednome->text()));
     const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
-    const TDados_Paciente d = Dados_Form();
+    TDados_Paciente d = Dados_Form();
     const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
     const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
 
@@ -1091,11 +1135,15 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     const bool inserindo = Inserindo;
     bool planoNovo = false;
     bool gravou = false;
+    bool pendentes = false;
     int novo = antigo;
     try {
         db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
-            gravou = DmPacientes->Tem_Pendentes();
+            gravou = pendentes = DmPacientes->Tem_Pendentes();
+            // What the register keeps unique is held and checked here, in
+            // the transaction that writes it: nothing is written twice.
+            Registra_Unicos(*tr, inserindo, d);
             // Only a manual save registers a plan: a timed one would register
             // whatever half-typed name the box holds at that moment.
             if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
@@ -1159,6 +1207,16 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     } catch (const db::ChangedElsewhere &recusa) {
         Codigo_Registro = antigo;
         return Apos_Recusa(Automatico, recusa);
+    } catch (const Recusa_Cadastro &recusa) {
+        // Refused before anything was written: everything typed stays. With
+        // nothing else pending, the unit of work ends with its holds, so it
+        // counts no write of theirs; its lists read again.
+        Codigo_Registro = antigo;
+        if (!pendentes && tr->active()) {
+            db::rollbackQuietly(*tr, "a refused patient save");
+            Recarrega_Linhas();
+        }
+        return Mostra_Erro(Automatico, recusa.manual, recusa.automatico, recusa.controle);
     } catch (const std::exception &e) {
         Info->Desfeito();
         Laboratoriais->Desfeito();
@@ -1191,6 +1249,11 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         QHash<QString, QVariant> banco;
         for (const auto &c : atual)
             banco.insert(c.first, c.second);
+        // The number taken at the write is the patient's from now on.
+        if (ednum_registro->text() != d.NUM_REGISTRO) {
+            ednum_registro->setText(d.NUM_REGISTRO);
+            banco.insert(QStringLiteral("NUM_REGISTRO"), d.NUM_REGISTRO);
+        }
         Marca_Carregado(banco);
     } else {
         m_carregado.written(intencao);

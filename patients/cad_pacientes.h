@@ -216,6 +216,14 @@ private:
     // The steps of a save: its checks (false: refused, said), its unit of
     // work, and what a refusal of another workstation's change leaves.
     bool Valida_Campos(bool Automatico);
+    // In the save's transaction, before anything is written: holds the name,
+    // the registration number, the RG and the CPF (patients::holdName,
+    // holdValue) and refuses one another patient has (Recusa_Cadastro, with
+    // the check's words); a new patient with no number typed takes the next
+    // one into Dados.
+    void Registra_Unicos(db::Transaction &Tr, bool Novo, TDados_Paciente &Dados);
+    // The next number, as a hint in the empty field of a new patient.
+    void Dica_Num_Registro();
     bool Apos_Recusa(bool Automatico, const db::ChangedElsewhere &Recusa);
     db::LoadedRow m_carregado;
 

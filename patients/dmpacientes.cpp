@@ -1,4 +1,5 @@
 #include "patients/dmpacientes.h"
+#include "patients/registro_paciente.h"
 #include "core/session/sessao.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
@@ -188,15 +189,10 @@ TDmPacientes::TDmPacientes(QObject *parent)
     Qy_up_cod_vorn.setSql(QStringLiteral("update pacientes set COD_VORN = :COD_VORN where COD = :COD"));
     nomeia(Qy_up_ocupado, "Qy_up_ocupado", up);
     Qy_up_ocupado.setSql(QStringLiteral("update pacientes set OCUPADO = :OCUPADO where COD = :COD and COD > 0"));
-    // Only registration numbers of 1 to 8 digits count.
+    // Only registration numbers of 1 to 8 digits count; read from the top of
+    // their index, never the whole register.
     nomeia(Qy_get_num_registro, "Qy_get_num_registro", trans);
-    Qy_get_num_registro.setSqlLines({
-        QStringLiteral("select max(cast(substring(trim(num_registro) from 1 for 9) as integer))+1 as num"),
-        QStringLiteral("from pacientes"),
-        QStringLiteral("where char_length(num_registro) < 9 and char_length(num_registro) > 0"),
-        QStringLiteral("and num_registro similar to '[0-9]+'"),
-        QStringLiteral("and trim(num_registro) <> ''"),
-    });
+    Qy_get_num_registro.setSql(patients::nextRegistrationNumberSql());
 
     // ---- start-up queries. A birthday on 29 February counts as the 28th,
     // so no year makes an impossible date of it.

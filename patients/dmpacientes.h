@@ -108,8 +108,10 @@ public:
     db::Query Qy_rel_procedimentos;     // :cod_medico; lines 5 and 16 the period filters
     db::Query Qy_rel_pacientes_medico;  // :cod_medico; lines 4 and 19 the period filters
 
-    // The next free numeric registration number ("0" when none); a failure
-    // to read it goes on to the caller.
+    // The next free numeric registration number ("0" when none), as it
+    // stands now: a hint only, since another workstation may take it first
+    // (a new patient takes his when written: patients::takeRegistrationNumber).
+    // A failure to read it goes on to the caller.
     QString get_num_registro();
 
     // Inserts (Alterar false) or updates one PACIENTES row and returns its

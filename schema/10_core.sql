@@ -1,5 +1,6 @@
 -- Salvora schema, application core: users, settings, audit log, messages,
--- daily notes and the lookup bookkeeping table, with their seed rows.
+-- daily notes, the lookup bookkeeping table and the table of holds, with
+-- their seed rows.
 -- Database: dialect 3, default character set ISO8859_1 (set by CREATE DATABASE).
 -- Keys are assigned by the database; inserts never name the key column.
 -- Identity columns (Firebird 3): the first generated value is START WITH + 1.
@@ -122,3 +123,19 @@ CREATE TABLE ATUALIZACOES_COMBOS (
     DATA   TIMESTAMP NOT NULL
 );
 ALTER TABLE ATUALIZACOES_COMBOS ADD CONSTRAINT PK_ATUALIZACOES_COMBOS PRIMARY KEY (TABELA);
+--
+-- CHAVES_EM_CADASTRO: what a workstation is registering right now, held so
+-- it is registered once (a new patient's name and registration number, a
+-- catalogue's name): TIPO says what is unique ("PACIENTES.NOME"), CHAVE the
+-- value as the check compares it. A row lives only inside the transaction
+-- that writes it (written and deleted at once; the engine keeps the key
+-- claimed until that transaction ends), so the table is always empty to
+-- everyone else. A practice made before it lacks it (one made before it
+-- may hold NOMES_EM_CADASTRO, its former table of patients' names, which
+-- nothing uses any more): the program makes it, exactly as here, the first
+-- time it needs it.
+CREATE TABLE CHAVES_EM_CADASTRO (
+    TIPO  VARCHAR(31) NOT NULL,
+    CHAVE VARCHAR(100) NOT NULL,
+    CONSTRAINT PK_CHAVES_EM_CADASTRO PRIMARY KEY (TIPO, CHAVE)
+);

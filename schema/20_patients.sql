@@ -326,6 +326,11 @@ CREATE INDEX IX_PACIENTES_CONVENIO ON PACIENTES (CONVENIO);
 CREATE INDEX IX_PACIENTES_NUM_REGISTRO ON PACIENTES (NUM_REGISTRO);
 CREATE INDEX IX_PACIENTES_RG ON PACIENTES (RG);
 CREATE INDEX IX_PACIENTES_CPF ON PACIENTES (CPF);
+-- The next registration number (the highest number of 1 to 8 digits, plus
+-- one) read from the top of this index, so it costs the same in a register
+-- of any size: the program's statement names exactly this expression.
+CREATE DESCENDING INDEX IX_PACIENTES_NUM_REGISTRO_VALOR ON PACIENTES COMPUTED BY
+    (iif(char_length(num_registro) between 1 and 8 and num_registro similar to '[0-9]+', cast(num_registro as integer), null));
 CREATE INDEX IX_LEMBRETES_PACIENTES_DATA ON LEMBRETES_PACIENTES (DATA);
 CREATE INDEX IX_CONVENIOS_CONVENIO ON CONVENIOS (CONVENIO);
 --

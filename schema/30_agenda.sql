@@ -1,6 +1,6 @@
 -- Salvora schema, appointment book: agenda tables and their seed rows.
 -- AGENDA, AGENDA_EXAMES, AGENDA_SITUACOES, FORMAS_PAGAMENTO, OPCOES_AGENDA,
--- OPCOES_AGENDA_EXAMES, OBS, with their seed rows, and NOMES_EM_CADASTRO.
+-- OPCOES_AGENDA_EXAMES, OBS, with their seed rows.
 -- Foreign keys: 93_fk_agenda_documents.sql. Stored procedure
 -- GET_PROCEDIMENTOS_PERMITIDOS: 95_procedures.sql (it reads EXAMES).
 -- This file is pure ASCII on purpose: a letter with an accent is written as an
@@ -72,20 +72,6 @@ CREATE TABLE AGENDA_EXAMES (
 
 CREATE INDEX IX_AGENDA_EXAMES_AGENDA ON AGENDA_EXAMES (COD_AGENDA);
 CREATE INDEX IX_AGENDA_EXAMES_EXAME ON AGENDA_EXAMES (COD_EXAME);
-
--- NOMES_EM_CADASTRO: a patient's name (in upper case, blanks as one) held by
--- a booking while it looks the name up and, when nobody has it, registers
--- it: another workstation booking the same name meanwhile waits for the
--- first to end, then finds the patient it registered. A row lives only
--- inside the transaction that writes it (written and deleted at once; the
--- engine keeps the key claimed until that transaction ends), so the table
--- is always empty to everyone else and names already registered twice are
--- none of its business. A practice made before it lacks it: the booking
--- makes it, exactly as here, the first time it needs it.
-CREATE TABLE NOMES_EM_CADASTRO (
-  NOME VARCHAR(60) NOT NULL,
-  CONSTRAINT PK_NOMES_EM_CADASTRO PRIMARY KEY (NOME)
-);
 
 -- OPCOES_AGENDA: weekly schedule template rows of the doctors.
 -- DIA: weekday name in upper case; TIPO 1 (Monday) to 7 (Sunday), derived

@@ -70,7 +70,7 @@ QString tipo(const QString &declarado, int *length)
 
 bool madeWhenMissing(const QString &table)
 {
-    for (const char *t : {"RASCUNHOS_INFO_ADICIONAIS", "NOMES_EM_CADASTRO"})
+    for (const char *t : {"RASCUNHOS_INFO_ADICIONAIS", "CHAVES_EM_CADASTRO"})
         if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
             return true;
     return false;

@@ -7,6 +7,8 @@
 #include "core/shell/softlocks.h"
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
+#include "patients/nome_paciente.h"
+#include "patients/registro_paciente.h"
 #include "patients/dmvorn.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -347,28 +349,32 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
     int cod = Cod_Carregado();
     // The patient the dialog shows is kept by his code: a rename elsewhere
     // changes nothing of the booking. Another name is the user's choice.
-    if (cod > 0 && Dados.patientName.trimmed() == Nome_Carregado.trimmed()) {
+    if (cod > 0 && patients::normalizedName(Dados.patientName) == patients::normalizedName(Nome_Carregado)) {
         travaPaciente(cod);
         m_carregadoGravado = gravaPaciente(Paciente_Carregado);
         m_pacienteGravado = m_carregadoGravado;
     } else {
         // The look-up and a registration are one step for every
         // workstation: another one booking this name now waits here, then
-        // finds the patient registered by the first.
-        agenda::holdNewName(Trans, Dados.patientName);
-        cod = DmPacientes->Get_Cod_Paciente(Dados.patientName, Dados.doctorCode, &Trans);
+        // finds the patient registered by the first. The name is one key
+        // however it was typed: looked up and stored as the register keeps
+        // names.
+        const QString nome = agenda::nameKey(Dados.patientName);
+        agenda::holdNewName(Trans, nome);
+        cod = DmPacientes->Get_Cod_Paciente(nome, Dados.doctorCode, &Trans);
         if (cod == TDmPacientes::Sem_Paciente) {
             // A name typed that nobody has: a new patient, in this
-            // transaction, so a booking refused later leaves none behind.
+            // transaction, so a booking refused later leaves none behind;
+            // his registration number is taken here, one nobody else gets.
             Paciente_Novo = true;
             TDados_Paciente p;
-            p.NOME = Dados.patientName;
+            p.NOME = nome;
             p.CONVENIO = Dados.planName;
-            p.NUM_REGISTRO = DmPacientes->get_num_registro();
+            p.NUM_REGISTRO = patients::takeRegistrationNumber(Trans);
             p.FONE = Dados.phone;
             p.CELULAR = Dados.mobile;
             p.FONES_ANTIGO = Dados.oldPhones;
-            Nome_Paciente = Dados.patientName;
+            Nome_Paciente = nome;
             return DmPacientes->Insere_Altera(false, false, false, false, -1, Dados.doctorCode, QDateTime(), QDate(), p,
                                               &Trans);
         }

@@ -36,6 +36,8 @@ protected:
     void Monta(const QString &Grupo, const QString &Rotulo_Filho, const QString &Rotulo_Grid);
     // The dialog's pending unit of work, rolled back whenever it closes.
     virtual db::Transaction &Transacao() const = 0;
+    // The parent is written in that unit of work too.
+    db::Transaction &Transacao_Gravacao() const override { return Transacao(); }
     virtual QString Tabela_Filhos() const = 0;
     virtual QString Chave_Filho() const = 0;
     // Runs the parent's write; a failure is shown and keeps the dialog open

@@ -46,10 +46,10 @@ bool TFCad_Grupos::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome do grupo."),
                       ui::MsgType::Information, EdNome))
         return false;
-    return !FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("grupo_remedios"), {QStringLiteral("grupo")},
-                                                           {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                          QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome);
+    return true;
 }
+
+TFCad_Grupos::Nome_Unico TFCad_Grupos::Nome_Registrado() const { return {QStringLiteral("grupo"), EdNome}; }
 
 int TFCad_Grupos::Grava()
 {

@@ -20,6 +20,7 @@ protected:
     QString Tabela() const override { return QStringLiteral("grupo_remedios"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     QWidget *Primeiro_Campo() const override;
 };

@@ -45,10 +45,10 @@ bool TFCad_Modelos_Evolucoes::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome do modelo."),
                       ui::MsgType::Information, EdNome))
         return false;
-    return !FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("modelos_evolucoes"), {QStringLiteral("nome")},
-                                                           {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                          QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome);
+    return true;
 }
+
+TFCad_Modelos_Evolucoes::Nome_Unico TFCad_Modelos_Evolucoes::Nome_Registrado() const { return {QStringLiteral("nome"), EdNome}; }
 
 int TFCad_Modelos_Evolucoes::Grava()
 {

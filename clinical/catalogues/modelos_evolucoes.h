@@ -21,6 +21,7 @@ protected:
     QString Assunto() const override { return QString::fromUtf8("Este modelo de evolução"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     QWidget *Primeiro_Campo() const override;
 };

@@ -65,10 +65,10 @@ bool TFCad_Selecao_Exames::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome da seleção."),
                       ui::MsgType::Information, EdNome))
         return false;
-    return !FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("selecao_exames"), {QStringLiteral("exame")},
-                                                           {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                          QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome);
+    return true;
 }
+
+TFCad_Selecao_Exames::Nome_Unico TFCad_Selecao_Exames::Nome_Registrado() const { return {QStringLiteral("exame"), EdNome}; }
 
 int TFCad_Selecao_Exames::Grava()
 {

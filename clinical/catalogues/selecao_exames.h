@@ -19,6 +19,7 @@ protected:
     QString Assunto() const override { return QString::fromUtf8("O cadastro desta seleção de exames"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     db::Transaction &Transacao() const override;
     QString Tabela_Filhos() const override { return QStringLiteral("EXAMES_DA_SELECAO_DE_EXAMES"); }

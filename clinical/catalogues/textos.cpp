@@ -53,10 +53,10 @@ bool TFCad_Textos::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome do texto."),
                       ui::MsgType::Information, EdNome))
         return false;
-    return !FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("atestados"), {QStringLiteral("nome")},
-                                                           {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                          QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome);
+    return true;
 }
+
+TFCad_Textos::Nome_Unico TFCad_Textos::Nome_Registrado() const { return {QStringLiteral("nome"), EdNome}; }
 
 int TFCad_Textos::Grava()
 {

@@ -22,6 +22,7 @@ protected:
     QString Assunto() const override { return QStringLiteral("Este texto"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     QWidget *Primeiro_Campo() const override;
 };

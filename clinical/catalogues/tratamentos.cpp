@@ -60,10 +60,10 @@ bool TFCad_Tratamentos::Valida()
     if (FUtil->Alerta(EdNome->text().trimmed().isEmpty(), QStringLiteral("Você deve informar o nome do tratamento."),
                       ui::MsgType::Information, EdNome))
         return false;
-    return !FUtil->Alerta(FUtil->SQL_Check_Campo_Duplicado(QStringLiteral("tratamentos"), {QStringLiteral("nome")},
-                                                           {EdNome->text()}, Codigo_Registro, &DmDB->Trans),
-                          QStringLiteral("Nome já existente."), ui::MsgType::Information, EdNome);
+    return true;
 }
+
+TFCad_Tratamentos::Nome_Unico TFCad_Tratamentos::Nome_Registrado() const { return {QStringLiteral("nome"), EdNome}; }
 
 int TFCad_Tratamentos::Grava()
 {

@@ -19,6 +19,7 @@ protected:
     QString Assunto() const override { return QStringLiteral("Este tratamento"); }
     void Preenche_Campos(db::Query &Registro) override;
     bool Valida() override;
+    Nome_Unico Nome_Registrado() const override;
     int Grava() override;
     db::Transaction &Transacao() const override;
     QString Tabela_Filhos() const override { return QStringLiteral("TRATAMENTOS_REMEDIOS"); }

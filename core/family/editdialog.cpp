@@ -1,6 +1,10 @@
 #include "core/family/editdialog.h"
 #include "core/shell/dmdb.h"
 #include "core/futil/futil.h"
+#include "platform/db/database.h"
+#include "platform/db/registeronce.h"
+#include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/messages.h"
@@ -152,22 +156,69 @@ void TFCad_Base::showEvent(QShowEvent *event)
     });
 }
 
+db::Transaction &TFCad_Base::Transacao_Gravacao() const { return DmDB->Trans_Up; }
+
 void TFCad_Base::Confirma()
 {
     if (!btconfirmar->isEnabled() || !Valida())
         return;
     const bool inserindo = Inserindo;
+    // A name the table keeps unique is held in the writer's transaction and
+    // checked there: the writer's commit ends the hold. When nothing is
+    // written the hold is let go at once, and nothing else: a unit of work
+    // already pending (a dialog's child rows) goes back only to where it
+    // stood, one started here goes back whole.
+    const Nome_Unico unico = Nome_Registrado();
+    db::Transaction &tr = Transacao_Gravacao();
+    const bool emCurso = tr.active();
+    const void *retida = nullptr;
+    const QString ponto = QStringLiteral("NOME_UNICO");
+    auto solta = [&] {
+        if (!retida || !tr.active() || tr.handle() != retida)
+            return;
+        retida = nullptr;
+        if (!emCurso) {
+            db::rollbackQuietly(tr, "a name's hold let go");
+            return;
+        }
+        try {
+            tr.defaultDatabase()->executeImmediate(QStringLiteral("rollback to savepoint ") + ponto, &tr);
+        } catch (const db::DbError &e) {
+            qWarning("%s", qPrintable(e.logText()));
+            db::rollbackQuietly(tr, "a name's hold not let go alone");
+        }
+    };
     // Salvou only once the writer has succeeded; its errors go on to the
     // application's handler and leave the dialog as it was.
     int codigo = Gravacao_Falhou;
     try {
+        if (unico.Campo) {
+            tr.start();
+            if (emCurso)
+                tr.defaultDatabase()->executeImmediate(QStringLiteral("savepoint ") + ponto, &tr);
+            retida = tr.handle();
+            db::holdOnce(tr, Tabela().toUpper(), unico.Campo->text(),
+                         QStringLiteral("Este nome está sendo cadastrado em outro computador; nada foi gravado. "
+                                        "Tente novamente."));
+            if (FUtil->SQL_Check_Campo_Duplicado(Tabela(), {unico.Coluna}, {unico.Campo->text()}, Codigo_Registro, &tr)) {
+                solta();
+                FUtil->Alerta(true, QStringLiteral("Nome já existente."), ui::MsgType::Information, unico.Campo);
+                return;
+            }
+        }
         codigo = Grava();
     } catch (const db::ChangedElsewhere &recusa) {
+        solta();
         Mostra_Recusa(recusa);
         return;
+    } catch (...) {
+        solta();
+        throw;
     }
-    if (codigo == Gravacao_Falhou)
+    if (codigo == Gravacao_Falhou) {
+        solta();
         return;
+    }
     Codigo_Registro = codigo;
     Salvou = true;
     Depois_De_Gravar(inserindo);

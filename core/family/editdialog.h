@@ -15,9 +15,10 @@
 
 class QVBoxLayout;
 class QHBoxLayout;
+class QLineEdit;
 class QShowEvent;
 
-namespace db { class Query; }
+namespace db { class Query; class Transaction; }
 namespace ui { class BitBtn; }
 
 class TFCad_Base : public QDialog
@@ -79,6 +80,22 @@ protected:
     virtual QWidget *Primeiro_Campo() const = 0;
 
     void showEvent(QShowEvent *event) override;
+
+    // A name the table keeps unique: its column and the field it is typed
+    // in (no field: the table keeps no name unique). The confirmation holds
+    // it (db::holdOnce, kind the table, key the name as typed) in the
+    // transaction the writer writes on and checks it there, before Grava:
+    // two workstations saving the same name at once never both save it,
+    // the second is told "Nome já existente.".
+    struct Nome_Unico
+    {
+        QString Coluna;
+        QLineEdit *Campo = nullptr;
+    };
+    virtual Nome_Unico Nome_Registrado() const { return {}; }
+    // The transaction Grava writes on (the catalogue writers' Trans_Up;
+    // a dialog with a unit of work of its own says which).
+    virtual db::Transaction &Transacao_Gravacao() const;
 
     // What "Este ..." the refusal's words name; "Este registro" when empty.
     virtual QString Assunto() const { return QString(); }

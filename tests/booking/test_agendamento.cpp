@@ -619,23 +619,33 @@ TEST_F(BookingTest, TwoWorkstationsRegisteringOneNewNameAtOnceMakeOnePatient)
         b.Descarta(false);
     }
     // Nothing of the names' hold is left behind.
-    EXPECT_EQ(count(QStringLiteral("nomes_em_cadastro")), 0);
+    EXPECT_EQ(count(QStringLiteral("chaves_em_cadastro")), 0);
 }
 
 // A practice made before the booking held a new patient's name lacks the
-// table of names held: the first booking of a new name makes it (as the
-// definition has it) and registers the patient; nothing is left in it.
+// table of holds, or has the former table of names held: the first booking
+// of a new name makes it (as the definition has it) and registers the
+// patient; nothing is left in either.
 TEST_F(BookingTest, APracticeMadeBeforeTheNameHoldsGetsThemAtItsFirstNewName)
 {
-    exec(QStringLiteral("drop table nomes_em_cadastro"));
-    TAgendamento ag(&dm->Db);
-    ag.Inicia(-1, medico, QDateTime(), 0, 0);
-    ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, dados(as(8), QStringLiteral("PEDRO NOVO"), false), {}), Resultado::Gravado);
-    ag.Descarta(false);
-    EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'PEDRO NOVO'")), 1);
-    EXPECT_EQ(count(QStringLiteral("nomes_em_cadastro")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'NOMES_EM_CADASTRO'"
-                                    " and rdb$field_name = 'NOME'")).toInt(), 1);
+    for (bool antiga : {false, true}) {
+        SCOPED_TRACE(antiga ? "with the former table of names" : "without any");
+        exec(QStringLiteral("drop table chaves_em_cadastro"));
+        if (antiga)
+            exec(QStringLiteral("create table nomes_em_cadastro (nome varchar(60) not null,"
+                                " constraint pk_nomes_em_cadastro primary key (nome))"));
+        const QString nome = antiga ? QStringLiteral("JOAO NOVO") : QStringLiteral("PEDRO NOVO");
+        TAgendamento ag(&dm->Db);
+        ag.Inicia(-1, medico, QDateTime(), 0, 0);
+        ASSERT_EQ(ag.Confirma(Modo_Consulta::Inserir, false, dados(as(antiga ? 9 : 8), nome, false), {}), Resultado::Gravado);
+        ag.Descarta(false);
+        EXPECT_EQ(count(QStringLiteral("pacientes where nome = '%1'").arg(nome)), 1);
+        EXPECT_EQ(count(QStringLiteral("chaves_em_cadastro")), 0);
+        if (antiga)
+            EXPECT_EQ(count(QStringLiteral("nomes_em_cadastro")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'CHAVES_EM_CADASTRO'"
+                                        " and rdb$field_name in ('TIPO', 'CHAVE')")).toInt(), 2);
+    }
 }
 
 // Times that hold two rows, and rows changed by another workstation after a

@@ -99,7 +99,9 @@ TEST_F(FormaPacienteTest, AcceptedEdgesOfTheChecks)
 TEST_F(FormaPacienteTest, ManualInsertRegistersThePlanThenClearsForTheNextPatient)
 {
     TFCad_Pacientes *f = novo();
-    EXPECT_EQ(f->ednum_registro->text(), QStringLiteral("0"));
+    // The number is taken at the save; the empty field hints at it.
+    EXPECT_TRUE(f->ednum_registro->text().isEmpty());
+    EXPECT_EQ(f->ednum_registro->placeholderText(), QString::fromUtf8("próximo: 0"));
     EXPECT_TRUE(f->CkMasculino->isChecked());
     EXPECT_FALSE(f->BtTexto->isEnabled());
     f->ednome->setText(QStringLiteral("MARIA"));
@@ -110,7 +112,8 @@ TEST_F(FormaPacienteTest, ManualInsertRegistersThePlanThenClearsForTheNextPatien
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Cadastrado efetuado com sucesso.")});
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->ednome->text().isEmpty());
-    EXPECT_EQ(f->ednum_registro->text(), QStringLiteral("1"));
+    EXPECT_TRUE(f->ednum_registro->text().isEmpty());
+    EXPECT_EQ(f->ednum_registro->placeholderText(), QString::fromUtf8("próximo: 1"));
     EXPECT_EQ(f->Codigo_Registro, 0);
     EXPECT_EQ(scalar(QStringLiteral("select sexo || convenio || num_registro from pacientes where nome = 'MARIA'")).toString(),
               QStringLiteral("FGOLDEN CROSS0"));

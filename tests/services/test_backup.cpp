@@ -257,7 +257,9 @@ TEST_F(BackupTest, RestoreAsksFirstThenReplacesTheFolderAndReconnects)
 // restored, and the table is made when a booking first needs it.
 TEST_F(BackupTest, ABackupOfAPracticeMadeBeforeTheNameHoldsRestores)
 {
-    dm->Db.executeImmediate(QStringLiteral("drop table nomes_em_cadastro"));
+    dm->Db.executeImmediate(QStringLiteral("drop table chaves_em_cadastro"));
+    // Its former table of patients' names held, which nothing uses any more.
+    dm->Db.executeImmediate(QStringLiteral("create table nomes_em_cadastro (nome varchar(60) not null primary key)"));
     const QString arquivo = fora.filePath(QStringLiteral("antiga.zip"));
     ASSERT_EQ(util->Faz_Backup(&dm->Db, pasta, false, arquivo), 2);
     dm->Db.executeImmediate(QStringLiteral("insert into logs (tabela, operacao) values ('TESTE', 'DEPOIS')"));
