@@ -20,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlswriter.h"
+#include "platform/ui/datagrid.h"
 #include "printing/dmimpressao.h"
 #include "reports/relatorios/relatorios.h"
 #include <QApplication>
@@ -327,6 +328,34 @@ void ReceitaRemedios(benchmark::State &state, int remedios)
     state.counters["names"] = double(d->MeNomes->toPlainText().size());
 }
 
+// The same medicines added one at a time, as double clicks on the search's
+// rows add them: each row chosen, its double click handled, and the event
+// loop's turn before the next (the window drawn with what was added).
+void ReceitaDuploClique(benchmark::State &state, int remedios)
+{
+    Receita &r = receita();
+    TFGerar_Receita_Remedio *d = r.dialogo.get();
+    db::Query &busca = DmRemedios->Qy_Lista_Pesquisa;
+    busca.fetchAll();
+    if (busca.fetchedCount() < remedios) {
+        state.SkipWithError("the search lists too few medicines");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->MeReceita->clear();
+        d->MeNomes->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 1; i <= remedios; ++i) {
+            busca.setRecNo(i);
+            emit d->GridRemedios->doubleClicked(d->GridRemedios->currentIndex());
+            QApplication::processEvents();
+        }
+    }
+    state.counters["names"] = double(d->MeNomes->toPlainText().size());
+}
+
 } // namespace
 
 // The growth of a path is the growth of the work it does, so it is measured
@@ -375,6 +404,17 @@ GROWTH(RelatorioConsultas, n, 2000);
 GROWTH(RelatorioConsultas, n4, 8000);
 GROWTH(ReceitaRemedios, n, kRemedios / 4);
 GROWTH(ReceitaRemedios, n4, kRemedios);
+// Adds one at a time draw the dialog after each, and Qt's raster engine
+// hands large fills to its pool of threads, whose waits add processor time
+// that follows the window's size, not the names: the time taken here is the
+// main thread's, which does every add's work.
+#define GROWTH_MAIN_THREAD(...)                                                                                       \
+    BENCHMARK_CAPTURE(__VA_ARGS__)                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->Repetitions(7)                                                                                              \
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+GROWTH_MAIN_THREAD(ReceitaDuploClique, n, kRemedios / 4);
+GROWTH_MAIN_THREAD(ReceitaDuploClique, n4, kRemedios);
 
 int main(int argc, char **argv)
 {
@@ -394,7 +434,8 @@ int main(int argc, char **argv)
         const bool captura = base.find('/') != std::string::npos;
         return std::make_pair(base + (captura ? "_n4" : "/n4"), base + (captura ? "_n" : "/n"));
     };
-    for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
+    for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios",
+                             "ReceitaDuploClique"}) {
         const auto [n4, n] = crescimento(nome);
         reporter.check(n4.c_str(), n.c_str(), 6.0);
     }
