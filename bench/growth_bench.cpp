@@ -83,7 +83,7 @@ Base &base()
                 " select max(cod_grupo) from grupo_remedios into :g;"
                 " while (i < %1) do begin"
                 " insert into REMEDIOS (nome, cod_grupo, via_uso, farmacologico, descricao) values ("
-                " 'AMOXICILINA ' || (100 + :i) || ' MG', :g, 'ORAL', 'AMOXICILINA TRI-HIDRATADA',"
+                " 'AMOXICILINA + CLAVULANATO DE POTASSIO ' || (100 + :i) || ' MG', :g, 'ORAL', 'AMOXICILINA TRI-HIDRATADA',"
                 " 'Tomar 1 capsula de 8 em 8 horas por 7 dias'); i = i + 1; end end").arg(kRemedios));
         });
         DmDB = &e->dm;
@@ -407,11 +407,13 @@ GROWTH(ReceitaRemedios, n4, kRemedios);
 // Adds one at a time draw the dialog after each, and Qt's raster engine
 // hands large fills to its pool of threads, whose waits add processor time
 // that follows the window's size, not the names: the time taken here is the
-// main thread's, which does every add's work.
+// main thread's, which does every add's work. Each add is short and its
+// drawing varies with what the machine runs besides, so the least of 15
+// repetitions.
 #define GROWTH_MAIN_THREAD(...)                                                                                       \
     BENCHMARK_CAPTURE(__VA_ARGS__)                                                                                    \
         ->Unit(benchmark::kMillisecond)                                                                               \
-        ->Repetitions(7)                                                                                              \
+        ->Repetitions(15)                                                                                             \
         ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
 GROWTH_MAIN_THREAD(ReceitaDuploClique, n, kRemedios / 4);
 GROWTH_MAIN_THREAD(ReceitaDuploClique, n4, kRemedios);
@@ -434,10 +436,17 @@ int main(int argc, char **argv)
         const bool captura = base.find('/') != std::string::npos;
         return std::make_pair(base + (captura ? "_n4" : "/n4"), base + (captura ? "_n" : "/n"));
     };
-    for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios",
-                             "ReceitaDuploClique"}) {
+    for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
         const auto [n4, n] = crescimento(nome);
         reporter.check(n4.c_str(), n.c_str(), 6.0);
+    }
+    // Adds one at a time each also draw the dialog, the same work at either
+    // size, which hides part of a growing cost: adds that laid the names box
+    // out whole each time grew 6.4 to 6.9 times here on a busy machine,
+    // linear ones 3.8 to 4.9. 5.5 tells them apart.
+    {
+        const auto [n4, n] = crescimento("ReceitaDuploClique");
+        reporter.check(n4.c_str(), n.c_str(), 5.5);
     }
     // Each against its floor: what the path does beyond the floor (the
     // export's copy of the grid and its escapes, the file's records and the
