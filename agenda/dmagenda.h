@@ -83,6 +83,9 @@ public:
     // A doctor's working days: per date, its slots and free slots.
     db::Query Qy_agenda_medico;
     db::QueryModel Ds_agenda_medico;
+    // Opens Qy_agenda_medico on the doctor's dates from De to Ate, both
+    // whole days.
+    void Abre_Agenda_Medico(int Cod_Medico, const QDate &De, const QDate &Ate);
 
     // ---- reports and the summaries of the agenda print (one empty line each
     // that the caller fills)

@@ -62,8 +62,13 @@ void TDmAgenda::criaSemana()
                        "1 else 0 end) as disponiveis"),
         QStringLiteral("from agenda a"),
         QStringLiteral("where a.cod_medico = :cod_medico"),
-        QStringLiteral("and   cast (a.data as date) >= :data1"),
-        QStringLiteral("and   cast (a.data as date) <= :data2"),
+        // The period on the moment itself, from its first day's midnight to
+        // the midnight after its last: the engine then reads the doctor's
+        // rows of those days by its (doctor, moment) index, whatever the
+        // length of his history. A date taken from each row would make it
+        // read every row he ever had.
+        QStringLiteral("and   a.data >= :data_inicial"),
+        QStringLiteral("and   a.data < :data_final"),
         QString(),
         QStringLiteral("group by 1"),
         QStringLiteral("order by 1"),
@@ -76,4 +81,13 @@ void TDmAgenda::criaSemana()
     Qy_agenda_medico.fieldMeta(QStringLiteral("DISPONIVEIS")).alignment = Qt::AlignHCenter;
     Ds_agenda_medico.setObjectName(QStringLiteral("Ds_agenda_medico"));
     Ds_agenda_medico.setQuery(&Qy_agenda_medico);
+}
+
+void TDmAgenda::Abre_Agenda_Medico(int Cod_Medico, const QDate &De, const QDate &Ate)
+{
+    Qy_agenda_medico.close();
+    Qy_agenda_medico.setParam(QStringLiteral("cod_medico"), Cod_Medico);
+    Qy_agenda_medico.setParam(QStringLiteral("data_inicial"), QDateTime(De, QTime(0, 0)));
+    Qy_agenda_medico.setParam(QStringLiteral("data_final"), QDateTime(Ate.addDays(1), QTime(0, 0)));
+    Qy_agenda_medico.open();
 }

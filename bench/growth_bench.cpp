@@ -20,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/report/bandreport.h"
 #include "platform/sheet/xlswriter.h"
+#include "platform/ui/datagrid.h"
 #include "printing/dmimpressao.h"
 #include "reports/relatorios/relatorios.h"
 #include <QApplication>
@@ -82,7 +83,7 @@ Base &base()
                 " select max(cod_grupo) from grupo_remedios into :g;"
                 " while (i < %1) do begin"
                 " insert into REMEDIOS (nome, cod_grupo, via_uso, farmacologico, descricao) values ("
-                " 'AMOXICILINA ' || (100 + :i) || ' MG', :g, 'ORAL', 'AMOXICILINA TRI-HIDRATADA',"
+                " 'AMOXICILINA + CLAVULANATO DE POTASSIO ' || (100 + :i) || ' MG', :g, 'ORAL', 'AMOXICILINA TRI-HIDRATADA',"
                 " 'Tomar 1 capsula de 8 em 8 horas por 7 dias'); i = i + 1; end end").arg(kRemedios));
         });
         DmDB = &e->dm;
@@ -327,6 +328,34 @@ void ReceitaRemedios(benchmark::State &state, int remedios)
     state.counters["names"] = double(d->MeNomes->toPlainText().size());
 }
 
+// The same medicines added one at a time, as double clicks on the search's
+// rows add them: each row chosen, its double click handled, and the event
+// loop's turn before the next (the window drawn with what was added).
+void ReceitaDuploClique(benchmark::State &state, int remedios)
+{
+    Receita &r = receita();
+    TFGerar_Receita_Remedio *d = r.dialogo.get();
+    db::Query &busca = DmRemedios->Qy_Lista_Pesquisa;
+    busca.fetchAll();
+    if (busca.fetchedCount() < remedios) {
+        state.SkipWithError("the search lists too few medicines");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->MeReceita->clear();
+        d->MeNomes->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 1; i <= remedios; ++i) {
+            busca.setRecNo(i);
+            emit d->GridRemedios->doubleClicked(d->GridRemedios->currentIndex());
+            QApplication::processEvents();
+        }
+    }
+    state.counters["names"] = double(d->MeNomes->toPlainText().size());
+}
+
 } // namespace
 
 // The growth of a path is the growth of the work it does, so it is measured
@@ -375,6 +404,19 @@ GROWTH(RelatorioConsultas, n, 2000);
 GROWTH(RelatorioConsultas, n4, 8000);
 GROWTH(ReceitaRemedios, n, kRemedios / 4);
 GROWTH(ReceitaRemedios, n4, kRemedios);
+// Adds one at a time draw the dialog after each, and Qt's raster engine
+// hands large fills to its pool of threads, whose waits add processor time
+// that follows the window's size, not the names: the time taken here is the
+// main thread's, which does every add's work. Each add is short and its
+// drawing varies with what the machine runs besides, so the least of 15
+// repetitions.
+#define GROWTH_MAIN_THREAD(...)                                                                                       \
+    BENCHMARK_CAPTURE(__VA_ARGS__)                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->Repetitions(15)                                                                                             \
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+GROWTH_MAIN_THREAD(ReceitaDuploClique, n, kRemedios / 4);
+GROWTH_MAIN_THREAD(ReceitaDuploClique, n4, kRemedios);
 
 int main(int argc, char **argv)
 {
@@ -397,6 +439,14 @@ int main(int argc, char **argv)
     for (const char *nome : {"GradeValores", "QuebraTexto", "FichaEvolucao", "RelatorioConsultas", "ReceitaRemedios"}) {
         const auto [n4, n] = crescimento(nome);
         reporter.check(n4.c_str(), n.c_str(), 6.0);
+    }
+    // Adds one at a time each also draw the dialog, the same work at either
+    // size, which hides part of a growing cost: adds that laid the names box
+    // out whole each time grew 6.4 to 6.9 times here on a busy machine,
+    // linear ones 3.8 to 4.9. 5.5 tells them apart.
+    {
+        const auto [n4, n] = crescimento("ReceitaDuploClique");
+        reporter.check(n4.c_str(), n.c_str(), 5.5);
     }
     // Each against its floor: what the path does beyond the floor (the
     // export's copy of the grid and its escapes, the file's records and the

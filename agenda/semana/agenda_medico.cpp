@@ -89,12 +89,7 @@ bool TFAgenda_Medico::Lista()
     }
     if (!DmAgenda)
         return false;
-    db::Query &q = DmAgenda->Qy_agenda_medico;
-    q.close();
-    q.setParam(QStringLiteral("cod_medico"), Agenda_Estado()->Cod_Medico());
-    q.setParam(QStringLiteral("data1"), EdData1->date());
-    q.setParam(QStringLiteral("data2"), EdData2->date());
-    q.open();
+    DmAgenda->Abre_Agenda_Medico(Agenda_Estado()->Cod_Medico(), EdData1->date(), EdData2->date());
     grid->syncFromQuery();
     const int data = grid->columnOfField(QStringLiteral("DATA"));
     if (data >= 0)

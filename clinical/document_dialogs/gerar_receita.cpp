@@ -25,12 +25,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 TFGerar_Receita_Remedio *FGerar_Receita_Remedio = nullptr;
+
+namespace {
+
+// The names box, which can tell from its last layout whether it shows the
+// end of its text (without laying anything out again).
+class CaixaNomes : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    bool mostraOFim() const
+    {
+        const QTextBlock ultimo = document()->lastBlock();
+        const QTextLayout *l = ultimo.layout();
+        // A box not shown, or not laid out yet, has no layout to keep: its
+        // lot ends at the event loop's next turn, as any other.
+        if (!isVisible() || !l || l->lineCount() == 0)
+            return true;
+        const qreal topo =
+            blockBoundingGeometry(ultimo).translated(contentOffset()).top() + l->lineAt(l->lineCount() - 1).y();
+        return topo < viewport()->height();
+    }
+};
+
+} // namespace
 
 TFGerar_Receita_Remedio *Cria_FGerar_Receita_Remedio() { return Cria_Forma_Unica(FGerar_Receita_Remedio); }
 
@@ -68,9 +96,15 @@ TFGerar_Receita_Remedio::TFGerar_Receita_Remedio(QWidget *parent) : QDialog(pare
     CkClipboard = new QCheckBox(
         QStringLiteral("Ao fechar a janela, copiar p/ área de transferência os remédios selecionados"), dados);
     CkClipboard->setObjectName(QStringLiteral("CkClipboard"));
-    MeNomes = new QPlainTextEdit(dados);
+    MeNomes = new CaixaNomes(dados);
     MeNomes->setObjectName(QStringLiteral("MeNomes"));
     MeNomes->setMaximumHeight(48);
+    // What the user does to look at the box or into it shows the names
+    // that waited (see abreLoteNomes).
+    for (QWidget *w : {static_cast<QWidget *>(MeNomes), MeNomes->viewport(),
+                       static_cast<QWidget *>(MeNomes->verticalScrollBar()),
+                       static_cast<QWidget *>(MeNomes->horizontalScrollBar())})
+        w->installEventFilter(this);
     g->addWidget(CkFarmacologico, 4, 1, 1, 2);
     g->addWidget(CkCopiar_Aba, 5, 0, 1, 3);
     g->addWidget(CkClipboard, 6, 0, 1, 3);
@@ -217,10 +251,19 @@ void TFGerar_Receita_Remedio::abreLoteNomes()
         return;
     // The box's text is always whole (what is read from it, the clipboard's
     // included, is current); only its layout waits for the lot's end.
+    // Appending never moves a line above the last one, so when the last
+    // line lies below the box's foot what is added cannot be seen.
+    m_loteNomesVisivel = static_cast<const CaixaNomes *>(MeNomes)->mostraOFim();
     m_loteNomesAberto = true;
     m_loteNomes = QTextCursor(MeNomes->document());
     m_loteNomes.beginEditBlock();
-    QMetaObject::invokeMethod(this, ui::guarded([this] { fechaLoteNomes(); }), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, ui::guarded([this] { fimDaVoltaNomes(); }), Qt::QueuedConnection);
+}
+
+void TFGerar_Receita_Remedio::fimDaVoltaNomes()
+{
+    if (m_loteNomesVisivel)
+        fechaLoteNomes();
 }
 
 void TFGerar_Receita_Remedio::fechaLoteNomes()
@@ -228,6 +271,7 @@ void TFGerar_Receita_Remedio::fechaLoteNomes()
     if (!m_loteNomesAberto)
         return;
     m_loteNomesAberto = false;
+    m_loteNomesVisivel = true;
     m_loteNomes.endEditBlock();
 }
 
@@ -303,6 +347,25 @@ void TFGerar_Receita_Remedio::BtEditar_RemedioClick()
 bool TFGerar_Receita_Remedio::eventFilter(QObject *watched, QEvent *event)
 {
     return ui::filterDeliveringErrors([&] {
+        if (watched == MeNomes || watched == MeNomes->viewport() || watched == MeNomes->verticalScrollBar() ||
+            watched == MeNomes->horizontalScrollBar()) {
+            switch (event->type()) {
+            case QEvent::FocusIn:
+            case QEvent::Enter:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::Resize:
+            case QEvent::Show:
+                fechaLoteNomes();
+                break;
+            default:
+                break;
+            }
+            return QDialog::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

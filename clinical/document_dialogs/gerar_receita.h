@@ -75,10 +75,18 @@ private:
     // The names box is one paragraph, which Qt lays out whole at every
     // change of it: the names added until the event loop comes back (a
     // treatment's, or any added in one go) are one change, laid out once.
+    // Names added while the box cannot show them (its text already runs
+    // past its foot) wait, laid out together, for the box's next look (the
+    // mouse over it, its focus, a scroll, a resize) or the dialog's close:
+    // a name added one at a time then costs the same however many the box
+    // holds. Until that look its scroll bar measures the lines it last laid
+    // out, and the names that waited are one step of its undo.
     void abreLoteNomes();
     void fechaLoteNomes();
+    void fimDaVoltaNomes();
     QTextCursor m_loteNomes;
     bool m_loteNomesAberto = false;
+    bool m_loteNomesVisivel = true;  // the box showed the end of its text when the lot opened
 };
 
 extern TFGerar_Receita_Remedio *FGerar_Receita_Remedio;

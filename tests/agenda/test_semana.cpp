@@ -341,6 +341,95 @@ TEST_F(SemanaTest, WorkingDaysListTheDatesWithSlotsOverTheNextThreeMonths)
     delete FAgenda_Medico;
 }
 
+// Each date counts the slots from its midnight to its last second: slots at
+// 00:00 and at 23:59 belong to their own date, and one a minute outside the
+// period to no row, for a period of a week, of one day or of days apart.
+TEST_F(SemanaTest, WorkingDaysCountEachDateFromItsMidnightToItsLastSecond)
+{
+    const QDate seg = segunda();
+    const int ze = paciente(QStringLiteral("ZE"));
+    consulta(QDateTime(seg.addDays(-1), QTime(23, 59)), 0);      // the Sunday before, its last minute
+    consulta(QDateTime(seg, QTime(0, 0)), 0);                    // Monday's first minute, free
+    consulta(QDateTime(seg, QTime(23, 59)), ze);                 // its last, booked
+    consulta(QDateTime(seg.addDays(3), QTime(12, 0)), 0);
+    consulta(QDateTime(seg.addDays(6), QTime(23, 59, 59)), ze);  // Sunday's last second
+    consulta(QDateTime(seg.addDays(7), QTime(0, 0)), 0);         // the next Monday's first minute
+    consulta(QDateTime(seg.addDays(20), QTime(9, 0)), -2);       // a day outside the week
+    const int outro = usuario(QStringLiteral("DR OUTRO"), QStringLiteral("M"), QStringLiteral("N"));
+    consulta(QDateTime(seg.addDays(1), QTime(8, 0)), 0, {}, outro);
+
+    // Each row: its date, its slots and its free slots.
+    struct Caso
+    {
+        const char *nome;
+        QDate de, ate;
+        QStringList dias;
+    };
+    const Caso casos[] = {
+        {"the week", seg, seg.addDays(6), {"03/03/2031 2 1", "06/03/2031 1 1", "09/03/2031 1 0"}},
+        {"its Monday alone", seg, seg, {"03/03/2031 2 1"}},
+        {"its Sunday alone", seg.addDays(6), seg.addDays(6), {"09/03/2031 1 0"}},
+        {"the Sunday before", seg.addDays(-1), seg.addDays(-1), {"02/03/2031 1 1"}},
+        {"from the next Monday", seg.addDays(7), seg.addDays(30), {"10/03/2031 1 1", "23/03/2031 1 0"}},
+        {"days without slots", seg.addDays(1), seg.addDays(2), {}},
+    };
+    TFAgenda_Medico *d = Cria_FAgenda_Medico();
+    db::Query &q = DmAgenda->Qy_agenda_medico;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        d->EdData1->setDate(c.de);
+        d->EdData2->setDate(c.ate);
+        ASSERT_TRUE(d->Lista());
+        q.fetchAll();
+        QStringList dias;
+        for (int r = 0; r < q.fetchedCount(); ++r)
+            dias << QStringLiteral("%1 %2 %3")
+                        .arg(q.valueAt(r, q.fieldIndex(QStringLiteral("DATA"))).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                        .arg(q.valueAt(r, q.fieldIndex(QStringLiteral("HORARIOS"))).toInt())
+                        .arg(q.valueAt(r, q.fieldIndex(QStringLiteral("DISPONIVEIS"))).toInt());
+        EXPECT_EQ(dias, c.dias);
+    }
+    EXPECT_TRUE(responder.shown().isEmpty());
+    delete FAgenda_Medico;
+}
+
+// What the list reads is the doctor's slots of the period, whatever the
+// length of his history: two years of six slots a day before the week are
+// never read to show it.
+TEST_F(SemanaTest, WorkingDaysReadOnlyThePeriodsSlots)
+{
+    const QDate seg = segunda();
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4380) do begin"
+                        " insert into agenda (cod_medico, data, cod_paciente, data_chegada) values (%1,"
+                        " dateadd(minute, 60 * mod(:i, 6), dateadd(-1 - :i / 6 day to timestamp '%2 08:00:00')), 0,"
+                        " dateadd(-1 - :i / 6 day to timestamp '%2 00:00:00')); i = i + 1; end end")
+             .arg(medico)
+             .arg(seg.toString(Qt::ISODate)));
+    for (int dia = 0; dia < 7; ++dia)
+        for (int h = 8; h < 11; ++h)
+            consulta(QDateTime(seg.addDays(dia), QTime(h, 0)), 0);
+    ASSERT_EQ(count(QStringLiteral("agenda where cod_medico = %1").arg(medico)), 4380 + 21);
+    auto lidas = [this] {
+        return scalar(QStringLiteral(
+                          "select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a"
+                          " join mon$table_stats t on t.mon$stat_id = a.mon$stat_id"
+                          " join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id"
+                          " where a.mon$attachment_id = current_connection and t.mon$table_name = 'AGENDA'"))
+            .toLongLong();
+    };
+    TFAgenda_Medico *d = Cria_FAgenda_Medico();
+    d->EdData1->setDate(seg);
+    d->EdData2->setDate(seg.addDays(6));
+    const qint64 antes = lidas();
+    ASSERT_TRUE(d->Lista());
+    db::Query &q = DmAgenda->Qy_agenda_medico;
+    q.fetchAll();
+    const qint64 lidos = lidas() - antes;
+    EXPECT_EQ(q.fetchedCount(), 7);
+    EXPECT_LE(lidos, 21);
+    delete FAgenda_Medico;
+}
+
 // Only a registered patient's row gets the attendance square: green when he
 // came, red otherwise; free slots and quick bookings stay plain.
 TEST_F(SemanaTest, TheAttendanceSquareMarksRegisteredPatientsOnly)

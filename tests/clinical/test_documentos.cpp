@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -265,6 +268,121 @@ TEST_F(DocumentosTest, AddingMedicinesTouchesOnlyTheTextEachAddsSoTheCostGrowsIn
     EXPECT_LE(quatrocentos, 4 * cem + 100);
     EXPECT_LE(cem, 100 * (bloco.size() + 1 + QStringLiteral(", DIPIRONA").size()) + 100);
     EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// Medicines added one at a time, each by a double click on its search row
+// and the event loop's turn after it (the dialog drawn), as a user adds
+// them: the prescription, the names and what closing hands on are what they
+// always were, the names whole after every add though the box cannot show
+// them all.
+class ReceitaUmAUmTest : public DocumentosTest
+{
+protected:
+    static QString nome(int i) { return QStringLiteral("REMEDIO NUMERO %1 DE TESTE").arg(i, 2, 10, QLatin1Char('0')); }
+
+    TFGerar_Receita_Remedio *abre(int remedios)
+    {
+        const int g = grupo(QStringLiteral("ANTIBIOTICOS"));
+        for (int i = 1; i <= remedios; ++i)
+            remedio(nome(i), g, QStringLiteral("ORAL"), QStringLiteral("  1 comprimido ao dia  "));
+        abreCombos();
+        TFGerar_Receita_Remedio *d = Cria_FGerar_Receita_Remedio();
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+
+    // The search's row (in name order: the medicine of that number) double clicked.
+    static void adiciona(TFGerar_Receita_Remedio *d, int linha)
+    {
+        DmRemedios->Qy_Lista_Pesquisa.setRecNo(linha);
+        emit d->GridRemedios->doubleClicked(d->GridRemedios->currentIndex());
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ReceitaUmAUmTest, MedicinesAddedOneAtATimeGiveTheTextTheyAlwaysGave)
+{
+    constexpr int n = 40;
+    TFGerar_Receita_Remedio *d = abre(n);
+    ASSERT_EQ(coluna(DmRemedios->Qy_Lista_Pesquisa, QStringLiteral("NOME")).size(), n);
+    QStringList nomes, blocos;
+    QString condensado;
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        adiciona(d, i);
+        nomes << nome(i);
+        blocos << QStringLiteral("Uso:  ORAL\n") + nome(i) + QStringLiteral("\n1 comprimido ao dia\n");
+        condensado += QStringLiteral("Uso:  ORAL;   ") + nome(i) + QStringLiteral(";   1 comprimido ao dia;   \r\n");
+        ASSERT_EQ(d->MeNomes->toPlainText(), nomes.join(QStringLiteral(", ")));
+    }
+    EXPECT_EQ(d->MeReceita->toPlainText(), blocos.join(QLatin1Char('\n')));
+    EXPECT_EQ(nomes.first(), QStringLiteral("REMEDIO NUMERO 01 DE TESTE"));
+    d->CkClipboard->setChecked(true);
+    d->hide();
+    EXPECT_EQ(QApplication::clipboard()->text(), nomes.join(QStringLiteral(", ")));
+    EXPECT_EQ(d->Receita_Texto, condensado);
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// The names box is one paragraph, which Qt lays out whole at each change:
+// names added while the box cannot show them (its text already runs past its
+// foot, the box at its top) are laid out together at the box's next look,
+// not each at its add; while it shows the end of its text each name shows at
+// once.
+TEST_F(ReceitaUmAUmTest, NamesTheBoxCannotShowAreLaidOutAtItsNextLookNotAtEachAdd)
+{
+    TFGerar_Receita_Remedio *d = abre(60);
+    QAbstractTextDocumentLayout *layout = d->MeNomes->document()->documentLayout();
+    int vezes = 0;
+    QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&vezes] { ++vezes; });
+    QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, [&vezes] { ++vezes; });
+    adiciona(d, 1);
+    EXPECT_GE(vezes, 1);
+    EXPECT_EQ(d->MeNomes->document()->lineCount(), 1);
+    // Far past the box's three lines.
+    int proximo = 2;
+    for (; proximo <= 25; ++proximo)
+        adiciona(d, proximo);
+    ASSERT_GT(d->MeNomes->verticalScrollBar()->maximum(), 0);
+    ASSERT_EQ(d->MeNomes->verticalScrollBar()->value(), 0);
+
+    struct Olhar
+    {
+        const char *nome;
+        std::function<void()> olha;
+    };
+    const Olhar olhares[] = {
+        {"the mouse over the box",
+         [d] {
+             QEvent e(QEvent::Enter);
+             QApplication::sendEvent(d->MeNomes->viewport(), &e);
+         }},
+        {"the box's focus",
+         [d] {
+             QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+             QApplication::sendEvent(d->MeNomes, &e);
+         }},
+        {"the mouse over its scroll bar",
+         [d] {
+             QEvent e(QEvent::Enter);
+             QApplication::sendEvent(d->MeNomes->verticalScrollBar(), &e);
+         }},
+    };
+    for (const Olhar &o : olhares) {
+        SCOPED_TRACE(o.nome);
+        const int linhas = d->MeNomes->document()->lineCount();
+        vezes = 0;
+        for (int i = 0; i < 10; ++i, ++proximo)
+            adiciona(d, proximo);
+        EXPECT_EQ(vezes, 0);
+        EXPECT_EQ(d->MeNomes->document()->lineCount(), linhas);
+        EXPECT_TRUE(d->MeNomes->toPlainText().endsWith(QStringLiteral(", ") + nome(proximo - 1)));
+        o.olha();
+        QApplication::processEvents();
+        EXPECT_GE(vezes, 1);
+        EXPECT_GT(d->MeNomes->document()->lineCount(), linhas);
+    }
 }
 
 TEST_F(DocumentosTest, PrescriptionSearchFiltersByTypedTextAndTheGroupKey)
