@@ -56,6 +56,12 @@ std::function<void(int)> &pausaReconexao()
 
 void processaMensagens() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// The reconnection keeps the window painted, but starts nothing the user
+// clicks meanwhile: a command run under it (the log-in of "Trocar de
+// Usuário", shown modally) would hold the reconnection until it closed, and
+// its own reads would meet the connection still lost, unheard.
+void processaNaReconexao() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
 // Waits without freezing the window: the reconnection keeps the screen alive.
 void esperaProcessando(int ms)
 {
@@ -351,7 +357,7 @@ void fechaFormularios(bool Todos)
             else
                 w->close();
         });
-        processaMensagens();
+        processaNaReconexao();
     }
 }
 
@@ -370,18 +376,18 @@ bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo)
 {
     Fecha_Formularios_Abertos();
     for (int tentativa = 0; tentativa < Tentativas_Reconexao; ++tentativa) {
-        processaMensagens();
+        processaNaReconexao();
         if (pausaReconexao())
             pausaReconexao()(Pausa_Reconexao_Ms);
         else
             esperaProcessando(Pausa_Reconexao_Ms);
-        processaMensagens();
+        processaNaReconexao();
         try {
             Banco.close();
         } catch (...) {
             Banco.forceClose();
         }
-        processaMensagens();
+        processaNaReconexao();
         try {
             Banco.open();
             return true;
@@ -408,7 +414,7 @@ bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo)
             } catch (...) {
                 Banco.forceClose();
             }
-            processaMensagens();
+            processaNaReconexao();
         }
     }
     return false;
