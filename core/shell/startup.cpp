@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -363,7 +365,46 @@ void fechaFormularios(bool Todos)
 
 } // namespace
 
-void Fecha_Formularios_Abertos() { fechaFormularios(false); }
+namespace {
+
+int &fechandoNaReconexao()
+{
+    static int n = 0;
+    return n;
+}
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &depoisDaReconexao()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> acoes;
+    return acoes;
+}
+
+} // namespace
+
+void Fecha_Formularios_Abertos()
+{
+    struct Fechando { Fechando() { ++fechandoNaReconexao(); } ~Fechando() { --fechandoNaReconexao(); } } fechando;
+    fechaFormularios(false);
+}
+
+bool closingForReconnection() { return fechandoNaReconexao() > 0; }
+
+void afterReconnection(QObject *Owner, std::function<void()> Action)
+{
+    depoisDaReconexao().emplace_back(QPointer<QObject>(Owner), std::move(Action));
+}
+
+void reconnectionEnded(bool BackOnSamePractice)
+{
+    // Taken first: an action may close a form whose own closing asks again.
+    auto acoes = std::move(depoisDaReconexao());
+    depoisDaReconexao().clear();
+    if (!BackOnSamePractice)
+        return;
+    for (auto &a : acoes)
+        if (a.first)
+            a.second();
+}
 void Fecha_Todos_Formularios()
 {
     pratica::Descarte descarte;
