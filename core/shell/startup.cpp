@@ -405,6 +405,7 @@ void reconnectionEnded(bool BackOnSamePractice)
         if (a.first)
             a.second();
 }
+
 void Fecha_Todos_Formularios()
 {
     pratica::Descarte descarte;

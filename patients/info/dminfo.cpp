@@ -204,11 +204,9 @@ QVariant TDmInformacoes_Adicionais::Rascunho(db::Transaction &Transacao, int Cod
     {
         db::Query q(&Transacao);
         q.setSql(QStringLiteral("select estacao from rascunhos_info_adicionais where ") + kOndeRascunho +
-                 QStringLiteral(" and (estacao = :c or estacao starting with :prefixo) order by estacao"));
-        for (const auto &v : chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, QString()))
-            if (v.first != QLatin1String("e"))
-                q.setParam(v.first, v.second);
-        q.setParam(QStringLiteral("c"), computador);
+                 QStringLiteral(" and (estacao = :e or estacao starting with :prefixo) order by estacao"));
+        for (const auto &v : chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, computador))
+            q.setParam(v.first, v.second);
         q.setParam(QStringLiteral("prefixo"), prefixo);
         q.open();
         for (; !q.eof(); q.next())
