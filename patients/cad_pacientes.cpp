@@ -11,6 +11,7 @@
 #include "core/futil/telefone.h"
 #include "core/shell/application.h"
 #include "core/shell/dmdb.h"
+#include "core/shell/reconexao.h"
 #include "core/shell/softlocks.h"
 #include "core/shell/startup.h"
 #include "platform/ui/timer.h"
@@ -1368,7 +1369,14 @@ void TFCad_Pacientes::done(int r)
     // left empty): there is nothing to save, so nothing to ask. Nor when the
     // practice it was loaded from was replaced: nothing of it can be saved.
     if (!m_fechar_sem_pergunta && !Salvou && !pratica::Descartando() && Alterado()) {
-        const ui::ModalResult resposta = ui::Messages::show(QStringLiteral("Salvar paciente aberto?"), ui::MsgType::Warning,
+        // Closed by the reconnection, the question says why; "Sim" then
+        // saves once the connection is back, as the user's own save.
+        const bool reconexao = startup::closingForReconnection();
+        const QString pergunta = reconexao ? U("A conexão com o servidor foi perdida e o que foi digitado neste paciente "
+                                               "ainda não foi salvo. Salvar paciente aberto assim que a conexão for "
+                                               "restabelecida?")
+                                           : QStringLiteral("Salvar paciente aberto?");
+        const ui::ModalResult resposta = ui::Messages::show(pergunta, ui::MsgType::Warning,
                                                             ui::BtnYes | ui::BtnNo | ui::BtnCancel, this);
         if (resposta == ui::ModalResult::Cancel || resposta == ui::ModalResult::None)
             return;
@@ -1379,7 +1387,10 @@ void TFCad_Pacientes::done(int r)
                 ui::Messages::error(db::DbError::readOnlyMessage(), this);
                 return;
             }
-            Timer_Salvar2->setEnabled(true);
+            if (reconexao)
+                startup::afterReconnection(this, [this] { Timer_Salvar2->setEnabled(true); });
+            else
+                Timer_Salvar2->setEnabled(true);
             return;
         }
     }

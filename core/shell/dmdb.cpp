@@ -1,6 +1,8 @@
 #include "core/shell/dmdb.h"
 #include "core/session/direitos.h"
 #include "core/session/pratica.h"
+#include "core/shell/softlocks.h"
+#include "platform/os/quietly.h"
 
 TDmDB *DmDB = nullptr;
 
@@ -12,6 +14,14 @@ TDmDB::TDmDB(QObject *parent) : QObject(parent), Trans(&Db), Trans_Up(&Db), Tran
     Db.setCharset(QStringLiteral("ISO8859_1"));
     Db.setSqlDialect(3);
     Db.beforeConnect = [this](db::Database &d) { DbBeforeConnect(d); };
+    // Whatever opened the connection again (the reconnection, or the next
+    // read after one that failed), the patients still open on this
+    // workstation are marked in use on it, and it is this copy's. Not marked,
+    // the connection still serves: a mark is a warning to the others.
+    Db.afterConnect = [](db::Database &d) {
+        quietly("marking the new connection as this copy's, with its patients in use",
+                [&d] { softlocks::remarkAll(d); });
+    };
     const QStringList params{QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
     Trans.setParams(params);
     Trans.setReadOnly(true);

@@ -856,6 +856,9 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
             ui::Messages::error(pratica::Mensagem_Base_Restaurada());
             startup::Fecha_Todos_Formularios();
         }
+        // A form that chose, as it was asked during the outage, to save once
+        // the connection is back does it now; nothing of the old practice.
+        startup::reconnectionEnded(mesma);
         // A backup of this workstation cut off by the lost connection left
         // the database holding its file still: the engine merges and ends it.
         if (!session().Somente_Leitura)
@@ -872,6 +875,7 @@ void TFPrincipal::ApplicationEvents1Exception(const QString &Texto, bool Conexao
         // The wait window does not outlive the attempt: the user is told, and
         // the next lost connection tries again.
         TFWait::Fecha();
+        startup::reconnectionEnded(false);
         ui::Messages::error(QStringLiteral("Falha ao restabelecer a conexão com o servidor.") +
                             (motivo.isEmpty() ? QString() : QStringLiteral("\n\n") + motivo));
     }

@@ -296,9 +296,9 @@ void TFPrincipal::TimerTimer()
     }
 
     // The log-in closes without a user only when the user chose to leave.
-    // A reconnection closes every form, the log-in too: it comes back. Closed
-    // without a user in any other way, the program ends: the window is never
-    // left to nobody.
+    // A reconnection keeps it open; one that finds another practice there
+    // closes every form, the log-in too: it comes back. Closed without a user
+    // in any other way, the program ends: the window is never left to nobody.
     while (hooks.showLogin) {
         const int reconexoes = m_reconexoes;
         hooks.showLogin();

@@ -3,7 +3,9 @@
 // failed reconnection, and the closing of every form after a restore
 // elsewhere.
 #include <QString>
+#include <functional>
 
+class QObject;
 namespace db { class Database; }
 
 namespace startup {
@@ -15,5 +17,16 @@ bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo);
 // reconnection included: after a restore elsewhere what they hold belongs to
 // no practice, so they close without asking to save it (pratica::Descarte).
 void Fecha_Todos_Formularios();
+
+// True while the reconnection closes the open forms: a form that asks before
+// it closes ("Salvar paciente aberto?") says that the connection was lost.
+bool closingForReconnection();
+// What a form chose at that question to do once the connection is back (its
+// save): run when the reconnection in course gets the connection back on the
+// same practice, while Owner still exists; dropped when it fails or finds
+// another practice there.
+void afterReconnection(QObject *Owner, std::function<void()> Action);
+// The main window's reconnection ends: runs or drops what was left for it.
+void reconnectionEnded(bool BackOnSamePractice);
 
 } // namespace startup

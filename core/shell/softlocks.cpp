@@ -3,7 +3,9 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/unitofwork.h"
+#include "platform/os/quietly.h"
 #include <QPair>
+#include <QUuid>
 #include <QSet>
 
 namespace softlocks {
@@ -11,6 +13,14 @@ namespace softlocks {
 namespace {
 
 QString patientVariable(int key) { return QStringLiteral("SALVORA_PACIENTE_%1").arg(key); }
+
+const QString kCopyVariable = QStringLiteral("SALVORA_COPIA");
+
+QString &identity()
+{
+    static QString id = QUuid::createUuid().toString(QUuid::Id128);
+    return id;
+}
 
 // Session variables outlive the transaction that set them: a short one of
 // their own is enough, committed or not.
@@ -98,6 +108,62 @@ void releaseAll(db::Database &database)
     }
     tr.commit();
     marks().clear();
+}
+
+QString copyIdentity() { return identity(); }
+
+void setCopyIdentity(const QString &id) { identity() = id; }
+
+void markCopy(db::Database &database)
+{
+    db::Transaction tr(&database);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::firstValue(tr, QStringLiteral("select rdb$set_context('USER_SESSION', :n, :v) from rdb$database"),
+                   {{QStringLiteral("n"), kCopyVariable}, {QStringLiteral("v"), identity()}});
+    tr.commit();
+}
+
+bool ensureCopyMark(db::Database &database)
+{
+    const auto marca = [&database] {
+        db::Transaction tr(&database);
+        tr.setReadOnly(true);
+        const QVariant v = db::firstValue(tr, QStringLiteral("select rdb$get_context('USER_SESSION', :n) from rdb$database"),
+                                          {{QStringLiteral("n"), kCopyVariable}});
+        tr.commit();
+        return v.toString();
+    };
+    if (marca() == identity())
+        return true;
+    if (!quietly("marking the connection as this copy's", [&database] { markCopy(database); }))
+        return false;
+    return marca() == identity();
+}
+
+QSet<QString> runningCopies(db::Database &database)
+{
+    db::Transaction tr(&database);
+    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select v.mon$variable_value from mon$context_variables v join mon$attachments a "
+                            "on a.mon$attachment_id = v.mon$attachment_id "
+                            "where v.mon$variable_name = :n and v.mon$transaction_id is null"));
+    q.setParam(QStringLiteral("n"), kCopyVariable);
+    q.open();
+    QSet<QString> copias;
+    for (; !q.eof(); q.next())
+        copias.insert(q.field(0).asString());
+    q.close();
+    tr.commit();
+    return copias;
+}
+
+void remarkAll(db::Database &database)
+{
+    markCopy(database);
+    for (const QPair<int, int> &m : marks())
+        if (Table(m.first) == Table::Pacientes)
+            setPatientVariable(database, m.second, QStringLiteral("S"));
 }
 
 } // namespace softlocks

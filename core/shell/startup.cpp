@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -55,6 +57,12 @@ std::function<void(int)> &pausaReconexao()
 }
 
 void processaMensagens() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// The reconnection keeps the window painted, but starts nothing the user
+// clicks meanwhile: a command run under it (the log-in of "Trocar de
+// Usuário", shown modally) would hold the reconnection until it closed, and
+// its own reads would meet the connection still lost, unheard.
+void processaNaReconexao() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 // Waits without freezing the window: the reconnection keeps the screen alive.
 void esperaProcessando(int ms)
@@ -351,13 +359,53 @@ void fechaFormularios(bool Todos)
             else
                 w->close();
         });
-        processaMensagens();
+        processaNaReconexao();
     }
 }
 
 } // namespace
 
-void Fecha_Formularios_Abertos() { fechaFormularios(false); }
+namespace {
+
+int &fechandoNaReconexao()
+{
+    static int n = 0;
+    return n;
+}
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &depoisDaReconexao()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> acoes;
+    return acoes;
+}
+
+} // namespace
+
+void Fecha_Formularios_Abertos()
+{
+    struct Fechando { Fechando() { ++fechandoNaReconexao(); } ~Fechando() { --fechandoNaReconexao(); } } fechando;
+    fechaFormularios(false);
+}
+
+bool closingForReconnection() { return fechandoNaReconexao() > 0; }
+
+void afterReconnection(QObject *Owner, std::function<void()> Action)
+{
+    depoisDaReconexao().emplace_back(QPointer<QObject>(Owner), std::move(Action));
+}
+
+void reconnectionEnded(bool BackOnSamePractice)
+{
+    // Taken first: an action may close a form whose own closing asks again.
+    auto acoes = std::move(depoisDaReconexao());
+    depoisDaReconexao().clear();
+    if (!BackOnSamePractice)
+        return;
+    for (auto &a : acoes)
+        if (a.first)
+            a.second();
+}
+
 void Fecha_Todos_Formularios()
 {
     pratica::Descarte descarte;
@@ -370,18 +418,18 @@ bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo)
 {
     Fecha_Formularios_Abertos();
     for (int tentativa = 0; tentativa < Tentativas_Reconexao; ++tentativa) {
-        processaMensagens();
+        processaNaReconexao();
         if (pausaReconexao())
             pausaReconexao()(Pausa_Reconexao_Ms);
         else
             esperaProcessando(Pausa_Reconexao_Ms);
-        processaMensagens();
+        processaNaReconexao();
         try {
             Banco.close();
         } catch (...) {
             Banco.forceClose();
         }
-        processaMensagens();
+        processaNaReconexao();
         try {
             Banco.open();
             return true;
@@ -408,7 +456,7 @@ bool Forca_Abertura_Com_Motivo(db::Database &Banco, QString *Motivo)
             } catch (...) {
                 Banco.forceClose();
             }
-            processaMensagens();
+            processaNaReconexao();
         }
     }
     return false;

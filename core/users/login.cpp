@@ -8,6 +8,7 @@
 #include "core/futil/futil.h"
 #include "core/shell/principal.h"
 #include "core/shell/startup.h"
+#include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
@@ -201,6 +202,10 @@ TFLogin::TFLogin(QWidget *parent) : QDialog(parent)
     layout->addLayout(botoes);
 
     connect(btok, &QPushButton::clicked, this, ui::guarded(this, &TFLogin::btokClick));
+    // A reconnection leaves the log-in open with what was typed: its list
+    // of users is reopened by the reconnection itself, and the "Ok" that
+    // found the connection lost goes on with the log-in once it is back.
+    setProperty(startup::Propriedade_Mantem_Na_Reconexao, true);
     connect(btcancelar, &QPushButton::clicked, this, ui::guarded(this, &TFLogin::btcancelarClick));
 }
 
@@ -254,9 +259,30 @@ void TFLogin::keyPressEvent(QKeyEvent *event)
 
 void TFLogin::btokClick()
 {
-    // A connection lost meanwhile is the likeliest error here: the
-    // application's handler reconnects, and the log-in comes back.
-    if (!login::Efetua_Login(EdNome->keyValue().toInt(), EdNome->displayText(), EdSenha->text(), EdNome, EdSenha))
+    const int cod = EdNome->keyValue().toInt();
+    const QString nome = EdNome->displayText();
+    const QString senha = EdSenha->text();
+    bool entrou = false;
+    try {
+        entrou = login::Efetua_Login(cod, nome, senha, EdNome, EdSenha);
+    } catch (const db::DbError &e) {
+        // The connection lost while the program sat idle (a server
+        // restarted) is found by this very "Ok": the reconnection runs now,
+        // in words, with the dialog and what was typed kept open, and the
+        // log-in goes on once the connection is back. Every other error goes
+        // to the application's handler as it is.
+        if (!e.isConnectionLost())
+            throw;
+        btok->setEnabled(false);
+        struct Reabilita { ui::BitBtn *b; ~Reabilita() { b->setEnabled(true); } } reabilita{btok};
+        ui::handleError(std::current_exception());
+        // Closed by the reconnection (another practice found there), or not
+        // reconnected: the handler has said so, and the user tries again.
+        if (!isVisible() || !DmDB || !DmDB->Db.connected())
+            return;
+        entrou = login::Efetua_Login(cod, nome, senha, EdNome, EdSenha);
+    }
+    if (!entrou)
         return;
     m_fechandoPorLogin = true;
     accept();

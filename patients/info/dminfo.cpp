@@ -2,6 +2,7 @@
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
 #include "core/shell/dmdb.h"
+#include "core/shell/softlocks.h"
 #include "core/session/sessao.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
@@ -120,14 +121,27 @@ int TDmInformacoes_Adicionais::Insere_Altera(bool Atualizar, bool Commit, bool A
 
 namespace {
 
-db::RowValues chaveRascunho(int Cod_Paciente, int Cod_Opcao, int Cod_Medico)
+// Where a draft is kept: the computer's name, then this running copy's
+// identity. The name lets a copy started later at that computer offer it
+// back once this one has ended; the identity keeps it from a copy running
+// beside this one there meanwhile.
+QString estacaoDaCopia()
+{
+    const QString copia = softlocks::copyIdentity();
+    return Session::Nome_Computador().left(128 - 1 - copia.size()) + QLatin1Char('#') + copia;
+}
+
+db::RowValues chaveRascunho(int Cod_Paciente, int Cod_Opcao, int Cod_Medico, const QString &Estacao)
 {
     return {{QStringLiteral("p"), Cod_Paciente},
             {QStringLiteral("o"), Cod_Opcao},
             {QStringLiteral("m"), Cod_Medico},
             {QStringLiteral("u"), session().Usuario_Logado.Cod},
-            {QStringLiteral("e"), Session::Nome_Computador()}};
+            {QStringLiteral("e"), Estacao}};
 }
+
+const QString kOndeRascunho = QStringLiteral("cod_paciente = :p and cod_opcao = :o and cod_medico = :m and "
+                                             "cod_usuario = :u");
 
 } // namespace
 
@@ -135,6 +149,10 @@ bool TDmInformacoes_Adicionais::Garante_Rascunhos()
 {
     db::Database *banco = DmDB ? &DmDB->Db : nullptr;
     if (!banco)
+        return false;
+    // A connection not marked as this copy's keeps no draft: the other
+    // copies would take it for one whose copy has ended.
+    if (!softlocks::ensureCopyMark(*banco))
         return false;
     {
         db::Transaction tr(banco);
@@ -167,20 +185,77 @@ bool TDmInformacoes_Adicionais::Garante_Rascunhos()
 
 QVariant TDmInformacoes_Adicionais::Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico)
 {
-    return db::firstValue(Transacao,
-                          QStringLiteral("select texto from rascunhos_info_adicionais where cod_paciente = :p and "
-                                         "cod_opcao = :o and cod_medico = :m and cod_usuario = :u and estacao = :e"),
-                          chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico));
+    const QString minha = estacaoDaCopia();
+    const QVariant propria = db::firstValue(
+        Transacao, QStringLiteral("select texto from rascunhos_info_adicionais where ") + kOndeRascunho +
+                       QStringLiteral(" and estacao = :e"),
+        chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, minha));
+    if (propria.isValid())
+        return propria;
+
+    // A draft of this computer that no running copy holds (its copy ended,
+    // or it was kept before copies were told apart, under the bare name)
+    // becomes this copy's, one statement that moves it under this copy's
+    // name while it is still where it was read: of two copies taking it at
+    // once, only one does. One a running copy holds stays its own.
+    const QString computador = Session::Nome_Computador();
+    const QString prefixo = minha.left(minha.lastIndexOf(QLatin1Char('#')) + 1);
+    QStringList estacoes;
+    {
+        db::Query q(&Transacao);
+        q.setSql(QStringLiteral("select estacao from rascunhos_info_adicionais where ") + kOndeRascunho +
+                 QStringLiteral(" and (estacao = :e or estacao starting with :prefixo) order by estacao"));
+        for (const auto &v : chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, computador))
+            q.setParam(v.first, v.second);
+        q.setParam(QStringLiteral("prefixo"), prefixo);
+        q.open();
+        for (; !q.eof(); q.next())
+            estacoes << q.field(0).asString();
+        q.close();
+    }
+    if (estacoes.isEmpty())
+        return QVariant();
+    db::Database *banco = Transacao.defaultDatabase();
+    const QSet<QString> vivas = softlocks::runningCopies(*banco);
+    for (const QString &estacao : estacoes) {
+        const QString copia = estacao.startsWith(prefixo) ? estacao.mid(prefixo.size()) : QString();
+        if (!copia.isEmpty() && vivas.contains(copia))
+            continue;
+        db::Transaction tr(banco);
+        tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        try {
+            db::RowValues v = chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, estacao);
+            v.append({QStringLiteral("minha"), minha});
+            db::Query q(&tr);
+            q.setSql(QStringLiteral("update rascunhos_info_adicionais set estacao = :minha where ") + kOndeRascunho +
+                     QStringLiteral(" and estacao = :e returning texto"));
+            for (const auto &p : v)
+                q.setParam(p.first, p.second);
+            q.execSql();
+            const bool tomou = q.rowsAffected() == 1;
+            const QVariant texto = tomou ? q.field(QStringLiteral("TEXTO")).value() : QVariant();
+            q.close();
+            tr.commit();
+            if (tomou)
+                return texto.isValid() ? texto : QVariant(QString());
+        } catch (const db::DbError &e) {
+            db::rollbackQuietly(tr, "taking over a draft another copy left");
+            // Another copy is taking it this very moment: it is that one's.
+            if (!e.isLockConflict())
+                throw;
+        }
+    }
+    return QVariant();
 }
 
 void TDmInformacoes_Adicionais::Grava_Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao,
                                                int Cod_Medico, const QString &Texto)
 {
-    db::RowValues v = chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico);
+    db::RowValues v = chaveRascunho(Cod_Paciente, Cod_Opcao, Cod_Medico, estacaoDaCopia());
     if (Texto.isEmpty()) {
         db::executeStatement(Transacao,
-                             QStringLiteral("delete from rascunhos_info_adicionais where cod_paciente = :p and "
-                                            "cod_opcao = :o and cod_medico = :m and cod_usuario = :u and estacao = :e"),
+                             QStringLiteral("delete from rascunhos_info_adicionais where ") + kOndeRascunho +
+                                 QStringLiteral(" and estacao = :e"),
                              v);
         return;
     }

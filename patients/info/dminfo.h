@@ -54,15 +54,21 @@ public:
                       db::Transaction *Transacao = nullptr);
 
     // The drafts: an entry a timed save keeps before it joins a page's
-    // history belongs to this workstation and its logged user, apart from
-    // every other's (RASCUNHOS_INFO_ADICIONAIS, made here on a practice
-    // older than it). The draft of one page on Transacao, null when none.
+    // history belongs to this running copy of the program on this computer
+    // and its logged user, apart from every other's
+    // (RASCUNHOS_INFO_ADICIONAIS, made here on a practice older than it; its
+    // ESTACAO is the computer's name, '#' and the copy's identity). The draft
+    // of one page, null when none: this copy's own, or else one of this
+    // computer that no running copy holds any more, which becomes this
+    // copy's (committed at once, in a transaction of its own). A draft
+    // another running copy holds is never returned.
     QVariant Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico);
-    // Keeps Texto as the draft, one statement that inserts or updates; an
-    // empty text removes it. Nothing committed.
+    // Keeps Texto as this copy's draft, one statement that inserts or
+    // updates; an empty text removes it. Nothing committed.
     void Grava_Rascunho(db::Transaction &Transacao, int Cod_Paciente, int Cod_Opcao, int Cod_Medico, const QString &Texto);
     // Makes the drafts' table when the practice has none; false when it
-    // cannot be made (the read-only copy), and drafts are then not kept.
+    // cannot be made (the read-only copy), or when the connection cannot be
+    // marked as this copy's, and drafts are then not kept.
     bool Garante_Rascunhos();
 };
 

@@ -86,6 +86,8 @@ void Database::open()
     m_fileKnown = isLocalPath(m_name) && identityOf(m_name, &device, &inode);
     m_fileDevice = static_cast<quint64>(device);
     m_fileInode = static_cast<quint64>(inode);
+    if (afterConnect)
+        afterConnect(*this);
 }
 
 void Database::close()

@@ -39,6 +39,11 @@ public:
     // Called just before every connection, so the owner can point the
     // database at the current configuration.
     std::function<void(Database &)> beforeConnect;
+    // Called just after every connection that opened (the first one and each
+    // reconnection), so the owner can give the new connection what the old
+    // one held (its session's marks). An error it throws reaches the caller
+    // of open(), the connection left open.
+    std::function<void(Database &)> afterConnect;
 
     void open();
     // Ends the transactions (rolling back what is pending), closes their

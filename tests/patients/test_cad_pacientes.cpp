@@ -25,6 +25,13 @@
 #include <functional>
 #include <QTest>
 
+namespace {
+// The close prompt asked while the reconnection closes the forms.
+const QString kPerguntaReconexao = QString::fromUtf8(
+    "A conexão com o servidor foi perdida e o que foi digitado neste paciente ainda não foi salvo. Salvar "
+    "paciente aberto assim que a conexão for restabelecida?");
+} // namespace
+
 TEST_F(FormaPacienteTest, ValidationsRunInOrderWithTheirManualAndAutomaticMessages)
 {
     const int medico = addUser(QStringLiteral("DR X"), QStringLiteral("M"), QStringLiteral("N"));
@@ -476,10 +483,10 @@ TEST_F(FormaPacienteTest, AnEditAfterTheDatabaseFileMovedIsALostConnectionAndSav
         c.mexe();
         responder.clear();
         responder.answer(ui::ModalResult::Ok);
-        responder.answer(ui::ModalResult::Cancel);  // "Salvar paciente aberto?" while forms are closed: stay
+        responder.answer(ui::ModalResult::Cancel);  // the close prompt while forms are closed: stay
         f->BtConfirmar->click();
         EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
-                                                  QStringLiteral("Salvar paciente aberto?"),
+                                                  kPerguntaReconexao,
                                                   QStringLiteral("Conexão com o servidor restabelecida.")}));
         EXPECT_TRUE(f->isVisible());
         EXPECT_FALSE(f->Salvou);
@@ -523,10 +530,10 @@ TEST_F(FormaPacienteTest, APracticeRestoredWhileAwayClosesTheFormWithoutAskingAn
     });
     responder.clear();
     responder.answer(ui::ModalResult::Ok);
-    responder.answer(ui::ModalResult::Cancel);  // "Salvar paciente aberto?" while the connection is lost: stay
+    responder.answer(ui::ModalResult::Cancel);  // the close prompt while the connection is lost: stay
     principal->ApplicationEvents1Exception(QString(), true);
     EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
-                                              QStringLiteral("Salvar paciente aberto?"),
+                                              kPerguntaReconexao,
                                               QStringLiteral("Conexão com o servidor restabelecida."),
                                               pratica::Mensagem_Base_Restaurada()}));
     EXPECT_FALSE(f->isVisible());
@@ -539,6 +546,66 @@ TEST_F(FormaPacienteTest, APracticeRestoredWhileAwayClosesTheFormWithoutAskingAn
     EXPECT_TRUE(g->Salvou);
     EXPECT_EQ(scalar(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)).toString(),
               QStringLiteral("ITU"));
+}
+
+// The connection is lost with the patient open and changed. Closing it for
+// the reconnection, the form says why it asks; "Sim" saves once the
+// connection is back (the user's own save, then the form closes), "Não"
+// closes without saving, "Cancelar" keeps it open. A form left open is
+// marked in use on the new connection, as it was on the old one.
+TEST_F(FormaPacienteTest, AReconnectionSaysWhyItAsksAndAFormLeftOpenIsMarkedInUseAgain)
+{
+    startup::Define_Pausa_Reconexao([](int) {});
+    struct Limpa { ~Limpa() { startup::Define_Pausa_Reconexao({}); } } limpa;
+    struct Caso
+    {
+        const char *nome;
+        ui::ModalResult resposta;
+        bool aberto;
+        const char *cidade;  // stored in the end
+    };
+    const Caso casos[] = {
+        {"Sim", ui::ModalResult::Yes, false, "JUNDIAI"},
+        {"Não", ui::ModalResult::No, false, "SOROCABA"},
+        {"Cancelar", ui::ModalResult::Cancel, true, "SOROCABA"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int p = paciente(QStringLiteral("RECONEXAO %1").arg(QString::fromUtf8(c.nome).toUpper()),
+                               QStringLiteral("cidade"), QStringLiteral("'SOROCABA'"));
+        TFCad_Pacientes *f = abre(p);
+        f->edcidade->setText(QStringLiteral("JUNDIAI"));
+        auto outra = testenv::secondConnection(path);
+        ASSERT_TRUE(softlocks::patientHeldElsewhere(*outra, p));
+        responder.clear();
+        responder.answer(ui::ModalResult::Ok);
+        responder.answer(c.resposta);
+        principal->ApplicationEvents1Exception(QString(), true);
+        EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."), kPerguntaReconexao,
+                                                  QStringLiteral("Conexão com o servidor restabelecida.")}));
+        // Nothing was written while the connection was away.
+        EXPECT_EQ(scalar(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)).toString(),
+                  QStringLiteral("SOROCABA"));
+        if (c.resposta == ui::ModalResult::Yes) {
+            // The save chosen waits for the connection, then runs.
+            ASSERT_TRUE(f->isVisible());
+            ASSERT_TRUE(f->Timer_Salvar2->enabled());
+            responder.clear();
+            f->Timer_Salvar2Timer();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_TRUE(f->Salvou);
+        }
+        EXPECT_EQ(f->isVisible(), c.aberto);
+        EXPECT_EQ(scalar(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)).toString(),
+                  QString::fromUtf8(c.cidade));
+        EXPECT_EQ(softlocks::patientHeldElsewhere(*outra, p), c.aberto);
+        if (c.aberto) {
+            responder.answerNo();  // "Salvar paciente aberto?"
+            f->close();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_FALSE(softlocks::patientHeldElsewhere(*outra, p));
+        }
+    }
 }
 
 // A character the database cannot hold (an emoji) is named before anything

@@ -4,6 +4,7 @@
 // belongs to the connection that set it.
 #include "clinicas_fixture.h"
 #include "core/shell/softlocks.h"
+#include "platform/os/quietly.h"
 #include "platform/db/database.h"
 #include "platform/ui/bitbtn.h"
 #include <QApplication>
@@ -288,6 +289,72 @@ TEST_F(DuasEstacoesTest, EntriesOfTwoWorkstationsBothReachTheHistory)
         EXPECT_EQ(count(QStringLiteral("rascunhos_info_adicionais where cod_paciente = %1").arg(p)), 1);
         EXPECT_EQ(guardado(rascunhoDeB.arg(p)), QStringLiteral("NOTA DE B"));
     }
+}
+
+// Two copies of the program on one computer (or two computers of one cloned
+// image, which share its name): the draft a timed save kept for copy A is
+// never opened by copy B while A runs, B's own draft is apart from it, and
+// each note reaches the history once. Once A has ended, its draft is offered
+// back at that computer.
+TEST_F(DuasEstacoesTest, TwoCopiesOnOneComputerNeverShareADraft)
+{
+    const int evolucao = opcao(QString::fromUtf8("EVOLUÇÃO"));
+    tempo(5);
+    const int p = paciente(QStringLiteral("DUAS COPIAS"));
+    texto(evolucao, p, -1, QStringLiteral("NOTA 1"));
+    const QString rascunhos = QStringLiteral("rascunhos_info_adicionais where cod_paciente = %1").arg(p);
+    const QString original = softlocks::copyIdentity();
+    struct Volta
+    {
+        QString id;
+        ~Volta()
+        {
+            softlocks::setCopyIdentity(id);
+            quietly("giving the test's connection its identity back", [] { softlocks::markCopy(DmDB->Db); });
+        }
+    } volta{original};
+    const auto entrada = [&](TFCad_Pacientes *f) { return pagina(f, evolucao)->Entrada->toPlainText(); };
+
+    // Copy A: this program under A's identity keeps a draft and closes.
+    softlocks::setCopyIdentity(QStringLiteral("COPIAA"));
+    softlocks::markCopy(DmDB->Db);
+    TFCad_Pacientes *f = abre(p);
+    pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOTA DE A"));
+    f->Timer_SalvarTimer();
+    responder.answerNo();  // "Salvar paciente aberto?"
+    f->close();
+    ASSERT_EQ(count(rascunhos), 1);
+
+    // A still runs (its connection stays attached) when copy B, on the same
+    // computer, opens the patient.
+    auto a = testenv::secondConnection(path);
+    softlocks::markCopy(*a);
+    softlocks::setCopyIdentity(QStringLiteral("COPIAB"));
+    softlocks::markCopy(DmDB->Db);
+    f = abre(p);
+    EXPECT_EQ(entrada(f), QString());
+    pagina(f, evolucao)->Entrada->setPlainText(QStringLiteral("NOTA DE B"));
+    f->Timer_SalvarTimer();
+    EXPECT_EQ(count(rascunhos), 2);
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_EQ(textoDe(evolucao, p, -1), QStringLiteral("NOTA DE B\r\nNOTA 1"));
+    EXPECT_EQ(count(rascunhos), 1);
+    EXPECT_EQ(guardado(QStringLiteral("select texto from ") + rascunhos), QStringLiteral("NOTA DE A"));
+    // Opened again while A runs: still nothing of A's.
+    f = abre(p);
+    EXPECT_EQ(entrada(f), QString());
+    f->close();
+
+    // A ends: at this computer its draft comes back, to B now, and reaches
+    // the history once.
+    a.reset();
+    f = abre(p);
+    EXPECT_EQ(entrada(f), QStringLiteral("NOTA DE A"));
+    f->BtConfirmarClick();
+    EXPECT_EQ(textoDe(evolucao, p, -1), QStringLiteral("NOTA DE A\r\nNOTA DE B\r\nNOTA 1"));
+    EXPECT_EQ(count(rascunhos), 0);
 }
 
 // The in-use mark is its connection's: one workstation closing the patient

@@ -184,10 +184,13 @@ TEST_F(ServidorInicio, ALostConnectionIsRecoveredWhenTheServerComesBackAndGivenU
     EXPECT_EQ(FWait, nullptr);
 }
 
-// The server goes away while the log-in is open: the reconnection closes the
-// dialog, the log-in comes back as soon as the connection does, and nothing
-// of the main window answers until somebody logs in.
-TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
+// The server goes away while the start-up's log-in is open. Its "Ok" runs
+// the reconnection there, in words, with the dialog and what was typed kept:
+// back within the attempts, the user is in at that same "Ok"; still away
+// after the last, the failure is said, the dialog stays, and the next "Ok"
+// logs in once the server is back. Nothing of the main window answers until
+// somebody logs in.
+TEST_F(ServidorInicio, AConnectionLostDuringTheLogInIsRecoveredByItsOk)
 {
     configuraServidor();
     {
@@ -195,69 +198,101 @@ TEST_F(ServidorInicio, AConnectionLostDuringTheLogInBringsTheLogInBack)
         outro->executeImmediate(QStringLiteral(
             "insert into usuarios (nome, descricao, administrador, senha) values ('DR TESTE', 'M', 'S', 'x')"));
     }
-    cria();
-    auto *exames = new FrameTeste(QStringLiteral("FrExames"));
-    FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
-    int recados = 0;
-    FPrincipal->Define_Comando(QStringLiteral("EscreverRecado1"), [&recados] { ++recados; });
-    FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
-    // The dialog goes before the data modules its lookup reads.
-    struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; } } fim;
-    ASSERT_TRUE(FPrincipal->FormCreate());
-    FPrincipal->Timer->setEnabled(false);
-
-    auto entra = [](TFLogin *d) {
-        d->EdNome->setKeyValue(QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
-        d->EdSenha->setText(QStringLiteral("x"));
-        // The click hands its error to the application's handler itself.
-        d->btok->click();
+    const QString falha = QStringLiteral("Falha ao restabelecer a conexão com o servidor.");
+    struct Caso
+    {
+        const char *nome;
+        int volta;  // the pause during which the server is back; 0: not before the last attempt
+        QStringList ditos;
+        int oks;
     };
-    QString partida;
-    int dialogos = 0;
-    QStringList antesDoSegundo;
-    Define_Executor_Modal([&](QDialog *d) {
-        ++dialogos;
-        auto *login = qobject_cast<TFLogin *>(d);
-        if (!login || dialogos > 2) {
-            ADD_FAILURE() << "unexpected dialog " << d->objectName().toStdString();
-            return int(QDialog::Rejected);
-        }
-        if (dialogos == 1) {
-            EXPECT_EQ(servidor(QStringLiteral("stop")), 0);
-            aoPausar = [&partida](int tentativa) {
-                if (tentativa == 2)
-                    servidor(QStringLiteral("start"), &partida);
-            };
-            entra(login);
-            // The reconnection closed the dialog without a user.
-            EXPECT_FALSE(login->isVisible());
-            return login->result();
-        }
-        antesDoSegundo = responder.texts();
-        EXPECT_EQ(session().Usuario_Logado.Cod, -1);
-        FPrincipal->Acao(QStringLiteral("Exames1"))->trigger();
-        FPrincipal->btexame->click();
-        FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
-        FPrincipal->Atualizarautomaticamente1->trigger();
-        EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
-        EXPECT_EQ(exames->inicializacoes, 0);
-        EXPECT_EQ(recados, 0);
-        entra(login);
-        return login->result();
-    });
-    FPrincipal->TimerTimer();
+    const Caso casos[] = {
+        {"back during the attempts", 2,
+         {QStringLiteral("Perda da conexão com o servidor."), QStringLiteral("Conexão com o servidor restabelecida.")}, 1},
+        {"still away after the last attempt", 0, {QStringLiteral("Perda da conexão com o servidor."), falha}, 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(servidor(QStringLiteral("start")), 0);
+        responder.clear();
+        pausas.clear();
+        encerramentos.clear();
+        startup::Limpa_Encerramento();
+        cria();
+        auto *exames = new FrameTeste(QStringLiteral("FrExames"));
+        FPrincipal->Adiciona_Frame(exames, [exames] { ++exames->inicializacoes; });
+        int recados = 0;
+        FPrincipal->Define_Comando(QStringLiteral("EscreverRecado1"), [&recados] { ++recados; });
+        FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
+        {
+            // The dialog goes before the data modules its lookup reads.
+            struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; FLogin = nullptr; } } fim;
+            ASSERT_TRUE(FPrincipal->FormCreate());
+            FPrincipal->Timer->setEnabled(false);
 
-    EXPECT_EQ(dialogos, 2) << partida.toStdString();
-    EXPECT_EQ(antesDoSegundo, (QStringList{QStringLiteral("Perda da conexão com o servidor."),
-                                           QStringLiteral("Conexão com o servidor restabelecida.")}))
-        << partida.toStdString();
-    EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR TESTE"));
-    EXPECT_NE(session().Usuario_Logado.Cod, -1);
-    // Now the window answers.
-    FPrincipal->btexame->click();
-    EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
-    FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
-    EXPECT_EQ(recados, 1);
+            QString partida;
+            int dialogos = 0;
+            int oks = 0;
+            QStringList ditos;
+            Define_Executor_Modal([&](QDialog *d) {
+                ++dialogos;
+                auto *login = qobject_cast<TFLogin *>(d);
+                if (!login || dialogos > 1) {
+                    ADD_FAILURE() << "unexpected dialog " << d->objectName().toStdString();
+                    return int(QDialog::Rejected);
+                }
+                EXPECT_EQ(servidor(QStringLiteral("stop")), 0);
+                aoPausar = [&](int tentativa) {
+                    if (tentativa == c.volta)
+                        servidor(QStringLiteral("start"), &partida);
+                };
+                login->EdNome->setKeyValue(
+                    QVariant(DmUsuarios->Qy_Usuarios.field(QStringLiteral("COD_USUARIO")).asInteger()));
+                login->EdSenha->setText(QStringLiteral("x"));
+                ++oks;
+                // The click hands its error to the application's handler itself.
+                login->btok->click();
+                ditos = responder.texts();
+                if (login->isVisible()) {
+                    // Not in: the dialog is there, still holding what was typed.
+                    EXPECT_EQ(login->EdSenha->text(), QStringLiteral("x"));
+                    EXPECT_EQ(session().Usuario_Logado.Cod, -1);
+                    FPrincipal->Acao(QStringLiteral("Exames1"))->trigger();
+                    FPrincipal->btexame->click();
+                    FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
+                    FPrincipal->Atualizarautomaticamente1->trigger();
+                    EXPECT_EQ(FPrincipal->Frame_Visivel(), nullptr);
+                    EXPECT_EQ(exames->inicializacoes, 0);
+                    EXPECT_EQ(recados, 0);
+                    aoPausar = {};
+                    EXPECT_EQ(servidor(QStringLiteral("start"), &partida), 0);
+                    responder.clear();
+                    ++oks;
+                    login->btok->click();
+                    EXPECT_EQ(responder.texts(), QStringList());
+                }
+                return login->result();
+            });
+            FPrincipal->TimerTimer();
+            aoPausar = {};
+
+            EXPECT_EQ(dialogos, 1) << partida.toStdString();
+            EXPECT_EQ(oks, c.oks);
+            ASSERT_EQ(ditos.size(), 2) << ditos.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(ditos.value(0), c.ditos.value(0));
+            EXPECT_TRUE(ditos.value(1).startsWith(c.ditos.value(1))) << ditos.value(1).toStdString();
+            EXPECT_EQ(pausas.size(), c.volta ? c.volta : startup::Tentativas_Reconexao);
+            EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR TESTE"));
+            EXPECT_NE(session().Usuario_Logado.Cod, -1);
+            EXPECT_TRUE(encerramentos.isEmpty());
+            // Now the window answers.
+            FPrincipal->btexame->click();
+            EXPECT_EQ(FPrincipal->Frame_Visivel(), exames);
+            FPrincipal->Acao(QStringLiteral("EscreverRecado1"))->trigger();
+            EXPECT_EQ(recados, 1);
+        }
+        destroi();
+    }
 }
 
 // The morning's first start: the day's reminder e-mails are due, and the
@@ -675,4 +710,78 @@ TEST_F(ServidorInicio, ARestoreThroughTheServerLeavesNoSideFileAndTheNextBackupI
         EXPECT_EQ(responder.last(), QStringLiteral("Cópia de segurança realizada com sucesso."));
         QFile::remove(fora.filePath(QStringLiteral("depois.zip")));
     }
+}
+
+// The server restarts while the workstation sits idle: "Trocar de Usuário",
+// a password and "Ok" find the connection lost. That very "Ok" runs the
+// reconnection, in words, and the log-in goes on with what was typed: the
+// other user is in at the first "Ok", the dialog never needs a second one.
+TEST_F(ServidorInicio, TrocarDeUsuarioAfterAServerRestartLogsInAtTheFirstOk)
+{
+    configuraServidor();
+    {
+        auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+        outro->executeImmediate(QStringLiteral(
+            "insert into usuarios (nome, descricao, administrador, senha) values ('DR UM', 'M', 'S', 'x')"));
+        outro->executeImmediate(QStringLiteral(
+            "insert into usuarios (nome, descricao, administrador, senha) values ('DR DOIS', 'M', 'S', 'y')"));
+    }
+    cria();
+    auto *agenda = new FrameTeste(QStringLiteral("FrAgenda"));
+    FPrincipal->Adiciona_Frame(agenda, {});
+    FPrincipal->hooks.showLogin = [] { Mostra_Login(); };
+    struct Fim { ~Fim() { Define_Executor_Modal({}); delete FLogin; FLogin = nullptr; } } fim;
+    ASSERT_TRUE(FPrincipal->FormCreate());
+    FPrincipal->Timer->setEnabled(false);
+
+    const auto codigo = [](const QString &nome) {
+        db::Query *u = &DmUsuarios->Qy_Usuarios;
+        for (u->first(); !u->eof(); u->next())
+            if (u->field(QStringLiteral("NOME")).asString() == nome)
+                return u->field(QStringLiteral("COD_USUARIO")).asInteger();
+        return -1;
+    };
+    QString nome = QStringLiteral("DR UM"), senha = QStringLiteral("x");
+    int oks = 0;
+    bool aberto = false;
+    Define_Executor_Modal([&](QDialog *d) {
+        auto *login = qobject_cast<TFLogin *>(d);
+        if (!login) {
+            ADD_FAILURE() << "unexpected dialog " << d->objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        login->EdNome->setKeyValue(QVariant(codigo(nome)));
+        login->EdSenha->setText(senha);
+        ++oks;
+        login->btok->click();
+        aberto = login->isVisible();
+        return login->result();
+    });
+    ui::deliverErrors([] { FPrincipal->TimerTimer(); });
+    ASSERT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR UM"));
+
+    // Restarted under the idle workstation: down and up again before anyone
+    // touches the program.
+    ASSERT_EQ(servidor(QStringLiteral("stop")), 0);
+    ASSERT_EQ(servidor(QStringLiteral("start")), 0);
+    responder.clear();
+    pausas.clear();
+    oks = 0;
+    nome = QStringLiteral("DR DOIS");
+    senha = QStringLiteral("y");
+    ui::deliverErrors([] { FPrincipal->Acao(QStringLiteral("LogOff1"))->trigger(); });
+
+    EXPECT_EQ(oks, 1);
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(responder.texts(), (QStringList{QStringLiteral("Perda da conexão com o servidor."),
+                                              QStringLiteral("Conexão com o servidor restabelecida.")}));
+    EXPECT_EQ(session().Usuario_Logado.Nome, QStringLiteral("DR DOIS"));
+    EXPECT_EQ(session().Usuario_Logado.Cod, codigo(QStringLiteral("DR DOIS")));
+    EXPECT_EQ(FPrincipal->Frame_Visivel(), agenda);
+    auto outro = testenv::secondConnection(QStringLiteral("localhost:") + caminho);
+    db::Transaction tr(outro.get());
+    db::Query q(&tr);
+    q.setSql(QStringLiteral("select list(nome) from usuarios where logado = 'S'"));
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), QStringLiteral("DR DOIS"));
 }
