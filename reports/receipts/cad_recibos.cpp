@@ -322,6 +322,7 @@ void TFCad_Recibos::Confirma()
         // From here on the dialog edits the stored receipt: should the print
         // fail, another "Imprimir" updates it instead of adding a second one.
         Inserindo = false;
+        Campos.formShown();
     }
     recibos::Imprime_Recibo(EdPara->text(), EdReferencia->text(), EdAssinatura->text(),
                             TDmRecibos::Arredonda_Centavos(EdValor->value()), QDateTime(EdData->date(), QTime(0, 0)),
