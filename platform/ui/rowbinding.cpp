@@ -4,6 +4,7 @@
 #include "platform/ui/messages.h"
 #include <QLabel>
 #include <QWidget>
+#include <stdexcept>
 
 namespace ui {
 
@@ -231,6 +232,8 @@ bool RowBinding::useStored()
             inConflict << f;
     bool whole = true;
     if (!inConflict.isEmpty()) {
+        if (!m_database)
+            throw std::logic_error("RowBinding::useStored: no database to read what is stored now");
         read();
         db::Transaction reading(m_database);
         reading.setReadOnly(true);
@@ -280,15 +283,19 @@ void RowBinding::tellFormRefusal(const QString &subject, QWidget *parent, const 
     for (auto i = typed.cbegin(); i != typed.cend(); ++i) {
         QWidget *field = i.key();
         const QVariant shown = m_formShown.value(field);
-        if (db::sameColumnValue(i.value(), shown) && !isConflictMarked(field))
+        // A field still marked from an earlier refusal is still in conflict.
+        const bool marked = isConflictMarked(field);
+        if (db::sameColumnValue(i.value(), shown) && !marked)
             continue;
         // What the user changed stays as he typed it.
         setFieldValue(field, i.value());
         const QVariant there = stored.value(field);
-        if (db::sameColumnValue(there, shown) || db::sameColumnValue(there, i.value())) {
+        if (db::sameColumnValue(there, i.value())) {
             clearConflict(field);
             continue;
         }
+        if (db::sameColumnValue(there, shown) && !marked)
+            continue;
         const QString text = fieldText(field, there);
         markConflict(field, text);
         words << storedThere(fieldCaption(field), text);

@@ -58,7 +58,7 @@ public:
 
     // `database`: where "what is stored now" is read (a read-only
     // transaction of the binding's own, which sees what other workstations
-    // committed).
+    // committed); confirmOverwrite() and useStored() need it.
     explicit RowBinding(db::Database *database = nullptr) : m_database(database) {}
     void setDatabase(db::Database *database) { m_database = database; }
 
