@@ -218,43 +218,30 @@ int TDmOpcoes_Agenda::Insere_Altera(bool Commit, bool Alterar, int Cod, int Cod_
 {
     if (Alterar && Cod <= 0)
         return -2;
-    if (Alterar && Carregado && !Carregado->isEmpty()) {
-        Carregado->setKey({{QStringLiteral("COD"), Cod}});
-        Carregado->setCurrent({{QStringLiteral("COD_MEDICO"), Cod_Medico},
-                               {QStringLiteral("DIA"), Dia},
-                               {QStringLiteral("HORA_FINAL"), Hora_Final},
-                               {QStringLiteral("HORA_INICIAL"), Hora_Inicial},
-                               {QStringLiteral("INTERVALO"), Intervalo},
-                               {QStringLiteral("MIN_FINAL"), Min_Final},
-                               {QStringLiteral("MIN_INICIAL"), Min_Inicial},
-                               {QStringLiteral("TIPO"), Tipo_Dia(Dia)}});
-        Grava_Carregado(*Carregado, Trans_Opcoes, true);
+    const Valores_Registro valores{{QStringLiteral("COD_MEDICO"), Cod_Medico},
+                                   {QStringLiteral("DIA"), Dia},
+                                   {QStringLiteral("HORA_FINAL"), Hora_Final},
+                                   {QStringLiteral("HORA_INICIAL"), Hora_Inicial},
+                                   {QStringLiteral("INTERVALO"), Intervalo},
+                                   {QStringLiteral("MIN_FINAL"), Min_Final},
+                                   {QStringLiteral("MIN_INICIAL"), Min_Inicial},
+                                   {QStringLiteral("TIPO"), Tipo_Dia(Dia)}};
+    if (Alterar) {
+        Grava_Alteracao(Carregado, &Trans_Opcoes, QStringLiteral("COD"), Cod, valores, [&] {
+            db::RowValues linha = valores;
+            linha.append({QStringLiteral("COD"), Cod});
+            db::writeRow(Qy_Up, linha, QString(), false);
+            // A row deleted at another workstation changed nothing: a failure.
+            Confirma_Alteracao(Qy_Up);
+        });
         // Pending or not, what was written is what this transaction holds
         // now, and the copy's next write goes through it.
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
-        if (Commit)
-            this->Commit();
-        return Cod;
-    }
-    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    q.close();
-    if (Alterar)
-        q.setParam(QStringLiteral("cod"), Cod);
-    q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
-    q.setParam(QStringLiteral("dia"), Dia);
-    q.setParam(QStringLiteral("hora_final"), Hora_Final);
-    q.setParam(QStringLiteral("hora_inicial"), Hora_Inicial);
-    q.setParam(QStringLiteral("intervalo"), Intervalo);
-    q.setParam(QStringLiteral("min_final"), Min_Final);
-    q.setParam(QStringLiteral("min_inicial"), Min_Inicial);
-    q.setParam(QStringLiteral("tipo"), Tipo_Dia(Dia));
-    q.execSql();
-    if (!Alterar) {
-        Cod = q.field(QStringLiteral("COD")).asInteger();
+        Gravado(Carregado);
+    } else {
+        Cod = db::writeRow(Qy_Ins, valores, QStringLiteral("COD"), false);
         if (Cod_Medico == -1)
             m_pendentes.append(Cod);
     }
-    q.close();
     if (Commit)
         this->Commit();
     return Cod;

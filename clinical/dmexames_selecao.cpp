@@ -74,24 +74,20 @@ int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, c
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
-    bool gravou = false;
     Grava_Em_Unidade(Trans_Exames, true, [&] {
         db::Query q(&Trans_Exames);
-        if (condicional) {
-            Carregado->setKey({{QStringLiteral("COD_SELECAO"), Codigo}});
-            Carregado->setCurrent(QStringLiteral("EXAME"), Nome);
-            gravou = Grava_Carregado(*Carregado, Trans_Exames, true);
+        if (Alterar) {
+            const bool gravou = Grava_Alteracao(Carregado, &Trans_Exames, QStringLiteral("COD_SELECAO"), Codigo,
+                                                {{QStringLiteral("EXAME"), Nome}}, [&] {
+                q.setSql(QStringLiteral("update SELECAO_EXAMES set EXAME = :EXAME where COD_SELECAO = :COD_SELECAO"));
+                q.setParam(QStringLiteral("EXAME"), Nome);
+                q.setParam(QStringLiteral("COD_SELECAO"), Codigo);
+                q.execSql();
+                Confirma_Alteracao(q);
+            });
+            // Its exams are written with it: a set deleted elsewhere takes none.
             if (!gravou)
                 Confirma_Pai(Trans_Exames, QStringLiteral("SELECAO_EXAMES"), QStringLiteral("COD_SELECAO"), Codigo);
-            return;
-        }
-        if (Alterar) {
-            q.setSql(QStringLiteral("update SELECAO_EXAMES set EXAME = :EXAME where COD_SELECAO = :COD_SELECAO"));
-            q.setParam(QStringLiteral("EXAME"), Nome);
-            q.setParam(QStringLiteral("COD_SELECAO"), Codigo);
-            q.execSql();
-            Confirma_Alteracao(q);
             return;
         }
         q.setSql(QStringLiteral("insert into SELECAO_EXAMES (EXAME) values (:EXAME) returning COD_SELECAO"));
@@ -108,9 +104,8 @@ int TDmExames_Selecao::Grava_Selecao(bool Atualizar, bool Alterar, int Codigo, c
         move.execSql();
         Codigo = novo;
     });
-    // What was written is what the dialog has loaded now.
-    if (gravou)
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
+    if (Alterar)
+        Gravado(Carregado);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     // Committed above: the other workstations' lookups follow at their next look.

@@ -61,23 +61,19 @@ int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
-    bool gravou = false;
     Grava_Em_Unidade(DmDB->Trans_up2, Commit, [&] {
-        if (condicional) {
-            Carregado->setKey({{QStringLiteral("COD_TRATAMENTO"), Codigo}});
-            Carregado->setCurrent(QStringLiteral("NOME"), Nome);
-            gravou = Grava_Carregado(*Carregado, DmDB->Trans_up2, true);
+        if (Alterar) {
+            const bool gravou = Grava_Alteracao(Carregado, &DmDB->Trans_up2, QStringLiteral("COD_TRATAMENTO"), Codigo,
+                                                {{QStringLiteral("NOME"), Nome}}, [&] {
+                Qy_Up.close();
+                Qy_Up.setParam(QStringLiteral("nome"), Nome);
+                Qy_Up.setParam(QStringLiteral("cod_tratamento"), Codigo);
+                Qy_Up.execSql();
+                Confirma_Alteracao(Qy_Up);
+            });
+            // Its medicines are written with it: a treatment deleted elsewhere takes none.
             if (!gravou)
                 Confirma_Pai(DmDB->Trans_up2, QStringLiteral("TRATAMENTOS"), QStringLiteral("COD_TRATAMENTO"), Codigo);
-            return;
-        }
-        if (Alterar) {
-            Qy_Up.close();
-            Qy_Up.setParam(QStringLiteral("nome"), Nome);
-            Qy_Up.setParam(QStringLiteral("cod_tratamento"), Codigo);
-            Qy_Up.execSql();
-            Confirma_Alteracao(Qy_Up);
             return;
         }
         Qy_Ins.close();
@@ -92,9 +88,8 @@ int TDmTratamentos::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int
         Qy_up_cod_tratamento.execSql();
         Codigo = novo;
     });
-    // What was written is what the dialog has loaded now.
-    if (gravou && Commit)
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
+    if (Alterar)
+        Gravado(Carregado);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     // A committed write reaches the other workstations' lookups too.

@@ -260,6 +260,7 @@ TFCad_Pacientes::TFCad_Pacientes(QWidget *parent) : QDialog(parent)
     connect(BtImprimir, &QPushButton::clicked, this, ui::guarded([this] { if (Abre_Impressao) Abre_Impressao(this); }));
     connect(BtLaudo_Vorn, &QPushButton::clicked, this, ui::guarded(this, &TFCad_Pacientes::BtLaudo_VornClick));
     Cria_Paginas_Clinicas();
+    Liga_Campos();
     Liga_Botoes_Linhas();
     connect(Pcontrol, &QTabWidget::currentChanged, this, ui::guarded([this](int atual) {
         // The active page's tab is the highlighted one.
@@ -585,6 +586,8 @@ void TFCad_Pacientes::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, boo
     Fone = Fone_;
     Celular = Celular_;
     BtConfirmar->setText(Caption);
+    if (DmDB)
+        m_campos.setDatabase(&DmDB->Db);
     m_travado = false;
     m_fechar_sem_pergunta = false;
     m_listas_carregadas = false;
@@ -912,12 +915,7 @@ void TFCad_Pacientes::Marca_Carregado(const QHash<QString, QVariant> &Banco)
 
 namespace {
 
-// How a conflict is named: the field's caption and what is stored there.
-QString conflito(const QString &Legenda, const QString &Guardado)
-{
-    return QStringLiteral("%1 (gravado lá: %2)").arg(Legenda, Guardado.isEmpty() ? QStringLiteral("vazio") : Guardado);
-}
-
+// A stored value as the patient's fields show it.
 QString textoGuardado(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDateTime)
@@ -929,11 +927,37 @@ QString textoGuardado(const QVariant &v)
 
 } // namespace
 
-QStringList TFCad_Pacientes::Rebase_Paciente()
+void TFCad_Pacientes::Liga_Campos()
 {
-    QStringList conflitos;
+    m_campos.clear();
+    for (const auto &c : Colunas_Form()) {
+        const QString coluna = c.first;
+        ui::RowBinding::Field f;
+        f.row = &m_carregado;
+        f.column = coluna;
+        f.caption = Legenda_Coluna(coluna);
+        f.widget = Controle_Coluna(coluna);
+        f.value = [this, coluna] { return Valor_Form(coluna); };
+        f.put = [this, coluna](const QVariant &v) { Poe_Coluna(coluna, v); };
+        f.text = [this, coluna](const QVariant &v) {
+            // A doctor by his name, a tick as "Sim"/"Não".
+            if (coluna == QLatin1String("COD_MEDICO"))
+                return ui::fieldText(EdMedico, v);
+            if (coluna == QLatin1String("LISTA_NEGRA") || coluna.startsWith(QLatin1String("A_")))
+                return ui::fieldText(ckLista_Negra, v.toString() == QLatin1String("S"));
+            return textoGuardado(v);
+        };
+        m_campos.bind(f);
+    }
+    m_campos.bindSource([this] { return Info->Campos(); });
+    m_campos.bindSource([this] { return Laboratoriais->Campos(); });
+    m_campos.bindSource([this] { return Fisicos->Campos(); });
+}
+
+bool TFCad_Pacientes::Rebase_Paciente()
+{
     if (Codigo_Registro <= 0)
-        return conflitos;
+        return true;
     m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
     m_carregado.setCurrent(Colunas_Form());
     // A transaction of its own sees what the other workstation committed.
@@ -942,37 +966,19 @@ QStringList TFCad_Pacientes::Rebase_Paciente()
     const db::LoadedRow::Refresh r = m_carregado.refresh(leitura);
     db::rollbackQuietly(leitura, "the patient's refresh after a refused save");
     if (r.deleted)
-        return conflitos;
-    // Shown once so the control's own reading of it is the new baseline.
-    for (const QString &c : r.taken) {
-        Poe_Coluna(c, m_carregado.loaded(c));
-        m_carregado.shown(c, Valor_Form(c));
-    }
-    for (const QString &c : m_carregado.conflicts())
-        conflitos << conflito(Legenda_Coluna(c), textoGuardado(m_carregado.storedElsewhere(c)));
+        return false;
+    m_campos.showTaken(&m_carregado, r.taken);
     Atualiza_Idade();
     Mostra_Lista_Negra();
     for (int i = 0; i < 16; ++i)
         EdAntecedentes[i]->setVisible(ckAntecedentes[i]->isChecked());
-    return conflitos;
+    return true;
 }
 
 void TFCad_Pacientes::Mostra_Conflitos()
 {
-    QStringList conflitos;
-    for (const auto &c : Colunas_Form()) {
-        QWidget *controle = Controle_Coluna(c.first);
-        if (!m_carregado.isConflict(c.first)) {
-            ui::clearConflict(controle);
-            continue;
-        }
-        const QString guardado = textoGuardado(m_carregado.storedElsewhere(c.first));
-        ui::markConflict(controle, guardado);
-        conflitos << conflito(Legenda_Coluna(c.first), guardado);
-    }
-    conflitos += Info->Conflitos();
-    conflitos += Laboratoriais->Conflitos();
-    conflitos += Fisicos->Conflitos();
+    m_campos.showMarks();
+    const QStringList conflitos = m_campos.conflicts();
     LbConflito->setText(conflitos.isEmpty() ? QString() : db::conflictText(conflitos));
     LbConflito->setToolTip(LbConflito->text());
     PaConflito->setVisible(!conflitos.isEmpty());
@@ -980,14 +986,9 @@ void TFCad_Pacientes::Mostra_Conflitos()
 
 void TFCad_Pacientes::Usa_Gravado()
 {
-    for (const QString &c : m_carregado.conflicts()) {
-        Poe_Coluna(c, m_carregado.storedElsewhere(c));
-        m_carregado.takeStored(c);
-        m_carregado.shown(c, Valor_Form(c));
-    }
-    Info->Usa_Gravado();
-    Laboratoriais->Usa_Gravado();
-    Fisicos->Usa_Gravado();
+    m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
+    if (!m_campos.useStored())
+        m_campos.tellRefusal(db::RowWrite::Deleted, QStringLiteral("Este paciente"), this);
     Atualiza_Idade();
     Mostra_Lista_Negra();
     for (int i = 0; i < 16; ++i)
@@ -1107,19 +1108,22 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     // the field alone, under a user who may be typing in it.
     if (!Automatico && ednome->text() != patients::normalizedName(ednome->text()))
         ednome->setText(patients::normalizedName(ednome->text()));
-    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
-    TDados_Paciente d = Dados_Form();
-    const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
-    const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
+    // The user's own save writes over a value stored at another workstation
+    // only once he was shown it in a box: when he was not, he is asked now,
+    // with what is stored there now. "Não" writes nothing.
+    m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
+    if (!Automatico && !m_campos.confirmOverwrite(this)) {
+        Mostra_Conflitos();
+        return false;
+    }
+    Mostra_Conflitos();
 
     // What the save writes of the patient's row: for a patient already
     // stored, only the columns the user changed since the form loaded them,
     // each on condition that it still holds what was loaded. A timed save
-    // leaves a column in conflict alone; the user's own save writes it.
+    // leaves a column in conflict alone; the user's own save writes it once
+    // he was told.
     const auto intencao = Automatico ? db::LoadedRow::Intent::Automatic : db::LoadedRow::Intent::Deliberate;
-    const db::RowValues atual = Colunas_Form();
-    m_carregado.setKey({{QStringLiteral("COD"), Codigo_Registro}});
-    m_carregado.setCurrent(atual);
 
     // The clinical pages and values are written only by who holds their
     // right now: another workstation may have taken it since the form loaded
@@ -1138,107 +1142,128 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     bool gravou = false;
     bool pendentes = false;
     int novo = antigo;
-    try {
-        db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
+    TDados_Paciente d;
+    db::RowValues atual;
+    // A refusal that leaves nothing to decide (the other workstation changed
+    // only what this save did not write, or stored the same) is no refusal:
+    // the save goes again with what the refresh showed.
+    for (int vez = 0;; ++vez) {
+        planoNovo = false;
+        gravou = false;
+        novo = antigo;
+        const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
+        d = Dados_Form();
+        const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
+        const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
+        atual = Colunas_Form();
+        m_carregado.setCurrent(atual);
         try {
-            gravou = pendentes = DmPacientes->Tem_Pendentes();
-            // What the register keeps unique is held and checked here, in
-            // the transaction that writes it: nothing is written twice.
-            Registra_Unicos(*tr, inserindo, d);
-            // Only a manual save registers a plan: a timed one would register
-            // whatever half-typed name the box holds at that moment.
-            if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
-                DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
-                planoNovo = true;
-            }
-            bool outro = false;
-            auto conta = [&](db::RowWrite w) {
-                gravou |= w == db::RowWrite::Written;
-                outro |= w == db::RowWrite::ChangedElsewhere;
-            };
-            if (inserindo) {
-                novo = DmPacientes->Insere_Altera(Automatico, false, false, false, antigo, medicoEscolhido, dataNasc,
-                                                  validade, d, tr);
-                gravou = true;
-            } else {
-                conta(DmPacientes->Altera_Alterados(m_carregado, intencao, tr));
-            }
-            // The pages and the values of the patient, all or nothing with it.
-            conta(Info->Grava(Automatico, novo, tr));
-            conta(Laboratoriais->Grava(Automatico, novo, tr));
-            conta(Fisicos->Grava(Automatico, novo, tr));
-            // Another workstation changed what this save would write: nothing of it is kept.
-            if (outro)
-                throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este paciente"));
-            if (gravou) {
-                // Every page and every cell shown gets its row with the save.
-                Info->Completa(novo, tr);
-                Laboratoriais->Completa(novo, tr);
-                Fisicos->Completa(novo, tr);
-            }
-            if (inserindo) {
-                // Only the rows this very unit of work wrote for the new
-                // patient: rows of code 0 of other forms and workstations stay.
-                for (const char *tabela : {"fotos", "exames_pacientes", "lembretes_pacientes", "arquivos"}) {
-                    db::Query q(tr);
-                    q.setSql(QStringLiteral("update ") + QString::fromLatin1(tabela) +
-                             QStringLiteral(" set cod_paciente = :novo where cod_paciente = 0"
-                                            " and rdb$record_version = current_transaction"));
-                    q.setParam(QStringLiteral("novo"), novo);
-                    q.execSql();
-                }
-            }
-            // Inside the savepoint: a refusal leaves nothing of this save.
-            DmPacientes->Verifica_Arquivos_Pendentes();
-            // The commit too: one refused with the transaction still open
-            // takes this save back, so confirming again does not write the
-            // patient twice. Once committed, the savepoint ended with it.
-            DmPacientes->Confirma_Pendentes();
-        } catch (const std::exception &) {
+            db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
             try {
-                salvar.rollback();
+                gravou = pendentes = DmPacientes->Tem_Pendentes();
+                // What the register keeps unique is held and checked here, in
+                // the transaction that writes it: nothing is written twice.
+                Registra_Unicos(*tr, inserindo, d);
+                // Only a manual save registers a plan: a timed one would register
+                // whatever half-typed name the box holds at that moment.
+                if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
+                    DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
+                    planoNovo = true;
+                }
+                bool outro = false;
+                auto conta = [&](db::RowWrite w) {
+                    gravou |= w == db::RowWrite::Written;
+                    outro |= w == db::RowWrite::ChangedElsewhere;
+                };
+                if (inserindo) {
+                    novo = DmPacientes->Insere_Altera(Automatico, false, false, false, antigo, medicoEscolhido, dataNasc,
+                                                      validade, d, tr);
+                    gravou = true;
+                } else {
+                    conta(DmPacientes->Altera_Alterados(m_carregado, intencao, tr));
+                }
+                // The pages and the values of the patient, all or nothing with it.
+                conta(Info->Grava(Automatico, novo, tr));
+                conta(Laboratoriais->Grava(Automatico, novo, tr));
+                conta(Fisicos->Grava(Automatico, novo, tr));
+                // Another workstation changed what this save would write: nothing of it is kept.
+                if (outro)
+                    throw db::ChangedElsewhere(db::RowWrite::ChangedElsewhere, {}, QStringLiteral("Este paciente"));
+                if (gravou) {
+                    // Every page and every cell shown gets its row with the save.
+                    Info->Completa(novo, tr);
+                    Laboratoriais->Completa(novo, tr);
+                    Fisicos->Completa(novo, tr);
+                }
+                if (inserindo) {
+                    // Only the rows this very unit of work wrote for the new
+                    // patient: rows of code 0 of other forms and workstations stay.
+                    for (const char *tabela : {"fotos", "exames_pacientes", "lembretes_pacientes", "arquivos"}) {
+                        db::Query q(tr);
+                        q.setSql(QStringLiteral("update ") + QString::fromLatin1(tabela) +
+                                 QStringLiteral(" set cod_paciente = :novo where cod_paciente = 0"
+                                                " and rdb$record_version = current_transaction"));
+                        q.setParam(QStringLiteral("novo"), novo);
+                        q.execSql();
+                    }
+                }
+                // Inside the savepoint: a refusal leaves nothing of this save.
+                DmPacientes->Verifica_Arquivos_Pendentes();
+                // The commit too: one refused with the transaction still open
+                // takes this save back, so confirming again does not write the
+                // patient twice. Once committed, the savepoint ended with it.
+                DmPacientes->Confirma_Pendentes();
             } catch (const std::exception &) {
-                // The save cannot be taken back alone: the whole unit goes, with its files.
-                DmPacientes->Desfaz_Pendentes();
+                try {
+                    salvar.rollback();
+                } catch (const std::exception &) {
+                    // The save cannot be taken back alone: the whole unit goes, with its files.
+                    DmPacientes->Desfaz_Pendentes();
+                }
+                throw;
             }
-            throw;
-        }
-        if (inserindo)
-            TFFluxograma::Move_Fluxograma_Novo(novo);
-    } catch (const db::ChangedElsewhere &recusa) {
-        Codigo_Registro = antigo;
-        return Apos_Recusa(Automatico, recusa);
-    } catch (const Recusa_Cadastro &recusa) {
-        // Refused before anything was written: everything typed stays. With
-        // nothing else pending, the unit of work ends with its holds, so it
-        // counts no write of theirs; its lists read again.
-        Codigo_Registro = antigo;
-        if (!pendentes && tr->active()) {
-            db::rollbackQuietly(*tr, "a refused patient save");
+            if (inserindo)
+                TFFluxograma::Move_Fluxograma_Novo(novo);
+        } catch (const db::ChangedElsewhere &recusa) {
+            Codigo_Registro = antigo;
+            QStringList avisos;
+            const db::RowWrite w = Rebase(recusa, avisos);
+            if (w == db::RowWrite::NothingChanged && vez < 2)
+                continue;
+            return Apos_Recusa(Automatico, w == db::RowWrite::NothingChanged ? db::RowWrite::ChangedElsewhere : w, avisos);
+        } catch (const Recusa_Cadastro &recusa) {
+            // Refused before anything was written: everything typed stays.
+            // With nothing else pending, the unit of work ends with its
+            // holds, so it counts no write of theirs; its lists read again.
+            Codigo_Registro = antigo;
+            if (!pendentes && tr->active()) {
+                db::rollbackQuietly(*tr, "a refused patient save");
+                Recarrega_Linhas();
+            }
+            return Mostra_Erro(Automatico, recusa.manual, recusa.automatico, recusa.controle);
+        } catch (const std::exception &e) {
+            Info->Desfeito();
+            Laboratoriais->Desfeito();
+            Fisicos->Desfeito();
+            Codigo_Registro = antigo;
+            QString texto = QString::fromUtf8(e.what());
+            const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+            if (dbe && dbe->isConnectionLost()) {
+                // The reconnection is all the user hears of it; nothing was
+                // saved, and the form keeps what was typed to be saved again.
+                TApplication::Trata_Erro(std::current_exception());
+                return false;
+            }
+            if (dbe)
+                texto = dbe->message();
+            if (Automatico)
+                LbErro->setText(U("Erro no salvar automático: ") + texto);
+            else
+                ui::Messages::error(texto, this);
             Recarrega_Linhas();
-        }
-        return Mostra_Erro(Automatico, recusa.manual, recusa.automatico, recusa.controle);
-    } catch (const std::exception &e) {
-        Info->Desfeito();
-        Laboratoriais->Desfeito();
-        Fisicos->Desfeito();
-        Codigo_Registro = antigo;
-        QString texto = QString::fromUtf8(e.what());
-        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
-        if (dbe && dbe->isConnectionLost()) {
-            // The reconnection is all the user hears of it; nothing was
-            // saved, and the form keeps what was typed to be saved again.
-            TApplication::Trata_Erro(std::current_exception());
             return false;
         }
-        if (dbe)
-            texto = dbe->message();
-        if (Automatico)
-            LbErro->setText(U("Erro no salvar automático: ") + texto);
-        else
-            ui::Messages::error(texto, this);
-        Recarrega_Linhas();
-        return false;
+        break;
     }
     Codigo_Registro = novo;
     Info->Confirmado();
@@ -1309,30 +1334,41 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     return true;
 }
 
-bool TFCad_Pacientes::Apos_Recusa(bool Automatico, const db::ChangedElsewhere &Recusa)
+db::RowWrite TFCad_Pacientes::Rebase(const db::ChangedElsewhere &Recusa, QStringList &Avisos)
 {
     Info->Desfeito();
     Laboratoriais->Desfeito();
     Fisicos->Desfeito();
-    QString texto;
-    if (Recusa.deleted()) {
-        // What was typed stays on screen; nothing of it can be written.
-        texto = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
-    } else {
-        // What the other workstation stored shows where this user changed
-        // nothing; where he did, his value stays, marked, and no timed save
-        // writes it until he decides.
-        QStringList conflitos = Rebase_Paciente();
-        conflitos += Info->Rebase(Codigo_Registro, &DmPacientes->Trans_Exames_Pacientes);
-        conflitos += Laboratoriais->Rebase(Codigo_Registro);
-        conflitos += Fisicos->Rebase(Codigo_Registro);
-        texto = db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"), conflitos);
-        Mostra_Conflitos();
-    }
+    // What was typed stays on screen; nothing of it can be written.
+    if (Recusa.deleted())
+        return db::RowWrite::Deleted;
+    // What the other workstation stored shows where this user changed
+    // nothing; where he did, his value stays, marked, and no timed save
+    // writes it until he decides.
+    const QStringList antes = m_campos.conflicts();
+    if (!Rebase_Paciente())
+        return db::RowWrite::Deleted;
+    Info->Rebase(Codigo_Registro, &DmPacientes->Trans_Exames_Pacientes);
+    Avisos += Laboratoriais->Rebase(Codigo_Registro);
+    Avisos += Fisicos->Rebase(Codigo_Registro);
+    Mostra_Conflitos();
+    // A conflict the user has seen stays as it was: only a new one, or a
+    // new value stored at one, is news.
+    for (const QString &c : m_campos.conflicts())
+        if (!antes.contains(c))
+            return db::RowWrite::ChangedElsewhere;
+    return Avisos.isEmpty() ? db::RowWrite::NothingChanged : db::RowWrite::ChangedElsewhere;
+}
+
+bool TFCad_Pacientes::Apos_Recusa(bool Automatico, db::RowWrite Recusa, const QStringList &Avisos)
+{
+    const QString assunto = QStringLiteral("Este paciente");
+    // A timed save's refusal tells nobody: the panel and the status line say
+    // it, and the user's next save asks before it writes over what is stored.
     if (Automatico)
-        LbErro->setText(U("Erro no salvar automático: ") + texto);
+        LbErro->setText(U("Erro no salvar automático: ") + m_campos.refusalText(Recusa, assunto, Avisos));
     else
-        ui::Messages::show(texto, ui::MsgType::Warning, ui::BtnOk, this);
+        m_campos.tellRefusal(Recusa, assunto, this, Avisos);
     Recarrega_Linhas();
     return false;
 }

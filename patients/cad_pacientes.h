@@ -21,6 +21,7 @@
 #include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/unitofwork.h"
+#include "platform/ui/rowbinding.h"
 #include <QDialog>
 #include <QHash>
 #include <QVariant>
@@ -158,8 +159,8 @@ public:
     static QString Legenda_Coluna(const QString &Coluna);
     // The control that shows a column.
     QWidget *Controle_Coluna(const QString &Coluna) const;
-    // The user takes what the other workstation stored wherever a refused
-    // save left a conflict.
+    // "Usar o gravado lá": wherever a refused save left a conflict, the
+    // user takes what is stored there now.
     void Usa_Gravado();
 
     // ---- what later screens give the form; each button stays disabled
@@ -207,14 +208,16 @@ private:
     QVariant Valor_Form(const QString &Coluna) const;
     // A save met a change of another workstation: the stored values show
     // where the user changed nothing; where he did, what he typed stays and
-    // the column is in conflict until he decides. The columns changed at
-    // both, by caption with what is stored there.
-    QStringList Rebase_Paciente();
+    // the column is in conflict until he decides. False: the patient is gone.
+    bool Rebase_Paciente();
     // Marks what is in conflict (columns, pages, cells) and shows or hides
     // the panel that says so.
     void Mostra_Conflitos();
     // The steps of a save: its checks (false: refused, said), its unit of
-    // work, and what a refusal of another workstation's change leaves.
+    // work, and what a refusal of another workstation's change leaves: the
+    // copies refreshed (Rebase); then, when nothing is left to decide (the
+    // other changed only what this save did not, or the same), the save is
+    // made again without a word; otherwise it is said.
     bool Valida_Campos(bool Automatico);
     // In the save's transaction, before anything is written: holds the name,
     // the registration number, the RG and the CPF (patients::holdName,
@@ -224,8 +227,14 @@ private:
     void Registra_Unicos(db::Transaction &Tr, bool Novo, TDados_Paciente &Dados);
     // The next number, as a hint in the empty field of a new patient.
     void Dica_Num_Registro();
-    bool Apos_Recusa(bool Automatico, const db::ChangedElsewhere &Recusa);
+    // NothingChanged: nothing to decide, the save goes again; otherwise the
+    // refusal to tell, with what it says besides the fields in `Avisos`.
+    db::RowWrite Rebase(const db::ChangedElsewhere &Recusa, QStringList &Avisos);
+    bool Apos_Recusa(bool Automatico, db::RowWrite Recusa, const QStringList &Avisos);
     db::LoadedRow m_carregado;
+    // Every field, page and cell of the patient bound to what it loaded.
+    ui::RowBinding m_campos;
+    void Liga_Campos();
 
     bool m_travado = false;      // this form holds the in-use mark of Codigo_Registro
     bool m_fechar_sem_pergunta = false;

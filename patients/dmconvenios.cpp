@@ -62,48 +62,40 @@ int TDmConvenios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int C
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
     if (q.transaction() != tr)
         q.setTransaction(tr);
-    db::RowValues valores{{QStringLiteral("CONVENIO"), Convenio}};
-    if (Alterar)
-        valores.append({QStringLiteral("COD_CONVENIO"), Codigo});
-    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
-    bool gravou = false;
+    const QString coluna = QStringLiteral("CONVENIO");
+    const db::RowValues valores{{coluna, Convenio}};
     try {
         db::commitOrRollback(*tr, Commit, "health plan write failed", [&] {
-            if (condicional) {
-                const QString coluna = QStringLiteral("CONVENIO");
-                Carregado->setKey({{QStringLiteral("COD_CONVENIO"), Codigo}});
-                Carregado->setCurrent(coluna, Convenio);
-                // The name the conditional write requires the row to hold:
-                // once it is written, that is the name the row held, and so
-                // the name the patients bear.
-                const QString armazenado = (Carregado->isConflict(coluna) ? Carregado->storedElsewhere(coluna)
-                                                                          : Carregado->loaded(coluna))
-                                               .toString();
-                gravou = Grava_Carregado(*Carregado, *tr, true);
-                if (gravou)
-                    FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"),
-                                              armazenado, Convenio, tr);
-                return;
-            }
-            const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD_CONVENIO"), false);
             if (!Alterar) {
-                Codigo = chave;
+                Codigo = db::writeRow(q, valores, QStringLiteral("COD_CONVENIO"), false);
                 return;
             }
-            // A plan deleted at another workstation: its patients keep their plan name.
-            Confirma_Alteracao(q);
+            // The name the row held where the write found it: through the
+            // loaded copy, the one its condition requires (once written,
+            // that is the name the patients bear); else the dialog's.
+            const QString armazenado =
+                !Carregado ? Convenio_Antigo
+                           : (Carregado->isConflict(coluna) ? Carregado->storedElsewhere(coluna) : Carregado->loaded(coluna))
+                                 .toString();
+            const bool gravou = Grava_Alteracao(Carregado, tr, QStringLiteral("COD_CONVENIO"), Codigo, valores, [&] {
+                db::RowValues linha = valores;
+                linha.append({QStringLiteral("COD_CONVENIO"), Codigo});
+                db::writeRow(q, linha, QString(), false);
+                // A plan deleted at another workstation: its patients keep their plan name.
+                Confirma_Alteracao(q);
+            });
             // The rename reaches the patients in the same unit of work.
-            FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), Convenio_Antigo,
-                                      Convenio, tr);
+            if (gravou)
+                FUtil->SQL_Up_Foreign_Key(false, QStringLiteral("pacientes"), QStringLiteral("convenio"), armazenado,
+                                          Convenio, tr);
         });
     } catch (...) {
         // A caller's larger unit goes on without this query left open.
         q.close();
         throw;
     }
-    // What was written is what the dialog has loaded now.
-    if (gravou && Commit)
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
+    if (Alterar)
+        Gravado(Carregado);
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (Commit)

@@ -142,19 +142,15 @@ TDmPacientes::TDmPacientes(QObject *parent)
     // ---- the writer: the key comes back from the insert itself, as several
     // workstations insert patients at once.
     const QStringList cols = colunasPaciente();
-    QStringList nomes, valores, sets;
+    QStringList nomes, valores;
     for (const QString &c : cols) {
         nomes << c;
         valores << QLatin1Char(':') + c;
-        sets << c + QStringLiteral(" = :") + c;
     }
     nomeia(Qy_Ins, "Qy_Ins", up);
     Qy_Ins.setSqlLines({QStringLiteral("insert into PACIENTES (") + nomes.join(QStringLiteral(", ")) + QLatin1Char(')'),
                         QStringLiteral("values (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')'),
                         QStringLiteral("returning COD")});
-    nomeia(Qy_Up, "Qy_Up", up);
-    Qy_Up.setSqlLines({QStringLiteral("update PACIENTES set"), sets.join(QStringLiteral(",\n")),
-                       QStringLiteral("where COD = :COD")});
 
     // ---- lookups and searches
     nomeia(Qy_Pacientes, "Qy_Pacientes", trans);
@@ -291,7 +287,7 @@ TDmPacientes::TDmPacientes(QObject *parent)
                                 QStringLiteral("values (:COD_PACIENTE, :DESCRICAO, :EXTENSAO, :DATA)"),
                                 QStringLiteral("returning COD_ARQUIVO")});
     nomeia(Qy_up_arquivo, "Qy_up_arquivo", pend);
-    Qy_up_arquivo.setSqlLines({QStringLiteral("update arquivos set cod_paciente = :COD_PACIENTE, descricao = :DESCRICAO, data = :DATA"),
+    Qy_up_arquivo.setSqlLines({QStringLiteral("update arquivos set descricao = :DESCRICAO, data = :DATA"),
                                QStringLiteral("where cod_arquivo = :COD_ARQUIVO")});
     nomeia(Qy_del_arquivo, "Qy_del_arquivo", pend);
     Qy_del_arquivo.setSql(QStringLiteral("delete from arquivos where cod_arquivo = :COD_ARQUIVO"));
@@ -473,33 +469,24 @@ int TDmPacientes::Insere_Altera(bool Salvar_Automatico, bool Atualizar, bool Com
                                 int Cod_Medico, const QDateTime &Data_Nasc, const QDate &Validade,
                                 const TDados_Paciente &Dados, db::Transaction *Transacao)
 {
-    if (Alterar && Codigo <= 0)
-        return -2;
-    db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
-    if (q.transaction() != tr)
-        q.setTransaction(tr);
-    db::RowValues valores = Colunas_Paciente(Dados, Cod_Medico, Data_Nasc, Validade);
     if (Alterar)
-        valores.append({QStringLiteral("COD"), Codigo});
-    m_lookup_alterado = Muda_Lookup(Alterar, Codigo, Cod_Medico, Dados, tr);
+        return -2;
+    db::Transaction *tr = Transacao ? Transacao : &DmDB->Trans_Up;
+    if (Qy_Ins.transaction() != tr)
+        Qy_Ins.setTransaction(tr);
+    m_lookup_alterado = true;
     try {
         db::commitOrRollback(*tr, Commit, "patient write failed", [&] {
-            const int chave = db::writeRow(q, valores, Alterar ? QString() : QStringLiteral("COD"), false);
-            // A patient deleted at another workstation: nothing was saved,
-            // and nothing may be logged as if it had been.
-            if (Alterar)
-                Confirma_Alteracao(q);
-            else
-                Codigo = chave;
+            Codigo = db::writeRow(Qy_Ins, Colunas_Paciente(Dados, Cod_Medico, Data_Nasc, Validade), QStringLiteral("COD"),
+                                  false);
         });
     } catch (const db::DbError &) {
         // A caller's larger unit goes on without this query left open.
-        q.close();
+        Qy_Ins.close();
         throw;
     }
     if (Commit)
-        Apos_Gravar(Salvar_Automatico, Atualizar, Alterar, Dados.NOME);
+        Apos_Gravar(Salvar_Automatico, Atualizar, false, Dados.NOME);
     return Codigo;
 }
 
@@ -563,22 +550,6 @@ void TDmPacientes::Apos_Gravar(bool Salvar_Automatico, bool Atualizar, bool Alte
     if (DmLogs)
         DmLogs->Insere_Altera(Alterado ? L("ALTERAÇÃO") : L("INCLUSÃO"), QStringLiteral("NOME: ") + Nome,
                               QStringLiteral("PACIENTES"));
-}
-
-bool TDmPacientes::Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const TDados_Paciente &Dados,
-                               db::Transaction *Tr)
-{
-    if (!Alterar)
-        return true;
-    db::Query q(Tr);
-    q.setSql(QStringLiteral("select nome, convenio, cod_medico from pacientes where cod = :cod"));
-    q.setParam(QStringLiteral("cod"), Codigo);
-    q.open();
-    if (q.isEmpty())
-        return false;
-    return q.field(QStringLiteral("NOME")).asString() != Dados.NOME ||
-           q.field(QStringLiteral("CONVENIO")).asString() != Dados.CONVENIO ||
-           q.field(QStringLiteral("COD_MEDICO")).asInteger() != Cod_Medico;
 }
 
 bool TDmPacientes::Separar_Pacientes(db::Transaction *Transacao)
@@ -775,21 +746,17 @@ void TDmPacientes::Abre_Qy_Pacientes()
 int TDmPacientes::writeChildRow(db::Query &q, bool Alterar, int Codigo, const QString &Chave, const Valores_Registro &Valores,
                                 db::LoadedRow *Carregado)
 {
-    if (Alterar && Carregado && !Carregado->isEmpty()) {
-        Carregado->setKey({{Chave, Codigo}});
-        Carregado->setCurrent(Valores);
-        Grava_Carregado(*Carregado, *q.transaction(), true);
-        return Codigo;
-    }
-    db::RowValues valores = Valores;
-    if (Alterar)
+    if (!Alterar)
+        return db::writeRow(q, Valores, Chave, false);
+    Grava_Alteracao(Carregado, q.transaction(), Chave, Codigo, Valores, [&] {
+        db::RowValues valores = Valores;
         valores.append({Chave, Codigo});
-    const int chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
-    // An update or delete of a row another workstation deleted changed
-    // nothing: a failure, never a write.
-    if (Alterar)
+        db::writeRow(q, valores, QString(), false);
+        // An update or delete of a row another workstation deleted changed
+        // nothing: a failure, never a write.
         Confirma_Alteracao(q);
-    return Alterar ? Codigo : chave;
+    });
+    return Codigo;
 }
 
 int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, int Codigo, const QString &Chave,
@@ -804,8 +771,8 @@ int TDmPacientes::writeChildRowCommitted(const db::Query &Modelo, bool Alterar, 
     // An error leaves through the transaction's destructor, which rolls back.
     Codigo = writeChildRow(q, Alterar, Codigo, Chave, Valores, Carregado);
     tr.commit();
-    if (Alterar && Carregado && !Carregado->isEmpty())
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
+    if (Alterar)
+        Gravado(Carregado);
     return Codigo;
 }
 
@@ -825,6 +792,9 @@ int TDmPacientes::Insere_Altera_Exame(bool, bool Commit, bool Alterar, int Codig
                            Carregado);
     if (Commit)
         Confirma_Pendentes();
+    // Committed, or pending in the unit the copy's next write goes through.
+    if (Alterar)
+        Gravado(Carregado);
     return Codigo;
 }
 
@@ -841,6 +811,9 @@ int TDmPacientes::Insere_Altera_Lembrete(bool, bool Commit, bool Alterar, int Co
                            Carregado);
     if (Commit)
         Confirma_Pendentes();
+    // Committed, or pending in the unit the copy's next write goes through.
+    if (Alterar)
+        Gravado(Carregado);
     return Codigo;
 }
 
@@ -850,34 +823,21 @@ int TDmPacientes::Insere_Altera_Arquivo(bool Alterar, int Codigo, int Cod_Pacien
 {
     if (Alterar && Codigo < 1)
         return -2;
-    if (Alterar && Carregado && !Carregado->isEmpty()) {
-        // The patient an attachment belongs to never changes here.
-        Carregado->setKey({{QStringLiteral("COD_ARQUIVO"), Codigo}});
-        Carregado->setCurrent({{QStringLiteral("DESCRICAO"), Descricao}, {QStringLiteral("DATA"), Valor_Data(Data)}});
-        if (Commit) {
-            db::Transaction tr(&DmDB->Db);
-            tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-            tr.start();
-            Grava_Carregado(*Carregado, tr, true);
-            tr.commit();
-        } else {
-            Grava_Carregado(*Carregado, Trans_Exames_Pacientes, true);
-        }
-        // Its unit of work sees the row as written: the next alteration is
-        // conditional on that.
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
-        return Codigo;
-    }
-    Valores_Registro valores{{QStringLiteral("COD_PACIENTE"), Cod_Paciente},
-                             {QStringLiteral("DESCRICAO"), Descricao},
-                             {QStringLiteral("DATA"), Valor_Data(Data)}};
-    // The extension names the file on the share: it is set once, on insert.
+    // The patient an attachment belongs to never changes here, and the
+    // extension, which names the file on the share, is set once, on insert.
+    Valores_Registro valores{{QStringLiteral("DESCRICAO"), Descricao}, {QStringLiteral("DATA"), Valor_Data(Data)}};
     if (!Alterar)
-        valores.append({QStringLiteral("EXTENSAO"), Extensao});
+        valores << qMakePair(QStringLiteral("COD_PACIENTE"), QVariant(Cod_Paciente))
+                << qMakePair(QStringLiteral("EXTENSAO"), QVariant(Extensao));
     db::Query &q = Alterar ? Qy_up_arquivo : Qy_ins_arquivo;
     if (Commit)
-        return writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
-    return writeChildRow(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores);
+        return writeChildRowCommitted(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores, Carregado);
+    Codigo = writeChildRow(q, Alterar, Codigo, QStringLiteral("COD_ARQUIVO"), valores, Carregado);
+    // Its unit of work sees the row as written: the next alteration is
+    // conditional on that.
+    if (Alterar)
+        Gravado(Carregado);
+    return Codigo;
 }
 
 bool TDmPacientes::Extensao_Valida(const QString &Extensao)

@@ -64,7 +64,6 @@ public:
     static constexpr int Lista_Ordem = 6;
     db::QueryModel Ds_Lista;
     db::Query Qy_Ins;                   // returns COD
-    db::Query Qy_Up;
     db::Query Qy_Pacientes;             // lookup "Pacientes" (line 2 a caller's filter)
     db::QueryModel Ds_Pacientes;
     db::Query Qy_Pacientes2;            // the name boxes' screens (line 2 the box's doctor filter)
@@ -114,15 +113,15 @@ public:
     // A failure to read it goes on to the caller.
     QString get_num_registro();
 
-    // Inserts (Alterar false) or updates one PACIENTES row and returns its
-    // key; -2 for an update without a key (nothing written). The row goes on
-    // Transacao (Trans_Up when none). With Commit the transaction is
-    // committed, then the list is refreshed (Atualizar), and unless
-    // Salvar_Automatico the patient lookups are reopened and the audit-log
-    // row written; without Commit the caller does that after its own commit
-    // through Apos_Gravar. An update of a patient deleted at another
-    // workstation is an error (Texto_Registro_Excluido). On an error with
-    // Commit the transaction is rolled back; the error goes on to the caller.
+    // Inserts one PACIENTES row and returns its key. An existing patient is
+    // written only through what a form loaded (Altera_Alterados): an update
+    // (Alterar) writes nothing here and gives -2. The row goes on Transacao
+    // (Trans_Up when none). With Commit the transaction is committed, then
+    // the list is refreshed (Atualizar), and unless Salvar_Automatico the
+    // patient lookups are reopened and the audit-log row written; without
+    // Commit the caller does that after its own commit through Apos_Gravar.
+    // On an error with Commit the transaction is rolled back; the error goes
+    // on to the caller.
     // The patient's columns as every writer of the row names them, from
     // what a form or the booking dialog holds.
     static db::RowValues Colunas_Paciente(const TDados_Paciente &Dados, int Cod_Medico, const QDateTime &Data_Nasc,
@@ -281,9 +280,6 @@ private:
     // doctor filter on PACIENTES p (Filtro_Medico or the booking's) for
     // Cod_Medico; empty filter, every patient.
     QList<QPair<int, QString>> Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico);
-    // Whether writing these values changes what a patient lookup shows:
-    // read on the writing transaction before the write.
-    bool Muda_Lookup(bool Alterar, int Codigo, int Cod_Medico, const TDados_Paciente &Dados, db::Transaction *Tr);
     bool m_lookup_alterado = false;  // by the last write, until Apos_Gravar
     QStringList m_apagar_apos_commit;
     QStringList m_apagar_apos_rollback;

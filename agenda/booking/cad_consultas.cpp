@@ -208,6 +208,24 @@ TFCad_Consultas::TFCad_Consultas(QWidget *parent) : QDialog(parent), Agendamento
     Maiusculas(Edconvenio->lineEdit());
     g->addWidget(Edconvenio, l++, 3, 1, 3);
     rotuloEdconvenio->setBuddy(Edconvenio);
+    for (QWidget *campo : {static_cast<QWidget *>(EdFones_Antigo), static_cast<QWidget *>(EdFone),
+                           static_cast<QWidget *>(EdCelular), static_cast<QWidget *>(Edconvenio)}) {
+        ui::RowBinding::Field f;
+        f.row = &Agendamento.Paciente_Carregado;
+        f.widget = campo;
+        f.caption = ui::fieldCaption(campo);
+        for (const auto &c : camposDoPaciente())
+            if (campoDoPaciente(c.first) == campo)
+                f.column = c.first;
+        const QString coluna = f.column;
+        f.value = [this, coluna] {
+            for (const auto &c : camposDoPaciente())
+                if (c.first == coluna)
+                    return c.second;
+            return QVariant();
+        };
+        Campos_Paciente.bind(f);
+    }
 
     rotulo(QStringLiteral("Situação:"), l, 0);
     EdSituacao = nomeado(new ui::LookupCombo(dados), "EdSituacao");
@@ -473,8 +491,7 @@ void TFCad_Consultas::carregaPaciente(int Cod_Paciente, bool Fones, bool Plano)
     }
     Agendamento.Paciente_Carregado = p;
     Agendamento.Nome_Carregado = nome;
-    for (const auto &c : tela)
-        ui::clearConflict(campoDoPaciente(c.first));
+    Campos_Paciente.showMarks();
 }
 
 void TFCad_Consultas::esquecePaciente()
@@ -505,42 +522,30 @@ QString TFCad_Consultas::mostraRecusaDoPaciente(const db::ChangedElsewhere &Recu
     const QString assunto = QStringLiteral("Este paciente");
     if (Recusa.deleted()) {
         esquecePaciente();
-        return db::changedElsewhereText(db::RowWrite::Deleted, assunto);
+        return Campos_Paciente.refusalText(db::RowWrite::Deleted, assunto);
     }
     db::LoadedRow &p = Agendamento.Paciente_Carregado;
-    // A patient the dialog never showed (found by the name typed): what he
-    // holds stands, and shows, for the user to confirm again with.
-    const bool nuncaMostrado = Agendamento.Paciente_Encontrado > 0;
-    const QStringList tomadas = Agendamento.Paciente_Relido.taken;
-    QStringList conflitos;
-    for (const QString &c : p.columns()) {
-        QWidget *campo = campoDoPaciente(c);
-        if (!campo)
-            continue;
-        if (p.isConflict(c) && !nuncaMostrado) {
-            // What the user typed stays, marked, with what is stored beside it.
-            conflitos << Marca_Conflito(campo, p.storedElsewhere(c).toString().trimmed());
-            continue;
-        }
-        ui::clearConflict(campo);
-        const bool dele = p.isConflict(c) || tomadas.contains(c);
-        if (p.isConflict(c))
-            p.takeStored(c);
-        if (dele) {
-            // Changed only there (or his, never shown here): what is stored shows.
-            ui::setFieldValue(campo, p.loaded(c));
-            p.shown(c, ui::fieldValue(campo));
-        } else if (!p.isChanged(c)) {
-            p.shown(c, ui::fieldValue(campo));
-        }
+    if (Agendamento.Paciente_Encontrado > 0) {
+        // A patient the dialog never showed (found by the name typed): what
+        // he holds now stands, and shows, for the user to confirm again with.
+        db::Transaction leitura(&DmDB->Db);
+        leitura.setReadOnly(true);
+        const db::LoadedRow::Refresh r = p.takeStored(leitura);
+        Campos_Paciente.showTaken(&p, r.taken + Agendamento.Paciente_Relido.taken);
+        Campos_Paciente.showMarks();
+        if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Agendamento.Paciente_Encontrado)["lista_negra"]
+                .toString() == QLatin1String("S"))
+            corListaNegra();
+        Carrega_Ultimas_Consultas();
+        return Msg_Paciente_Diferente;
     }
-    if (!nuncaMostrado)
-        return db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos);
-    if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Agendamento.Paciente_Encontrado)["lista_negra"]
-            .toString() == QLatin1String("S"))
-        corListaNegra();
-    Carrega_Ultimas_Consultas();
-    return Msg_Paciente_Diferente;
+    // What only the other workstation changed shows as stored there; what
+    // the user typed stays, marked beside what is stored there. The caller
+    // shows the words in a box: the user is told.
+    Campos_Paciente.showRefreshed();
+    const QString texto = Campos_Paciente.refusalText(db::RowWrite::ChangedElsewhere, assunto);
+    Campos_Paciente.told();
+    return texto;
 }
 
 bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, int codigo, int Cod_Medico,
@@ -810,7 +815,7 @@ void TFCad_Consultas::EdPacienteExit()
             for (const auto &c : camposDoPaciente())
                 if (c.first == QLatin1String("CONVENIO") ? plano : fones) {
                     visto.load(c.first, agora.loaded(c.first), c.second);
-                    ui::clearConflict(campoDoPaciente(c.first));
+                    Campos_Paciente.showMarks();
                 }
     }
     if (p["lista_negra"].toString() == QLatin1String("S")) {
@@ -1066,8 +1071,7 @@ void TFCad_Consultas::BtConfirmarClick()
     Salvou = true;
     Codigo_Registro = Agendamento.Codigo_Registro;
     // The conflicts this write settled end with it.
-    for (const auto &c : camposDoPaciente())
-        ui::clearConflict(campoDoPaciente(c.first));
+    Campos_Paciente.showMarks();
     if (!Externo)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil)

@@ -6,6 +6,7 @@
 // rest and clears the in-use marks.
 #include "agenda/acoes/escritas_agenda.h"
 #include "agenda/booking/agendamento.h"
+#include "platform/ui/rowbinding.h"
 #include <QDate>
 #include <QDialog>
 #include <QTime>
@@ -48,6 +49,8 @@ public:
 
     // The unit of work of this opening.
     TAgendamento Agendamento;
+    // The patient's fields the dialog writes, bound to his loaded row.
+    ui::RowBinding Campos_Paciente;
 
     // ---- controls (named as the layout names them)
     QComboBox *EdPaciente;

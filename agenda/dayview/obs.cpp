@@ -5,7 +5,6 @@
 #include "core/shell/agendastate.h"
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
-#include "platform/ui/fieldstate.h"
 #include "platform/ui/messages.h"
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -34,6 +33,7 @@ TFObs::TFObs(QWidget *parent) : QDialog(parent)
     b->addWidget(btvoltar);
     l->addLayout(b);
     setFixedSize(420, 260);
+    m_campos.bind(&m_carregado, QStringLiteral("OBS"), MeObs, QStringLiteral("Observação do dia"));
     connect(btconfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFObs::btconfirmarClick));
     connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
@@ -50,7 +50,6 @@ void TFObs::showEvent(QShowEvent *event)
 void TFObs::Carrega()
 {
     MeObs->clear();
-    ui::clearConflict(MeObs);
     Cod_Obs = -1;
     QVariant obs;
     db::Query &q = DmOpcoes_Agenda->Qy_get_obs2;
@@ -65,6 +64,7 @@ void TFObs::Carrega()
     }
     q.close();
     m_carregado = TDmOpcoes_Agenda::Carrega_obs(Cod_Obs, obs);
+    m_campos.showMarks();
 }
 
 void TFObs::btconfirmarClick()
@@ -79,20 +79,15 @@ void TFObs::btconfirmarClick()
             // Gone there: a second confirm writes this text as the day's note.
             Cod_Obs = -1;
             m_carregado = TDmOpcoes_Agenda::Carrega_obs(Cod_Obs, QVariant());
-            ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), this);
+            m_campos.showMarks();
+            m_campos.tellRefusal(db::RowWrite::Deleted, assunto, this);
             return;
         }
         Cod_Obs = m_carregado.key().value(0).second.toInt();
-        QStringList conflitos;
-        if (m_carregado.isConflict(QStringLiteral("OBS"))) {
-            const QString la = m_carregado.storedElsewhere(QStringLiteral("OBS")).toString();
-            ui::markConflict(MeObs, la);
-            conflitos << QStringLiteral("Observação do dia (gravado lá: %1)")
-                             .arg(la.isEmpty() ? QStringLiteral("vazio") : la);
-        }
-        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), this);
+        m_campos.showMarks();
+        m_campos.tellRefusal(db::RowWrite::ChangedElsewhere, assunto, this);
         return;
     }
-    ui::clearConflict(MeObs);
+    m_campos.showMarks();
     accept();
 }

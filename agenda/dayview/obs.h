@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/loadedrow.h"
+#include "platform/ui/rowbinding.h"
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -33,6 +34,7 @@ private:
     // The day's note as the memo was filled from it; the confirm writes
     // through it.
     db::LoadedRow m_carregado;
+    ui::RowBinding m_campos;
 };
 
 extern TFObs *FObs;

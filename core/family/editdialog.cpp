@@ -68,64 +68,22 @@ void TFCad_Base::Carrega_Campos(bool Externo_, bool Limpar_Ao_Mostrar_, bool Ins
         if (!registro->isEmpty())
             Registro_Carregado.loadFrom(*registro);
     }
-    Marca_Mostrado();
-}
-
-void TFCad_Base::Marca_Mostrado()
-{
-    m_mostrado = ui::readFields(Area_Campos);
-    for (auto i = m_mostrado.cbegin(); i != m_mostrado.cend(); ++i)
-        ui::clearConflict(i.key());
-}
-
-QString Legenda_Campo(QWidget *Campo)
-{
-    for (QLabel *l : Campo->window()->findChildren<QLabel *>())
-        if (l->buddy() == Campo) {
-            QString t = l->text();
-            t.remove(QLatin1Char('&'));
-            t.remove(QStringLiteral("(*)"));
-            t.remove(QLatin1Char(':'));
-            return t.trimmed();
-        }
-    return Campo->objectName();
-}
-
-QString Marca_Conflito(QWidget *Campo, const QVariant &Guardado)
-{
-    const QString texto = ui::fieldText(Campo, Guardado);
-    ui::markConflict(Campo, texto);
-    return QStringLiteral("%1 (gravado lá: %2)")
-        .arg(Legenda_Campo(Campo), texto.isEmpty() ? QStringLiteral("vazio") : texto);
+    Campos.bindForm(Area_Campos, &Registro_Carregado);
+    Campos.formShown();
 }
 
 void TFCad_Base::Mostra_Recusa(const db::ChangedElsewhere &Recusa)
 {
-    db::Query *registro = nullptr;
-    if (!Recusa.deleted() && Codigo_Registro > 0)
-        registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
-    if (!registro || registro->isEmpty()) {
-        // What the user typed stays on screen; nothing of it can be written.
-        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, Assunto()), this);
-        return;
-    }
-    const ui::FieldValues digitado = ui::readFields(Area_Campos);
-    Preenche_Campos(*registro);
-    const ui::FieldValues guardado = ui::readFields(Area_Campos);
-    QStringList conflitos;
-    for (auto i = digitado.cbegin(); i != digitado.cend(); ++i) {
-        QWidget *campo = i.key();
-        const QVariant mostrado = m_mostrado.value(campo);
-        if (db::sameColumnValue(i.value(), mostrado) && !ui::isConflictMarked(campo))
-            continue;
-        // What the user changed stays as he typed it.
-        ui::setFieldValue(campo, i.value());
-        const QVariant la = guardado.value(campo);
-        if (!db::sameColumnValue(la, mostrado) && !db::sameColumnValue(la, i.value()))
-            conflitos << Marca_Conflito(campo, la);
-    }
-    m_mostrado = guardado;
-    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Assunto(), conflitos), this);
+    // What is stored now, read again, fills the fields.
+    Campos.tellFormRefusal(Assunto(), this, [&] {
+        if (Recusa.deleted() || Codigo_Registro <= 0)
+            return false;
+        db::Query *registro = FUtil->SQL_Open_Registro(Tabela(), Codigo_Registro, &DmDB->Trans);
+        if (registro->isEmpty())
+            return false;
+        Preenche_Campos(*registro);
+        return true;
+    });
 }
 
 void TFCad_Base::Limpa_Campos()
@@ -221,6 +179,8 @@ void TFCad_Base::Confirma()
     }
     Codigo_Registro = codigo;
     Salvou = true;
+    // What was written is what the fields show of the record now.
+    Campos.formShown();
     Depois_De_Gravar(inserindo);
 }
 

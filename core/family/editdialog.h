@@ -8,7 +8,7 @@
 // fields and click btconfirmar.
 #include "core/futil/futil_formularios.h"
 #include "platform/db/loadedrow.h"
-#include "platform/ui/fieldstate.h"
+#include "platform/ui/rowbinding.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -47,6 +47,9 @@ public:
     // refuses the save (the dialog then shows what is stored and keeps what
     // he typed, marked, until a second confirm writes it on purpose).
     db::LoadedRow Registro_Carregado;
+    // The dialog's fields as they show the record, and the display of a
+    // refusal.
+    ui::RowBinding Campos;
 
     // Prepares the dialog before it is shown; Caption goes on btconfirmar.
     virtual void Carrega_Campos(bool Externo, bool Limpar_Ao_Mostrar, bool Inserindo, int Codigo_Registro,
@@ -100,12 +103,8 @@ protected:
     // What "Este ..." the refusal's words name; "Este registro" when empty.
     virtual QString Assunto() const { return QString(); }
     // After a refused alteration: shows what is stored, puts back what the
-    // user changed and marks the fields changed at both places.
+    // user changed and marks the fields changed at both places, in a box.
     void Mostra_Recusa(const db::ChangedElsewhere &Recusa);
-    // The fields as the record now stands on screen count as shown: what the
-    // user changes from here on is what a save writes (after a member
-    // filled them again from the stored row).
-    void Marca_Mostrado();
 
     // The member's fields go here; the buttons sit below.
     QWidget *Area_Campos = nullptr;
@@ -113,16 +112,7 @@ protected:
 
 private:
     QVBoxLayout *m_layout = nullptr;
-    ui::FieldValues m_mostrado;
 };
-
-// A field as its label names it ("Nome (*):" gives "Nome"); its object name
-// when no label is its buddy.
-QString Legenda_Campo(QWidget *Campo);
-// After a refused write, a field changed at both places: marks it with what
-// is stored elsewhere (Guardado, as the field holds a value) and names it as
-// the refusal's words do, "Nome (gravado lá: ...)".
-QString Marca_Conflito(QWidget *Campo, const QVariant &Guardado);
 
 // Upper-case typing for a line edit (the forms' upper-case name fields).
 class QLineEdit;

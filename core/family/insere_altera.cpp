@@ -35,16 +35,32 @@ db::LoadedRow Le_Inserido(db::Transaction &Transacao, const QString &Tabela, con
 bool Grava_Carregado(db::LoadedRow &Carregado, db::Transaction &Transacao, bool Deliberado)
 {
     const auto intent = Deliberado ? db::LoadedRow::Intent::Deliberate : db::LoadedRow::Intent::Automatic;
-    const db::RowWrite w = Carregado.write(Transacao, intent);
+    db::LoadedRow::Refresh achado;
+    const db::RowWrite w = Carregado.writeRefreshing(Transacao, intent, &achado);
     if (w == db::RowWrite::Written || w == db::RowWrite::NothingChanged)
         return w == db::RowWrite::Written;
-    // Read on a transaction of its own: the writer's may hold a snapshot
-    // older than the other workstation's commit.
-    db::Transaction leitura(Transacao.defaultDatabase());
-    leitura.setReadOnly(true);
-    const db::LoadedRow::Refresh r = Carregado.refresh(leitura);
-    db::rollbackQuietly(leitura, "the refresh of a refused row");
-    throw db::ChangedElsewhere(r.deleted ? db::RowWrite::Deleted : db::RowWrite::ChangedElsewhere, r.conflicts);
+    throw db::ChangedElsewhere(w, achado.conflicts);
+}
+
+bool Grava_Alteracao(db::LoadedRow *Carregado, db::Transaction *Transacao, const QString &Chave, int Codigo,
+                     const Valores_Registro &Valores, const std::function<void()> &Linha_Inteira)
+{
+    if (!Carregado) {
+        Linha_Inteira();
+        return true;
+    }
+    // A copy loaded empty (a row missing when the form opened, or one this
+    // form has just inserted) still writes conditionally: what another
+    // workstation stored meanwhile is found by the refresh, never overwritten.
+    Carregado->setKey({{Chave, Codigo}});
+    Carregado->setCurrent(Valores);
+    return Grava_Carregado(*Carregado, *Transacao, true);
+}
+
+void Gravado(db::LoadedRow *Carregado)
+{
+    if (Carregado)
+        Carregado->written(db::LoadedRow::Intent::Deliberate);
 }
 
 int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &Tabela, const QString &Chave,
@@ -53,26 +69,22 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
 {
     if (Alterar && Codigo <= 0)
         return -2;
-    db::RowValues valores = Valores;
-    if (Alterar)
-        valores.append({Chave, Codigo});
     db::Query &q = Alterar ? Qy_Up : Qy_Ins;
-    const bool condicional = Alterar && Carregado && !Carregado->isEmpty();
-    bool gravou = false;
     int chave = 0;
     std::optional<db::LoadedRow> inserido;
     auto grava = [&] {
-        if (condicional) {
-            Carregado->setKey({{Chave, Codigo}});
-            Carregado->setCurrent(Valores);
-            gravou = Grava_Carregado(*Carregado, *q.transaction(), true);
+        if (Alterar) {
+            Grava_Alteracao(Carregado, q.transaction(), Chave, Codigo, Valores, [&] {
+                db::RowValues valores = Valores;
+                valores.append({Chave, Codigo});
+                db::writeRow(q, valores, QString(), false);
+                // Closing as if saved would drop the user's changes without a word.
+                Confirma_Alteracao(q);
+            });
             return;
         }
-        chave = db::writeRow(q, valores, Alterar ? QString() : Chave, false);
-        // Closing as if saved would drop the user's changes without a word.
-        if (Alterar)
-            Confirma_Alteracao(q);
-        else if (Carregado && q.transaction())
+        chave = db::writeRow(q, Valores, Chave, false);
+        if (Carregado && q.transaction())
             inserido = Le_Inserido(*q.transaction(), Tabela, Chave, chave, Valores);
     };
     if (db::Transaction *tr = q.transaction()) {
@@ -81,17 +93,17 @@ int Insere_Altera_Registro(db::Query &Qy_Ins, db::Query &Qy_Up, const QString &T
     } else {
         grava();
     }
-    if (!Alterar)
+    if (!Alterar) {
         Codigo = chave;
-    // What was written is what the dialog has loaded now.
-    if (gravou && Commit)
-        Carregado->written(db::LoadedRow::Intent::Deliberate);
-    // After an insert the dialog holds the row as inserted: a later save of
-    // it (a receipt printed again) writes only what its user changes since,
-    // while the row still holds it, never the whole row over another
-    // workstation's correction.
-    if (inserido && Commit)
-        *Carregado = std::move(*inserido);
+        // After an insert the dialog holds the row as inserted: a later save
+        // of it (a receipt printed again) writes only what its user changes
+        // since, while the row still holds it, never the whole row over
+        // another workstation's correction.
+        if (inserido)
+            *Carregado = std::move(*inserido);
+    } else {
+        Gravado(Carregado);
+    }
     if (Atualizar)
         TFUtil_Frames::Clica_Atualizar();
     if (FUtil && Commit)

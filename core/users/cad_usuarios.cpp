@@ -189,6 +189,30 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     EdIntervalo->setMinValue(1);
     EdIntervalo->setMaxValue(300);
     EdIntervalo->setValue(30);
+    for (const Campo_Horario &c : campos_horario()) {
+        ui::RowBinding::Field f;
+        f.row = &m_horario;
+        f.column = c.coluna;
+        f.caption = c.legenda;
+        f.widget = c.campo;
+        const bool dia = c.coluna == QLatin1String("DIA");
+        auto *lista = qobject_cast<QComboBox *>(c.campo);
+        // A day by its name, an hour or a minute by its number, as the lists show them.
+        if (lista && !dia) {
+            f.value = [lista]() -> QVariant { return valor(lista); };
+            f.put = [lista](const QVariant &v) { escolhe(lista, v.toInt()); };
+            f.text = [](const QVariant &v) { return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0')); };
+        } else if (lista) {
+            f.put = [lista](const QVariant &v) { lista->setCurrentIndex(lista->findText(v.toString())); };
+            f.value = [lista]() -> QVariant { return lista->currentText(); };
+            f.text = [](const QVariant &v) { return v.toString(); };
+        } else {
+            f.value = [this]() -> QVariant { return EdIntervalo->asInteger(); };
+            f.put = [this](const QVariant &v) { EdIntervalo->setValue(v.toInt()); };
+            f.text = [](const QVariant &v) { return QString::number(v.toInt()); };
+        }
+        m_campos_horario.bind(f);
+    }
     h->addWidget(new QLabel(QStringLiteral("Dia:"), gbHor), 0, 0);
     h->addWidget(CbDia, 0, 1);
     h->addWidget(new QLabel(QStringLiteral("Hora Inicial:"), gbHor), 0, 2);
@@ -566,8 +590,7 @@ void TFCad_usuarios::carrega_horario()
     const db::Query &q = Horarios_Medico->Lista();
     m_horario = db::LoadedRow(QStringLiteral("OPCOES_AGENDA"), {{QStringLiteral("COD"), horario_atual()}});
     m_horario.loadFrom(q);
-    for (const Campo_Horario &c : campos_horario())
-        ui::clearConflict(c.campo);
+    m_campos_horario.showMarks();
 }
 
 QList<TFCad_usuarios::Campo_Horario> TFCad_usuarios::campos_horario() const
@@ -613,8 +636,7 @@ void TFCad_usuarios::grava_horario(bool Alterar)
         mostra_recusa_horario(recusa);
         return;
     }
-    for (const Campo_Horario &c : campos_horario())
-        ui::clearConflict(c.campo);
+    m_campos_horario.showMarks();
     Recarrega_Horarios();
 }
 
@@ -623,36 +645,17 @@ void TFCad_usuarios::mostra_recusa_horario(const db::ChangedElsewhere &Recusa)
     const QString assunto = QStringLiteral("Este horário");
     if (Recusa.deleted()) {
         m_horario.clear();
+        m_campos_horario.showMarks();
         Recarrega_Horarios();
-        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), this);
+        m_campos_horario.tellRefusal(db::RowWrite::Deleted, assunto, this);
         return;
     }
     // The copy was read again: a column changed only there shows what is
     // stored; one changed here too keeps what was typed, marked.
-    QStringList conflitos;
-    auto texto = [](const Campo_Horario &c, const QVariant &v) {
-        if (qobject_cast<QComboBox *>(c.campo) && c.coluna != QLatin1String("DIA"))
-            return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0'));
-        return v.toString();
-    };
-    for (const Campo_Horario &c : campos_horario()) {
-        if (m_horario.isConflict(c.coluna)) {
-            const QString la = texto(c, m_horario.storedElsewhere(c.coluna));
-            ui::markConflict(c.campo, la);
-            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, la);
-            continue;
-        }
-        const QVariant agora = m_horario.current(c.coluna);
-        if (c.campo == EdIntervalo)
-            EdIntervalo->setValue(agora.toInt());
-        else if (c.coluna == QLatin1String("DIA"))
-            CbDia->setCurrentIndex(CbDia->findText(agora.toString()));
-        else
-            escolhe(static_cast<QComboBox *>(c.campo), agora.toInt());
-    }
+    m_campos_horario.showRefreshed();
     // The list shows the row as stored; it stays the current one.
     Recarrega_Horarios();
-    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), this);
+    m_campos_horario.tellRefusal(db::RowWrite::ChangedElsewhere, assunto, this);
 }
 
 void TFCad_usuarios::BtInserir_HorarioClick() { grava_horario(false); }

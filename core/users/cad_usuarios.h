@@ -124,6 +124,7 @@ private:
     // The template row as the editors were filled from it ("Alterar"
     // writes through it).
     db::LoadedRow m_horario;
+    ui::RowBinding m_campos_horario;
 };
 
 extern TFCad_usuarios *FCad_usuarios;

@@ -112,7 +112,7 @@ int TDmUsuarios::Insere_Altera(bool Atualizar, bool Commit, bool Alterar, int Co
     // Hash first: a refused password writes nothing. On an alteration an
     // empty password keeps the stored one (a NULL :senha).
     const QVariant senha = Alterar && Senha.isEmpty() ? QVariant() : QVariant(crypto::hashPassword(Senha));
-    const bool carregado = Alterar && Carregado && !Carregado->isEmpty();
+    const bool carregado = Alterar && Carregado;
     bool tira_administrador = Administrador != QLatin1String("S");
     if (carregado && tira_administrador) {
         // Through the loaded copy a box left as it was shown writes nothing,

@@ -78,6 +78,25 @@ TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)
 
     connect(CkAtualizar, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkAtualizarClick));
     connect(CkSalvar_Paciente, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkSalvar_PacienteClick));
+    for (const Campo &c : campos()) {
+        ui::RowBinding::Field f;
+        f.row = &m_carregado;
+        f.column = c.coluna;
+        f.caption = c.legenda;
+        f.widget = c.campo;
+        const QString coluna = c.coluna;
+        auto *caixa = qobject_cast<QCheckBox *>(c.campo);
+        auto *tempo = qobject_cast<ui::SpinEdit *>(c.campo);
+        // As the copy holds the column: "S"/"N" for a tick, seconds for a time.
+        f.value = [caixa, tempo]() -> QVariant {
+            return caixa ? QVariant(TFUtil::BoolToStr(caixa->isChecked())) : QVariant(tempo->asInteger());
+        };
+        f.put = [this, coluna](const QVariant &v) { mostra(coluna, v); };
+        f.text = [caixa](const QVariant &v) {
+            return caixa ? ui::fieldText(caixa, v.toString() == QLatin1String("S")) : QString::number(v.toInt());
+        };
+        m_campos.bind(f);
+    }
     connect(btconfirmar, &QPushButton::clicked, this, ui::guarded(this, &TFOpcoes::btconfirmarClick));
     connect(btvoltar, &QPushButton::clicked, this, ui::guarded(this, &QDialog::reject));
 }
@@ -99,10 +118,9 @@ void TFOpcoes::FormShow()
         FUtil->Reabre_Query(&op);
     op.first();
     m_carregado = TDmOpcoes::Carrega_Configuracoes(op);
-    for (const Campo &c : campos()) {
-        ui::clearConflict(c.campo);
+    for (const Campo &c : campos())
         mostra(c.coluna, m_carregado.current(c.coluna));
-    }
+    m_campos.showMarks();
     FUtil->Carrega_Local_Config(this);
 }
 
@@ -134,21 +152,10 @@ void TFOpcoes::mostra(const QString &Coluna, const QVariant &Valor)
 
 void TFOpcoes::mostra_recusa(const db::ChangedElsewhere &Recusa)
 {
-    QStringList conflitos;
-    for (const Campo &c : campos()) {
-        if (!m_carregado.isConflict(c.coluna)) {
-            // Changed only there: the stored value; changed only here: as typed.
-            mostra(c.coluna, m_carregado.current(c.coluna));
-            continue;
-        }
-        const QVariant la = m_carregado.storedElsewhere(c.coluna);
-        const QString texto = qobject_cast<QCheckBox *>(c.campo)
-                                  ? ui::fieldText(c.campo, la.toString() == QLatin1String("S"))
-                                  : QString::number(la.toInt());
-        ui::markConflict(c.campo, texto);
-        conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, texto);
-    }
-    ui::Messages::warning(db::changedElsewhereText(Recusa.kind(), QString(), conflitos), this);
+    // Changed only there: the stored value; changed only here: as typed;
+    // changed at both: as typed, marked beside what is stored there.
+    m_campos.showRefreshed();
+    m_campos.tellRefusal(Recusa.kind(), QString(), this);
 }
 
 namespace {
@@ -202,8 +209,7 @@ void TFOpcoes::btconfirmarClick()
         mostra_recusa(recusa);
         return;
     }
-    for (const Campo &campo : campos())
-        ui::clearConflict(campo.campo);
+    m_campos.showMarks();
     FUtil->SQL_Open_Combos(QStringLiteral("opcoes"));
 
     if (FPrincipal) {

@@ -1,6 +1,7 @@
 #pragma once
 // "Configurações": the practice-wide settings administrators edit.
 #include "platform/db/loadedrow.h"
+#include "platform/ui/rowbinding.h"
 #include <QDialog>
 #include <QList>
 
@@ -51,6 +52,7 @@ private:
 
     // The settings row as the form showed it; the confirm writes through it.
     db::LoadedRow m_carregado;
+    ui::RowBinding m_campos;
 };
 
 extern TFOpcoes *FOpcoes;

@@ -132,6 +132,10 @@ TFotos_Arquivos::TFotos_Arquivos(std::function<int()> Codigo, QWidget *parent)
     EdArquivo_Descricao->setMaxLength(50);
     Maiusculas(EdArquivo_Descricao);
     g->addWidget(EdArquivo_Descricao, 0, 3);
+    if (DmDB)
+        m_campos_arquivo.setDatabase(&DmDB->Db);
+    m_campos_arquivo.bind(&m_arquivo, QStringLiteral("DATA"), EdArquivo_Data, QStringLiteral("Data"));
+    m_campos_arquivo.bind(&m_arquivo, QStringLiteral("DESCRICAO"), EdArquivo_Descricao, U("Descrição"));
     auto *ba = new QHBoxLayout;
     auto botaoA = [ga, ba](const char *texto, const char *nome) {
         auto *b = new ui::BitBtn(QString::fromUtf8(texto), ga);
@@ -448,8 +452,7 @@ db::LoadedRow &TFotos_Arquivos::arquivoCarregado(int Codigo)
 
 void TFotos_Arquivos::limpaMarcasArquivo()
 {
-    ui::clearConflict(EdArquivo_Data);
-    ui::clearConflict(EdArquivo_Descricao);
+    m_campos_arquivo.showMarks();
 }
 
 void TFotos_Arquivos::mostraRecusaArquivo(const db::ChangedElsewhere &Recusa)
@@ -460,38 +463,13 @@ void TFotos_Arquivos::mostraRecusaArquivo(const db::ChangedElsewhere &Recusa)
     if (Recusa.deleted()) {
         m_arquivo = db::LoadedRow();
         limpaMarcasArquivo();
-        ui::Messages::warning(db::changedElsewhereText(db::RowWrite::Deleted, assunto), window());
+        m_campos_arquivo.tellRefusal(db::RowWrite::Deleted, assunto, window());
         return;
     }
-    struct Campo
-    {
-        const char *coluna;
-        QWidget *campo;
-        QString legenda;
-    };
-    const Campo campos[] = {{"DATA", EdArquivo_Data, QStringLiteral("Data")},
-                            {"DESCRICAO", EdArquivo_Descricao, U("Descrição")}};
-    auto texto = [](const QVariant &v) {
-        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
-    };
-    QStringList conflitos;
-    for (const Campo &c : campos) {
-        const QString coluna = QLatin1String(c.coluna);
-        if (m_arquivo.isConflict(coluna)) {
-            // What was typed stays; what is stored there is told beside it.
-            const QString la = texto(m_arquivo.storedElsewhere(coluna));
-            ui::markConflict(c.campo, la);
-            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(c.legenda, la.isEmpty() ? QStringLiteral("vazio") : la);
-        } else if (!m_arquivo.isChanged(coluna)) {
-            // Changed only at the other workstation: shown as stored there.
-            const QVariant v = m_arquivo.current(coluna);
-            if (c.campo == EdArquivo_Data)
-                EdArquivo_Data->setDate(v.toDate());
-            else
-                EdArquivo_Descricao->setText(v.toString());
-        }
-    }
-    ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, conflitos), window());
+    // What was typed stays; what is stored there is told beside it, and
+    // what only the other workstation changed shows as stored there.
+    m_campos_arquivo.showRefreshed();
+    m_campos_arquivo.tellRefusal(db::RowWrite::ChangedElsewhere, assunto, window());
 }
 
 void TFotos_Arquivos::grid_arquivosClick()

@@ -9,6 +9,7 @@
 // unit of work is rolled back, and a file is removed only once its row's
 // delete is committed.
 #include "platform/db/loadedrow.h"
+#include "platform/ui/rowbinding.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -100,4 +101,6 @@ private:
     bool Anexa(const QString &Arquivo, const QDate &Data, const QString &Descricao, const QString &Extensao);
     std::function<int()> m_codigo;
     db::LoadedRow m_arquivo;
+    // The attachment's date and description bound to that copy.
+    ui::RowBinding m_campos_arquivo;
 };

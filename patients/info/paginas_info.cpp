@@ -364,8 +364,13 @@ db::RowWrite TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transac
         const bool acrescentar = !Automatico && !entradaBruta.trimmed().isEmpty();
         Gravado g{p.Cod, p.Cod_Linha, p.Texto_Banco, p.Auto_Banco, false};
         // The history an administrator edited: written while it holds what
-        // was loaded (a conflict: only by the user's own save).
-        const bool escreveHistorico = mudouHistorico && (!p.Conflito || !Automatico);
+        // was loaded (a conflict: only by the user's own save, once he was
+        // told of what is stored there).
+        db::LoadedRow linha = p.Conflito() ? p.Historico_Carregado : db::LoadedRow(QStringLiteral("INFO_ADICIONAIS"), {});
+        if (!p.Conflito())
+            linha.load(QStringLiteral("TEXTO"), p.Texto_Banco);
+        linha.setCurrent(QStringLiteral("TEXTO"), historico);
+        const bool escreveHistorico = mudouHistorico && !linha.columnsToWrite(intencao).isEmpty();
         if (escreveHistorico || acrescentar) {
             if (g.Cod_Linha == 0)
                 g.Cod_Linha = linhaDaPagina(Transacao, Cod_Paciente, medico, p.Cod);
@@ -379,11 +384,7 @@ db::RowWrite TPaginas_Info::Grava(bool Automatico, int Cod_Paciente, db::Transac
                 soma(db::RowWrite::Written);
             } else {
                 if (escreveHistorico) {
-                    db::LoadedRow linha(QStringLiteral("INFO_ADICIONAIS"), {{QStringLiteral("COD"), g.Cod_Linha}});
-                    linha.load(QStringLiteral("TEXTO"), p.Texto_Banco);
-                    linha.setCurrent(QStringLiteral("TEXTO"), historico);
-                    if (p.Conflito)
-                        linha.setStoredElsewhere(QStringLiteral("TEXTO"), p.Historico_La);
+                    linha.setKey({{QStringLiteral("COD"), g.Cod_Linha}});
                     const db::RowWrite w = linha.write(*Transacao, intencao);
                     soma(w);
                     if (w == db::RowWrite::Written) {
@@ -448,12 +449,13 @@ bool TPaginas_Info::Alterado() const
     return false;
 }
 
-QStringList TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
+void TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
 {
     m_gravados.clear();
     if (!DmInformacoes_Adicionais)
-        return {};
+        return;
     const int medico = info_access::textsDoctor();
+    const QString coluna = QStringLiteral("TEXTO");
     for (Pagina &p : m_paginas) {
         QString texto;
         int cod = 0;
@@ -473,49 +475,49 @@ QStringList TPaginas_Info::Rebase(int Cod_Paciente, db::Transaction *Transacao)
         }
         p.Cod_Linha = cod;
         // The entry box is the user's and his draft his own: neither moves.
-        const QString historico = Texto_Para_Banco(p.Historico->toPlainText());
-        const bool mudouHistorico = historico != Texto_Para_Banco(p.Texto_Banco);
-        const bool mudouLa = Texto_Para_Banco(texto) != Texto_Para_Banco(p.Texto_Banco);
-        if (!mudouHistorico) {
-            p.Historico->setPlainText(Texto_Para_Caixa(texto));
-            p.Texto_Banco = texto;
-        } else if (p.Conflito || (mudouLa && Texto_Para_Banco(texto) != historico)) {
-            p.Conflito = true;
-            p.Historico_La = texto;
-        } else {
-            p.Texto_Banco = texto;
+        db::LoadedRow &linha = p.Historico_Carregado;
+        if (!p.Conflito()) {
+            linha = db::LoadedRow(QStringLiteral("INFO_ADICIONAIS"), {});
+            linha.load(coluna, Texto_Para_Banco(p.Texto_Banco));
         }
-    }
-    const QStringList conflitos = Conflitos();
-    for (const Pagina &p : m_paginas) {
-        if (p.Conflito)
-            ui::markConflict(p.Historico, QStringLiteral("o histórico desta página"));
-        else
-            ui::clearConflict(p.Historico);
-    }
-    return conflitos;
-}
-
-QStringList TPaginas_Info::Conflitos() const
-{
-    QStringList r;
-    for (const Pagina &p : m_paginas)
-        if (p.Conflito)
-            r << QStringLiteral("%1 (histórico alterado lá)").arg(p.Descricao);
-    return r;
-}
-
-void TPaginas_Info::Usa_Gravado()
-{
-    for (Pagina &p : m_paginas) {
-        if (!p.Conflito)
+        linha.setKey(cod > 0 ? db::RowValues{{QStringLiteral("COD"), cod}} : db::RowValues());
+        linha.setCurrent(coluna, Texto_Para_Banco(p.Historico->toPlainText()));
+        if (linha.setStoredElsewhere(coluna, Texto_Para_Banco(texto)))
             continue;
-        p.Historico->setPlainText(Texto_Para_Caixa(p.Historico_La));
-        p.Texto_Banco = p.Historico_La;
-        p.Conflito = false;
-        p.Historico_La.clear();
-        ui::clearConflict(p.Historico);
+        // Settled: what is stored is what the page loaded now, and shows
+        // where the user left the history as it was.
+        if (!linha.isChanged(coluna))
+            p.Historico->setPlainText(Texto_Para_Caixa(texto));
+        p.Texto_Banco = texto;
     }
+}
+
+QList<ui::RowBinding::Field> TPaginas_Info::Campos()
+{
+    QList<ui::RowBinding::Field> r;
+    for (Pagina &p : m_paginas) {
+        ui::RowBinding::Field f;
+        f.row = &p.Historico_Carregado;
+        f.column = QStringLiteral("TEXTO");
+        f.caption = p.Descricao;
+        f.widget = p.Historico;
+        QPlainTextEdit *historico = p.Historico;
+        f.value = [historico] { return Texto_Para_Banco(historico->toPlainText()); };
+        Pagina *pagina = &p;
+        f.put = [pagina](const QVariant &v) {
+            pagina->Historico->setPlainText(Texto_Para_Caixa(v.toString()));
+            pagina->Texto_Banco = v.toString();
+        };
+        // A history is long: its newest line names it.
+        f.text = [](const QVariant &v) {
+            QString t = Texto_Para_Caixa(v.toString()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            if (t.size() > 60)
+                t = t.left(57) + QStringLiteral("...");
+            return t;
+        };
+        r << f;
+    }
+    return r;
 }
 
 void TPaginas_Info::Confirmado()
@@ -527,9 +529,9 @@ void TPaginas_Info::Confirmado()
                 p.Texto_Banco = g.Texto;
                 p.Auto_Banco = g.Auto;
                 p.Legado.clear();
-                if (g.Historico && p.Conflito) {
-                    p.Conflito = false;
-                    p.Historico_La.clear();
+                // The history written: what it holds is what the page loaded.
+                if (g.Historico) {
+                    p.Historico_Carregado = db::LoadedRow();
                     ui::clearConflict(p.Historico);
                 }
                 if (m_gravou_manual)

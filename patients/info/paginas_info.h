@@ -15,6 +15,7 @@
 // until the user saves on purpose or takes the stored one.
 #include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
+#include "platform/ui/rowbinding.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,9 +53,11 @@ public:
         // An entry kept by a timed save before drafts were each
         // workstation's own: shown once, then cleared from the page's row.
         QString Legado;
-        // The history was edited here and elsewhere: what is stored there.
-        bool Conflito = false;
-        QString Historico_La;
+        // The history as this form loaded it, as edited here and, once a
+        // save met another workstation's edit of it, as stored there: in
+        // conflict while edited at both places.
+        db::LoadedRow Historico_Carregado;
+        bool Conflito() const { return Historico_Carregado.isConflict(QStringLiteral("TEXTO")); }
     };
     const std::vector<Pagina> &Paginas() const { return m_paginas; }
 
@@ -98,10 +101,9 @@ public:
     // when nothing was typed on it: the pages without one get it here (after
     // Grava, on the same transaction), unless another workstation's is there.
     void Completa(int Cod_Paciente, db::Transaction *Transacao);
-    // The pages whose history is in conflict, with what is stored there.
-    QStringList Conflitos() const;
-    // The user takes the stored histories of the pages in conflict.
-    void Usa_Gravado();
+    // The histories as fields of the form's binding: named by their page,
+    // marked in the box, taking what is stored there.
+    QList<ui::RowBinding::Field> Campos();
     // A page's boxes differ from what it loaded, or an entry waits to go
     // into its history (a manual save would put it there).
     bool Alterado() const;
@@ -112,9 +114,9 @@ public:
     void Desfeito() { m_gravados.clear(); }
     // A save met another workstation's change: every page's stored texts
     // become its loaded ones and show in the boxes the user did not change;
-    // a box he changed keeps his text. The captions of the pages changed at
-    // both. Reads on Transacao.
-    QStringList Rebase(int Cod_Paciente, db::Transaction *Transacao);
+    // a box he changed keeps his text; a history changed at both places is in
+    // conflict. Reads on Transacao.
+    void Rebase(int Cod_Paciente, db::Transaction *Transacao);
 
     // The picker of evolution models, created on first use.
     static TFModelo_Evolucao *Seletor_Modelos();

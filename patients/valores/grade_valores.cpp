@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kChave = Qt::UserRole + 1;
 const QString kFormato = QStringLiteral("dd/MM/yyyy");
+const QString kValor = QStringLiteral("VALOR");
 
 QTableWidgetItem *fixo(const QString &texto)
 {
@@ -232,7 +233,8 @@ void TGrade_Valores::Confirma_Edicao() { m_delegado->confirma(); }
 void TGrade_Valores::Recarrega(int Cod_Paciente)
 {
     // A cell in conflict keeps what the user typed until he decides.
-    if (Editando() || !m_conflitos.isEmpty())
+    podaConflitos();
+    if (Editando() || !m_conflitos.empty())
         return;
     // The cell the user is on, by its test and its date: the reload may put
     // the columns in another order.
@@ -367,6 +369,8 @@ bool TGrade_Valores::Alterado() const
 db::RowWrite TGrade_Valores::Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao)
 {
     m_nova_base.reset();
+    m_conflitos_gravados.clear();
+    podaConflitos();
     m_gravou_manual = !Automatico;
     if (!info_access::saves())
         return db::RowWrite::NothingChanged;
@@ -389,9 +393,22 @@ db::RowWrite TGrade_Valores::Grava(bool Automatico, int Cod_Paciente, db::Transa
     };
     for (auto i = atual.cbegin(); i != atual.cend(); ++i) {
         const Celula &c = i.key();
-        // A timed save leaves a cell in conflict as the user typed it, unwritten.
-        if (Automatico && m_conflitos.contains(c))
-            continue;
+        if (const auto k = m_conflitos.find(c); k != m_conflitos.end()) {
+            db::LoadedRow &linha = k->second;
+            linha.setCurrent(kValor, i.value());
+            // A timed save leaves a cell in conflict as the user typed it,
+            // unwritten; his own writes it once he was told of what is there.
+            if (linha.columnsToWrite(intencao).isEmpty())
+                continue;
+            m_conflitos_gravados << c;
+            if (!linha.key().isEmpty()) {
+                const db::RowWrite w = linha.write(*Transacao, intencao);
+                soma(w == db::RowWrite::Deleted ? db::RowWrite::ChangedElsewhere : w);
+                base[c] = {linha.key().value(0).second.toInt(), i.value()};
+                continue;
+            }
+            // Stored nowhere now: written anew below.
+        }
         const auto b = m_base.constFind(c);
         if (b != m_base.cend()) {
             soma(valor(b->first, b->second, i.value()));
@@ -485,9 +502,12 @@ void TGrade_Valores::Confirmado()
     if (!m_nova_base)
         return;
     m_base = *m_nova_base;
-    // The user's own save wrote the cells in conflict.
-    if (m_gravou_manual)
-        m_conflitos.clear();
+    // The user's own save wrote the cells in conflict he was told of.
+    for (const Celula &c : m_conflitos_gravados)
+        if (const auto k = m_conflitos.find(c); k != m_conflitos.end())
+            k->second.written(m_gravou_manual ? db::LoadedRow::Intent::Deliberate : db::LoadedRow::Intent::Automatic);
+    m_conflitos_gravados.clear();
+    podaConflitos();
     marcaConflitos();
     m_nova_base.reset();
     m_datas_base.clear();
@@ -516,18 +536,33 @@ QStringList TGrade_Valores::Rebase(int Cod_Paciente)
         removidas.remove(i.key().second);
     const QHash<Celula, Linha> antes = m_base;
     const int linhaAtual = Grade->currentRow(), colunaAtual = Grade->currentColumn();
-    const QHash<Celula, QString> conflitosAntes = m_conflitos;
+    std::map<Celula, db::LoadedRow> conflitosAntes = std::move(m_conflitos);
     Carrega(Cod_Paciente);
-    m_conflitos = conflitosAntes;
+    m_conflitos = std::move(conflitosAntes);
     auto guardado = [](const QHash<Celula, Linha> &h, const Celula &c) {
         const auto i = h.constFind(c);
         return i == h.cend() ? QString() : i->second;
     };
+    // The row of a cell as it is stored now (none when it is not).
+    auto chaveDe = [this](const Celula &c) {
+        const auto b = m_base.constFind(c);
+        return b == m_base.cend() ? db::RowValues() : db::RowValues{{QStringLiteral("COD"), b->first}};
+    };
+    const QString tabela = QString::fromLatin1(m_def.Tabela);
     for (auto i = meus.cbegin(); i != meus.cend(); ++i) {
         const Celula &c = i.key();
-        if (m_conflitos.contains(c) || (guardado(m_base, c) != guardado(antes, c) && guardado(m_base, c) != i.value())) {
-            m_conflitos.insert(c, guardado(m_base, c));
-            conflitos << nomeCelula(c);
+        if (const auto k = m_conflitos.find(c); k != m_conflitos.end()) {
+            // Still in conflict unless what is stored there now settles it;
+            // a value stored since is one the user was not told of.
+            k->second.setKey(chaveDe(c));
+            k->second.setCurrent(kValor, i.value());
+            k->second.setStoredElsewhere(kValor, guardado(m_base, c));
+        } else if (guardado(m_base, c) != guardado(antes, c) && guardado(m_base, c) != i.value()) {
+            db::LoadedRow linha(tabela, chaveDe(c));
+            linha.load(kValor, guardado(antes, c));
+            linha.setCurrent(kValor, i.value());
+            linha.setStoredElsewhere(kValor, guardado(m_base, c));
+            m_conflitos.emplace(c, std::move(linha));
         }
         const QString data = c.second.toString(kFormato);
         int coluna = -1;
@@ -568,8 +603,15 @@ QStringList TGrade_Valores::Rebase(int Cod_Paciente)
     atualiza_excluir();
     if (linhaAtual >= 0 && colunaAtual >= 0 && linhaAtual < Grade->rowCount() && colunaAtual < Grade->columnCount())
         Grade->setCurrentCell(linhaAtual, colunaAtual);
+    podaConflitos();
     marcaConflitos();
     return conflitos;
+}
+
+void TGrade_Valores::podaConflitos()
+{
+    for (auto k = m_conflitos.begin(); k != m_conflitos.end();)
+        k = k->second.isConflict(kValor) ? std::next(k) : m_conflitos.erase(k);
 }
 
 void TGrade_Valores::marcaConflitos()
@@ -583,14 +625,14 @@ void TGrade_Valores::marcaConflitos()
                 continue;
             // Only a mark that changes is touched: a change of an item's data
             // puts its value back into an editor open on it.
-            const auto k = m_conflitos.constFind({nome->data(kChave).toInt(), d});
-            if (k == m_conflitos.cend()) {
+            const auto k = m_conflitos.find({nome->data(kChave).toInt(), d});
+            if (k == m_conflitos.end() || !k->second.isConflict(kValor)) {
                 if (item->data(Qt::BackgroundRole).isValid())
                     item->setData(Qt::BackgroundRole, QVariant());
                 if (!item->toolTip().isEmpty())
                     item->setToolTip(QString());
             } else {
-                const QString dica = ui::conflictToolTip(*k);
+                const QString dica = ui::conflictToolTip(k->second.storedElsewhere(kValor).toString());
                 if (item->toolTip() != dica) {
                     item->setBackground(ui::conflictColor());
                     item->setToolTip(dica);
@@ -600,27 +642,55 @@ void TGrade_Valores::marcaConflitos()
     }
 }
 
-QStringList TGrade_Valores::Conflitos() const
+QString TGrade_Valores::celulaDe(const Celula &C) const
 {
-    QStringList r;
-    for (auto i = m_conflitos.cbegin(); i != m_conflitos.cend(); ++i)
-        r << QStringLiteral("%1 (gravado lá: %2)").arg(nomeCelula(i.key()), i->isEmpty() ? QStringLiteral("vazio") : *i);
-    r.sort();
-    return r;
+    const QString data = C.second.toString(kFormato);
+    for (int col = 1; col < Grade->columnCount(); ++col) {
+        if (celula(Grade, 0, col) != data)
+            continue;
+        for (int r = 1; r < Grade->rowCount(); ++r)
+            if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == C.first)
+                return celula(Grade, r, col);
+    }
+    return QString();
 }
 
-void TGrade_Valores::Usa_Gravado()
+void TGrade_Valores::poeCelula(const Celula &C, const QString &Valor)
 {
-    for (auto i = m_conflitos.cbegin(); i != m_conflitos.cend(); ++i) {
-        const QString data = i.key().second.toString(kFormato);
-        for (int col = 1; col < Grade->columnCount(); ++col) {
-            if (celula(Grade, 0, col) != data)
-                continue;
-            for (int r = 1; r < Grade->rowCount(); ++r)
-                if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == i.key().first)
-                    Grade->setItem(r, col, new QTableWidgetItem(*i));
-        }
+    const QString data = C.second.toString(kFormato);
+    for (int col = 1; col < Grade->columnCount(); ++col) {
+        if (celula(Grade, 0, col) != data)
+            continue;
+        for (int r = 1; r < Grade->rowCount(); ++r)
+            if (const QTableWidgetItem *nome = Grade->item(r, 0); nome && nome->data(kChave).toInt() == C.first)
+                Grade->setItem(r, col, new QTableWidgetItem(Valor));
     }
-    m_conflitos.clear();
+    // What is stored there now is what the cell loaded: later changes count from it.
+    const auto k = m_conflitos.find(C);
+    const db::RowValues chave = k == m_conflitos.end() ? db::RowValues() : k->second.key();
+    if (!chave.isEmpty())
+        m_base[C] = {chave.value(0).second.toInt(), Valor};
+    else
+        m_base.remove(C);
     marcaConflitos();
+}
+
+QList<ui::RowBinding::Field> TGrade_Valores::Campos()
+{
+    QList<ui::RowBinding::Field> r;
+    for (auto k = m_conflitos.begin(); k != m_conflitos.end(); ++k) {
+        const Celula c = k->first;
+        ui::RowBinding::Field f;
+        f.row = &k->second;
+        f.column = kValor;
+        f.caption = nomeCelula(c);
+        f.value = [this, c] { return celulaDe(c); };
+        f.put = [this, c](const QVariant &v) { poeCelula(c, v.toString()); };
+        f.text = [](const QVariant &v) { return v.toString(); };
+        // The grid marks its cells itself, from the cells' state.
+        f.mark = [this](const QString &) { marcaConflitos(); };
+        f.unmark = [this] { marcaConflitos(); };
+        r << f;
+    }
+    return r;
 }

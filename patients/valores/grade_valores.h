@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
+#include "platform/ui/rowbinding.h"
 #include <QDate>
 #include <QHash>
 #include <QPair>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <optional>
 
 class QGroupBox;
@@ -73,7 +75,8 @@ public:
     // while its row still holds the loaded one, a value of a removed column
     // deleted while it still holds it. ChangedElsewhere when some row did
     // not (the caller takes the whole save back). A cell in conflict (see
-    // Rebase) is left alone by a timed save and written by the user's own.
+    // Rebase) is left alone by a timed save, and written by the user's own
+    // once he was told of what is stored there.
     db::RowWrite Grava(bool Automatico, int Cod_Paciente, db::Transaction *Transacao);
     // A save that writes the patient stores the grid's empty cells too
     // (after Grava, on the same transaction): a cell without a row gets one
@@ -83,17 +86,22 @@ public:
     bool Alterado() const;
     // The save committed: what it wrote is what the grid loaded now.
     void Confirmado();
-    void Desfeito() { m_nova_base.reset(); }
+    void Desfeito()
+    {
+        m_nova_base.reset();
+        m_conflitos_gravados.clear();
+    }
     // A save met another workstation's change: the stored values become
     // the loaded ones and show where the user changed nothing; the cells he
     // changed (and the columns he removed, unless changed there) stay his.
-    // The cells changed at both, by grid, test and date; they stay in
-    // conflict, marked, until the user saves or takes the stored value.
+    // The cells changed at both stay in conflict, marked, until the user
+    // saves or takes the stored value. What the refusal must say besides
+    // (a removed column that came back, changed there), by grid, test and
+    // date.
     QStringList Rebase(int Cod_Paciente);
-    // The cells in conflict, by grid, test and date with what is stored.
-    QStringList Conflitos() const;
-    // The user takes the stored values of the cells in conflict.
-    void Usa_Gravado();
+    // The cells in conflict as fields of the form's binding: named by grid,
+    // test and date, marked in the grid, taking what is stored there.
+    QList<ui::RowBinding::Field> Campos();
 
     bool Tem_Data() const;
 
@@ -124,11 +132,18 @@ private:
     QHash<Celula, Linha> m_base;
     QSet<QDate> m_datas_base;
     std::optional<QHash<Celula, Linha>> m_nova_base;
-    // Cells the user changed that another workstation changed too: what is
-    // stored there (also their base, since the refresh).
-    QHash<Celula, QString> m_conflitos;
+    // Cells the user changed that another workstation changed too: each its
+    // row as loaded, as typed and as stored there (a cell whose row is gone,
+    // or was never stored, has no key). Those no longer in conflict go at
+    // the next load, refresh or save.
+    std::map<Celula, db::LoadedRow> m_conflitos;
+    // The cells in conflict that the save being made writes.
+    QList<Celula> m_conflitos_gravados;
     bool m_gravou_manual = false;
+    void podaConflitos();
     void marcaConflitos();
+    QString celulaDe(const Celula &C) const;
+    void poeCelula(const Celula &C, const QString &Valor);
     // The grid's cells under a date now.
     QHash<Celula, QString> celulas() const;
     QString nomeCelula(const Celula &C) const;

@@ -1,6 +1,7 @@
 #include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/db/unitofwork.h"
 #include <QDateTime>
 #include <QRegularExpression>
 #include <stdexcept>
@@ -189,7 +190,7 @@ void LoadedRow::load(const QString &column, const QVariant &stored, const QVaria
 {
     Column *c = find(column);
     if (!c) {
-        m_columns.push_back({column.toUpper(), {}, {}, {}, {}, false});
+        m_columns.push_back({column.toUpper(), {}, {}, {}, {}, false, false});
         c = &m_columns.back();
     }
     c->loaded = stored;
@@ -197,6 +198,7 @@ void LoadedRow::load(const QString &column, const QVariant &stored, const QVaria
     c->current = shown;
     c->elsewhere = QVariant();
     c->conflict = false;
+    c->told = false;
 }
 
 bool LoadedRow::has(const QString &column) const
@@ -276,11 +278,34 @@ QVariant LoadedRow::storedElsewhere(const QString &column) const
     return c && c->conflict ? c->elsewhere : QVariant();
 }
 
+void LoadedRow::told(const QString &column)
+{
+    if (Column *c = find(column); c && c->conflict)
+        c->told = true;
+}
+
+bool LoadedRow::isTold(const QString &column) const
+{
+    const Column *c = find(column);
+    return c && c->conflict && c->told;
+}
+
+QStringList LoadedRow::untold() const
+{
+    QStringList r;
+    for (const Column &c : m_columns)
+        if (c.conflict && !c.told && !sameColumnValue(c.current, c.shown))
+            r << c.name;
+    return r;
+}
+
 bool LoadedRow::toWrite(const Column &c, Intent intent) const
 {
     if (sameColumnValue(c.current, c.shown))
         return false;
-    return !c.conflict || intent == Intent::Deliberate;
+    // Over a value stored elsewhere only on purpose, and only one the user
+    // was shown: what he never saw is not his to replace.
+    return !c.conflict || (intent == Intent::Deliberate && c.told);
 }
 
 bool LoadedRow::exists(Transaction &tr) const
@@ -355,15 +380,50 @@ void LoadedRow::written(Intent intent)
         c.shown = c.current;
         c.elsewhere = QVariant();
         c.conflict = false;
+        c.told = false;
     }
+}
+
+void LoadedRow::take(Column &c)
+{
+    c.loaded = c.elsewhere;
+    c.shown = c.elsewhere;
+    c.current = c.elsewhere;
+    c.elsewhere = QVariant();
+    c.conflict = false;
+    c.told = false;
 }
 
 LoadedRow::Compared LoadedRow::compare(Column &c, const QVariant &stored)
 {
     const bool mine = !sameColumnValue(c.current, c.shown);
     if (c.conflict) {
+        if (mine && sameColumnValue(stored, c.current)) {
+            // The other workstation now holds what this user typed.
+            c.loaded = stored;
+            c.shown = c.current;
+            c.elsewhere = QVariant();
+            c.conflict = false;
+            c.told = false;
+            return Compared::Same;
+        }
+        if (!mine) {
+            // The user put back what he was shown: the stored value shows.
+            c.elsewhere = stored;
+            take(c);
+            return Compared::Taken;
+        }
+        if (sameColumnValue(stored, c.loaded)) {
+            // The other change was undone: his alone is left.
+            c.elsewhere = QVariant();
+            c.conflict = false;
+            c.told = false;
+            return Compared::Same;
+        }
         // Still in conflict until the user decides; what is stored there
-        // may have moved on again.
+        // may have moved on again, and that he was not shown.
+        if (!sameColumnValue(stored, c.elsewhere))
+            c.told = false;
         c.elsewhere = stored;
         return Compared::Conflict;
     }
@@ -377,6 +437,7 @@ LoadedRow::Compared LoadedRow::compare(Column &c, const QVariant &stored)
     }
     if (mine) {
         c.conflict = true;
+        c.told = false;
         c.elsewhere = stored;
         return Compared::Conflict;
     }
@@ -386,10 +447,10 @@ LoadedRow::Compared LoadedRow::compare(Column &c, const QVariant &stored)
     return Compared::Taken;
 }
 
-void LoadedRow::setStoredElsewhere(const QString &column, const QVariant &stored)
+bool LoadedRow::setStoredElsewhere(const QString &column, const QVariant &stored)
 {
-    if (Column *c = find(column))
-        compare(*c, stored);
+    Column *c = find(column);
+    return c && compare(*c, stored) == Compared::Conflict;
 }
 
 LoadedRow::Refresh LoadedRow::refresh(Transaction &tr)
@@ -401,7 +462,7 @@ LoadedRow::Refresh LoadedRow::refresh(Transaction &tr)
         requireIdentifier(c.name, "column");
         names << c.name;
     }
-    if (names.isEmpty())
+    if (names.isEmpty() || m_key.isEmpty())
         return r;
     RowValues params;
     const QString where = keyCondition(m_key, params);
@@ -440,16 +501,57 @@ void LoadedRow::shown(const QString &column, const QVariant &value)
     }
 }
 
-void LoadedRow::takeStored(const QString &column)
+RowWrite LoadedRow::writeRefreshing(Transaction &tr, Intent intent, Refresh *found)
 {
-    Column *c = find(column);
-    if (!c || !c->conflict)
-        return;
-    c->loaded = c->elsewhere;
-    c->shown = c->elsewhere;
-    c->current = c->elsewhere;
-    c->elsewhere = QVariant();
-    c->conflict = false;
+    // Another workstation may go on changing other columns between the
+    // reading and the write: a few rounds, then the refusal stands.
+    for (int round = 0;; ++round) {
+        const QStringList sent = columnsToWrite(intent);
+        const RowWrite w = write(tr, intent);
+        if (w == RowWrite::Written || w == RowWrite::NothingChanged)
+            return w;
+        // Read on a transaction of its own: the writer's may hold a snapshot
+        // older than the other workstation's commit.
+        Transaction reading(tr.defaultDatabase());
+        reading.setReadOnly(true);
+        const Refresh r = refresh(reading);
+        rollbackQuietly(reading, "the refresh of a refused row");
+        if (found) {
+            found->deleted = r.deleted;
+            for (const QString &c : r.taken)
+                if (!found->taken.contains(c))
+                    found->taken << c;
+            found->conflicts = r.conflicts;
+        }
+        if (r.deleted)
+            return RowWrite::Deleted;
+        bool decide = false;
+        for (const QString &c : r.conflicts)
+            decide |= sent.contains(c);
+        if (decide || round == 2)
+            return RowWrite::ChangedElsewhere;
+    }
+}
+
+LoadedRow::Refresh LoadedRow::takeStored(Transaction &tr, const QStringList &columns)
+{
+    Refresh r = refresh(tr);
+    if (r.deleted)
+        return r;
+    QStringList still;
+    for (Column &c : m_columns) {
+        if (!c.conflict)
+            continue;
+        if (!columns.isEmpty() && !columns.contains(c.name, Qt::CaseInsensitive)) {
+            still << c.name;
+            continue;
+        }
+        take(c);
+        if (!r.taken.contains(c.name))
+            r.taken << c.name;
+    }
+    r.conflicts = still;
+    return r;
 }
 
 RowWrite updateChangedColumns(Transaction &tr, const QString &table, const RowValues &key,

@@ -13,9 +13,11 @@
 // A refusal holds: after it, the copy is refreshed from the row, a column
 // changed only elsewhere takes the stored value, and a column changed at both
 // places is in conflict. An automatic write leaves a column in conflict
-// alone and goes on writing the rest; only a deliberate write (the user saves
-// after being told) writes it, over what was stored elsewhere, or the user
-// takes the stored value. Every form, grid, page and dialog of the program
+// alone and goes on writing the rest. A deliberate write (the user's own
+// save) writes it, over what is stored elsewhere, only once the user was
+// shown that stored value in a box (told()): a status line or a banner never
+// counts, and a value stored there since is news again. Or the user takes
+// the value stored now. Every form, grid, page and dialog of the program
 // writes an existing row through this type.
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
@@ -72,7 +74,7 @@ class LoadedRow
 {
 public:
     // Who asks for the write: the timer's writes leave a conflict alone; the
-    // user's own save, after being told, writes it.
+    // user's own save writes it once he was told.
     enum class Intent { Automatic, Deliberate };
 
     LoadedRow() = default;
@@ -112,11 +114,21 @@ public:
     bool isConflict(const QString &column) const;
     QStringList conflicts() const;
     QVariant storedElsewhere(const QString &column) const;
+    // The user was shown, in a box, what is stored elsewhere in a column in
+    // conflict (as storedElsewhere() holds it now): his next deliberate write
+    // sends his value over it. A refresh that finds another value there
+    // makes it untold again.
+    void told(const QString &column);
+    bool isTold(const QString &column) const;
+    // The columns in conflict that the user changed and was not told of: a
+    // deliberate write leaves them alone until he is.
+    QStringList untold() const;
 
-    // Writes the columns to write (changed; a conflict only when Deliberate)
-    // to the row, each while it still holds what was loaded (a conflict:
-    // what was stored elsewhere). Nothing is committed; the copy is left as
-    // it was until written() is called after the unit of work committed.
+    // Writes the columns to write (changed; a conflict only when Deliberate
+    // and told) to the row, each while it still holds what was loaded (a
+    // conflict: what is stored elsewhere). Nothing is committed; the copy is
+    // left as it was until written() is called after the unit of work
+    // committed.
     RowWrite write(Transaction &tr, Intent intent) const;
     // The columns write() would send.
     QStringList columnsToWrite(Intent intent) const;
@@ -140,17 +152,30 @@ public:
         QStringList taken;
         QStringList conflicts;
     };
+    // A copy without a key (a row not stored yet) reads nothing.
     Refresh refresh(Transaction &tr);
+    // write(); when refused, the copy is refreshed on a read-only transaction
+    // of its own on tr's database (one that sees what other workstations
+    // committed) and, when that found nothing of what the write sent in
+    // conflict (the other workstation changed other columns, or stored the
+    // same value), what is left is written again without a word. What the
+    // refreshes took and found, for the form to show, goes to `found`.
+    // ChangedElsewhere (conflicts in `found`) or Deleted when refused.
+    RowWrite writeRefreshing(Transaction &tr, Intent intent, Refresh *found = nullptr);
     // How the form shows a column it has just put on screen (after refresh()
     // or takeStored()): the user's later changes count from it.
     void shown(const QString &column, const QVariant &value);
-    // The user takes the value stored elsewhere: the conflict ends, and the
-    // column counts as unchanged.
-    void takeStored(const QString &column);
+    // The user takes what is stored now in the columns in conflict (every
+    // one when `columns` is empty): the row is read again on `tr`, so a value
+    // stored there since the refusal is the one taken. Their conflicts end
+    // and they count as unchanged; `taken` names them with whatever else the
+    // reading took, for the form to show. A copy without a key takes what it
+    // last found.
+    Refresh takeStored(Transaction &tr, const QStringList &columns = QStringList());
     // What a caller that read the row itself found stored elsewhere in a
     // column (a grid reading all its cells at once): as refresh() does for
-    // one column.
-    void setStoredElsewhere(const QString &column, const QVariant &stored);
+    // one column. Whether the column is in conflict now.
+    bool setStoredElsewhere(const QString &column, const QVariant &stored);
 
 private:
     struct Column
@@ -161,11 +186,13 @@ private:
         QVariant current;   // as the form holds it now
         QVariant elsewhere; // as another workstation stored it, in conflict
         bool conflict = false;
+        bool told = false;  // the user was shown `elsewhere` in a box
     };
     enum class Compared { Same, Taken, Conflict };
     Compared compare(Column &c, const QVariant &stored);
     Column *find(const QString &column);
     const Column *find(const QString &column) const;
+    static void take(Column &c);
     bool toWrite(const Column &c, Intent intent) const;
     bool exists(Transaction &tr) const;
 

@@ -1,5 +1,8 @@
 #include "platform/ui/fieldstate.h"
+#include "platform/ui/calcedit.h"
+#include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -51,6 +54,15 @@ QVariant fieldValue(QWidget *w)
         return l->keyValue();
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->isEditable() ? QVariant(c->currentText()) : QVariant(c->currentIndex());
+    // A masked edit showing only its mask holds nothing; a date edit, its date.
+    // A date typed in part is no date: its text, so that it can be put back.
+    if (auto *d = qobject_cast<DateEdit *>(w)) {
+        if (d->isEmpty())
+            return QVariant();
+        return d->date().isValid() ? QVariant(d->date()) : QVariant(d->text());
+    }
+    if (auto *m = qobject_cast<MaskEdit *>(w))
+        return m->isEmptyMasked() ? QString() : m->text();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     if (auto *p = qobject_cast<QPlainTextEdit *>(w))
@@ -77,6 +89,21 @@ void setFieldValue(QWidget *w, const QVariant &v)
         } else {
             c->setCurrentIndex(v.toInt());
         }
+    } else if (auto *d = qobject_cast<DateEdit *>(w); d && v.typeId() == QMetaType::QString) {
+        d->setText(v.toString());
+    } else if (auto *d = qobject_cast<DateEdit *>(w)) {
+        const QDate date = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        if (date.isValid())
+            d->setDate(date);
+        else
+            d->clear();
+    } else if (auto *m = qobject_cast<MaskEdit *>(w)) {
+        if (v.isNull() || v.toString().isEmpty())
+            m->clear();
+        else
+            m->setText(v.toString());
+    } else if (auto *c = qobject_cast<CalcEdit *>(w); c && v.typeId() != QMetaType::QString) {
+        c->setValue(v.toDouble());
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(v.toString());
     } else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
@@ -106,7 +133,13 @@ QString fieldText(QWidget *w, const QVariant &v)
         return c->isEditable() ? v.toString() : c->itemText(v.toInt());
     if (qobject_cast<QAbstractButton *>(w))
         return v.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-    return v.toString();
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+        const QDate date = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    }
+    if (auto *c = qobject_cast<CalcEdit *>(w); c && v.typeId() != QMetaType::QString && !v.isNull())
+        return CalcEdit::formatFloat(c->displayFormat(), v.toDouble());
+    return v.toString().trimmed();
 }
 
 QString conflictToolTip(const QString &stored)

@@ -19,6 +19,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/errorsink.h"
 #include "platform/ui/fieldstate.h"
+#include "platform/ui/rowbinding.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/speedbutton.h"
@@ -1269,7 +1270,7 @@ void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Rec
             const QString texto = leEstado(gravado, o, la) ? descreveGravado(la, o->dados) : QString();
             ui::markConflict(o, texto);
             o->update();
-            conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(descreve(o->dados), texto);
+            conflitos << ui::storedThere(descreve(o->dados), texto);
         } else {
             // Deleted here, changed there: named by what is stored there (a
             // state that cannot be read is just "um objeto").
@@ -1302,6 +1303,10 @@ void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Rec
         conflitos << QStringLiteral("%1 (excluído lá)").arg(e);
     ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Modelo_Inexistente::Assunto(), conflitos),
                           this);
+    // Named in the box: the user's next save writes his objects over them.
+    for (db::LoadedRow &row : m_carregados)
+        for (const QString &c : row.conflicts())
+            row.told(c);
 }
 
 TFVisualizacao *TFConfig_Modelos_Impressao::BtVisualizarClick()

@@ -312,7 +312,7 @@ bool TFCad_Recibos::Mostra_Gravado()
     // from here.
     Registro_Carregado = db::LoadedRow(Tabela(), {{QStringLiteral("COD_RECIBO"), Codigo_Registro}});
     Registro_Carregado.loadFrom(*registro);
-    Marca_Mostrado();
+    Campos.formShown();
     return true;
 }
 

@@ -213,7 +213,11 @@ TEST_F(AgendaDbTest, OneObservationPerDoctorAndDay)
     }
     EXPECT_EQ(count(QStringLiteral("obs")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select cast(obs as varchar(100)) from obs")).toString(), QStringLiteral("primeira"));
+    // Until he is shown the other's note in a box, his confirm leaves it.
+    EXPECT_EQ(DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("segunda"), &segunda_estacao), k);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(obs as varchar(100)) from obs")).toString(), QStringLiteral("primeira"));
     // Told, the user confirms his text on purpose: it is that day's one row.
+    segunda_estacao.told(QStringLiteral("OBS"));
     EXPECT_EQ(DmOpcoes_Agenda->Insere_Altera_obs(-1, medico, segunda(), QStringLiteral("segunda"), &segunda_estacao), k);
     EXPECT_EQ(count(QStringLiteral("obs")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select cast(obs as varchar(100)) from obs")).toString(), QStringLiteral("segunda"));

@@ -45,7 +45,7 @@
 namespace {
 
 // What the user reads of a patient deleted at another workstation.
-const QString kPacienteExcluido = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
+const QString kPacienteExcluido = QString::fromUtf8("Este paciente foi excluído em outro computador; nada foi gravado.");
 
 class DialogoTest : public BookingTest
 {
@@ -1150,8 +1150,11 @@ TEST_F(DialogoTest, AConfirmWritesOnlyWhatTheDialogChangedOfThePatientAndTheRow)
 {
     auto outro = testenv::secondConnection(path);
     const QString mudou = TFCad_Consultas::Msg_Alterado_Em_Outro;
-    const QString foneDosDois = db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"),
-                                                         {QStringLiteral("Telefone (gravado lá: (41)99990000)")});
+    const QString foneDosDois = QString::fromUtf8("Este paciente foi alterado em outro computador; nada foi gravado. "
+                                                  "Alterado nos dois computadores: Telefone (gravado lá: "
+                                                  "(41)99990000). O que você digitou continua marcado na tela, ao "
+                                                  "lado do que foi gravado lá; confirme de novo para gravar o seu, "
+                                                  "ou fique com o que foi gravado lá.");
     struct Caso
     {
         const char *nome;
@@ -1713,8 +1716,11 @@ TEST_F(DialogoTest, APhoneChangedAtBothWorkstationsIsNamedWithWhatIsStoredAndThe
 
         f->BtConfirmarClick();
         EXPECT_EQ(responder.texts(),
-                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este paciente"),
-                                                       {QStringLiteral("Telefone (gravado lá: %1)").arg(dele)})});
+                  QStringList{QString::fromUtf8("Este paciente foi alterado em outro computador; nada foi gravado. "
+                                                "Alterado nos dois computadores: Telefone (gravado lá: %1). O que "
+                                                "você digitou continua marcado na tela, ao lado do que foi gravado "
+                                                "lá; confirme de novo para gravar o seu, ou fique com o que foi "
+                                                "gravado lá.").arg(dele)});
         ASSERT_TRUE(f->isVisible());
         EXPECT_EQ(scalar(QStringLiteral("select trim(fone) || '|' || convenio from pacientes where cod = %1").arg(maria)).toString(),
                   dele + QStringLiteral("|AMIL"));

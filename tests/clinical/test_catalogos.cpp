@@ -360,7 +360,7 @@ TEST_F(ClinicaTest, AlteringARowAnotherWorkstationDeletedFailsAndBringsNothingBa
             c.grava(true, key);
             ADD_FAILURE() << "the alteration of a deleted row was taken as saved";
         } catch (const db::DbError &e) {
-            EXPECT_EQ(e.message(), Texto_Registro_Excluido());
+            EXPECT_EQ(e.message(), QString::fromUtf8("Este registro foi excluído em outro computador; nada foi gravado."));
         }
         EXPECT_FALSE(DmDB->Trans_Up.active());
         EXPECT_EQ(count(QStringLiteral("%1 where %2 = %3").arg(QLatin1String(c.tabela), QLatin1String(c.chave)).arg(key)), 0);
@@ -431,6 +431,19 @@ TEST_F(ClinicaTest, AnEditDialogNeverUndoesAnotherWorkstationsSavedWork)
         EXPECT_TRUE(d->Salvou);
         EXPECT_EQ(campo("via_uso", r).toString(), QStringLiteral("VENOSA"));
         EXPECT_EQ(campo("descricao", r).toString(), QStringLiteral("DE B"));
+    }
+    {
+        SCOPED_TRACE("the same value at both places, another field typed: the rest written, no box");
+        const int r = remedio(QStringLiteral("IBUPROFENO"), g, QStringLiteral("ORAL"));
+        abre(r);
+        outra(QStringLiteral("update remedios set via_uso = 'RETAL' where cod_remedio = %1").arg(r));
+        d->EdVia->setText(QStringLiteral("RETAL"));
+        d->EdForma->setText(QStringLiteral("SUPOSITORIO"));
+        d->btconfirmar->click();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_TRUE(d->Salvou);
+        EXPECT_EQ(campo("via_uso", r).toString(), QStringLiteral("RETAL"));
+        EXPECT_EQ(campo("forma_apresentacao", r).toString(), QStringLiteral("SUPOSITORIO"));
     }
     {
         SCOPED_TRACE("deleted elsewhere: told as deleted, typed text kept");
@@ -567,10 +580,13 @@ TEST_F(ClinicaTest, EveryCatalogueDialogWritesThroughWhatItLoaded)
                       .arg(r));
             ui::setFieldValue(campo, QString::fromUtf8(c.aqui));
             d->btconfirmar->click();
-            const QString conflito =
-                QStringLiteral("%1 (gravado lá: %2)").arg(QString::fromUtf8(c.legenda), QString::fromUtf8(c.la));
             EXPECT_EQ(responder.texts(),
-                      QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, assunto, {conflito})});
+                      QStringList{QString::fromUtf8("%1 foi alterado em outro computador; nada foi gravado. Alterado "
+                                                    "nos dois computadores: %2 (gravado lá: %3). O que você digitou "
+                                                    "continua marcado na tela, ao lado do que foi gravado lá; "
+                                                    "confirme de novo para gravar o seu, ou fique com o que foi "
+                                                    "gravado lá.")
+                                      .arg(assunto, QString::fromUtf8(c.legenda), QString::fromUtf8(c.la))});
             EXPECT_FALSE(d->Salvou);
             EXPECT_TRUE(d->isVisible());
             const QString lido = QStringLiteral("select %1 from %2 where %3 = %4").arg(QLatin1String(c.coluna), tabela, chave).arg(r);
@@ -585,6 +601,19 @@ TEST_F(ClinicaTest, EveryCatalogueDialogWritesThroughWhatItLoaded)
             d->hide();
         }
         {
+            SCOPED_TRACE("the same value at both places: nothing to decide, saved without a word");
+            const int r = abre("QUATRO");
+            outra(QStringLiteral("update %1 set %2 = '%3' where %4 = %5")
+                      .arg(tabela, QLatin1String(c.coluna), QString::fromUtf8(c.aqui) + QStringLiteral(" 4"), chave)
+                      .arg(r));
+            ui::setFieldValue(campo, QString::fromUtf8(c.aqui) + QStringLiteral(" 4"));
+            d->btconfirmar->click();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_TRUE(d->Salvou);
+            EXPECT_FALSE(ui::isConflictMarked(campo));
+            d->hide();
+        }
+        {
             SCOPED_TRACE("deleted elsewhere: told as deleted, nothing comes back");
             const int r = abre("TRES");
             outra(QStringLiteral("delete from %1 where %2 = %3").arg(tabela, chave).arg(r));
@@ -592,7 +621,8 @@ TEST_F(ClinicaTest, EveryCatalogueDialogWritesThroughWhatItLoaded)
             const QString digitado = QString::fromUtf8(c.aqui) + QStringLiteral(" TRES");
             ui::setFieldValue(campo, digitado);
             d->btconfirmar->click();
-            EXPECT_EQ(responder.texts(), QStringList{db::changedElsewhereText(db::RowWrite::Deleted, assunto)});
+            EXPECT_EQ(responder.texts(),
+                      QStringList{QString::fromUtf8("%1 foi excluído em outro computador; nada foi gravado.").arg(assunto)});
             EXPECT_FALSE(d->Salvou);
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(ui::fieldValue(campo).toString(), digitado);

@@ -372,9 +372,10 @@ TEST_P(FilhosFalhaTest, ARecordAnotherWorkstationDeletedIsNotSavedAsAlteredAndGe
     const CasoFilhos &c = caso(GetParam());
     const QString pai = QString::fromLatin1(c.pai);
     const QString filhos_ = QString::fromLatin1(c.filhos);
-    const QString deletado = db::changedElsewhereText(
-        db::RowWrite::Deleted, GetParam() == 0 ? QString::fromUtf8("O cadastro desta seleção de exames")
-                                               : QStringLiteral("Este tratamento"));
+    const QString deletado = GetParam() == 0 ? QString::fromUtf8("O cadastro desta seleção de exames foi excluído em "
+                                                                 "outro computador; nada foi gravado.")
+                                             : QString::fromUtf8("Este tratamento foi excluído em outro computador; "
+                                                                 "nada foi gravado.");
     // Renamed, or confirmed with only its children changed (its own row then
     // not written): either way the deletion is told and nothing is kept.
     for (const bool renomeia : {true, false}) {

@@ -220,8 +220,10 @@ TEST_F(ConveniosTest, ARenameMovesThePatientsFromTheNameAsStoredWhenItIsWritten)
     d->EdNome->setText(QStringLiteral("UNIMED A"));
     d->btconfirmar->click();
     EXPECT_EQ(responder.texts(),
-              QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QString::fromUtf8("Este convênio"),
-                                                   {QStringLiteral("Nome (gravado lá: UNIMED B)")})});
+              QStringList{QString::fromUtf8("Este convênio foi alterado em outro computador; nada foi gravado. "
+                                            "Alterado nos dois computadores: Nome (gravado lá: UNIMED B). O que você "
+                                            "digitou continua marcado na tela, ao lado do que foi gravado lá; "
+                                            "confirme de novo para gravar o seu, ou fique com o que foi gravado lá.")});
     EXPECT_FALSE(d->Salvou);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->EdNome->text(), QStringLiteral("UNIMED A"));

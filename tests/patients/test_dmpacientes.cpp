@@ -1,6 +1,8 @@
 // The patient data module: registration numbers, the writer, the patient
 // pickers, the start-up queries and the queries the printouts read.
 #include "pacientes_fixture.h"
+#include "platform/db/loadedrow.h"
+#include "platform/db/query.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLocale>
@@ -21,6 +23,31 @@ TEST_F(PacientesTest, RegistrationNumberCountsOnlyOneToEightDigits)
         EXPECT_EQ(DmPacientes->get_num_registro(), QString::fromLatin1(c.esperado));
     }
 }
+
+namespace {
+
+// An existing patient written as his form writes him: through what it loaded
+// of his row now, committed, then what follows a committed write.
+void altera(int Codigo, const TDados_Paciente &Dados, const QDateTime &Data_Nasc)
+{
+    db::LoadedRow carregado(QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), Codigo}});
+    {
+        db::Query q(&DmPacientes->Trans_Exames_Pacientes);
+        q.setSql(QStringLiteral("select * from pacientes where cod = :k"));
+        q.setParam(QStringLiteral("k"), Codigo);
+        q.open();
+        for (const auto &c : TDmPacientes::Colunas_Paciente(Dados, -1, Data_Nasc, QDate()))
+            carregado.load(c.first, q.field(c.first).value());
+    }
+    carregado.setCurrent(TDmPacientes::Colunas_Paciente(Dados, -1, Data_Nasc, QDate()));
+    EXPECT_EQ(DmPacientes->Altera_Alterados(carregado, db::LoadedRow::Intent::Automatic,
+                                            &DmPacientes->Trans_Exames_Pacientes),
+              db::RowWrite::Written);
+    DmPacientes->Confirma_Pendentes();
+    DmPacientes->Apos_Gravar(true, false, true, Dados.NOME);
+}
+
+} // namespace
 
 TEST_F(PacientesTest, WriterInsertsUpdatesLogsAndStoresOldDatesAsNull)
 {
@@ -44,7 +71,7 @@ TEST_F(PacientesTest, WriterInsertsUpdatesLogsAndStoresOldDatesAsNull)
     // An automatic save writes the row without a log line; the lookups
     // reload only because it changed the name they show.
     d.NOME = QStringLiteral("ANA");
-    EXPECT_EQ(DmPacientes->Insere_Altera(true, false, true, true, k, -1, QDateTime(QDate(1980, 5, 2), QTime()), QDate(), d), k);
+    altera(k, d, QDateTime(QDate(1980, 5, 2), QTime()));
     EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(k)).toString(), QStringLiteral("ANA"));
     EXPECT_EQ(count(QStringLiteral("logs where tabela = 'PACIENTES'")), 1);
     EXPECT_EQ(valores(DmPacientes->Qy_Pacientes, QStringLiteral("NOME")), QStringList{QStringLiteral("ANA")});
@@ -53,11 +80,15 @@ TEST_F(PacientesTest, WriterInsertsUpdatesLogsAndStoresOldDatesAsNull)
     exec(QStringLiteral("update pacientes set nome = 'ANA FORA' where cod = %1").arg(k));
     d.NOME = QStringLiteral("ANA FORA");
     d.B[15] = QStringLiteral("CRONICA");
-    EXPECT_EQ(DmPacientes->Insere_Altera(true, false, true, true, k, -1, QDateTime(QDate(1980, 5, 2), QTime()), QDate(), d), k);
+    altera(k, d, QDateTime(QDate(1980, 5, 2), QTime()));
     EXPECT_EQ(valores(DmPacientes->Qy_Pacientes, QStringLiteral("NOME")), QStringList{QStringLiteral("ANA")});
 
-    // An update without a key writes nothing.
+    // The whole-row update is gone: an existing patient is written only
+    // through what a form loaded, and this writer alters nothing.
+    d.NOME = QStringLiteral("POR CIMA");
     EXPECT_EQ(DmPacientes->Insere_Altera(false, false, true, true, 0, -1, QDateTime(), QDate(), d), -2);
+    EXPECT_EQ(DmPacientes->Insere_Altera(false, false, true, true, k, -1, QDateTime(), QDate(), d), -2);
+    EXPECT_EQ(scalar(QStringLiteral("select nome from pacientes where cod = %1").arg(k)).toString(), QStringLiteral("ANA FORA"));
     EXPECT_EQ(count(QStringLiteral("pacientes where cod > 0")), 1);
 }
 

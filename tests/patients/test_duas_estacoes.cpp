@@ -17,6 +17,11 @@
 namespace {
 
 const QString kAlterada = QString::fromUtf8("Este paciente foi alterado em outro computador; nada foi gravado.");
+// The box a save asks before it writes over a value stored at another
+// workstation that its user was never shown; %1 names the field and that value.
+const QString kSubstituir = QString::fromUtf8(
+    "Alterado também em outro computador: %1. Gravar o que você digitou no lugar do que está gravado lá? "
+    "Não: nada é gravado, e o que você digitou continua marcado na tela.");
 
 QString celula(const QTableWidget *g, int r, int c)
 {
@@ -174,8 +179,9 @@ TEST_F(DuasEstacoesTest, ASaveNeverUndoesAnotherWorkstationsSavedWork)
 
 // A refusal holds: the value the other workstation stored stays stored however
 // many timed saves run, while the form keeps the user's value marked and says
-// so until he decides: his own save writes it, or he takes the stored one.
-// The timed saves go on writing everything else meanwhile.
+// so until he decides: his own save writes it once he answers the box that
+// names it, or he takes the stored one. The timed saves go on writing
+// everything else meanwhile.
 TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
 {
     const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
@@ -187,6 +193,7 @@ TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
         std::function<QString(int p)> sqlOutra;
         std::function<QString(int p)> le;
         std::function<QString(TFCad_Pacientes *)> naTela;
+        const char *legenda;  // how the box names it
     };
     auto celulaGl = [](TFCad_Pacientes *f) -> QTableWidgetItem * {
         QTableWidget *g = f->Laboratoriais->Grade;
@@ -196,7 +203,7 @@ TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
         {"Cidade", [](int) {}, [](TFCad_Pacientes *f, const QString &v) { f->edcidade->setText(v); },
          [](int p) { return QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p); },
          [this](int p) { return guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)); },
-         [](TFCad_Pacientes *f) { return f->edcidade->text(); }},
+         [](TFCad_Pacientes *f) { return f->edcidade->text(); }, "Cidade"},
         {"GLICEMIA",
          [&](int p) {
              exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
@@ -204,7 +211,7 @@ TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
          [&](TFCad_Pacientes *f, const QString &v) { celulaGl(f)->setText(v); },
          [&](int p) { return QStringLiteral("update laboratoriais_pacientes set valor = 'SANTOS' where cod_paciente = %1").arg(p); },
          [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1").arg(p)); },
-         [&](TFCad_Pacientes *f) { return celulaGl(f)->text(); }},
+         [&](TFCad_Pacientes *f) { return celulaGl(f)->text(); }, "Exames Laboratoriais (GLICEMIA 10/03/2024)"},
     };
     int n = 0;
     for (const Tipo &t : tipos) {
@@ -242,13 +249,219 @@ TEST_F(DuasEstacoesTest, ARefusedValueIsNeverWrittenByTheTimedSave)
                 f->Timer_SalvarTimer();
                 EXPECT_EQ(t.le(p), QStringLiteral("SANTOS"));
                 f->BtConfirmarClick();
+                EXPECT_EQ(responder.texts(), QStringList());
             } else {
+                responder.answerYes();
                 f->BtConfirmarClick();
                 EXPECT_EQ(t.le(p), QStringLiteral("GUARUJA"));
+                EXPECT_EQ(responder.texts(),
+                          QStringList{kSubstituir.arg(QString::fromUtf8(t.legenda) + QStringLiteral(" (gravado lá: SANTOS)"))});
             }
-            EXPECT_EQ(responder.texts(), QStringList());
             EXPECT_FALSE(f->isVisible());
         }
+    }
+}
+
+// The timer's refusal tells nobody: a status line and a banner are no box.
+// The user's next save, by "Alterar" or by "Sim" to "Salvar paciente
+// aberto?", asks in a box naming the field with what the other workstation
+// stored; "Não" writes nothing and keeps what he typed, marked, the form open;
+// "Sim" writes his value.
+TEST_F(DuasEstacoesTest, ASaveOverAValueItsUserWasNeverShownAsksFirst)
+{
+    const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
+    auto celulaGl = [](TFCad_Pacientes *f) -> QTableWidgetItem * {
+        QTableWidget *g = f->Laboratoriais->Grade;
+        return g->item(linhaDe(g, QStringLiteral("GLICEMIA")), 1);
+    };
+    struct Campo
+    {
+        const char *nome;
+        std::function<void(int p)> prepara;
+        std::function<void(TFCad_Pacientes *)> digita;  // GUARUJA
+        std::function<QString(int p)> sqlOutra;          // SANTOS
+        std::function<QString(int p)> le;
+        std::function<QString(TFCad_Pacientes *)> naTela;
+        const char *legenda;
+    };
+    const Campo campos[] = {
+        {"Cidade", [](int) {}, [](TFCad_Pacientes *f) { f->edcidade->setText(QStringLiteral("GUARUJA")); },
+         [](int p) { return QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p); },
+         [this](int p) { return guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)); },
+         [](TFCad_Pacientes *f) { return f->edcidade->text(); }, "Cidade"},
+        {"GLICEMIA",
+         [&](int p) {
+             exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
+         },
+         [&](TFCad_Pacientes *f) { celulaGl(f)->setText(QStringLiteral("GUARUJA")); },
+         [&](int p) { return QStringLiteral("update laboratoriais_pacientes set valor = 'SANTOS' where cod_paciente = %1").arg(p); },
+         [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1").arg(p)); },
+         [&](TFCad_Pacientes *f) { return celulaGl(f)->text(); }, "Exames Laboratoriais (GLICEMIA 10/03/2024)"},
+    };
+    int n = 0;
+    for (const Campo &c : campos) {
+        for (const bool peloFechar : {false, true}) {
+            for (const bool sim : {false, true}) {
+                SCOPED_TRACE(c.nome);
+                SCOPED_TRACE(peloFechar ? "\"Sim\" to \"Salvar paciente aberto?\"" : "\"Alterar\"");
+                SCOPED_TRACE(sim ? "answers \"Sim\"" : "answers \"Não\"");
+                tempo(5);
+                const int p = paciente(QStringLiteral("NUNCA VISTO %1").arg(++n));
+                c.prepara(p);
+                TFCad_Pacientes *f = abre(p);
+                c.digita(f);
+                outra(c.sqlOutra(p));
+                responder.clear();
+                f->Timer_SalvarTimer();
+                EXPECT_EQ(responder.texts(), QStringList());
+                EXPECT_TRUE(f->PaConflito->isVisibleTo(f));
+                QStringList esperado;
+                if (peloFechar) {
+                    responder.answerYes();
+                    esperado << QStringLiteral("Salvar paciente aberto?");
+                }
+                responder.answer(sim ? ui::ModalResult::Yes : ui::ModalResult::No);
+                esperado << kSubstituir.arg(QString::fromUtf8(c.legenda) + QStringLiteral(" (gravado lá: SANTOS)"));
+                if (peloFechar) {
+                    f->reject();
+                    f->Timer_Salvar2Timer();
+                } else {
+                    f->BtConfirmarClick();
+                }
+                EXPECT_EQ(responder.texts(), esperado);
+                EXPECT_EQ(c.le(p), sim ? QStringLiteral("GUARUJA") : QStringLiteral("SANTOS"));
+                EXPECT_EQ(f->isVisible(), !sim);
+                if (!sim) {
+                    // What he typed stays, still marked and said.
+                    EXPECT_EQ(c.naTela(f), QStringLiteral("GUARUJA"));
+                    EXPECT_TRUE(f->PaConflito->isVisibleTo(f));
+                    responder.clear();
+                    responder.answerNo();
+                    f->reject();
+                    EXPECT_FALSE(f->isVisible());
+                }
+            }
+        }
+    }
+}
+
+// What another workstation stores after a refusal is what the user is told
+// of and what he takes: a refused deliberate save names the newer value, and
+// "Usar o gravado lá" puts the newest on screen.
+TEST_F(DuasEstacoesTest, ARefusalAfterAThirdChangeNamesAndTakesTheNewestValue)
+{
+    const int gl = insertReturningKey(QStringLiteral("insert into laboratoriais (nome, ordem) values ('GLICEMIA', 1) returning cod_laboratorial"));
+    auto celulaGl = [](TFCad_Pacientes *f) -> QTableWidgetItem * {
+        QTableWidget *g = f->Laboratoriais->Grade;
+        return g->item(linhaDe(g, QStringLiteral("GLICEMIA")), 1);
+    };
+    struct Campo
+    {
+        const char *nome;
+        std::function<void(int p)> prepara;
+        std::function<void(TFCad_Pacientes *)> digita;  // 100
+        std::function<QString(int p, const QString &)> sqlOutra;
+        std::function<QString(int p)> le;
+        std::function<QString(TFCad_Pacientes *)> naTela;
+        const char *legenda;
+    };
+    const Campo campos[] = {
+        {"Cidade", [](int) {}, [](TFCad_Pacientes *f) { f->edcidade->setText(QStringLiteral("100")); },
+         [](int p, const QString &v) { return QStringLiteral("update pacientes set cidade = '%1' where cod = %2").arg(v).arg(p); },
+         [this](int p) { return guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)); },
+         [](TFCad_Pacientes *f) { return f->edcidade->text(); }, "Cidade"},
+        {"GLICEMIA",
+         [&](int p) {
+             exec(QStringLiteral("insert into laboratoriais_pacientes (cod_paciente, cod_laboratorial, valor, data) values (%1, %2, '99', '2024-03-10')").arg(p).arg(gl));
+         },
+         [&](TFCad_Pacientes *f) { celulaGl(f)->setText(QStringLiteral("100")); },
+         [&](int p, const QString &v) { return QStringLiteral("update laboratoriais_pacientes set valor = '%1' where cod_paciente = %2").arg(v).arg(p); },
+         [&](int p) { return guardado(QStringLiteral("select valor from laboratoriais_pacientes where cod_paciente = %1").arg(p)); },
+         [&](TFCad_Pacientes *f) { return celulaGl(f)->text(); }, "Exames Laboratoriais (GLICEMIA 10/03/2024)"},
+    };
+    int n = 0;
+    for (const Campo &c : campos) {
+        SCOPED_TRACE(c.nome);
+        const QString legenda = QString::fromUtf8(c.legenda);
+        {
+            SCOPED_TRACE("a deliberate save refused again");
+            tempo(0);
+            const int p = paciente(QStringLiteral("TERCEIRA %1").arg(++n));
+            c.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            c.digita(f);
+            outra(c.sqlOutra(p, QStringLiteral("105")));
+            responder.clear();
+            f->BtConfirmarClick();
+            ASSERT_EQ(responder.texts().size(), 1);
+            EXPECT_TRUE(responder.texts().value(0).contains(legenda + QStringLiteral(" (gravado lá: 105)")))
+                << responder.texts().value(0).toStdString();
+            outra(c.sqlOutra(p, QStringLiteral("110")));
+            responder.clear();
+            f->BtConfirmarClick();
+            EXPECT_EQ(responder.texts(),
+                      QStringList{kAlterada + QString::fromUtf8(" Alterado nos dois computadores: ") + legenda +
+                                  QString::fromUtf8(" (gravado lá: 110). O que você digitou continua marcado na tela, ao "
+                                                    "lado do que foi gravado lá; confirme de novo para gravar o seu, ou "
+                                                    "fique com o que foi gravado lá.")});
+            EXPECT_EQ(c.le(p), QStringLiteral("110"));
+            EXPECT_EQ(c.naTela(f), QStringLiteral("100"));
+            responder.clear();
+            f->BtConfirmarClick();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_EQ(c.le(p), QStringLiteral("100"));
+            EXPECT_FALSE(f->isVisible());
+        }
+        {
+            SCOPED_TRACE("\"Usar o gravado lá\" after a third change");
+            tempo(5);
+            const int p = paciente(QStringLiteral("TERCEIRA %1").arg(++n));
+            c.prepara(p);
+            TFCad_Pacientes *f = abre(p);
+            c.digita(f);
+            outra(c.sqlOutra(p, QStringLiteral("105")));
+            f->Timer_SalvarTimer();
+            ASSERT_TRUE(f->PaConflito->isVisibleTo(f));
+            outra(c.sqlOutra(p, QStringLiteral("110")));
+            responder.clear();
+            f->BtUsar_Gravado->click();
+            EXPECT_EQ(c.naTela(f), QStringLiteral("110"));
+            EXPECT_FALSE(f->PaConflito->isVisibleTo(f));
+            f->BtConfirmarClick();
+            EXPECT_EQ(responder.texts(), QStringList());
+            EXPECT_EQ(c.le(p), QStringLiteral("110"));
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+}
+
+// A refusal with nothing to decide is no refusal: the other workstation
+// stored the very value typed here, and the other field typed is written at
+// once, with no box.
+TEST_F(DuasEstacoesTest, TheSameValueAtBothPlacesWritesTheRestWithoutAWord)
+{
+    for (const bool automatico : {false, true}) {
+        SCOPED_TRACE(automatico ? "the timer's save" : "\"Alterar\"");
+        tempo(automatico ? 5 : 0);
+        const int p = paciente(automatico ? QStringLiteral("MESMO VALOR A") : QStringLiteral("MESMO VALOR M"));
+        TFCad_Pacientes *f = abre(p);
+        f->edcidade->setText(QStringLiteral("SANTOS"));
+        f->edbairro->setText(QStringLiteral("GONZAGA"));
+        outra(QStringLiteral("update pacientes set cidade = 'SANTOS' where cod = %1").arg(p));
+        responder.clear();
+        if (automatico)
+            f->Timer_SalvarTimer();
+        else
+            f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList());
+        EXPECT_EQ(guardado(QStringLiteral("select bairro from pacientes where cod = %1").arg(p)), QStringLiteral("GONZAGA"));
+        EXPECT_EQ(guardado(QStringLiteral("select cidade from pacientes where cod = %1").arg(p)), QStringLiteral("SANTOS"));
+        if (automatico) {
+            EXPECT_EQ(f->LbErro->text(), QStringLiteral("Dados salvos automaticamente com sucesso."));
+            EXPECT_FALSE(f->PaConflito->isVisibleTo(f));
+            f->reject();
+        }
+        EXPECT_FALSE(f->isVisible());
     }
 }
 

@@ -537,8 +537,11 @@ TEST_F(FotosTest, AnAttachmentsAlterationKeepsWhatAnotherWorkstationChanged)
         pg->EdArquivo_Descricao->setText(QStringLiteral("ECG DE A"));
         pg->BtAlterar->click();
         EXPECT_EQ(responder.texts(),
-                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este anexo"),
-                                                       {QString::fromUtf8("Descrição (gravado lá: ECG DE B)")})});
+                  QStringList{QString::fromUtf8("Este anexo foi alterado em outro computador; nada foi gravado. "
+                                                "Alterado nos dois computadores: Descrição (gravado lá: ECG DE B). O "
+                                                "que você digitou continua marcado na tela, ao lado do que foi "
+                                                "gravado lá; confirme de novo para gravar o seu, ou fique com o que "
+                                                "foi gravado lá.")});
         EXPECT_EQ(pg->EdArquivo_Descricao->text(), QStringLiteral("ECG DE A"));
         EXPECT_TRUE(ui::isConflictMarked(pg->EdArquivo_Descricao));
         EXPECT_FALSE(ui::isConflictMarked(pg->EdArquivo_Data));

@@ -434,7 +434,8 @@ TEST_F(AniversariantesTest, MarkingAReminderDeletedAtAnotherWorkstationIsRefused
         testenv::CaughtErrors erros;
         responder.answerYes();
         a->BtMarcar->click();
-        EXPECT_EQ(erros.texts, QStringList{Texto_Registro_Excluido()});
+        EXPECT_EQ(erros.texts,
+                  QStringList{QString::fromUtf8("Este registro foi excluído em outro computador; nada foi gravado.")});
         EXPECT_TRUE(PacientesTest::valores(DmPacientes->Qy_lembretes, QStringLiteral("MOTIVO")).isEmpty());
         return int(QDialog::Rejected);
     };

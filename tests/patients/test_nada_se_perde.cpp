@@ -220,7 +220,7 @@ TEST_F(NadaSePerdeTest, SavingAPatientDeletedAtAnotherWorkstationIsRefusedAndLog
         const char *nome;
         bool automatico;
     };
-    const QString excluido = db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente"));
+    const QString excluido = QString::fromUtf8("Este paciente foi excluído em outro computador; nada foi gravado.");
     for (const Caso &c : {Caso{"Alterar", false}, Caso{"salvar automático", true}}) {
         SCOPED_TRACE(c.nome);
         const int p = paciente(QStringLiteral("EXCLUIDO"));
@@ -330,15 +330,20 @@ TEST_F(NadaSePerdeTest, EveryWriterOfALoadedRowRefusesARowDeletedAtAnotherWorkst
         const char *tabela, *chave;
         QString insere;  // "insert ... returning <chave>"
         std::function<void(int)> escreve;
+        const char *texto = "Este registro foi excluído em outro computador; nada foi gravado.";
     };
     const QString data = QStringLiteral("'2024-01-01'");
     const Caso casos[] = {
         {"paciente alterado", "pacientes", "cod", QStringLiteral("insert into pacientes (nome) values ('OUTRO') returning cod"),
          [](int k) {
-             TDados_Paciente d;
-             d.NOME = QStringLiteral("OUTRO II");
-             DmPacientes->Insere_Altera(false, false, true, true, k, -1, QDateTime(), QDate(), d);
-         }},
+             // As the form writes him: through what it loaded.
+             db::LoadedRow carregado(QStringLiteral("PACIENTES"), {{QStringLiteral("COD"), k}});
+             carregado.load(QStringLiteral("NOME"), QStringLiteral("OUTRO"));
+             carregado.setCurrent(QStringLiteral("NOME"), QStringLiteral("OUTRO II"));
+             DmPacientes->Altera_Alterados(carregado, db::LoadedRow::Intent::Deliberate,
+                                           &DmPacientes->Trans_Exames_Pacientes);
+         },
+         "Este paciente foi excluído em outro computador; nada foi gravado."},
         {"procedimento alterado", "exames_pacientes", "cod",
          QStringLiteral("insert into exames_pacientes (cod_paciente, cod_exame, data, cod_medico) values (%1, %2, %3, -1) returning cod")
              .arg(p).arg(ecg).arg(data),
@@ -392,7 +397,7 @@ TEST_F(NadaSePerdeTest, EveryWriterOfALoadedRowRefusesARowDeletedAtAnotherWorkst
         } catch (const db::DbError &e) {
             erro = e.message();
         }
-        EXPECT_EQ(erro, Texto_Registro_Excluido());
+        EXPECT_EQ(erro, QString::fromUtf8(c.texto));
         DmPacientes->Confirma_Pendentes();
         if (DmLaboratoriais->Trans_Laboratoriais.active())
             DmLaboratoriais->Trans_Laboratoriais.commit();

@@ -562,8 +562,11 @@ TEST_F(FrameRecados, AnAlteredMessageKeepsWhatAnotherWorkstationChanged)
             d->EdDescricao->setPlainText(QStringLiteral("Copo na sala 5"));
             d->btconfirmar->click();
             EXPECT_EQ(responder.texts(),
-                      QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este recado"),
-                                                           {QStringLiteral("Recado (gravado lá: Copo na sala 7)")})});
+                      QStringList{QString::fromUtf8("Este recado foi alterado em outro computador; nada foi gravado. "
+                                                    "Alterado nos dois computadores: Recado (gravado lá: Copo na "
+                                                    "sala 7). O que você digitou continua marcado na tela, ao lado "
+                                                    "do que foi gravado lá; confirme de novo para gravar o seu, ou "
+                                                    "fique com o que foi gravado lá.")});
             EXPECT_FALSE(d->Salvou);
             EXPECT_EQ(scalar(QStringLiteral("select descricao") + onde).toString(), QStringLiteral("Copo na sala 7"));
             EXPECT_EQ(d->EdDescricao->toPlainText(), QStringLiteral("Copo na sala 5"));

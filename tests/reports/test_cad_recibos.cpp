@@ -277,7 +277,8 @@ TEST_F(RecibosTest, AlteringAReceiptAnotherWorkstationDeletedIsToldAndKeepsTheDi
     ui::setErrorHandler({});
     EXPECT_NE(resultado, int(QDialog::Accepted));
     EXPECT_FALSE(d->Salvou);
-    EXPECT_EQ(responder.texts(), QStringList{db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este recibo"))});
+    EXPECT_EQ(responder.texts(),
+              QStringList{QString::fromUtf8("Este recibo foi excluído em outro computador; nada foi gravado.")});
     EXPECT_EQ(d->EdPara->text(), QStringLiteral("PAGADOR CORRIGIDO"));
     EXPECT_EQ(recibos_gravados(), 0);
     EXPECT_FALSE(DmDB->Trans_Up.active());
@@ -330,8 +331,11 @@ TEST_F(RecibosTest, AnAlteredReceiptKeepsWhatAnotherWorkstationChanged)
         d->EdValor->setValue(200);
         d->btconfirmar->click();
         EXPECT_EQ(responder.texts(),
-                  QStringList{db::changedElsewhereText(db::RowWrite::ChangedElsewhere, QStringLiteral("Este recibo"),
-                                                       {QStringLiteral("Valor (gravado lá: 180,00)")})});
+                  QStringList{QString::fromUtf8("Este recibo foi alterado em outro computador; nada foi gravado. "
+                                                "Alterado nos dois computadores: Valor (gravado lá: 180,00). O que "
+                                                "você digitou continua marcado na tela, ao lado do que foi gravado "
+                                                "lá; confirme de novo para gravar o seu, ou fique com o que foi "
+                                                "gravado lá.")});
         EXPECT_FALSE(d->Salvou);
         EXPECT_TRUE(d->isVisible());
         EXPECT_DOUBLE_EQ(campo("valor", key).toDouble(), 180.0);
