@@ -1063,6 +1063,13 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
     if (!Valida_Campos(Automatico))
         return false;
     const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
+    // A plan chosen in the list is that plan, by its name as stored now
+    // (renamed elsewhere since it was chosen).
+    const QVariant planoEscolhido = ui::typeAheadKey(EdConvenio);
+    if (planoEscolhido.isValid())
+        if (const std::optional<QString> agora = DmConvenios->Nome_Convenio(planoEscolhido.toInt());
+            agora && *agora != EdConvenio->currentText())
+            ui::chooseTypeAhead(EdConvenio, planoEscolhido, *agora);
     const TDados_Paciente d = Dados_Form();
     const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
     const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
@@ -1096,9 +1103,12 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
             gravou = DmPacientes->Tem_Pendentes();
-            // Only a manual save registers a plan: a timed one would register
-            // whatever half-typed name the box holds at that moment.
-            if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
+            // Only a manual save registers a plan (a timed one would register
+            // whatever half-typed name the box holds at that moment), and only
+            // a new one the user typed: a box he left alone, its plan renamed
+            // or merged elsewhere meanwhile, registers nothing.
+            if (!Automatico && m_carregado.isChanged(QStringLiteral("CONVENIO")) && !d.CONVENIO.trimmed().isEmpty() &&
+                !planoEscolhido.isValid() && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
                 DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
                 planoNovo = true;
             }

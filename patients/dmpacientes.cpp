@@ -2,11 +2,14 @@
 #include "core/session/sessao.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
+#include "core/futil/telefone.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
+#include "patients/nome_paciente.h"
 #include "platform/ui/typeahead.h"
 #include <QComboBox>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <QDir>
@@ -176,11 +179,13 @@ TDmPacientes::TDmPacientes(QObject *parent)
     // through an index of its own (a bitmap of every patient of the doctor
     // would be read first); line 2 is the doctor filter of the box.
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
-    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome").arg(Linhas_Tela),
+    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome, p.num_registro, p.data_nasc, p.fone, p.celular")
+                                   .arg(Linhas_Tela),
                                QStringLiteral("from pacientes p where p.nome >= :prefixo and p.cod + 0 > 0"), QString(),
                                QStringLiteral("order by p.nome")});
     nomeia(Qy_Busca, "Qy_Busca", trans);
-    Qy_Busca.setSqlLines({QStringLiteral("select cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
+    // Two rows are enough to know that a name is not one patient's.
+    Qy_Busca.setSqlLines({QStringLiteral("select first 2 cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
                           QString(), QStringLiteral("order by nome")});
     nomeia(Qy_get_dados, "Qy_get_dados", trans);
     Qy_get_dados.setSql(QStringLiteral("select * from pacientes where cod=:cod"));
@@ -602,7 +607,7 @@ const QString kFiltroAgenda = QStringLiteral(" and (p.cod_medico + 0 = :cod_medi
 
 } // namespace
 
-QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico)
+QList<ui::LookupRow> TDmPacientes::Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico)
 {
     db::Query &q = Qy_Pacientes2;
     q.close();
@@ -611,13 +616,15 @@ QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QStr
     q.setParam(QStringLiteral("prefixo"), Prefixo);
     if (!Filtro.isEmpty())
         q.setParam(Filtro == Filtro_Medico ? QStringLiteral("F_MEDICO") : QStringLiteral("cod_medico"), Cod_Medico);
-    QList<QPair<int, QString>> tela;
+    QList<ui::LookupRow> tela;
     try {
         TFUtil::Abre(&q);
         q.fetchAll();
         tela.reserve(q.fetchedCount());
         for (int r = 0; r < q.fetchedCount(); ++r)
-            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString()});
+            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString(),
+                         Detalhe_Paciente(q.valueAt(r, 2).toString(), q.valueAt(r, 3).toDate(), q.valueAt(r, 4).toString(),
+                                          q.valueAt(r, 5).toString())});
     } catch (...) {
         q.close();
         throw;
@@ -626,12 +633,33 @@ QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QStr
     return tela;
 }
 
-QStringList TDmPacientes::Nomes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
+QString TDmPacientes::Detalhe_Paciente(const QString &Num_Registro, const QDate &Nascimento, const QString &Fone,
+                                       const QString &Celular)
 {
-    QStringList nomes;
-    for (const auto &p : Tela(Prefixo, Separar ? kFiltroAgenda : QString(), Cod_Medico))
-        nomes << p.second;
-    return nomes;
+    QStringList partes;
+    if (!Num_Registro.trimmed().isEmpty())
+        partes << QStringLiteral("Reg. ") + Num_Registro.trimmed();
+    if (Nascimento.isValid())
+        partes << QStringLiteral("Nasc. ") + Nascimento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (partes.size() < 2) {
+        // A phone left blank in its mask is no phone.
+        for (const QString &f : {Fone, Celular})
+            if (!futil::blankField(f)) {
+                partes << QStringLiteral("Tel. ") + f.trimmed();
+                break;
+            }
+    }
+    return partes.join(QStringLiteral(" · "));
+}
+
+QList<ui::TypeAheadRow> TDmPacientes::Pacientes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
+{
+    QList<ui::TypeAheadRow> linhas;
+    const QList<ui::LookupRow> tela = Tela(Prefixo, Separar ? kFiltroAgenda : QString(), Cod_Medico);
+    linhas.reserve(tela.size());
+    for (const ui::LookupRow &p : tela)
+        linhas.append({p.key, p.text, p.detail});
+    return linhas;
 }
 
 void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
@@ -641,7 +669,7 @@ void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
         return;
     const bool separar = Separar_Pacientes();
     ui::setTypeAheadSource(Combo, [this, separar, Cod_Medico](const QString &Digitado) {
-        return Nomes_A_Partir(Digitado, separar, Cod_Medico);
+        return Pacientes_A_Partir(Digitado, separar, Cod_Medico);
     });
 }
 
@@ -661,27 +689,31 @@ int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico, db::Tran
     q.close();
     if (q.sqlLine(2) != filtro)
         q.setSqlLine(2, filtro);
-    q.setParam(QStringLiteral("nome"), Nome);
+    q.setParam(QStringLiteral("nome"), patients::normalizedName(Nome));
     if (separar)
         q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
     TFUtil::Abre(&q);
-    const int r = q.isEmpty() ? Sem_Paciente : q.field(QStringLiteral("cod")).asInteger();
+    q.fetchAll();
+    const int r = q.fetchedCount() == 0 ? Sem_Paciente
+                  : q.fetchedCount() > 1 ? Homonimos
+                                         : q.valueAt(0, 0).toInt();
     q.close();
     return r;
 }
 
-QList<QPair<int, QString>> TDmPacientes::Tela_Pacientes(const QString &Prefixo)
+QList<ui::LookupRow> TDmPacientes::Tela_Pacientes(const QString &Prefixo)
 {
     const int medico = Medico_Restrito();
     return Tela(Prefixo, medico >= 0 ? Filtro_Medico : QString(), medico);
 }
 
-QList<QPair<int, QString>> TDmPacientes::Tela_Com_Paciente(int Cod)
+QList<ui::LookupRow> TDmPacientes::Tela_Com_Paciente(int Cod)
 {
     // Only a patient the logged user may pick.
     const int medico = Medico_Restrito();
     db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select p.nome from pacientes p where p.cod = :cod and p.cod > 0") +
+    q.setSql(QStringLiteral("select p.nome, p.num_registro, p.data_nasc, p.fone, p.celular from pacientes p"
+                            " where p.cod = :cod and p.cod > 0") +
              (medico >= 0 ? Filtro_Medico : QString()));
     q.setParam(QStringLiteral("cod"), Cod);
     if (medico >= 0)
@@ -689,38 +721,34 @@ QList<QPair<int, QString>> TDmPacientes::Tela_Com_Paciente(int Cod)
     TFUtil::Abre(&q);
     if (q.isEmpty())
         return {};
-    const QString nome = q.field(0).asString();
+    const ui::LookupRow ele{Cod, q.field(0).asString(),
+                            Detalhe_Paciente(q.field(1).asString(), q.field(2).asDate(), q.field(3).asString(),
+                                             q.field(4).asString())};
     q.close();
+    auto tem = [Cod](const QList<ui::LookupRow> &tela) {
+        return std::any_of(tela.begin(), tela.end(), [Cod](const ui::LookupRow &p) { return p.key.toInt() == Cod; });
+    };
     // The first screen when he is on it (a small practice shows itself
     // whole), otherwise the screen from his name on.
-    QList<QPair<int, QString>> tela = Tela_Pacientes(QString());
-    for (const auto &p : tela)
-        if (p.first == Cod)
-            return tela;
-    tela = Tela_Pacientes(nome);
-    for (const auto &p : tela)
-        if (p.first == Cod)
-            return tela;
+    QList<ui::LookupRow> tela = Tela_Pacientes(QString());
+    if (tem(tela))
+        return tela;
+    tela = Tela_Pacientes(ele.text);
+    if (tem(tela))
+        return tela;
     // More namesakes than a screen before him: he leads his own.
-    tela.prepend({Cod, nome});
+    tela.prepend(ele);
     return tela;
 }
 
 ui::LookupSearch TDmPacientes::Busca_Pacientes()
 {
-    const auto linhas = [](const QList<QPair<int, QString>> &tela) {
-        QList<ui::LookupRow> r;
-        r.reserve(tela.size());
-        for (const auto &p : tela)
-            r.append({p.first, p.second});
-        return r;
-    };
     ui::LookupSearch busca;
-    busca.from = [linhas](const QString &Prefixo) {
-        return DmPacientes ? linhas(DmPacientes->Tela_Pacientes(Prefixo)) : QList<ui::LookupRow>();
+    busca.from = [](const QString &Prefixo) {
+        return DmPacientes ? DmPacientes->Tela_Pacientes(Prefixo) : QList<ui::LookupRow>();
     };
-    busca.around = [linhas](const QVariant &Cod) {
-        return DmPacientes ? linhas(DmPacientes->Tela_Com_Paciente(Cod.toInt())) : QList<ui::LookupRow>();
+    busca.around = [](const QVariant &Cod) {
+        return DmPacientes ? DmPacientes->Tela_Com_Paciente(Cod.toInt()) : QList<ui::LookupRow>();
     };
     return busca;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/fieldstate.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/maskedit.h"
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -51,6 +52,10 @@ QVariant fieldValue(QWidget *w)
         return l->keyValue();
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->isEditable() ? QVariant(c->currentText()) : QVariant(c->currentIndex());
+    // A masked box showing only its mask ("(  )", "  /  /    ") holds
+    // nothing; otherwise it holds its text as the forms store it.
+    if (auto *m = qobject_cast<MaskEdit *>(w))
+        return m->isMasked() && m->isEmptyMasked() ? QString() : m->text();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     if (auto *p = qobject_cast<QPlainTextEdit *>(w))
@@ -77,6 +82,8 @@ void setFieldValue(QWidget *w, const QVariant &v)
         } else {
             c->setCurrentIndex(v.toInt());
         }
+    } else if (auto *m = qobject_cast<MaskEdit *>(w)) {
+        m->setText(v.toString());
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(v.toString());
     } else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {

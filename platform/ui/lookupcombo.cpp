@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/rowdetail.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>
@@ -62,6 +63,7 @@ void LookupCombo::setLookupSearch(LookupSearch search)
 {
     m_query = nullptr;
     m_search = std::move(search);
+    showRowDetails(this);
     refresh();
 }
 
@@ -69,10 +71,15 @@ void LookupCombo::showRows(const QList<LookupRow> &rows, const QVariant &key)
 {
     m_loading = true;
     QComboBox::clear();
-    for (const LookupRow &r : rows)
+    for (const LookupRow &r : rows) {
         addItem(r.text, r.key);
+        if (!r.detail.isEmpty())
+            setItemData(count() - 1, r.detail, RowDetailRole);
+    }
     setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
     m_loading = false;
+    if (m_search.from)
+        showChosenDetail(this);
     const QVariant now = keyValue();
     if (!sameKey(now, m_lastKey)) {
         m_lastKey = now;

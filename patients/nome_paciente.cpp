@@ -1,0 +1,10 @@
+#include "patients/nome_paciente.h"
+
+namespace patients {
+
+QString normalizedName(const QString &typed)
+{
+    return typed.simplified().toUpper();
+}
+
+} // namespace patients
