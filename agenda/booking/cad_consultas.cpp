@@ -433,9 +433,11 @@ void TFCad_Consultas::Carrega_Ultimas_Consultas()
     }
     q->setTransaction(&DmDB->Trans);
     q->close();
+    // The patient the name box stands for; a name of nobody, or of several, has no history.
     int cod = TDmPacientes::Sem_Paciente;
     if (!Modo_Rapido() && !EdPaciente->currentText().trimmed().isEmpty() && DmPacientes)
-        cod = std::max(pacienteDoNome(), TDmPacientes::Sem_Paciente);
+        if (const int dele = pacienteDoNome(); dele > 0)
+            cod = dele;
     q->setParam(QStringLiteral("cod_paciente"), cod);
     q->open();
     grid_historico->syncFromQuery();
@@ -506,11 +508,30 @@ int TFCad_Consultas::pacienteDoNome()
 void TFCad_Consultas::pedeEscolhaDoPaciente(const QString &Mensagem)
 {
     FUtil->Alerta(true, Mensagem, ui::MsgType::Information, EdPaciente);
+    if (isActiveWindow() || !isVisible())
+        abreListaDePacientes();
+    else
+        m_listaAoAtivar = true;
+}
+
+void TFCad_Consultas::abreListaDePacientes()
+{
+    m_listaAoAtivar = false;
     // The screen of the name, its namesakes side by side with what tells
     // them apart.
     ui::reloadTypeAhead(EdPaciente);
     if (EdPaciente->isVisible())
         EdPaciente->showPopup();
+}
+
+void TFCad_Consultas::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_listaAoAtivar)
+        QTimer::singleShot(0, this, ui::guarded([this] {
+            if (m_listaAoAtivar && isActiveWindow())
+                abreListaDePacientes();
+        }));
 }
 
 void TFCad_Consultas::planoPreenchido(const QString &Texto, OrigemPlano Origem, int Cod_Paciente)

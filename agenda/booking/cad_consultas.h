@@ -139,6 +139,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -174,6 +175,10 @@ private:
     // The name the name box was last left with when nobody had it: a
     // patient of it found at the confirm was registered elsewhere since.
     QString m_nomeSemPaciente;
+    // The name box's list opens once the dialog is active again (a message
+    // box told why): opened under the message, it would close with it.
+    bool m_listaAoAtivar = false;
+    void abreListaDePacientes();
     QString m_planoMostrado;
     OrigemPlano m_planoOrigem = OrigemPlano::Nenhuma;
     int m_planoPaciente = 0;

@@ -78,8 +78,10 @@ void LookupCombo::showRows(const QList<LookupRow> &rows, const QVariant &key)
     }
     setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
     m_loading = false;
-    if (m_search.from)
+    if (m_search.from) {
         showChosenDetail(this);
+        fitRowDetails(this);
+    }
     const QVariant now = keyValue();
     if (!sameKey(now, m_lastKey)) {
         m_lastKey = now;

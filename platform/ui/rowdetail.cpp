@@ -2,7 +2,10 @@
 #include "platform/ui/errorsink.h"
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace ui {
@@ -49,6 +52,29 @@ public:
 
 } // namespace
 
+void fitRowDetails(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    const QFontMetrics fm = combo->view()->fontMetrics();
+    int widest = 0;
+    for (int r = 0; r < combo->count(); ++r) {
+        const QString detail = combo->itemData(r, RowDetailRole).toString();
+        if (!detail.isEmpty())
+            widest = qMax(widest, fm.horizontalAdvance(combo->itemText(r)) + fm.horizontalAdvance(detail) +
+                                      fm.horizontalAdvance(QLatin1Char(' ')) * 8);
+    }
+    if (widest > 0) {
+        // The scroll bar and the frame beside the rows.
+        widest += combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + combo->view()->frameWidth() * 2;
+        if (const QScreen *screen = combo->screen())
+            widest = qMin(widest, screen->availableGeometry().width());
+    }
+    combo->view()->setMinimumWidth(widest);
+    if (combo->completer() && combo->completer()->popup())
+        combo->completer()->popup()->setMinimumWidth(widest);
+}
+
 void showRowDetails(QAbstractItemView *view)
 {
     if (!view || view->property(kDetailDelegate).toBool())
@@ -68,8 +94,8 @@ void showRowDetails(QComboBox *combo)
     }
     if (!combo->property(kDetailTips).toBool()) {
         combo->setProperty(kDetailTips, true);
-        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, guarded([combo] { showChosenDetail(combo); }));
-        QObject::connect(combo, &QComboBox::currentTextChanged, combo, guarded([combo] { showChosenDetail(combo); }));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, ui::guarded([combo] { showChosenDetail(combo); }));
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, ui::guarded([combo] { showChosenDetail(combo); }));
     }
 }
 

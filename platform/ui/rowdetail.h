@@ -20,5 +20,9 @@ void showRowDetails(QComboBox *combo);
 // The detail of the combo's chosen row as its tooltip, for a caller that
 // chose a row without the combo saying so.
 void showChosenDetail(QComboBox *combo);
+// The combo's lists (its own, and the one typing opens) open at least as
+// wide as its widest row with its detail (within the screen), so a narrow
+// box's list still shows both apart. Called when the rows change.
+void fitRowDetails(QComboBox *combo);
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -52,16 +53,16 @@ public:
     {
         setObjectName(QString::fromLatin1(kKeysName));
         // A text the user edits is his own: no row stays chosen under it.
-        QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, ui::guarded([this] {
             m_chosenKey = QVariant();
             m_navigated = false;
-        });
+        }));
         // A row taken from either list (a click, Enter in the combo's own
         // list, Up or Down in the box) is the user's choice.
-        QObject::connect(m_combo, &QComboBox::activated, this, [this](int i) {
+        QObject::connect(m_combo, &QComboBox::activated, this, ui::guarded([this](int i) {
             if (i >= 0)
                 choose(m_combo->itemData(i), m_combo->itemText(i));
-        });
+        }));
     }
 
     void choose(const QVariant &key, const QString &text)
@@ -107,6 +108,7 @@ public:
         }
         edit->setCursorPosition(caret);
         showChosenDetail(m_combo);
+        fitRowDetails(m_combo);
     }
 
     void setSource(TypeAheadSource source)
@@ -167,7 +169,10 @@ public:
         if (watched != m_combo && watched != m_combo->lineEdit())
             return listKey(event);
         if (event->type() == QEvent::FocusIn) {
-            arrive();
+            // The window given back (a message closed over it) is no arrival:
+            // the field had the focus, and a list opened for it stays.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+                arrive();
             return false;
         }
         if (event->type() != QEvent::KeyPress)

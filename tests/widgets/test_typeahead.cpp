@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QFocusEvent>
 #include <functional>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -285,6 +286,35 @@ TEST(TypeAhead, AmongRowsOfOneNameTheBoxKnowsTheOneTheUserChose)
         if (c.chave.isValid()) {
             EXPECT_EQ(combo->toolTip(), registro.value(c.chave.toInt() - 1).detail);
         }
+    }
+}
+
+// Arriving at the box closes its list (the field is entered anew), but the
+// window given back to it, a message closed over it, is no arrival: a list
+// opened for the box to choose from stays open.
+TEST(TypeAhead, TheWindowGivenBackLeavesTheBoxsListOpen)
+{
+    const struct { const char *nome; Qt::FocusReason motivo; bool aberta; } casos[] = {
+        {"the window given back", Qt::ActiveWindowFocusReason, true},
+        {"arriving by Tab", Qt::TabFocusReason, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *combo = new QComboBox(&janela);
+        combo->addItems({QStringLiteral("ANA SOSIA"), QStringLiteral("ANA SOSIA"), QStringLiteral("ANTONIO")});
+        ui::makeTypeAhead(combo);
+        layout->addWidget(combo);
+        ASSERT_TRUE(mostra(janela));
+        combo->setFocus();
+        combo->showPopup();
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->view()->isVisible());
+        QFocusEvent foco(QEvent::FocusIn, c.motivo);
+        QApplication::sendEvent(combo->lineEdit(), &foco);
+        QApplication::processEvents();
+        EXPECT_EQ(combo->view()->isVisible(), c.aberta);
     }
 }
 
