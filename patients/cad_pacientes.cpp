@@ -1060,16 +1060,22 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         Fisicos->Confirma_Edicao();
     }
 
-    if (!Valida_Campos(Automatico))
-        return false;
-    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
     // A plan chosen in the list is that plan, by its name as stored now
-    // (renamed elsewhere since it was chosen).
+    // (renamed elsewhere since it was chosen). A plan is registered only when
+    // the user typed a new one: a box he left alone (its plan renamed or
+    // merged elsewhere meanwhile) or a plan he chose registers nothing.
     const QVariant planoEscolhido = ui::typeAheadKey(EdConvenio);
     if (planoEscolhido.isValid())
         if (const std::optional<QString> agora = DmConvenios->Nome_Convenio(planoEscolhido.toInt());
             agora && *agora != EdConvenio->currentText())
             ui::chooseTypeAhead(EdConvenio, planoEscolhido, *agora);
+    auto planoDigitado = [this, planoEscolhido](const QString &Plano) {
+        return m_carregado.isChanged(QStringLiteral("CONVENIO")) && !Plano.trimmed().isEmpty() && !planoEscolhido.isValid();
+    };
+
+    if (!Valida_Campos(Automatico))
+        return false;
+    const int medicoEscolhido = EdMedico->hasValue() ? EdMedico->keyValue().toInt() : -1;
     const TDados_Paciente d = Dados_Form();
     const QDateTime dataNasc = EdData_Nasc->isEmpty() ? QDateTime() : EdData_Nasc->date().startOfDay();
     const QDate validade = EdValidade->isEmpty() ? QDate() : EdValidade->date();
@@ -1103,12 +1109,9 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         db::Savepoint salvar(*tr, QStringLiteral("SALVAR_PACIENTE"));
         try {
             gravou = DmPacientes->Tem_Pendentes();
-            // Only a manual save registers a plan (a timed one would register
-            // whatever half-typed name the box holds at that moment), and only
-            // a new one the user typed: a box he left alone, its plan renamed
-            // or merged elsewhere meanwhile, registers nothing.
-            if (!Automatico && m_carregado.isChanged(QStringLiteral("CONVENIO")) && !d.CONVENIO.trimmed().isEmpty() &&
-                !planoEscolhido.isValid() && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
+            // Only a manual save registers a plan: a timed one would register
+            // whatever half-typed name the box holds at that moment.
+            if (!Automatico && planoDigitado(d.CONVENIO) && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
                 DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
                 planoNovo = true;
             }

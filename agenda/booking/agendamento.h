@@ -139,8 +139,10 @@ public:
     // patients of that name give Homonimos, none of them booked; nobody has
     // it, a new patient is registered, once for every workstation. The plan
     // is resolved as Dados.planSource says (Nome_Convenio its name now), and
-    // what the patient's plan becomes, when the user changed it, is that name. The patient stays locked until the commit. A row loaded
-    // that was deleted or moved gives Alterado. A patient changed or deleted
+    // what the patient's plan becomes, when the user changed it, is that
+    // name; a plan chosen that is gone meanwhile gives Convenio_Alterado. The
+    // patient stays locked until the commit. A row loaded that was deleted
+    // or moved gives Alterado. A patient changed or deleted
     // elsewhere throws db::ChangedElsewhere, nothing written: the copy it
     // was written through (Paciente_Carregado from then on) knows what is
     // stored, and Paciente_Relido what the refusal's refresh found. On any

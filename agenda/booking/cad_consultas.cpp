@@ -508,15 +508,14 @@ int TFCad_Consultas::pacienteDoNome()
 void TFCad_Consultas::pedeEscolhaDoPaciente(const QString &Mensagem)
 {
     FUtil->Alerta(true, Mensagem, ui::MsgType::Information, EdPaciente);
-    if (isActiveWindow() || !isVisible())
-        abreListaDePacientes();
-    else
-        m_listaAoAtivar = true;
+    abreListaDePacientes();
+    // The message's window closing gives the dialog back its activation,
+    // which closes a list opened before it: the list opens again then.
+    m_listaAoAtivar = isVisible() && !isActiveWindow();
 }
 
 void TFCad_Consultas::abreListaDePacientes()
 {
-    m_listaAoAtivar = false;
     // The screen of the name, its namesakes side by side with what tells
     // them apart.
     ui::reloadTypeAhead(EdPaciente);
@@ -527,11 +526,13 @@ void TFCad_Consultas::abreListaDePacientes()
 void TFCad_Consultas::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_listaAoAtivar)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_listaAoAtivar) {
+        m_listaAoAtivar = false;
         QTimer::singleShot(0, this, ui::guarded([this] {
-            if (m_listaAoAtivar && isActiveWindow())
+            if (isActiveWindow() && !Lista_Aberta(EdPaciente))
                 abreListaDePacientes();
         }));
+    }
 }
 
 void TFCad_Consultas::planoPreenchido(const QString &Texto, OrigemPlano Origem, int Cod_Paciente)

@@ -175,8 +175,8 @@ private:
     // The name the name box was last left with when nobody had it: a
     // patient of it found at the confirm was registered elsewhere since.
     QString m_nomeSemPaciente;
-    // The name box's list opens once the dialog is active again (a message
-    // box told why): opened under the message, it would close with it.
+    // The name box's list opens again once the dialog is active again (a
+    // message box told why): opened under the message, it closed with it.
     bool m_listaAoAtivar = false;
     void abreListaDePacientes();
     QString m_planoMostrado;
