@@ -179,8 +179,10 @@ TDmPacientes::TDmPacientes(QObject *parent)
     // through an index of its own (a bitmap of every patient of the doctor
     // would be read first); line 2 is the doctor filter of the box.
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
-    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome, p.num_registro, p.data_nasc, p.fone, p.celular")
-                                   .arg(Linhas_Tela),
+    // With each name what tells namesakes apart, as one column.
+    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome, %2 as detalhe")
+                                   .arg(Linhas_Tela)
+                                   .arg(Detalhe_Sql(QStringLiteral("p"))),
                                QStringLiteral("from pacientes p where p.nome >= :prefixo and p.cod + 0 > 0"), QString(),
                                QStringLiteral("order by p.nome")});
     nomeia(Qy_Busca, "Qy_Busca", trans);
@@ -622,9 +624,7 @@ QList<ui::LookupRow> TDmPacientes::Tela(const QString &Prefixo, const QString &F
         q.fetchAll();
         tela.reserve(q.fetchedCount());
         for (int r = 0; r < q.fetchedCount(); ++r)
-            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString(),
-                         Detalhe_Paciente(q.valueAt(r, 2).toString(), q.valueAt(r, 3).toDate(), q.valueAt(r, 4).toString(),
-                                          q.valueAt(r, 5).toString())});
+            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString()});
     } catch (...) {
         q.close();
         throw;
@@ -633,23 +633,24 @@ QList<ui::LookupRow> TDmPacientes::Tela(const QString &Prefixo, const QString &F
     return tela;
 }
 
-QString TDmPacientes::Detalhe_Paciente(const QString &Num_Registro, const QDate &Nascimento, const QString &Fone,
-                                       const QString &Celular)
+QString TDmPacientes::Detalhe_Sql(const QString &Alias)
 {
-    QStringList partes;
-    if (!Num_Registro.trimmed().isEmpty())
-        partes << QStringLiteral("Reg. ") + Num_Registro.trimmed();
-    if (Nascimento.isValid())
-        partes << QStringLiteral("Nasc. ") + Nascimento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (partes.size() < 2) {
-        // A phone left blank in its mask is no phone.
-        for (const QString &f : {Fone, Celular})
-            if (!futil::blankField(f)) {
-                partes << QStringLiteral("Tel. ") + f.trimmed();
-                break;
-            }
-    }
-    return partes.join(QStringLiteral(" · "));
+    // Each part null when the patient has none of it; a phone left blank in
+    // its mask is no phone.
+    const QString registro =
+        QStringLiteral("iif(trim(coalesce(%1.num_registro, '')) <> '', 'Reg. ' || trim(%1.num_registro), null)");
+    const QString dois = QStringLiteral("lpad(cast(extract(%2 from %1.data_nasc) as varchar(4)), 2, '0')");
+    const QString nascimento = QStringLiteral("iif(%1.data_nasc is null, null, 'Nasc. ' || ") + dois.arg(QStringLiteral("%1"), QStringLiteral("day")) +
+                               QStringLiteral(" || '/' || ") + dois.arg(QStringLiteral("%1"), QStringLiteral("month")) +
+                               QStringLiteral(" || '/' || cast(extract(year from %1.data_nasc) as varchar(4)))");
+    const QString fone =
+        QStringLiteral("(case when trim(coalesce(%1.fone, '')) not in ('', '(  )') then 'Tel. ' || trim(%1.fone)"
+                       " when trim(coalesce(%1.celular, '')) not in ('', '(  )') then 'Tel. ' || trim(%1.celular) end)");
+    const QString ponto = QString::fromUtf8(" || ' · ' || ");
+    const QString r = registro.arg(Alias), n = nascimento.arg(Alias), t = fone.arg(Alias);
+    return QStringLiteral("(case when %1 is not null and %2 is not null then ").arg(r, n) + r + ponto + n +
+           QStringLiteral(" else coalesce(") + r + ponto + t + QStringLiteral(", ") + n + ponto + t +
+           QStringLiteral(", %1, %2, %3, '') end)").arg(r, n, t);
 }
 
 QList<ui::TypeAheadRow> TDmPacientes::Pacientes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
@@ -712,8 +713,8 @@ QList<ui::LookupRow> TDmPacientes::Tela_Com_Paciente(int Cod)
     // Only a patient the logged user may pick.
     const int medico = Medico_Restrito();
     db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select p.nome, p.num_registro, p.data_nasc, p.fone, p.celular from pacientes p"
-                            " where p.cod = :cod and p.cod > 0") +
+    q.setSql(QStringLiteral("select p.nome, %1 from pacientes p where p.cod = :cod and p.cod > 0")
+                 .arg(Detalhe_Sql(QStringLiteral("p"))) +
              (medico >= 0 ? Filtro_Medico : QString()));
     q.setParam(QStringLiteral("cod"), Cod);
     if (medico >= 0)
@@ -721,9 +722,7 @@ QList<ui::LookupRow> TDmPacientes::Tela_Com_Paciente(int Cod)
     TFUtil::Abre(&q);
     if (q.isEmpty())
         return {};
-    const ui::LookupRow ele{Cod, q.field(0).asString(),
-                            Detalhe_Paciente(q.field(1).asString(), q.field(2).asDate(), q.field(3).asString(),
-                                             q.field(4).asString())};
+    const ui::LookupRow ele{Cod, q.field(0).asString(), q.field(1).asString()};
     q.close();
     auto tem = [Cod](const QList<ui::LookupRow> &tela) {
         return std::any_of(tela.begin(), tela.end(), [Cod](const ui::LookupRow &p) { return p.key.toInt() == Cod; });

@@ -158,16 +158,17 @@ public:
     // shows: as the user types, it reads the screen of those patients from
     // what was typed on, along the name index, never the whole register.
     // Each row carries the patient's code, so the one chosen is known by it
-    // (ui::typeAheadKey), and his detail (Detalhe_Paciente) beside his name.
+    // (ui::typeAheadKey), and his detail (Detalhe_Sql) beside his name.
     void Carregar_Combo(int Cod_Medico, QComboBox *Combo);
     // That screen: the patients from Prefixo on, by name (Separar: only
     // those of Cod_Medico and the unassigned ones).
     QList<ui::TypeAheadRow> Pacientes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico);
     // What tells a patient apart from another of his name in a list, from
     // what the practice keeps of him: his registration number and birth
-    // date, or his phone when one of them is missing.
-    static QString Detalhe_Paciente(const QString &Num_Registro, const QDate &Nascimento, const QString &Fone,
-                                    const QString &Celular);
+    // date ("Reg. 12 · Nasc. 04/03/1980"), or his phone ("Tel. ...") when
+    // one of them is missing. An SQL expression on PACIENTES `Alias`, so a
+    // screen of rows reads it as one column.
+    static QString Detalhe_Sql(const QString &Alias);
     // The code of the one patient with this name (compared as the practice
     // keeps names: patients::normalizedName) among those Carregar_Combo
     // lists: Sem_Paciente when none has it, Homonimos when several do, so a

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <algorithm>
 
@@ -71,10 +72,24 @@ void LookupCombo::showRows(const QList<LookupRow> &rows, const QVariant &key)
 {
     m_loading = true;
     QComboBox::clear();
+    // The rows go in at once: a row at a time would have the list follow each.
+    QList<QStandardItem *> items;
+    items.reserve(rows.size());
     for (const LookupRow &r : rows) {
-        addItem(r.text, r.key);
+        auto *item = new QStandardItem(r.text);
+        item->setData(r.key, Qt::UserRole);
         if (!r.detail.isEmpty())
-            setItemData(count() - 1, r.detail, RowDetailRole);
+            item->setData(r.detail, RowDetailRole);
+        items << item;
+    }
+    if (auto *m = qobject_cast<QStandardItemModel *>(model())) {
+        m->invisibleRootItem()->appendRows(items);
+    } else {
+        for (QStandardItem *item : std::as_const(items)) {
+            addItem(item->text(), item->data(Qt::UserRole));
+            setItemData(count() - 1, item->data(RowDetailRole), RowDetailRole);
+            delete item;
+        }
     }
     setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
     m_loading = false;

@@ -56,15 +56,18 @@ void fitRowDetails(QComboBox *combo)
 {
     if (!combo)
         return;
-    const QFontMetrics fm = combo->view()->fontMetrics();
-    int widest = 0;
+    // The row of the most letters, measured once: measuring every row would
+    // cost more than reading the screen of them.
+    QString longest;
     for (int r = 0; r < combo->count(); ++r) {
         const QString detail = combo->itemData(r, RowDetailRole).toString();
-        if (!detail.isEmpty())
-            widest = qMax(widest, fm.horizontalAdvance(combo->itemText(r)) + fm.horizontalAdvance(detail) +
-                                      fm.horizontalAdvance(QLatin1Char(' ')) * 8);
+        if (!detail.isEmpty() && combo->itemText(r).size() + detail.size() + 8 > longest.size())
+            longest = combo->itemText(r) + QString(8, QLatin1Char(' ')) + detail;
     }
-    if (widest > 0) {
+    int widest = 0;
+    if (!longest.isEmpty()) {
+        // Some rows of fewer letters are wider ones: a margin of two.
+        widest = combo->view()->fontMetrics().horizontalAdvance(longest + QStringLiteral("MM"));
         // The scroll bar and the frame beside the rows.
         widest += combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + combo->view()->frameWidth() * 2;
         if (const QScreen *screen = combo->screen())

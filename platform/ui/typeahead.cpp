@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <optional>
 #include <utility>
@@ -97,10 +98,25 @@ public:
         {
             const QSignalBlocker quiet(m_combo);
             m_combo->clear();
+            // The rows go in at once: a row at a time would have the lists
+            // that show them follow each.
+            QList<QStandardItem *> items;
+            items.reserve(rows.size());
             for (const TypeAheadRow &r : rows) {
-                m_combo->addItem(r.text, r.key);
+                auto *item = new QStandardItem(r.text);
+                item->setData(r.key, Qt::UserRole);
                 if (!r.detail.isEmpty())
-                    m_combo->setItemData(m_combo->count() - 1, r.detail, RowDetailRole);
+                    item->setData(r.detail, RowDetailRole);
+                items << item;
+            }
+            if (auto *m = qobject_cast<QStandardItemModel *>(m_combo->model())) {
+                m->invisibleRootItem()->appendRows(items);
+            } else {
+                for (QStandardItem *item : std::as_const(items)) {
+                    m_combo->addItem(item->text(), item->data(Qt::UserRole));
+                    m_combo->setItemData(m_combo->count() - 1, item->data(RowDetailRole), RowDetailRole);
+                    delete item;
+                }
             }
             m_combo->setCurrentIndex(indexFor(text));
             if (edit->text() != text)
