@@ -20,6 +20,7 @@ void Liga_Consultas(TFPrincipal *Principal)
         Mostra_Modal(f);
         TRetorno_Paciente r;
         r.Salvou = f->Salvou;
+        r.Codigo = f->Salvou ? f->Codigo_Registro : 0;
         r.Nome = f->ednome->text();
         r.Fones_Antigo = f->edfones_antigo->text();
         r.Fone = f->EdFone->text();

@@ -1,7 +1,8 @@
 // The boxes that list patients, in a practice of 300,000 patients (made by
 // one execute block), against their floor measured in the same run: a
-// screen of 40 names read bare on Firebird's interface along the name index
-// from a prefix (the first 40 names for the empty one).
+// screen of 40 names, each with what tells namesakes apart (the same
+// expression the boxes read), read bare on Firebird's interface along the
+// name index from a prefix (the first 40 for the empty one).
 // - opening the booking dialog for a new appointment (its name box reads its
 //   first screen), shown and closed again;
 // - a prefix typed into the booking dialog's name box (the screen from it);
@@ -107,7 +108,11 @@ void piso(benchmark::State &state, bool comPrefixo)
     bench::Direto d(databasePath());
     Firebird::ITransaction *tra = d.transacao(true);
     {
-        bench::Instrucao q(d, tra, "select first 40 p.cod, p.nome from pacientes p where p.nome >= ? order by p.nome");
+        // Each name with what tells namesakes apart, as the boxes read them.
+        const QByteArray sql = (QStringLiteral("select first 40 p.cod, p.nome, ") + TDmPacientes::Detalhe_Sql(QStringLiteral("p")) +
+                                QStringLiteral(" from pacientes p where p.nome >= ? order by p.nome"))
+                                   .toLatin1();
+        bench::Instrucao q(d, tra, sql.constData());
         int linhas = 0;
         int i = 0;
         for (auto _ : state) {
@@ -116,7 +121,10 @@ void piso(benchmark::State &state, bool comPrefixo)
             auto &v = q.param<ISC_USHORT>(0);
             v = ISC_USHORT(prefixo.size());
             std::memcpy(reinterpret_cast<char *>(&v) + sizeof(ISC_USHORT), prefixo.constData(), size_t(prefixo.size()));
-            linhas = q.percorre([](const bench::Instrucao &r) { benchmark::DoNotOptimize(r.texto(1)); });
+            linhas = q.percorre([](const bench::Instrucao &r) {
+                benchmark::DoNotOptimize(r.texto(1));
+                benchmark::DoNotOptimize(r.texto(2));
+            });
         }
         state.counters["rows"] = linhas;
     }

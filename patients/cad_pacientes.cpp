@@ -1102,6 +1102,19 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
         Fisicos->Confirma_Edicao();
     }
 
+    // A plan chosen in the list is that plan, by its name as stored now
+    // (renamed elsewhere since it was chosen). A plan is registered only when
+    // the user typed a new one: a box he left alone (its plan renamed or
+    // merged elsewhere meanwhile) or a plan he chose registers nothing.
+    const QVariant planoEscolhido = ui::typeAheadKey(EdConvenio);
+    if (planoEscolhido.isValid())
+        if (const std::optional<QString> agora = DmConvenios->Nome_Convenio(planoEscolhido.toInt());
+            agora && *agora != EdConvenio->currentText())
+            ui::chooseTypeAhead(EdConvenio, planoEscolhido, *agora);
+    auto planoDigitado = [this, planoEscolhido](const QString &Plano) {
+        return m_carregado.isChanged(QStringLiteral("CONVENIO")) && !Plano.trimmed().isEmpty() && !planoEscolhido.isValid();
+    };
+
     if (!Valida_Campos(Automatico))
         return false;
     // The user's own save shows the name as it is stored; the timer's leaves
@@ -1166,7 +1179,7 @@ bool TFCad_Pacientes::salvar(bool Automatico, bool Fechar)
                 Registra_Unicos(*tr, inserindo, d);
                 // Only a manual save registers a plan: a timed one would register
                 // whatever half-typed name the box holds at that moment.
-                if (!Automatico && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
+                if (!Automatico && planoDigitado(d.CONVENIO) && DmConvenios->Codigo_Convenio(d.CONVENIO, tr) < 0) {
                     DmConvenios->Insere_Altera(false, false, false, -1, d.CONVENIO, TDmConvenios::Sem_Nome_Antigo, tr);
                     planoNovo = true;
                 }

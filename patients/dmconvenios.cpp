@@ -5,6 +5,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/loadedrow.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/typeahead.h"
 #include <QComboBox>
 #include "platform/db/unitofwork.h"
 
@@ -112,23 +113,32 @@ int TDmConvenios::Codigo_Convenio(const QString &Convenio, db::Transaction *Tran
     return q.isEmpty() ? -1 : q.field(0).asInteger();
 }
 
+std::optional<QString> TDmConvenios::Nome_Convenio(int Codigo, db::Transaction *Transacao)
+{
+    if (Codigo < 0)
+        return std::nullopt;
+    db::Query q(Transacao ? Transacao : &DmDB->Trans);
+    q.setSql(QStringLiteral("select convenio from convenios where cod_convenio = :c"));
+    q.setParam(QStringLiteral("c"), Codigo);
+    TFUtil::Abre(&q);
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.field(0).asString();
+}
+
 void TDmConvenios::carregar_combo(QComboBox *Combo)
 {
     Qy_convenios2.close();
     TFUtil::Abre(&Qy_convenios2);
     Qy_convenios2.fetchAll();
-    QStringList nomes;
+    QList<ui::TypeAheadRow> planos;
+    const int chave = Qy_convenios2.fieldIndex(QStringLiteral("COD_CONVENIO"));
     const int campo = Qy_convenios2.fieldIndex(QStringLiteral("CONVENIO"));
     for (int r = 0; r < Qy_convenios2.fetchedCount(); ++r)
-        nomes << Qy_convenios2.valueAt(r, campo).toString();
+        planos.append({Qy_convenios2.valueAt(r, chave), Qy_convenios2.valueAt(r, campo).toString()});
     Qy_convenios2.close();
-    if (Combo) {
-        const QString texto = Combo->currentText();
-        Combo->clear();
-        Combo->addItems(nomes);
-        Combo->setCurrentIndex(-1);
-        Combo->setEditText(texto);
-    }
+    if (Combo)
+        ui::setTypeAheadRows(Combo, planos);
 }
 
 void TDmConvenios::Corrige(int Errado, int Certo, bool Excluir)

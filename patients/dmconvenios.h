@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include <QObject>
+#include <optional>
 
 class QComboBox;
 namespace db { class LoadedRow; }
@@ -48,8 +49,13 @@ public:
 
     // The key of the plan (seed row -1 not counted) named exactly Convenio, -1 when none.
     int Codigo_Convenio(const QString &Convenio, db::Transaction *Transacao = nullptr);
+    // The name of the plan of that key as it is stored now; none when no
+    // such plan is left (deleted, or merged into another).
+    std::optional<QString> Nome_Convenio(int Codigo, db::Transaction *Transacao = nullptr);
 
-    // Replaces the combo's items with the plan names (by name).
+    // Replaces the combo's items with the plans (by name), each with its key,
+    // so a plan chosen there is known by it (ui::typeAheadKey); the text
+    // shown stays.
     void carregar_combo(QComboBox *Combo);
 
     // Folds the plan Errado into Certo: its appointments and the patients

@@ -3,11 +3,14 @@
 #include "core/session/sessao.h"
 #include "core/family/insere_altera.h"
 #include "core/futil/futil.h"
+#include "core/futil/telefone.h"
 #include "core/shell/dmdb.h"
 #include "core/users/dmlogs.h"
 #include "platform/db/dberror.h"
+#include "patients/nome_paciente.h"
 #include "platform/ui/typeahead.h"
 #include <QComboBox>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <QDir>
@@ -173,11 +176,15 @@ TDmPacientes::TDmPacientes(QObject *parent)
     // through an index of its own (a bitmap of every patient of the doctor
     // would be read first); line 2 is the doctor filter of the box.
     nomeia(Qy_Pacientes2, "Qy_Pacientes2", trans);
-    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome").arg(Linhas_Tela),
+    // With each name what tells namesakes apart, as one column.
+    Qy_Pacientes2.setSqlLines({QStringLiteral("select first %1 p.cod, p.nome, %2 as detalhe")
+                                   .arg(Linhas_Tela)
+                                   .arg(Detalhe_Sql(QStringLiteral("p"))),
                                QStringLiteral("from pacientes p where p.nome >= :prefixo and p.cod + 0 > 0"), QString(),
                                QStringLiteral("order by p.nome")});
     nomeia(Qy_Busca, "Qy_Busca", trans);
-    Qy_Busca.setSqlLines({QStringLiteral("select cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
+    // Two rows are enough to know that a name is not one patient's.
+    Qy_Busca.setSqlLines({QStringLiteral("select first 2 cod from pacientes"), QStringLiteral("where nome=:nome and cod>0"),
                           QString(), QStringLiteral("order by nome")});
     nomeia(Qy_get_dados, "Qy_get_dados", trans);
     Qy_get_dados.setSql(QStringLiteral("select * from pacientes where cod=:cod"));
@@ -569,7 +576,7 @@ const QString kFiltroAgenda = QStringLiteral(" and (p.cod_medico + 0 = :cod_medi
 
 } // namespace
 
-QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico)
+QList<ui::LookupRow> TDmPacientes::Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico)
 {
     db::Query &q = Qy_Pacientes2;
     q.close();
@@ -578,13 +585,13 @@ QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QStr
     q.setParam(QStringLiteral("prefixo"), Prefixo);
     if (!Filtro.isEmpty())
         q.setParam(Filtro == Filtro_Medico ? QStringLiteral("F_MEDICO") : QStringLiteral("cod_medico"), Cod_Medico);
-    QList<QPair<int, QString>> tela;
+    QList<ui::LookupRow> tela;
     try {
         TFUtil::Abre(&q);
         q.fetchAll();
         tela.reserve(q.fetchedCount());
         for (int r = 0; r < q.fetchedCount(); ++r)
-            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString()});
+            tela.append({q.valueAt(r, 0).toInt(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString()});
     } catch (...) {
         q.close();
         throw;
@@ -593,12 +600,34 @@ QList<QPair<int, QString>> TDmPacientes::Tela(const QString &Prefixo, const QStr
     return tela;
 }
 
-QStringList TDmPacientes::Nomes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
+QString TDmPacientes::Detalhe_Sql(const QString &Alias)
 {
-    QStringList nomes;
-    for (const auto &p : Tela(Prefixo, Separar ? kFiltroAgenda : QString(), Cod_Medico))
-        nomes << p.second;
-    return nomes;
+    // Each part null when the patient has none of it; a phone left blank in
+    // its mask is no phone.
+    const QString registro =
+        QStringLiteral("iif(trim(coalesce(%1.num_registro, '')) <> '', 'Reg. ' || trim(%1.num_registro), null)");
+    const QString dois = QStringLiteral("lpad(cast(extract(%2 from %1.data_nasc) as varchar(4)), 2, '0')");
+    const QString nascimento = QStringLiteral("iif(%1.data_nasc is null, null, 'Nasc. ' || ") + dois.arg(QStringLiteral("%1"), QStringLiteral("day")) +
+                               QStringLiteral(" || '/' || ") + dois.arg(QStringLiteral("%1"), QStringLiteral("month")) +
+                               QStringLiteral(" || '/' || cast(extract(year from %1.data_nasc) as varchar(4)))");
+    const QString fone =
+        QStringLiteral("(case when trim(coalesce(%1.fone, '')) not in ('', '(  )') then 'Tel. ' || trim(%1.fone)"
+                       " when trim(coalesce(%1.celular, '')) not in ('', '(  )') then 'Tel. ' || trim(%1.celular) end)");
+    const QString ponto = QString::fromUtf8(" || ' · ' || ");
+    const QString r = registro.arg(Alias), n = nascimento.arg(Alias), t = fone.arg(Alias);
+    return QStringLiteral("(case when %1 is not null and %2 is not null then ").arg(r, n) + r + ponto + n +
+           QStringLiteral(" else coalesce(") + r + ponto + t + QStringLiteral(", ") + n + ponto + t +
+           QStringLiteral(", %1, %2, %3, '') end)").arg(r, n, t);
+}
+
+QList<ui::TypeAheadRow> TDmPacientes::Pacientes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico)
+{
+    QList<ui::TypeAheadRow> linhas;
+    const QList<ui::LookupRow> tela = Tela(Prefixo, Separar ? kFiltroAgenda : QString(), Cod_Medico);
+    linhas.reserve(tela.size());
+    for (const ui::LookupRow &p : tela)
+        linhas.append({p.key, p.text, p.detail});
+    return linhas;
 }
 
 void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
@@ -608,7 +637,7 @@ void TDmPacientes::Carregar_Combo(int Cod_Medico, QComboBox *Combo)
         return;
     const bool separar = Separar_Pacientes();
     ui::setTypeAheadSource(Combo, [this, separar, Cod_Medico](const QString &Digitado) {
-        return Nomes_A_Partir(Digitado, separar, Cod_Medico);
+        return Pacientes_A_Partir(Digitado, separar, Cod_Medico);
     });
 }
 
@@ -628,27 +657,31 @@ int TDmPacientes::Get_Cod_Paciente(const QString &Nome, int Cod_Medico, db::Tran
     q.close();
     if (q.sqlLine(2) != filtro)
         q.setSqlLine(2, filtro);
-    q.setParam(QStringLiteral("nome"), Nome);
+    q.setParam(QStringLiteral("nome"), patients::normalizedName(Nome));
     if (separar)
         q.setParam(QStringLiteral("cod_medico"), Cod_Medico);
     TFUtil::Abre(&q);
-    const int r = q.isEmpty() ? Sem_Paciente : q.field(QStringLiteral("cod")).asInteger();
+    q.fetchAll();
+    const int r = q.fetchedCount() == 0 ? Sem_Paciente
+                  : q.fetchedCount() > 1 ? Homonimos
+                                         : q.valueAt(0, 0).toInt();
     q.close();
     return r;
 }
 
-QList<QPair<int, QString>> TDmPacientes::Tela_Pacientes(const QString &Prefixo)
+QList<ui::LookupRow> TDmPacientes::Tela_Pacientes(const QString &Prefixo)
 {
     const int medico = Medico_Restrito();
     return Tela(Prefixo, medico >= 0 ? Filtro_Medico : QString(), medico);
 }
 
-QList<QPair<int, QString>> TDmPacientes::Tela_Com_Paciente(int Cod)
+QList<ui::LookupRow> TDmPacientes::Tela_Com_Paciente(int Cod)
 {
     // Only a patient the logged user may pick.
     const int medico = Medico_Restrito();
     db::Query q(&DmDB->Trans);
-    q.setSql(QStringLiteral("select p.nome from pacientes p where p.cod = :cod and p.cod > 0") +
+    q.setSql(QStringLiteral("select p.nome, %1 from pacientes p where p.cod = :cod and p.cod > 0")
+                 .arg(Detalhe_Sql(QStringLiteral("p"))) +
              (medico >= 0 ? Filtro_Medico : QString()));
     q.setParam(QStringLiteral("cod"), Cod);
     if (medico >= 0)
@@ -656,38 +689,32 @@ QList<QPair<int, QString>> TDmPacientes::Tela_Com_Paciente(int Cod)
     TFUtil::Abre(&q);
     if (q.isEmpty())
         return {};
-    const QString nome = q.field(0).asString();
+    const ui::LookupRow ele{Cod, q.field(0).asString(), q.field(1).asString()};
     q.close();
+    auto tem = [Cod](const QList<ui::LookupRow> &tela) {
+        return std::any_of(tela.begin(), tela.end(), [Cod](const ui::LookupRow &p) { return p.key.toInt() == Cod; });
+    };
     // The first screen when he is on it (a small practice shows itself
     // whole), otherwise the screen from his name on.
-    QList<QPair<int, QString>> tela = Tela_Pacientes(QString());
-    for (const auto &p : tela)
-        if (p.first == Cod)
-            return tela;
-    tela = Tela_Pacientes(nome);
-    for (const auto &p : tela)
-        if (p.first == Cod)
-            return tela;
+    QList<ui::LookupRow> tela = Tela_Pacientes(QString());
+    if (tem(tela))
+        return tela;
+    tela = Tela_Pacientes(ele.text);
+    if (tem(tela))
+        return tela;
     // More namesakes than a screen before him: he leads his own.
-    tela.prepend({Cod, nome});
+    tela.prepend(ele);
     return tela;
 }
 
 ui::LookupSearch TDmPacientes::Busca_Pacientes()
 {
-    const auto linhas = [](const QList<QPair<int, QString>> &tela) {
-        QList<ui::LookupRow> r;
-        r.reserve(tela.size());
-        for (const auto &p : tela)
-            r.append({p.first, p.second});
-        return r;
-    };
     ui::LookupSearch busca;
-    busca.from = [linhas](const QString &Prefixo) {
-        return DmPacientes ? linhas(DmPacientes->Tela_Pacientes(Prefixo)) : QList<ui::LookupRow>();
+    busca.from = [](const QString &Prefixo) {
+        return DmPacientes ? DmPacientes->Tela_Pacientes(Prefixo) : QList<ui::LookupRow>();
     };
-    busca.around = [linhas](const QVariant &Cod) {
-        return DmPacientes ? linhas(DmPacientes->Tela_Com_Paciente(Cod.toInt())) : QList<ui::LookupRow>();
+    busca.around = [](const QVariant &Cod) {
+        return DmPacientes ? DmPacientes->Tela_Com_Paciente(Cod.toInt()) : QList<ui::LookupRow>();
     };
     return busca;
 }

@@ -12,6 +12,7 @@
 #include "platform/db/loadedrow.h"
 #include "platform/db/unitofwork.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/typeahead.h"
 #include "printing/models/campos_impressao.h"
 #include <QDate>
 #include <QDateTime>
@@ -45,8 +46,10 @@ class TDmPacientes : public QObject
 public:
     // The suffixes of the sixteen antecedent columns (A_ flag, B_ note), in order.
     static const std::array<const char *, 16> Antecedentes;
-    // Get_Cod_Paciente's answer when no patient has the name.
+    // Get_Cod_Paciente's answer when no patient has the name, and when
+    // several have it.
     static constexpr int Sem_Paciente = -1234;
+    static constexpr int Homonimos = -1235;
 
     explicit TDmPacientes(QObject *parent = nullptr);
     ~TDmPacientes() override;
@@ -150,26 +153,35 @@ public:
 
     // How many names a patient box reads at a time: a screen of its list.
     static constexpr int Linhas_Tela = 40;
-    // Makes the combo a box of the names of the patients a doctor may pick
-    // (Cod_Medico's own and the unassigned ones when patients are separated
-    // per doctor, every patient otherwise) and reads its first screen for
-    // the text it shows: as the user types, it reads the screen of those
-    // names from what was typed on, along the name index, never the whole
-    // register.
+    // Makes the combo a box of the patients a doctor may pick (Cod_Medico's
+    // own and the unassigned ones when patients are separated per doctor,
+    // every patient otherwise) and reads its first screen for the text it
+    // shows: as the user types, it reads the screen of those patients from
+    // what was typed on, along the name index, never the whole register.
+    // Each row carries the patient's code, so the one chosen is known by it
+    // (ui::typeAheadKey), and his detail (Detalhe_Sql) beside his name.
     void Carregar_Combo(int Cod_Medico, QComboBox *Combo);
-    // That screen: the names from Prefixo on, by name (Separar: only those
-    // of Cod_Medico and the unassigned ones).
-    QStringList Nomes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico);
-    // The code of the patient with exactly this name among those
-    // Carregar_Combo lists, or Sem_Paciente; read on Transacao when given
-    // (a booking reads it under its own lock), else on the main window's.
+    // That screen: the patients from Prefixo on, by name (Separar: only
+    // those of Cod_Medico and the unassigned ones).
+    QList<ui::TypeAheadRow> Pacientes_A_Partir(const QString &Prefixo, bool Separar, int Cod_Medico);
+    // What tells a patient apart from another of his name in a list, from
+    // what the practice keeps of him: his registration number and birth
+    // date ("Reg. 12 · Nasc. 04/03/1980"), or his phone ("Tel. ...") when
+    // one of them is missing. An SQL expression on PACIENTES `Alias`, so a
+    // screen of rows reads it as one column.
+    static QString Detalhe_Sql(const QString &Alias);
+    // The code of the one patient with this name (compared as the practice
+    // keeps names: patients::normalizedName) among those Carregar_Combo
+    // lists: Sem_Paciente when none has it, Homonimos when several do, so a
+    // name never stands for one of two. Read on Transacao when given (a
+    // booking reads it under its own lock), else on the main window's.
     int Get_Cod_Paciente(const QString &Nome, int Cod_Medico, db::Transaction *Transacao = nullptr);
     // The document dialogs' patient pickers, which offer the patients the
-    // patient list shows the logged user: the screen of them (code, name)
-    // from Prefixo on, by name; and a screen that holds the patient Cod,
-    // empty when he is not one of them.
-    QList<QPair<int, QString>> Tela_Pacientes(const QString &Prefixo);
-    QList<QPair<int, QString>> Tela_Com_Paciente(int Cod);
+    // patient list shows the logged user: the screen of them (code, name,
+    // detail) from Prefixo on, by name; and a screen that holds the patient
+    // Cod, empty when he is not one of them.
+    QList<ui::LookupRow> Tela_Pacientes(const QString &Prefixo);
+    QList<ui::LookupRow> Tela_Com_Paciente(int Cod);
     // Those two as a picker reads them, through the module of the moment.
     static ui::LookupSearch Busca_Pacientes();
     // The patient list's doctor filter, a condition on PACIENTES p with the
@@ -276,10 +288,10 @@ public:
 
 private:
     void executa(db::Query &q);
-    // A screen of patients (code, name) from Prefixo on, by name, with a
-    // doctor filter on PACIENTES p (Filtro_Medico or the booking's) for
-    // Cod_Medico; empty filter, every patient.
-    QList<QPair<int, QString>> Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico);
+    // A screen of patients (code, name, detail) from Prefixo on, by name,
+    // with a doctor filter on PACIENTES p (Filtro_Medico or the booking's)
+    // for Cod_Medico; empty filter, every patient.
+    QList<ui::LookupRow> Tela(const QString &Prefixo, const QString &Filtro, int Cod_Medico);
     bool m_lookup_alterado = false;  // by the last write, until Apos_Gravar
     QStringList m_apagar_apos_commit;
     QStringList m_apagar_apos_rollback;

@@ -10,6 +10,7 @@
 #include "patients/nome_paciente.h"
 #include "patients/registro_paciente.h"
 #include "patients/dmvorn.h"
+#include "patients/nome_paciente.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 #include "platform/db/unitofwork.h"
@@ -29,6 +30,10 @@ struct Linha_Perdida
 {
     bool tomada;
 };
+// The name typed is several patients': none of them is booked.
+struct Homonimos_Encontrados {};
+// The plan chosen in the list is gone (deleted, or merged into another).
+struct Convenio_Sumiu {};
 
 const QString kPacientes = QStringLiteral("PACIENTES");
 const QString kEste_Paciente = QStringLiteral("Este paciente");
@@ -362,6 +367,9 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
         const QString nome = agenda::nameKey(Dados.patientName);
         agenda::holdNewName(Trans, nome);
         cod = DmPacientes->Get_Cod_Paciente(nome, Dados.doctorCode, &Trans);
+        // A name is never turned into one of the patients who bear it.
+        if (cod == TDmPacientes::Homonimos)
+            throw Homonimos_Encontrados();
         if (cod == TDmPacientes::Sem_Paciente) {
             // A name typed that nobody has: a new patient, in this
             // transaction, so a booking refused later leaves none behind;
@@ -410,16 +418,56 @@ int TAgendamento::resolvePaciente(const TDados_Consulta &Dados)
     return cod;
 }
 
-int TAgendamento::resolveConvenio(const QString &Convenio)
+int TAgendamento::resolveConvenio(const TDados_Consulta &Dados)
 {
+    using Fonte = TDados_Consulta::PlanSource;
     Convenio_Novo = false;
-    if (Convenio.trimmed().isEmpty())
-        return -1;
-    const int cod = DmConvenios->Codigo_Convenio(Convenio, &Trans);
-    if (cod != -1)
-        return cod;
-    Convenio_Novo = true;
-    return DmConvenios->Insere_Altera(false, false, false, -1, Convenio, TDmConvenios::Sem_Nome_Antigo, &Trans);
+    Nome_Convenio.clear();
+    int cod = -1;
+    switch (Dados.planSource) {
+    case Fonte::Appointment:
+        // Left as the appointment was loaded: the plan its row holds now.
+        if (Cod_Agenda_Anterior > 0) {
+            const QVariant v = db::firstValue(Trans, QStringLiteral("select cod_convenio from agenda where cod_agenda = :k"),
+                                              {{QStringLiteral("k"), Cod_Agenda_Anterior}});
+            cod = v.isValid() && !v.isNull() ? v.toInt() : -1;
+        }
+        break;
+    case Fonte::Patient: {
+        // Left as the patient's row filled it: the plan his row names now.
+        // A name no plan bears is no plan: the user typed none.
+        const QString nome = db::firstValue(Trans, QStringLiteral("select convenio from pacientes where cod = :k"),
+                                            {{QStringLiteral("k"), Dados.planPatient}})
+                                 .toString();
+        if (!nome.trimmed().isEmpty())
+            cod = DmConvenios->Codigo_Convenio(nome, &Trans);
+        break;
+    }
+    case Fonte::Chosen: {
+        // The plan the user chose, by its key: renamed, it is still his choice.
+        const std::optional<QString> nome = DmConvenios->Nome_Convenio(Dados.planChosen, &Trans);
+        if (!nome)
+            throw Convenio_Sumiu();
+        cod = Dados.planChosen;
+        Nome_Convenio = *nome;
+        break;
+    }
+    case Fonte::Typed:
+        if (Dados.planName.trimmed().isEmpty())
+            return -1;
+        cod = DmConvenios->Codigo_Convenio(Dados.planName, &Trans);
+        if (cod == -1) {
+            // A plan the user typed that nobody has: registered with the booking.
+            Convenio_Novo = true;
+            Nome_Convenio = Dados.planName;
+            return DmConvenios->Insere_Altera(false, false, false, -1, Dados.planName, TDmConvenios::Sem_Nome_Antigo,
+                                              &Trans);
+        }
+        break;
+    }
+    if (cod >= 0 && Nome_Convenio.isEmpty())
+        Nome_Convenio = DmConvenios->Nome_Convenio(cod, &Trans).value_or(QString());
+    return cod;
 }
 
 int TAgendamento::ocupaHorario(const TDados_Consulta &Dados, int Cod_Situacao)
@@ -524,9 +572,15 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
     bool pacienteResolvido = false;
     try {
         Nome_Paciente = d.patientName;
-        Cod_Paciente = d.quick ? -3 : resolvePaciente(d);
+        Cod_Convenio = resolveConvenio(d);
+        // A plan the user chose or typed is, for the patient, the plan's name
+        // as stored now; one the dialog filled and he left alone is no
+        // change of his.
+        TDados_Consulta doPaciente = d;
+        if (d.planSource == TDados_Consulta::PlanSource::Typed || d.planSource == TDados_Consulta::PlanSource::Chosen)
+            doPaciente.planName = Nome_Convenio;
+        Cod_Paciente = d.quick ? -3 : resolvePaciente(doPaciente);
         pacienteResolvido = true;
-        Cod_Convenio = resolveConvenio(d.planName);
 
         QString operacao;
         if (Modo == Modo_Consulta::Inserir) {
@@ -604,6 +658,14 @@ TAgendamento::Resultado TAgendamento::Confirma(Modo_Consulta Modo, bool Reagenda
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;
         return Resultado::Horario_Ocupado;
+    } catch (const Homonimos_Encontrados &) {
+        confirma.rollback();
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Homonimos;
+    } catch (const Convenio_Sumiu &) {
+        confirma.rollback();
+        Codigo_Registro = Cod_Agenda_Anterior;
+        return Resultado::Convenio_Alterado;
     } catch (const db::ChangedElsewhere &) {
         confirma.rollback();
         Codigo_Registro = Cod_Agenda_Anterior;

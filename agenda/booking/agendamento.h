@@ -34,7 +34,18 @@ struct TDados_Consulta : agenda::SlotValues
     QString dateTimeText;      // "dd/mm/yyyy hh:nn" as typed (audit row)
     // Quick mode: patient -3, the name and phones kept in the appointment.
     bool quick = true;
-    QString planName;          // the plan's name as typed; empty: no plan
+    QString planName;          // the plan box's text; empty: no plan
+    // How the plan box came to hold planName. Filled by the dialog and left
+    // alone since: from the appointment it loaded (the appointment keeps the
+    // plan its row holds now: a plan renamed keeps its key, one merged into
+    // another moved the row there) or from the patient planPatient (the plan
+    // his row names now; none when no plan bears that name: the user typed
+    // none). Chosen in the plan list: the plan planChosen, by its name now.
+    // Typed: the plan of that name, registered when none has it.
+    enum class PlanSource { Typed, Chosen, Appointment, Patient };
+    PlanSource planSource = PlanSource::Typed;
+    int planChosen = -1;
+    int planPatient = 0;
 };
 
 enum class Modo_Consulta { Inserir, Alterar, Transferir };
@@ -117,7 +128,10 @@ public:
     // ---- confirmation
     // Alterado: the row this dialog loaded was changed or freed by another
     // workstation meanwhile; nothing was written.
-    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado };
+    // Homonimos: the name typed (no patient chosen) is several patients';
+    // Convenio_Alterado: the plan chosen in the list was deleted or merged
+    // elsewhere meanwhile. Neither writes anything.
+    enum class Resultado { Gravado, Horario_Ocupado, Desistiu, Alterado, Homonimos, Convenio_Alterado };
     // Writes the appointment in one transaction (a new patient and a new
     // plan through DmPacientes and DmConvenios, on this transaction). A target time held by a
     // patient (or claimed by another workstation meanwhile) gives
@@ -130,12 +144,17 @@ public:
     // booking keeps the patient of Paciente_Carregado while the name typed is
     // his, and writes to him only the fields changed since they were shown.
     // Another name is looked up now, under the name's hold (holdNewName):
-    // its patient, whom the dialog never read, counts as loaded empty (a
-    // field he holds nothing in takes what was typed; one he holds another
-    // value in is a conflict, never written over; Paciente_Encontrado is his
-    // code); nobody has it, a new patient is registered, once for every
-    // workstation. The patient stays locked until the commit. A row loaded
-    // that was deleted or moved gives Alterado. A patient changed or deleted
+    // its one patient, whom the dialog never read (registered elsewhere
+    // since the dialog looked), counts as loaded empty (a field he holds
+    // nothing in takes what was typed; one he holds another value in is a
+    // conflict, never written over; Paciente_Encontrado is his code); several
+    // patients of that name give Homonimos, none of them booked; nobody has
+    // it, a new patient is registered, once for every workstation. The plan
+    // is resolved as Dados.planSource says (Nome_Convenio its name now), and
+    // what the patient's plan becomes, when the user changed it, is that
+    // name; a plan chosen that is gone meanwhile gives Convenio_Alterado. The
+    // patient stays locked until the commit. A row loaded that was deleted
+    // or moved gives Alterado. A patient changed or deleted
     // elsewhere throws db::ChangedElsewhere, nothing written: the copy it
     // was written through (Paciente_Carregado from then on) knows what is
     // stored, and Paciente_Relido what the refusal's refresh found. On any
@@ -147,6 +166,7 @@ public:
     int Paciente_Encontrado = 0;  // a patient the dialog never read, found by the name typed
     QString Nome_Paciente;  // his name as the book holds it now (the audit row's)
     int Cod_Convenio = -1;
+    QString Nome_Convenio;  // the plan's name as stored now (empty: no plan)
     bool Paciente_Novo = false;
     bool Convenio_Novo = false;
 
@@ -166,6 +186,9 @@ private:
     // found or registered under the name's hold. His changed fields are
     // written.
     int resolvePaciente(const TDados_Consulta &Dados);
+    // The plan of the appointment, as Dados.planSource says; Nome_Convenio
+    // its name now. A plan chosen that is gone throws Convenio_Sumiu.
+    int resolveConvenio(const TDados_Consulta &Dados);
     // Locks the patient's row on Trans until the commit (a delete or a write
     // elsewhere waits for the booking's end), so what is checked holds for
     // every write that follows; one deleted meanwhile is a db::ChangedElsewhere.
@@ -174,7 +197,6 @@ private:
     // refusal refreshes the copy and throws db::ChangedElsewhere. Whether
     // anything was written.
     bool gravaPaciente(db::LoadedRow &Paciente);
-    int resolveConvenio(const QString &Convenio);
     // Forgets the free (or reserved) row this dialog opened, lost to another
     // workstation: its in-use mark goes, and the exams added here move to
     // the dialog's temporary key, nothing else of that row kept pending.

@@ -20,6 +20,7 @@
 #include "patients/dmconvenios.h"
 #include "patients/dmpacientes.h"
 #include "patients/dmvorn.h"
+#include "patients/nome_paciente.h"
 #include "platform/db/dberror.h"
 #include "platform/db/loadedrow.h"
 #include "platform/db/query.h"
@@ -61,6 +62,14 @@ const QString TFCad_Consultas::Msg_Alterado_Em_Outro = agenda::Alterado_Em_Outro
 const QString TFCad_Consultas::Msg_Paciente_Diferente =
     QStringLiteral("Um paciente com este nome foi cadastrado em outro computador com outros dados; nada foi gravado. "
                    "Confira os dados mostrados e confirme novamente.");
+const QString TFCad_Consultas::Msg_Homonimos =
+    QStringLiteral("Há mais de um paciente com este nome; nada foi gravado. Escolha na lista qual deles é o paciente "
+                   "desta consulta.");
+const QString TFCad_Consultas::Msg_Homonimos_Abrir =
+    QStringLiteral("Há mais de um paciente com este nome. Escolha na lista qual deles deseja abrir.");
+const QString TFCad_Consultas::Msg_Convenio_Alterado =
+    QStringLiteral("O convênio escolhido foi alterado ou excluído em outro computador; nada foi gravado. Escolha o "
+                   "convênio novamente.");
 const QString TFCad_Consultas::Msg_Falha_Vorn = QStringLiteral("Não foi possível enviar o agendamento ao Vorn.");
 const QString TFCad_Consultas::Msg_Marca_Nao_Retirada =
     QStringLiteral("Não foi possível retirar a marca de uso deste agendamento; os outros computadores ainda o verão "
@@ -442,9 +451,11 @@ void TFCad_Consultas::Carrega_Ultimas_Consultas()
     }
     q->setTransaction(&DmDB->Trans);
     q->close();
-    int cod = -1234;
+    // The patient the name box stands for; a name of nobody, or of several, has no history.
+    int cod = TDmPacientes::Sem_Paciente;
     if (!Modo_Rapido() && !EdPaciente->currentText().trimmed().isEmpty() && DmPacientes)
-        cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
+        if (const int dele = pacienteDoNome(); dele > 0)
+            cod = dele;
     q->setParam(QStringLiteral("cod_paciente"), cod);
     q->open();
     grid_historico->syncFromQuery();
@@ -460,7 +471,9 @@ void TFCad_Consultas::preencheFonesDoPaciente(int Cod_Paciente)
 
 db::RowValues TFCad_Consultas::camposDoPaciente() const
 {
-    return TAgendamento::Colunas_Paciente(EdFones_Antigo->text(), EdFone->text(), EdCelular->text(),
+    // Read as every form reads a field: a phone showing only its mask holds nothing.
+    auto campo = [](QWidget *w) { return ui::fieldValue(w).toString(); };
+    return TAgendamento::Colunas_Paciente(campo(EdFones_Antigo), campo(EdFone), campo(EdCelular),
                                           Edconvenio->currentText());
 }
 
@@ -473,7 +486,7 @@ QWidget *TFCad_Consultas::campoDoPaciente(const QString &Coluna) const
     return campos.value(Coluna.toUpper());
 }
 
-void TFCad_Consultas::carregaPaciente(int Cod_Paciente, bool Fones, bool Plano)
+void TFCad_Consultas::carregaPaciente(int Cod_Paciente)
 {
     const db::RowValues tela = camposDoPaciente();
     db::LoadedRow p = TAgendamento::Le_Paciente(DmDB->Trans, Cod_Paciente);
@@ -482,16 +495,76 @@ void TFCad_Consultas::carregaPaciente(int Cod_Paciente, bool Fones, bool Plano)
         p = TAgendamento::Sem_Paciente(tela);
     } else {
         nome = EdPaciente->currentText();
-        // A field the dialog shows of him counts as shown as the field reads
-        // it; one it did not fill from his row counts as shown with his
-        // row's value, so what was typed there is the user's change.
+        // What the dialog shows now is what his changes count from: a field
+        // it filled from his row shows his value; one it did not shows what
+        // was typed before he was chosen, which is this appointment's, not
+        // a change of his.
         for (const auto &c : tela)
-            if (c.first == QLatin1String("CONVENIO") ? Plano : Fones)
-                p.shown(c.first, c.second);
+            p.shown(c.first, c.second);
+        ui::chooseTypeAhead(EdPaciente, Cod_Paciente, nome);
     }
     Agendamento.Paciente_Carregado = p;
     Agendamento.Nome_Carregado = nome;
     Campos_Paciente.showMarks();
+}
+
+int TFCad_Consultas::pacienteDoNome()
+{
+    const QString nome = EdPaciente->currentText();
+    const QVariant escolhido = ui::typeAheadKey(EdPaciente);
+    if (escolhido.isValid() && escolhido.toInt() > 0)
+        return escolhido.toInt();
+    const int visto = Agendamento.Cod_Carregado();
+    if (visto > 0 && patients::normalizedName(nome) == patients::normalizedName(Agendamento.Nome_Carregado))
+        return visto;
+    if (nome.trimmed().isEmpty() || !DmPacientes)
+        return TDmPacientes::Sem_Paciente;
+    return DmPacientes->Get_Cod_Paciente(nome, EdMedico->keyValue().toInt());
+}
+
+void TFCad_Consultas::pedeEscolhaDoPaciente(const QString &Mensagem)
+{
+    FUtil->Alerta(true, Mensagem, ui::MsgType::Information, EdPaciente);
+    abreListaDePacientes();
+    // The message's window closing gives the dialog back its activation,
+    // which closes a list opened before it: the list opens again then.
+    m_listaAoAtivar = isVisible() && !isActiveWindow();
+}
+
+void TFCad_Consultas::abreListaDePacientes()
+{
+    // The screen of the name, its namesakes side by side with what tells
+    // them apart.
+    ui::reloadTypeAhead(EdPaciente);
+    if (EdPaciente->isVisible())
+        EdPaciente->showPopup();
+}
+
+void TFCad_Consultas::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_listaAoAtivar) {
+        m_listaAoAtivar = false;
+        QTimer::singleShot(0, this, ui::guarded([this] {
+            if (isActiveWindow() && !Lista_Aberta(EdPaciente))
+                abreListaDePacientes();
+        }));
+    }
+}
+
+void TFCad_Consultas::planoPreenchido(const QString &Texto, OrigemPlano Origem, int Cod_Paciente)
+{
+    m_planoMostrado = Texto;
+    m_planoOrigem = Origem;
+    m_planoPaciente = Origem == OrigemPlano::Paciente ? Cod_Paciente : 0;
+}
+
+void TFCad_Consultas::planoMostradoDoPaciente(const QString &Antes)
+{
+    // The plan the patient's row holds now, put in the box by a refusal: the
+    // patient's, not a plan the user typed.
+    if (Edconvenio->currentText() != Antes)
+        planoPreenchido(Edconvenio->currentText(), OrigemPlano::Paciente, Agendamento.Cod_Carregado());
 }
 
 void TFCad_Consultas::esquecePaciente()
@@ -513,6 +586,8 @@ void TFCad_Consultas::esquecePaciente()
         }
     }
     carregaPaciente(0);
+    // The name box no longer stands for him: the name is looked up again.
+    ui::chooseTypeAhead(EdPaciente, QVariant(), EdPaciente->currentText());
     corNormal();
     Carrega_Ultimas_Consultas();
 }
@@ -531,8 +606,10 @@ QString TFCad_Consultas::mostraRecusaDoPaciente(const db::ChangedElsewhere &Recu
         db::Transaction leitura(&DmDB->Db);
         leitura.setReadOnly(true);
         const db::LoadedRow::Refresh r = p.takeStored(leitura);
+        const QString planoAntes = Edconvenio->currentText();
         Campos_Paciente.showTaken(&p, r.taken + Agendamento.Paciente_Relido.taken);
         Campos_Paciente.showMarks();
+        planoMostradoDoPaciente(planoAntes);
         if (le(QStringLiteral("select lista_negra from pacientes where cod = :k"), Agendamento.Paciente_Encontrado)["lista_negra"]
                 .toString() == QLatin1String("S"))
             corListaNegra();
@@ -542,7 +619,9 @@ QString TFCad_Consultas::mostraRecusaDoPaciente(const db::ChangedElsewhere &Recu
     // What only the other workstation changed shows as stored there; what
     // the user typed stays, marked beside what is stored there. The caller
     // shows the words in a box: the user is told.
+    const QString planoAntes = Edconvenio->currentText();
     Campos_Paciente.showRefreshed();
+    planoMostradoDoPaciente(planoAntes);
     const QString texto = Campos_Paciente.refusalText(db::RowWrite::ChangedElsewhere, assunto);
     Campos_Paciente.told();
     return texto;
@@ -608,6 +687,7 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
         Edconvenio->setEditText(
             le(QStringLiteral("select convenio from convenios where cod_convenio = :k"), a["cod_convenio"].toInt())["convenio"]
                 .toString());
+        planoPreenchido(Edconvenio->currentText(), OrigemPlano::Agenda);
 
         (paciente < 1 ? ckRapido : ckCompleto)->setChecked(true);
         corNormal();
@@ -619,11 +699,8 @@ bool TFCad_Consultas::Carrega_Campos(bool externo, bool limpar, bool inserindo, 
             EdCelular->setText(a["celular"].toString());
         } else if (paciente > 0) {
             const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), paciente);
-            const int i = EdPaciente->findText(p["nome"].toString());
-            if (i >= 0)
-                EdPaciente->setCurrentIndex(i);
-            else
-                EdPaciente->setEditText(p["nome"].toString());
+            // Him, by his code, whoever else bears his name.
+            ui::chooseTypeAhead(EdPaciente, paciente, p["nome"].toString());
             preencheFonesDoPaciente(paciente);
             if (p["lista_negra"].toString() == QLatin1String("S"))
                 corListaNegra();
@@ -659,7 +736,10 @@ void TFCad_Consultas::Limpa_Campos()
         e->clear();
     EdData->clear();
     EdPaciente->setEditText(QString());
+    ui::chooseTypeAhead(EdPaciente, QVariant(), QString());
+    m_nomeSemPaciente.clear();
     Edconvenio->setEditText(QString());
+    planoPreenchido(QString(), OrigemPlano::Nenhuma);
     EdDescricao->clear();
     EdSituacao->clear();
     EdForma_Pag->clear();
@@ -786,27 +866,32 @@ void TFCad_Consultas::EdPacienteExit()
     if (!DmPacientes)
         return;
     // The patient the dialog shows keeps his code while his name is shown,
-    // whatever another workstation renamed meanwhile; another name is looked up.
+    // whatever another workstation renamed meanwhile; a row chosen in the
+    // list is that patient; another name is looked up, and stands for a
+    // patient only when it is one patient's.
     db::LoadedRow &visto = Agendamento.Paciente_Carregado;
     const int codVisto = Agendamento.Cod_Carregado();
-    const bool mesmo = codVisto > 0 && EdPaciente->currentText().trimmed() == Agendamento.Nome_Carregado.trimmed();
-    const int cod = mesmo ? codVisto : DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
-    if (cod == TDmPacientes::Sem_Paciente)
+    const int cod = pacienteDoNome();
+    m_nomeSemPaciente = cod == TDmPacientes::Sem_Paciente ? patients::normalizedName(EdPaciente->currentText()) : QString();
+    if (cod <= 0)
         return;
+    const bool mesmo = cod == codVisto;
     const Linha p = le(QStringLiteral("select * from pacientes where cod = :k"), cod);
     if (p.vazia())
         return;
     const bool plano = Edconvenio->currentText().isEmpty();
-    if (plano)
+    if (plano) {
         Edconvenio->setEditText(p["convenio"].toString());
-    const bool fones = (EdFone->isEmptyMasked() && EdCelular->isEmptyMasked()) ||
+        planoPreenchido(Edconvenio->currentText(), OrigemPlano::Paciente, cod);
+    }
+    // Another patient shows his own phones, never the ones shown for
+    // someone else (a namesake among them).
+    const bool fones = (EdFone->isEmptyMasked() && EdCelular->isEmptyMasked()) || !mesmo ||
                        EdPaciente->currentText().trimmed() != Paciente_Ao_Entrar.trimmed();
     if (fones)
         preencheFonesDoPaciente(cod);
     if (!mesmo) {
-        // Another patient chosen: what was typed and not replaced by his
-        // values is the user's change to him.
-        carregaPaciente(cod, fones, plano);
+        carregaPaciente(cod);
     } else if (fones || plano) {
         // The same patient, some of his fields shown again as his row holds
         // them now; the others keep what they were compared with.
@@ -817,6 +902,7 @@ void TFCad_Consultas::EdPacienteExit()
                     visto.load(c.first, agora.loaded(c.first), c.second);
                     Campos_Paciente.showMarks();
                 }
+        ui::chooseTypeAhead(EdPaciente, cod, EdPaciente->currentText());
     }
     if (p["lista_negra"].toString() == QLatin1String("S")) {
         corListaNegra();
@@ -903,16 +989,13 @@ void TFCad_Consultas::BtNovo_PacienteClick()
     if (!r.Salvou)
         return;
     carregaPacientes();
-    const int i = EdPaciente->findText(r.Nome);
-    if (i >= 0)
-        EdPaciente->setCurrentIndex(i);
-    else
-        EdPaciente->setEditText(r.Nome);
-    if (DmPacientes) {
-        const int novo = DmPacientes->Get_Cod_Paciente(r.Nome, EdMedico->keyValue().toInt());
-        if (novo != TDmPacientes::Sem_Paciente)
-            carregaPaciente(novo, true, false);
-    }
+    EdPaciente->setEditText(r.Nome);
+    // The patient just registered, by the code the form gave him.
+    const int novo = r.Codigo > 0 ? r.Codigo
+                     : DmPacientes ? DmPacientes->Get_Cod_Paciente(r.Nome, EdMedico->keyValue().toInt())
+                                   : TDmPacientes::Sem_Paciente;
+    if (novo > 0)
+        carregaPaciente(novo);
     EdPaciente->setFocus();
 }
 
@@ -920,8 +1003,12 @@ void TFCad_Consultas::BtAltera_PacienteClick()
 {
     if (!Cadastro_Paciente || !DmPacientes || EdPaciente->currentText().isEmpty())
         return;
-    const int cod = DmPacientes->Get_Cod_Paciente(EdPaciente->currentText(), EdMedico->keyValue().toInt());
-    if (cod == TDmPacientes::Sem_Paciente)
+    const int cod = pacienteDoNome();
+    if (cod == TDmPacientes::Homonimos) {
+        pedeEscolhaDoPaciente(Msg_Homonimos_Abrir);
+        return;
+    }
+    if (cod <= 0)
         return;
     if (!Pergunta_Paciente_Em_Uso(cod, this))
         return;
@@ -929,18 +1016,14 @@ void TFCad_Consultas::BtAltera_PacienteClick()
     const QString fonesAntigo = EdFones_Antigo->text(), fone = EdFone->text(), celular = EdCelular->text();
     const TRetorno_Paciente r = Cadastro_Paciente(false, cod, QString(), QString(), QString(), QString());
     carregaPacientes();
-    const QString escolhido = r.Salvou ? r.Nome : nome;
-    const int i = EdPaciente->findText(escolhido);
-    if (i >= 0)
-        EdPaciente->setCurrentIndex(i);
-    else
-        EdPaciente->setEditText(escolhido);
+    EdPaciente->setEditText(r.Salvou ? r.Nome : nome);
+    ui::chooseTypeAhead(EdPaciente, cod, EdPaciente->currentText());
     EdFones_Antigo->setText(r.Salvou ? r.Fones_Antigo : fonesAntigo);
     EdFone->setText(r.Salvou ? r.Fone : fone);
     EdCelular->setText(r.Salvou ? r.Celular : celular);
     // What the patient form saved is what the dialog shows of him now.
     if (r.Salvou)
-        carregaPaciente(cod, true, false);
+        carregaPaciente(cod);
 }
 
 bool TFCad_Consultas::valida()
@@ -1000,6 +1083,33 @@ void TFCad_Consultas::BtConfirmarClick()
         ui::Messages::information(QString::fromUtf8(agenda::Sem_Permissao_Agendar), this);
         return;
     }
+    if (!Modo_Rapido()) {
+        // The name box as leaving it would take it (the focus may never have
+        // left it): a patient chosen or the name's only one becomes the one
+        // the dialog shows, so what was typed before is not taken as his;
+        // a name of several patients books none of them. A name nobody had
+        // when the box was left and somebody has now was registered
+        // elsewhere meanwhile: the confirm books him under the name's hold,
+        // keeping what that workstation stored.
+        const int cod = pacienteDoNome();
+        if (cod == TDmPacientes::Homonimos) {
+            pedeEscolhaDoPaciente(Msg_Homonimos);
+            return;
+        }
+        const bool registradoLa = !m_nomeSemPaciente.isEmpty() &&
+                                  m_nomeSemPaciente == patients::normalizedName(EdPaciente->currentText()) &&
+                                  !ui::typeAheadKey(EdPaciente).isValid();
+        if (cod > 0 && cod != Agendamento.Cod_Carregado() && !registradoLa) {
+            EdPacienteExit();
+            if (Agendamento.Cod_Carregado() != cod) {
+                // The one chosen is gone meanwhile.
+                ui::chooseTypeAhead(EdPaciente, QVariant(), EdPaciente->currentText());
+                FUtil->Alerta(true, db::changedElsewhereText(db::RowWrite::Deleted, QStringLiteral("Este paciente")),
+                              ui::MsgType::Information, EdPaciente);
+                return;
+            }
+        }
+    }
     TDados_Consulta d;
     d.doctorCode = EdMedico->keyValue().toInt();
     d.dateTimeText = EdData->text() + QLatin1Char(' ') + EdHora->text();
@@ -1015,10 +1125,26 @@ void TFCad_Consultas::BtConfirmarClick()
     d.situationCode = EdSituacao->hasValue() ? EdSituacao->keyValue().toInt() : 0;
     d.quick = Modo_Rapido();
     d.patientName = d.quick ? EdPaciente_rapido->text() : EdPaciente->currentText();
-    d.oldPhones = EdFones_Antigo->text();
-    d.phone = EdFone->text();
-    d.mobile = EdCelular->text();
+    // The fields as camposDoPaciente reads them, so what the user left alone
+    // reads as it was shown.
+    d.oldPhones = ui::fieldValue(EdFones_Antigo).toString();
+    d.phone = ui::fieldValue(EdFone).toString();
+    d.mobile = ui::fieldValue(EdCelular).toString();
     d.planName = Edconvenio->currentText();
+    // The plan box left as the dialog filled it keeps that plan as stored
+    // now; one chosen in its list is that plan; anything else is typed.
+    const QVariant planoEscolhido = ui::typeAheadKey(Edconvenio);
+    using Fonte = TDados_Consulta::PlanSource;
+    if (d.planName == m_planoMostrado && m_planoOrigem == OrigemPlano::Agenda) {
+        d.planSource = Fonte::Appointment;
+    } else if (d.planName == m_planoMostrado && m_planoOrigem == OrigemPlano::Paciente && !d.quick &&
+               m_planoPaciente == Agendamento.Cod_Carregado()) {
+        d.planSource = Fonte::Patient;
+        d.planPatient = m_planoPaciente;
+    } else if (planoEscolhido.isValid() && planoEscolhido.toInt() >= 0) {
+        d.planSource = Fonte::Chosen;
+        d.planChosen = planoEscolhido.toInt();
+    }
     d.userCode = session().Usuario_Logado.Cod;
 
     const QString modo = Modo();
@@ -1067,6 +1193,16 @@ void TFCad_Consultas::BtConfirmarClick()
     }
     if (r == TAgendamento::Resultado::Desistiu)
         return;
+    if (r == TAgendamento::Resultado::Homonimos) {
+        pedeEscolhaDoPaciente(Msg_Homonimos);
+        return;
+    }
+    if (r == TAgendamento::Resultado::Convenio_Alterado) {
+        carregaConvenios();
+        ui::chooseTypeAhead(Edconvenio, QVariant(), Edconvenio->currentText());
+        FUtil->Alerta(true, Msg_Convenio_Alterado, ui::MsgType::Information, Edconvenio);
+        return;
+    }
 
     Salvou = true;
     Codigo_Registro = Agendamento.Codigo_Registro;
@@ -1104,7 +1240,7 @@ void TFCad_Consultas::enviaVorn(int Cod_Paciente)
         return;
     try {
         Envia_Vorn(&DmDB->Db, DmVorn, Agendamento.Codigo_Registro, Cod_Paciente, EdMedico->keyValue().toInt(),
-                   EdData->date(), EdHora->text(), Edconvenio->currentText());
+                   EdData->date(), EdHora->text(), Agendamento.Nome_Convenio);
     } catch (const EVornError &e) {
         // Its text is the program's own; what Vorn's engine said is in the log.
         ui::Messages::error(Msg_Falha_Vorn + QStringLiteral("\r") + e.message(), this);

@@ -26,6 +26,7 @@ namespace ui { class BitBtn; class CalcEdit; class DataGrid; class DateEdit; cla
 struct TRetorno_Paciente
 {
     bool Salvou = false;
+    int Codigo = 0;  // the patient saved (0: none)
     QString Nome, Fones_Antigo, Fone, Celular;
 };
 
@@ -106,6 +107,14 @@ public:
     // workstation registered meanwhile, who holds other values than those
     // typed here.
     static const QString Msg_Paciente_Diferente;
+    // What the user reads when the name typed, no patient chosen in the
+    // list, is several patients': at the confirm (nothing booked) and at the
+    // open-patient button.
+    static const QString Msg_Homonimos;
+    static const QString Msg_Homonimos_Abrir;
+    // What the user reads when the plan he chose in the list was deleted or
+    // merged into another at another workstation before the confirm.
+    static const QString Msg_Convenio_Alterado;
     // The first line of what the user reads when Vorn refused the booking
     // (the reason follows, in the program's words).
     static const QString Msg_Falha_Vorn;
@@ -133,6 +142,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -151,10 +161,34 @@ private:
     QWidget *campoDoPaciente(const QString &Coluna) const;
     // The patient `Cod_Paciente` (0: none) becomes the one the dialog shows:
     // his row is read now, and what the dialog shows of him is what the
-    // user's changes are measured against. A field the dialog did not fill
-    // from his row (Fones, Plano false) counts as shown with his row's value,
-    // so what was typed there before he was chosen is the user's change.
-    void carregaPaciente(int Cod_Paciente, bool Fones = true, bool Plano = true);
+    // user's changes are measured against: every field as it shows now, so
+    // what was typed before he was chosen (a plan for this appointment) is
+    // never taken as a change of his. The name box knows him by his code.
+    void carregaPaciente(int Cod_Paciente);
+    // The patient the name box stands for: the row the user chose in its
+    // list, the patient the dialog shows while his name is shown, or else
+    // the one patient of the name typed; Sem_Paciente when nobody has it,
+    // Homonimos when several do (TDmPacientes).
+    int pacienteDoNome();
+    // Tells that the name is several patients' and opens the name box's
+    // list, where each shows what tells him apart.
+    void pedeEscolhaDoPaciente(const QString &Mensagem);
+    // The plan box as the dialog last filled it: its text then, and whence
+    // (the appointment loaded, or the patient m_planoPaciente). Left so, the
+    // appointment keeps that plan as it is stored now.
+    enum class OrigemPlano { Nenhuma, Agenda, Paciente };
+    void planoMostradoDoPaciente(const QString &Antes);
+    void planoPreenchido(const QString &Texto, OrigemPlano Origem, int Cod_Paciente = 0);
+    // The name the name box was last left with when nobody had it: a
+    // patient of it found at the confirm was registered elsewhere since.
+    QString m_nomeSemPaciente;
+    // The name box's list opens again once the dialog is active again (a
+    // message box told why): opened under the message, it closed with it.
+    bool m_listaAoAtivar = false;
+    void abreListaDePacientes();
+    QString m_planoMostrado;
+    OrigemPlano m_planoOrigem = OrigemPlano::Nenhuma;
+    int m_planoPaciente = 0;
     // After a confirm refused for the patient: shows it and returns the
     // words. Deleted elsewhere, he is let go (esquecePaciente). Changed
     // elsewhere, each field changed only there shows what is stored, and

@@ -62,7 +62,7 @@ QVariant fieldValue(QWidget *w)
         return d->date().isValid() ? QVariant(d->date()) : QVariant(d->text());
     }
     if (auto *m = qobject_cast<MaskEdit *>(w))
-        return m->isEmptyMasked() ? QString() : m->text();
+        return m->isMasked() && m->isEmptyMasked() ? QString() : m->text();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     if (auto *p = qobject_cast<QPlainTextEdit *>(w))

@@ -21,6 +21,8 @@ using FieldValues = QHash<QWidget *, QVariant>;
 // The fields under `form` that hold a value the user types or picks (line
 // and text edits, combo and lookup boxes, check and radio buttons, spin boxes).
 FieldValues readFields(QWidget *form);
+// What the field holds: a masked box showing only its empty mask holds
+// nothing (an empty text), as a box nobody typed in.
 QVariant fieldValue(QWidget *field);
 void setFieldValue(QWidget *field, const QVariant &value);
 // The value as a user reads it ("Sim"/"Não" for a tick).

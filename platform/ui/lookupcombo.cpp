@@ -3,10 +3,12 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 #include "platform/ui/errorsink.h"
+#include "platform/ui/rowdetail.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <algorithm>
 
@@ -62,6 +64,7 @@ void LookupCombo::setLookupSearch(LookupSearch search)
 {
     m_query = nullptr;
     m_search = std::move(search);
+    showRowDetails(this);
     refresh();
 }
 
@@ -69,10 +72,31 @@ void LookupCombo::showRows(const QList<LookupRow> &rows, const QVariant &key)
 {
     m_loading = true;
     QComboBox::clear();
-    for (const LookupRow &r : rows)
-        addItem(r.text, r.key);
+    // The rows go in at once: a row at a time would have the list follow each.
+    QList<QStandardItem *> items;
+    items.reserve(rows.size());
+    for (const LookupRow &r : rows) {
+        auto *item = new QStandardItem(r.text);
+        item->setData(r.key, Qt::UserRole);
+        if (!r.detail.isEmpty())
+            item->setData(r.detail, RowDetailRole);
+        items << item;
+    }
+    if (auto *m = qobject_cast<QStandardItemModel *>(model())) {
+        m->invisibleRootItem()->appendRows(items);
+    } else {
+        for (QStandardItem *item : std::as_const(items)) {
+            addItem(item->text(), item->data(Qt::UserRole));
+            setItemData(count() - 1, item->data(RowDetailRole), RowDetailRole);
+            delete item;
+        }
+    }
     setCurrentIndex(sameKey(key, -1) ? -1 : findKey(key));
     m_loading = false;
+    if (m_search.from) {
+        showChosenDetail(this);
+        fitRowDetails(this);
+    }
     const QVariant now = keyValue();
     if (!sameKey(now, m_lastKey)) {
         m_lastKey = now;

@@ -9,11 +9,13 @@ namespace db { class Query; }
 
 namespace ui {
 
-// One row a lookup offers: its key and the text it shows.
+// One row a lookup offers: its key, the text it shows, and what tells it
+// apart from rows of the same text (drawn beside it in the list).
 struct LookupRow
 {
     QVariant key;
     QString text;
+    QString detail{};
 };
 
 // Where a lookup over a register too big to hold (every patient) reads its
@@ -54,7 +56,8 @@ public:
 
     void setLookupSource(db::Query *query, const QString &keyField, const QString &displayField);
     // Reads the rows through `search` from now on, with no query; the first
-    // screen is read now.
+    // screen is read now. The list shows each row's detail beside it, and
+    // the box's tooltip the chosen row's.
     void setLookupSearch(LookupSearch search);
     bool searches() const { return bool(m_search.from); }
     db::Query *lookupQuery() const { return m_query; }

@@ -22,6 +22,8 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/fieldstate.h"
 #include "platform/ui/maskedit.h"
+#include "platform/ui/rowdetail.h"
+#include "platform/ui/typeahead.h"
 #include "tests/support/vornenv.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -1808,4 +1810,342 @@ TEST_F(DialogoTest, ThePatientBoxReadsAScreenOfNamesFromWhatIsTypedNeverTheWhole
         EXPECT_EQ(itens(f->EdPaciente).value(0), c.separa ? QStringLiteral("PACIENTE 101") : QStringLiteral("PACIENTE 100"));
         f->close();
     }
+}
+
+// ---- one patient, one plan: a record chosen is known by its key
+
+namespace {
+
+// Two patients of one name, with what the practice keeps to tell them
+// apart, and the plans of the practice.
+class Homonimos : public DialogoTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogoTest::SetUp();
+        unimed = insertReturningKey(QStringLiteral("insert into convenios (convenio) values ('UNIMED') returning cod_convenio"));
+        amil = insertReturningKey(QStringLiteral("insert into convenios (convenio) values ('AMIL') returning cod_convenio"));
+        ana1 = sosia(QStringLiteral("101"), QStringLiteral("1980-03-04"), QStringLiteral("(41)11112222"), QStringLiteral("UNIMED"));
+        ana2 = sosia(QStringLiteral("202"), QStringLiteral("1991-07-08"), QStringLiteral("(41)33334444"), QStringLiteral("UNIMED"));
+    }
+
+    int sosia(const QString &registro, const QString &nascimento, const QString &fone, const QString &plano)
+    {
+        return insertReturningKey(QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, data_nasc, fone,"
+                                                 " convenio, lista_negra) values ('ANA SOSIA', %1, '%2', '%3', '%4', '%5', 'N')"
+                                                 " returning cod")
+                                      .arg(medico)
+                                      .arg(registro, nascimento, fone, plano));
+    }
+
+    // The two patients as stored: phone | plan, each.
+    QString asDuas()
+    {
+        return scalar(QStringLiteral("select list(trim(fone) || '|' || convenio, ';') from"
+                                     " (select fone, convenio from pacientes where nome = 'ANA SOSIA' order by cod)"))
+            .toString();
+    }
+
+    // The name box's rows of a name: what each shows beside it.
+    static QStringList detalhes(QComboBox *c, const QString &nome)
+    {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            if (c->itemText(i) == nome)
+                l << c->itemData(i, ui::RowDetailRole).toString();
+        return l;
+    }
+
+    // A click on the row of the patient `cod` in the name box's own list,
+    // as the user picks him.
+    static void clicaPaciente(QComboBox *c, int cod)
+    {
+        if (!c->view()->isVisible()) {
+            c->showPopup();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(c->view()->isVisible());
+        const int i = c->findData(cod);
+        ASSERT_GE(i, 0);
+        const QRect r = c->view()->visualRect(c->model()->index(i, 0));
+        QTest::mouseClick(c->view()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+
+    const QString antes = QStringLiteral("(41)11112222|UNIMED;(41)33334444|UNIMED");
+    int unimed = 0, amil = 0, ana1 = 0, ana2 = 0;
+};
+
+} // namespace
+
+// Two ANA SOSIA in the booking dialog's name box: each row shows her
+// registration number and birth date beside the name, and the one the user
+// picks (moving to her in the list typing opened, or clicking her in the
+// box's own list) is the one booked, with her phone shown; the other is
+// never touched.
+TEST_F(Homonimos, TwoNamesakesAreToldApartInTheNameBoxAndTheOneChosenIsBooked)
+{
+    const struct
+    {
+        const char *nome;
+        std::function<void(TFCad_Consultas *)> escolhe;
+    } casos[] = {
+        {"moved down to her in the list typing opened",
+         [](TFCad_Consultas *) {
+             for (Qt::Key k : {Qt::Key_Down, Qt::Key_Return}) {
+                 QWidget *alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+                 QTest::keyClick(alvo, k);
+                 QApplication::processEvents();
+             }
+         }},
+        {"clicked in the box's own list",
+         [this](TFCad_Consultas *f) {
+             f->EdPaciente->completer()->popup()->hide();
+             clicaPaciente(f->EdPaciente, ana2);
+         }},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        responder.clear();
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdHora->setText(as(++hora).toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        foca(f->EdPaciente);
+        for (QChar ch : QStringLiteral("ANA SOSIA"))
+            tecla(ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(ch.unicode()), QString(ch));
+        ASSERT_TRUE(TFCad_Consultas::Lista_Aberta(f->EdPaciente));
+        EXPECT_EQ(detalhes(f->EdPaciente, QStringLiteral("ANA SOSIA")),
+                  QStringList({QString::fromUtf8("Reg. 101 · Nasc. 04/03/1980"), QString::fromUtf8("Reg. 202 · Nasc. 08/07/1991")}));
+        c.escolhe(f);
+        EXPECT_EQ(f->EdPaciente->currentText(), QStringLiteral("ANA SOSIA"));
+        EXPECT_EQ(f->EdPaciente->toolTip(), QString::fromUtf8("Reg. 202 · Nasc. 08/07/1991"));
+        f->EdPacienteExit();
+        EXPECT_TRUE(f->EdFone->text().startsWith(QStringLiteral("(41)33334444"))) << f->EdFone->text().toStdString();
+
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(scalar(QStringLiteral("select list(cod_paciente) from agenda")).toInt(), ana2);
+        EXPECT_EQ(asDuas(), antes);
+        f->close();
+    }
+}
+
+// The name of two patients typed, none chosen in the list: the confirm
+// books neither, says so in words and opens the list of them; nothing is
+// written to either. Once the user picks one there, she is booked. Also
+// when the name, nobody's as the name box was left, is two patients'
+// registered at another workstation before the confirm.
+TEST_F(Homonimos, ANameOfTwoPatientsTypedBooksNoneUntilTheUserChoosesOne)
+{
+    auto outro = testenv::secondConnection(path);
+    const QString homonimos = QStringLiteral("Há mais de um paciente com este nome; nada foi gravado. Escolha na lista "
+                                             "qual deles é o paciente desta consulta.");
+    const struct
+    {
+        const char *nome;
+        bool saiDoNome;    // the name box left before the confirm
+        bool registraLa;   // both come from another workstation after the name box was left
+    } casos[] = {
+        {"the name box left", true, false},
+        {"confirmed with the focus still in the name box", false, false},
+        {"both registered elsewhere after the name box was left", true, true},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from logs"));
+        int segunda = ana2;
+        if (c.registraLa)
+            exec(QStringLiteral("delete from pacientes where nome = 'ANA SOSIA'"));
+        responder.clear();
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdHora->setText(as(++hora).toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        f->EdPacienteEnter();
+        f->EdPaciente->setEditText(QStringLiteral("ANA SOSIA"));
+        if (c.saiDoNome)
+            f->EdPacienteExit();
+        f->EdDescricao->setPlainText(QStringLiteral("RETORNO"));
+        f->EdFone->setText(QStringLiteral("(41)90000000"));
+        if (c.registraLa) {
+            const QString insere = QStringLiteral("insert into pacientes (nome, cod_medico, num_registro, data_nasc, fone,"
+                                                  " convenio, lista_negra) values ('ANA SOSIA', %1, '%2', '%3', '%4', 'UNIMED', 'N')");
+            outraEstacao(outro.get(), {insere.arg(medico).arg(QStringLiteral("101"), QStringLiteral("1980-03-04"), QStringLiteral("(41)11112222")),
+                                       insere.arg(medico).arg(QStringLiteral("202"), QStringLiteral("1991-07-08"), QStringLiteral("(41)33334444"))});
+            segunda = scalar(QStringLiteral("select max(cod) from pacientes where nome = 'ANA SOSIA'")).toInt();
+        }
+
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{homonimos});
+        EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+        EXPECT_EQ(count(QStringLiteral("logs")), 0);
+        EXPECT_EQ(asDuas(), antes);
+        ASSERT_TRUE(f->isVisible());
+        // The list of them is open, each with what tells her apart.
+        EXPECT_TRUE(f->EdPaciente->view()->isVisible());
+        EXPECT_EQ(detalhes(f->EdPaciente, QStringLiteral("ANA SOSIA")).size(), 2);
+
+        responder.clear();
+        clicaPaciente(f->EdPaciente, segunda);
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(scalar(QStringLiteral("select list(cod_paciente || '|' || descricao) from agenda")).toString(),
+                  QStringLiteral("%1|RETORNO").arg(segunda));
+        // Hers are the phones shown for her, and hers stay as stored.
+        EXPECT_EQ(asDuas(), antes);
+        f->close();
+    }
+}
+
+// A plan typed into the booking before the patient's name: it is the
+// appointment's plan, never a change of the patient then found, whether the
+// name box was left or the confirm came with the focus still in it (and
+// nobody registered anything elsewhere, so nothing says so).
+TEST_F(Homonimos, APlanTypedBeforeTheNameIsTheAppointmentsAndNeverWrittenIntoThePatient)
+{
+    const int maria = paciente(QStringLiteral("MARIA"));
+    exec(QStringLiteral("update pacientes set convenio = 'UNIMED' where cod = %1").arg(maria));
+    const struct { const char *nome; bool saiDoNome; } casos[] = {
+        {"the name box left", true},
+        {"confirmed with the focus still in the name box", false},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        const int planos = count(QStringLiteral("convenios"));
+        responder.clear();
+        TFCad_Consultas *f = abre(-1, QStringLiteral("Inserir"));
+        f->EdHora->setText(as(++hora).toString(QStringLiteral("hh:mm")));
+        f->ckCompletoClick();
+        f->Edconvenio->setEditText(QStringLiteral("AMIL"));
+        f->EdPacienteEnter();
+        f->EdPaciente->setEditText(QStringLiteral("MARIA"));
+        if (c.saiDoNome)
+            f->EdPacienteExit();
+        f->BtConfirmarClick();
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(scalar(QStringLiteral("select list(cod_paciente || '|' || cod_convenio) from agenda")).toString(),
+                  QStringLiteral("%1|%2").arg(maria).arg(amil));
+        EXPECT_EQ(scalar(QStringLiteral("select trim(fone) || '|' || convenio from pacientes where cod = %1").arg(maria)).toString(),
+                  QStringLiteral("(41)33334444|UNIMED"));
+        EXPECT_EQ(count(QStringLiteral("convenios")), planos);
+        f->close();
+    }
+}
+
+// A plan renamed (UNIMED to UNIMED RIO) or merged into another (AMIL) at
+// another workstation while the booking dialog holds it: the confirm
+// registers no plan of the old name, and appointment and patient end on the
+// renamed or merged-into plan. The plan shown came from her appointment,
+// from her row (a new booking), or was chosen by the user in the plan list
+// (a renamed plan is still his choice; one merged away is told, nothing
+// written).
+TEST_F(Homonimos, APlanRenamedOrMergedElsewhereIsNotRegisteredAgainAndTheAppointmentFollowsIt)
+{
+    auto outro = testenv::secondConnection(path);
+    enum class Origem { Agendamento, Paciente, Lista };
+    const struct
+    {
+        const char *nome;
+        Origem origem;
+        bool funde;
+    } casos[] = {
+        {"her appointment, renamed", Origem::Agendamento, false},
+        {"her appointment, merged", Origem::Agendamento, true},
+        {"a new booking, her plan, renamed", Origem::Paciente, false},
+        {"a new booking, her plan, merged", Origem::Paciente, true},
+        {"a new booking, the plan chosen in the list, renamed", Origem::Lista, false},
+        {"a new booking, the plan chosen in the list, merged", Origem::Lista, true},
+    };
+    int hora = 7;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("delete from convenios where cod_convenio >= 0"));
+        exec(QStringLiteral("delete from pacientes where cod > 0"));
+        unimed = insertReturningKey(QStringLiteral("insert into convenios (convenio) values ('UNIMED') returning cod_convenio"));
+        amil = insertReturningKey(QStringLiteral("insert into convenios (convenio) values ('AMIL') returning cod_convenio"));
+        const int maria = paciente(QStringLiteral("MARIA"));
+        if (c.origem != Origem::Lista)
+            exec(QStringLiteral("update pacientes set convenio = 'UNIMED' where cod = %1").arg(maria));
+        responder.clear();
+        const QDateTime quando = as(++hora);
+        TFCad_Consultas *f = nullptr;
+        if (c.origem == Origem::Agendamento) {
+            const int k = livre(quando);
+            exec(QStringLiteral("update agenda set cod_paciente = %1, cod_convenio = %2 where cod_agenda = %3").arg(maria).arg(unimed).arg(k));
+            f = abre(k, QStringLiteral("Alterar"));
+        } else {
+            f = novoCompleto(abre(-1, QStringLiteral("Inserir")), quando.toString(QStringLiteral("hh:mm")), QStringLiteral("MARIA"));
+        }
+        if (c.origem == Origem::Lista) {
+            ASSERT_TRUE(f->Edconvenio->currentText().isEmpty());
+            f->Edconvenio->showPopup();
+            QApplication::processEvents();
+            const int i = f->Edconvenio->findText(QStringLiteral("UNIMED"));
+            ASSERT_GE(i, 0);
+            const QRect r = f->Edconvenio->view()->visualRect(f->Edconvenio->model()->index(i, 0));
+            QTest::mouseClick(f->Edconvenio->view()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(f->Edconvenio->currentText(), QStringLiteral("UNIMED"));
+        f->EdDescricao->setPlainText(QStringLiteral("RETORNO"));
+        if (c.funde)
+            outraEstacao(outro.get(), {QStringLiteral("update agenda set cod_convenio = %1 where cod_convenio = %2").arg(amil).arg(unimed),
+                                       QStringLiteral("update pacientes set convenio = 'AMIL' where convenio = 'UNIMED'"),
+                                       QStringLiteral("delete from convenios where cod_convenio = %1").arg(unimed)});
+        else
+            outraEstacao(outro.get(), {QStringLiteral("update convenios set convenio = 'UNIMED RIO' where cod_convenio = %1").arg(unimed),
+                                       QStringLiteral("update pacientes set convenio = 'UNIMED RIO' where convenio = 'UNIMED' and cod > 0")});
+
+        f->BtConfirmarClick();
+        EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'UNIMED'")), 0);
+        if (c.origem == Origem::Lista && c.funde) {
+            EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("O convênio escolhido foi alterado ou excluído em outro "
+                                                                    "computador; nada foi gravado. Escolha o convênio novamente.")});
+            EXPECT_EQ(count(QStringLiteral("agenda")), 0);
+            EXPECT_EQ(scalar(QStringLiteral("select coalesce(convenio, '') from pacientes where cod = %1").arg(maria)).toString(), QString());
+            f->close();
+            continue;
+        }
+        EXPECT_EQ(responder.texts(), c.origem == Origem::Agendamento
+                                         ? QStringList()
+                                         : QStringList{QStringLiteral("Consulta cadastrada com sucesso.")});
+        EXPECT_EQ(scalar(QStringLiteral("select list(cod_paciente || '|' || cod_convenio || '|' || descricao) from agenda")).toString(),
+                  QStringLiteral("%1|%2|RETORNO").arg(maria).arg(c.funde ? amil : unimed));
+        EXPECT_EQ(scalar(QStringLiteral("select convenio from pacientes where cod = %1").arg(maria)).toString(),
+                  c.funde ? QStringLiteral("AMIL") : QStringLiteral("UNIMED RIO"));
+        if (f->isVisible())
+            f->close();
+    }
+}
+
+// After a refusal (her phone changed at both workstations), the second
+// confirm writes the phone on purpose and nothing else: her mobile, empty
+// and shown as its bare mask, stays empty, never stored as "(  )".
+TEST_F(DialogoTest, AMobileNobodyTouchedIsNeverWrittenAsItsEmptyMask)
+{
+    auto outro = testenv::secondConnection(path);
+    const int maria = paciente(QStringLiteral("MARIA"));
+    const int k = livre(as(8));
+    exec(QStringLiteral("update agenda set cod_paciente = %1 where cod_agenda = %2").arg(maria).arg(k));
+    TFCad_Consultas *f = abre(k, QStringLiteral("Alterar"));
+    ASSERT_TRUE(f->EdCelular->isEmptyMasked());
+    f->EdFone->setText(QStringLiteral("(41)98887777"));
+    outraEstacao(outro.get(), {QStringLiteral("update pacientes set fone = '(41)99990000' where cod = %1")}, maria);
+    responder.clear();
+    f->BtConfirmarClick();
+    ASSERT_EQ(responder.texts().size(), 1);
+    ASSERT_TRUE(f->isVisible());
+    responder.clear();
+    f->BtConfirmarClick();
+    EXPECT_EQ(responder.texts(), QStringList());
+    EXPECT_EQ(scalar(QStringLiteral("select trim(fone) || '|' || coalesce(celular, 'NULL') || '|' || coalesce(fones_antigo, 'NULL')"
+                                    " from pacientes where cod = %1").arg(maria)).toString(),
+              QStringLiteral("(41)98887777|NULL|NULL"));
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/bitbtn.h"
 #include "platform/ui/dateedit.h"
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/rowdetail.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -687,6 +688,36 @@ TEST_F(DocumentosTest, ThePatientPickerReadsAScreenOfNamesAsTheUserTypes)
         EXPECT_EQ(c->keyValue().toInt(), longe);
         EXPECT_LE(c->count(), TDmPacientes::Linhas_Tela);
         c->hidePopup();
+        dialogos[i]->hide();
+    }
+}
+
+// Two patients of one name in each dialog's "Paciente:" picker: each row
+// shows beside the name what tells her apart (registration number and
+// birth date, or the phone when one of them is missing), and the one handed
+// over is chosen by her key, her detail on the box.
+TEST_F(DocumentosTest, ThePatientPickersTellNamesakesApartAndKeepTheOneChosenByHerKey)
+{
+    const int ana1 = paciente(QStringLiteral("ANA SOSIA"));
+    const int ana2 = paciente(QStringLiteral("ANA SOSIA"));
+    exec(QStringLiteral("update pacientes set num_registro = '101', data_nasc = '1980-03-04' where cod = %1").arg(ana1));
+    exec(QStringLiteral("update pacientes set num_registro = '202', fone = '(41)33334444' where cod = %1").arg(ana2));
+    abreCombos();
+    QDialog *dialogos[] = {Cria_FGerar_Exames(), Cria_FGerar_Texto(), Cria_FGerar_Receita_Remedio()};
+    ui::LookupCombo *pickers[] = {FGerar_Exames->CbPaciente, FGerar_Texto->CbPaciente, FGerar_Receita_Remedio->CbPaciente};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(dialogos[i]->objectName().toStdString());
+        ui::LookupCombo *c = pickers[i];
+        c->setKeyValue(ana2);
+        dialogos[i]->show();
+        QStringList detalhes;
+        for (int r = 0; r < c->count(); ++r)
+            if (c->itemText(r) == QLatin1String("ANA SOSIA"))
+                detalhes << c->itemData(r, ui::RowDetailRole).toString();
+        EXPECT_EQ(detalhes, QStringList({QString::fromUtf8("Reg. 101 · Nasc. 04/03/1980"),
+                                         QString::fromUtf8("Reg. 202 · Tel. (41)33334444")}));
+        EXPECT_EQ(c->keyValue().toInt(), ana2);
+        EXPECT_EQ(c->toolTip(), QString::fromUtf8("Reg. 202 · Tel. (41)33334444"));
         dialogos[i]->hide();
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/lookupcombo.h"
 #include "platform/ui/maskedit.h"
 #include "platform/ui/typeahead.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -696,4 +697,68 @@ TEST_F(FormaPacienteTest, AClickOnInserirWithThePlanListOpenClosesTheListAndSave
     EXPECT_FALSE(ui::comboListOpen(f->EdConvenio));
     EXPECT_EQ(responder.last(), QStringLiteral("Cadastrado efetuado com sucesso."));
     EXPECT_EQ(count(QStringLiteral("pacientes where nome = 'CLIQUE UNICO' and convenio = 'UNIMED'")), 1);
+}
+
+// The form holds a patient on UNIMED while another workstation renames the
+// plan (UNIMED RIO) or merges it into AMIL. The form's next save (a city
+// typed) writes the city, registers no plan of the old name and leaves the
+// patient on the renamed or merged-into plan: a plan box the user never
+// touched writes nothing. A plan the user chose in the list and another
+// workstation renamed since is saved by its name now.
+TEST_F(FormaPacienteTest, APlanRenamedOrMergedElsewhereWhileTheFormHoldsThePatientIsNotRegisteredAgain)
+{
+    auto outra = testenv::secondConnection(path);
+    const struct
+    {
+        const char *nome;
+        bool funde;
+        bool escolhido;  // the user chose UNIMED in the list (she had none)
+        const char *fica;
+    } casos[] = {
+        {"renamed, box untouched", false, false, "UNIMED RIO"},
+        {"merged, box untouched", true, false, "AMIL"},
+        {"renamed after the user chose it", false, true, "UNIMED RIO"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("delete from convenios where cod_convenio >= 0"));
+        const int unimed = convenio(QStringLiteral("UNIMED"));
+        const int amil = convenio(QStringLiteral("AMIL"));
+        const int p = paciente(QStringLiteral("DORA %1").arg(c.nome).toUpper(), QStringLiteral("convenio"),
+                               c.escolhido ? QStringLiteral("''") : QStringLiteral("'UNIMED'"));
+        responder.clear();
+        TFCad_Pacientes *f = abre(p);
+        if (c.escolhido) {
+            f->EdConvenio->showPopup();
+            QApplication::processEvents();
+            const int i = f->EdConvenio->findText(QStringLiteral("UNIMED"));
+            ASSERT_GE(i, 0);
+            const QRect r = f->EdConvenio->view()->visualRect(f->EdConvenio->model()->index(i, 0));
+            QTest::mouseClick(f->EdConvenio->view()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(f->EdConvenio->currentText(), QStringLiteral("UNIMED"));
+        {
+            db::Transaction t(outra.get());
+            const QStringList sql =
+                c.funde ? QStringList{QStringLiteral("update agenda set cod_convenio = %1 where cod_convenio = %2").arg(amil).arg(unimed),
+                                      QStringLiteral("update pacientes set convenio = 'AMIL' where convenio = 'UNIMED'"),
+                                      QStringLiteral("delete from convenios where cod_convenio = %1").arg(unimed)}
+                        : QStringList{QStringLiteral("update convenios set convenio = 'UNIMED RIO' where cod_convenio = %1").arg(unimed),
+                                      QStringLiteral("update pacientes set convenio = 'UNIMED RIO' where convenio = 'UNIMED' and cod > 0")};
+            for (const QString &s : sql) {
+                db::Query q(&t);
+                q.setSql(s);
+                q.execSql();
+            }
+            t.commit();
+        }
+        f->edcidade->setText(QStringLiteral("CURITIBA"));
+        f->BtConfirmar->click();
+        EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(count(QStringLiteral("convenios where convenio = 'UNIMED'")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select cidade || '|' || convenio from pacientes where cod = %1").arg(p)).toString(),
+                  QStringLiteral("CURITIBA|") + QString::fromUtf8(c.fica));
+    }
 }

@@ -1,6 +1,7 @@
 // The masked edit: what the forms read back for empty, typed and stored
 // values under the masks they use.
 #include "input.h"
+#include "platform/ui/fieldstate.h"
 #include "platform/ui/maskedit.h"
 #include <gtest/gtest.h>
 
@@ -86,6 +87,34 @@ TEST(MaskEdit, EmptinessAndEmptyText)
     plain.setText(QStringLiteral("abc"));
     EXPECT_EQ(plain.text(), QStringLiteral("abc"));
     EXPECT_FALSE(plain.isEmptyMasked());
+}
+
+// What a form reads of a masked box, the one reading every form compares
+// what was shown with what it holds by: a box showing only its mask holds
+// nothing, so a box the user never touched reads as the empty column it
+// shows; a filled one holds its text, and put back shows it again.
+TEST(MaskEdit, AFormReadsABoxShowingOnlyItsMaskAsEmpty)
+{
+    const struct
+    {
+        const char *mask, *typed, *held;
+    } cases[] = {
+        {"(99)999999999;9; ", "41999998888", "(41)999998888"},
+        {"!99/99/9999;1;_", "02011900", "02/01/1900"},
+        {"99999-999;1;_", "80000000", "80000-000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mask);
+        ui::MaskEdit e(QString::fromUtf8(c.mask));
+        EXPECT_EQ(ui::fieldValue(&e), QVariant(QString()));
+        input::type(&e, QString::fromUtf8(c.typed));
+        EXPECT_EQ(ui::fieldValue(&e), QVariant(QString::fromUtf8(c.held)));
+        ui::setFieldValue(&e, QString());
+        EXPECT_TRUE(e.isEmptyMasked());
+        EXPECT_EQ(ui::fieldValue(&e), QVariant(QString()));
+        ui::setFieldValue(&e, QString::fromUtf8(c.held));
+        EXPECT_EQ(e.text(), QString::fromUtf8(c.held));
+    }
 }
 
 TEST(MaskEdit, BackspaceBlanksThePositionBeforeTheCursor)

@@ -1,6 +1,7 @@
 // The type-ahead combo of names and the pickers: an open list never swallows
 // a click aimed elsewhere.
 #include "platform/ui/lookupcombo.h"
+#include "platform/ui/rowdetail.h"
 #include "platform/ui/typeahead.h"
 #include "tests/support/printers.h"
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QFocusEvent>
 #include <functional>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -182,6 +184,138 @@ TEST(Picker, AClickOnTheBoxWhileItsListIsOpenOnlyClosesTheList)
     ASSERT_FALSE(nome->view()->window()->geometry().contains(nome->mapToGlobal(nome->rect().center())));
     cliqueReal(nome);
     EXPECT_FALSE(nome->view()->isVisible());
+}
+
+// A register where two people bear one name: each row carries its
+// record's key and what tells it apart, and the box knows which record the
+// user chose by its key, never by the name. A name typed chooses nobody,
+// nor does Enter on the row the list highlighted by itself among namesakes.
+TEST(TypeAhead, AmongRowsOfOneNameTheBoxKnowsTheOneTheUserChose)
+{
+    const QList<ui::TypeAheadRow> registro{
+        {1, QStringLiteral("ANA SOSIA"), QStringLiteral("Reg. 101")},
+        {2, QStringLiteral("ANA SOSIA"), QStringLiteral("Reg. 202")},
+        {3, QStringLiteral("ANTONIO"), QStringLiteral("Reg. 303")},
+    };
+    // The rows from the text typed on, as a register's screen is read.
+    auto fonte = [registro](const QString &digitado) {
+        QList<ui::TypeAheadRow> tela;
+        for (const ui::TypeAheadRow &r : registro)
+            if (r.text >= digitado)
+                tela << r;
+        return tela;
+    };
+    auto tecla = [](Qt::Key k) {
+        QWidget *alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_TRUE(alvo);
+        QTest::keyClick(alvo, k);
+        QApplication::processEvents();
+    };
+    auto clicaLinha = [](QAbstractItemView *lista, int linha) {
+        ASSERT_TRUE(lista->isVisible());
+        const QRect r = lista->visualRect(lista->model()->index(linha, 0));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    };
+    struct Caso
+    {
+        const char *nome;
+        const char *digitado;
+        std::function<void(QComboBox *)> escolhe;
+        QVariant chave;  // invalid: nobody chosen
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"the whole name typed, Enter on the row the list highlighted", "ANA SOSIA",
+         [&](QComboBox *) { tecla(Qt::Key_Return); }, QVariant(), "ANA SOSIA"},
+        {"a prefix typed, Enter on the row the list highlighted", "ANA S",
+         [&](QComboBox *) { tecla(Qt::Key_Return); }, QVariant(), "ANA SOSIA"},
+        {"moved down to the second of the name, Enter", "ANA SOSIA",
+         [&](QComboBox *) {
+             tecla(Qt::Key_Down);
+             tecla(Qt::Key_Return);
+         },
+         2, "ANA SOSIA"},
+        {"the second of the name clicked in the list typing opened", "ANA SOSIA",
+         [&](QComboBox *c) { clicaLinha(c->completer()->popup(), 1); }, 2, "ANA SOSIA"},
+        {"the second of the name clicked in the box's own list", "ANA SOSIA",
+         [&](QComboBox *c) {
+             c->completer()->popup()->hide();
+             c->showPopup();
+             QApplication::processEvents();
+             clicaLinha(c->view(), 1);
+         },
+         2, "ANA SOSIA"},
+        {"a name no other row bears, Enter", "ANT", [&](QComboBox *) { tecla(Qt::Key_Return); }, 3, "ANTONIO"},
+        {"chosen, then the name edited", "ANA SOSIA",
+         [&](QComboBox *c) {
+             clicaLinha(c->completer()->popup(), 1);
+             c->setFocus();
+             c->lineEdit()->end(false);
+             QTest::keyClick(c->lineEdit(), Qt::Key_Backspace);
+             QTest::keyClicks(c->lineEdit(), QStringLiteral("A"));
+             QApplication::processEvents();
+             c->completer()->popup()->hide();
+         },
+         QVariant(), "ANA SOSIA"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *combo = new QComboBox(&janela);
+        layout->addWidget(combo);
+        layout->addWidget(new QLineEdit(&janela));
+        ui::setTypeAheadSource(combo, fonte);
+        ASSERT_TRUE(mostra(janela));
+        combo->setFocus();
+        QTest::keyClicks(combo->lineEdit(), QString::fromUtf8(c.digitado));
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->completer()->popup()->isVisible());
+        // Each row of the name, when the screen holds them, shows what tells it apart.
+        QStringList detalhes;
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i) == QLatin1String("ANA SOSIA"))
+                detalhes << combo->itemData(i, ui::RowDetailRole).toString();
+        if (QString::fromUtf8(c.digitado).startsWith(QLatin1String("ANA"))) {
+            EXPECT_EQ(detalhes, QStringList({QStringLiteral("Reg. 101"), QStringLiteral("Reg. 202")}));
+        }
+        c.escolhe(combo);
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(ui::typeAheadKey(combo), c.chave);
+        if (c.chave.isValid()) {
+            EXPECT_EQ(combo->toolTip(), registro.value(c.chave.toInt() - 1).detail);
+        }
+    }
+}
+
+// Arriving at the box closes its list (the field is entered anew), but the
+// window given back to it, a message closed over it, is no arrival: a list
+// opened for the box to choose from stays open.
+TEST(TypeAhead, TheWindowGivenBackLeavesTheBoxsListOpen)
+{
+    const struct { const char *nome; Qt::FocusReason motivo; bool aberta; } casos[] = {
+        {"the window given back", Qt::ActiveWindowFocusReason, true},
+        {"arriving by Tab", Qt::TabFocusReason, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *combo = new QComboBox(&janela);
+        combo->addItems({QStringLiteral("ANA SOSIA"), QStringLiteral("ANA SOSIA"), QStringLiteral("ANTONIO")});
+        ui::makeTypeAhead(combo);
+        layout->addWidget(combo);
+        ASSERT_TRUE(mostra(janela));
+        combo->setFocus();
+        combo->showPopup();
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->view()->isVisible());
+        QFocusEvent foco(QEvent::FocusIn, c.motivo);
+        QApplication::sendEvent(combo->lineEdit(), &foco);
+        QApplication::processEvents();
+        EXPECT_EQ(combo->view()->isVisible(), c.aberta);
+    }
 }
 
 } // namespace
