@@ -1224,7 +1224,7 @@ void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Rec
         const QString texto = textoDoModelo(coluna, m_modelo.storedElsewhere(coluna));
         if (QWidget *campo = campoDoModelo(coluna))
             ui::markConflict(campo, texto);
-        conflitos << QStringLiteral("%1 (gravado lá: %2)").arg(legendaDoModelo(coluna), texto);
+        conflitos << ui::storedThere(legendaDoModelo(coluna), texto);
     }
     std::vector<TObjetoFolha *> sairam;
     for (const ObjectsChangedElsewhere::Row &lido : Recusa.reread) {
@@ -1303,10 +1303,13 @@ void TFConfig_Modelos_Impressao::mostraRecusa(const ObjectsChangedElsewhere &Rec
         conflitos << QStringLiteral("%1 (excluído lá)").arg(e);
     ui::Messages::warning(db::changedElsewhereText(db::RowWrite::ChangedElsewhere, Modelo_Inexistente::Assunto(), conflitos),
                           this);
-    // Named in the box: the user's next save writes his objects over them.
+    // Named in the box: the user's next save writes his objects and the
+    // model's own columns over them.
     for (db::LoadedRow &row : m_carregados)
         for (const QString &c : row.conflicts())
             row.told(c);
+    for (const QString &c : m_modelo.conflicts())
+        m_modelo.told(c);
 }
 
 TFVisualizacao *TFConfig_Modelos_Impressao::BtVisualizarClick()
