@@ -932,11 +932,7 @@ void TFCad_Pacientes::Liga_Campos()
     m_campos.clear();
     for (const auto &c : Colunas_Form()) {
         const QString coluna = c.first;
-        ui::RowBinding::Field f;
-        f.row = &m_carregado;
-        f.column = coluna;
-        f.caption = Legenda_Coluna(coluna);
-        f.widget = Controle_Coluna(coluna);
+        ui::RowBinding::Field f{&m_carregado, coluna, Legenda_Coluna(coluna), Controle_Coluna(coluna)};
         f.value = [this, coluna] { return Valor_Form(coluna); };
         f.put = [this, coluna](const QVariant &v) { Poe_Coluna(coluna, v); };
         f.text = [this, coluna](const QVariant &v) {

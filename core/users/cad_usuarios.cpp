@@ -190,11 +190,7 @@ TFCad_usuarios::TFCad_usuarios(QWidget *parent) : TFCad_Base(parent)
     EdIntervalo->setMaxValue(300);
     EdIntervalo->setValue(30);
     for (const Campo_Horario &c : campos_horario()) {
-        ui::RowBinding::Field f;
-        f.row = &m_horario;
-        f.column = c.coluna;
-        f.caption = c.legenda;
-        f.widget = c.campo;
+        ui::RowBinding::Field f{&m_horario, c.coluna, c.legenda, c.campo};
         const bool dia = c.coluna == QLatin1String("DIA");
         auto *lista = qobject_cast<QComboBox *>(c.campo);
         // A day by its name, an hour or a minute by its number, as the lists show them.

@@ -79,11 +79,7 @@ TFOpcoes::TFOpcoes(QWidget *parent) : QDialog(parent)
     connect(CkAtualizar, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkAtualizarClick));
     connect(CkSalvar_Paciente, &QCheckBox::clicked, this, ui::guarded(this, &TFOpcoes::CkSalvar_PacienteClick));
     for (const Campo &c : campos()) {
-        ui::RowBinding::Field f;
-        f.row = &m_carregado;
-        f.column = c.coluna;
-        f.caption = c.legenda;
-        f.widget = c.campo;
+        ui::RowBinding::Field f{&m_carregado, c.coluna, c.legenda, c.campo};
         const QString coluna = c.coluna;
         auto *caixa = qobject_cast<QCheckBox *>(c.campo);
         auto *tempo = qobject_cast<ui::SpinEdit *>(c.campo);

@@ -496,11 +496,7 @@ QList<ui::RowBinding::Field> TPaginas_Info::Campos()
 {
     QList<ui::RowBinding::Field> r;
     for (Pagina &p : m_paginas) {
-        ui::RowBinding::Field f;
-        f.row = &p.Historico_Carregado;
-        f.column = QStringLiteral("TEXTO");
-        f.caption = p.Descricao;
-        f.widget = p.Historico;
+        ui::RowBinding::Field f{&p.Historico_Carregado, QStringLiteral("TEXTO"), p.Descricao, p.Historico};
         QPlainTextEdit *historico = p.Historico;
         f.value = [historico] { return Texto_Para_Banco(historico->toPlainText()); };
         Pagina *pagina = &p;
